@@ -1,0 +1,17 @@
+# The "Asan" build type: address and undefined-behaviour sanitizers, failing on the first report.
+set(_vell_san "-O1 -g -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all")
+set(CMAKE_C_FLAGS_ASAN "${_vell_san}" CACHE STRING "" FORCE)
+set(CMAKE_CXX_FLAGS_ASAN "${_vell_san}" CACHE STRING "" FORCE)
+set(CMAKE_EXE_LINKER_FLAGS_ASAN "-fsanitize=address,undefined" CACHE STRING "" FORCE)
+set(CMAKE_SHARED_LINKER_FLAGS_ASAN "-fsanitize=address,undefined" CACHE STRING "" FORCE)
+
+# Fuzzing: every library is instrumented for coverage; only the fuzz targets link the fuzzer's main.
+if(VELL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VELL_FUZZ needs clang (configure with -DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  add_compile_options(-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+  set(VELL_TESTS OFF)
+  set(VELL_BENCH OFF)
+endif()

@@ -1,0 +1,70 @@
+# Helpers that give every target of ours the same settings.
+#
+#   vell_library(name SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+#   vell_test(name SOURCES ... [DEPS ...])          GoogleTest program run by CTest
+#   vell_fuzzer(name SOURCES ... [DEPS ...] [CORPUS dir])
+#   vell_benchmark(name SOURCES ... [DEPS ...])
+
+set(VELL_WARNINGS -Wall -Wextra -Werror)
+
+function(vell_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${VELL_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+function(vell_test name)
+  if(NOT VELL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${VELL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "VELL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# A fuzz target defines LLVMFuzzerTestOneInput. Under VELL_FUZZ it links libFuzzer and CTest runs it
+# for a few seconds from its seed corpus; otherwise it links a replay driver and CTest feeds it the
+# seed corpus once, so that every build checks the seeds still parse without a fault.
+set(VELL_FUZZ_SECONDS 5 CACHE STRING "How long each fuzz target runs under VELL_FUZZ")
+
+function(vell_fuzzer name)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  if(NOT VELL_FUZZ AND NOT VELL_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${VELL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  if(ARG_CORPUS)
+    set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS})
+  else()
+    set(seeds "")
+  endif()
+  if(VELL_FUZZ)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.corpus)
+    file(MAKE_DIRECTORY ${work})
+    add_test(NAME ${name}
+             COMMAND ${name} -max_total_time=${VELL_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+                     -print_final_stats=0 ${work} ${seeds})
+  else()
+    target_link_libraries(${name} PRIVATE vell_fuzz_replay)
+    add_test(NAME ${name} COMMAND ${name} ${seeds})
+  endif()
+endfunction()
+
+function(vell_benchmark name)
+  if(NOT VELL_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${VELL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

@@ -1,0 +1,17 @@
+// Contiguous byte buffers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes bytesFromString(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+inline std::string stringFromBytes(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+}  // namespace platform

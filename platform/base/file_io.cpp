@@ -1,0 +1,125 @@
+#include "platform/base/file_io.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/base/random.h"
+
+namespace platform {
+namespace {
+
+// Closes a descriptor on scope exit.
+class FdGuard {
+ public:
+  explicit FdGuard(int fd) : fd_(fd) {}
+  ~FdGuard() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FdGuard(const FdGuard&) = delete;
+  FdGuard& operator=(const FdGuard&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+bool writeAll(int fd, const Bytes& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+Error posixError(int errnoValue, const std::string& what, const std::filesystem::path& path) {
+  InfoDictionary info;
+  info[kLocalizedDescriptionKey] = what + " " + path.string() + ": " + std::strerror(errnoValue);
+  info["NSFilePath"] = path.string();
+  return Error(kPosixErrorDomain, errnoValue, std::move(info));
+}
+
+Expected<Bytes> readFile(const std::filesystem::path& path) {
+  FdGuard fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return posixError(errno, "Cannot open", path);
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) return posixError(errno, "Cannot stat", path);
+  Bytes bytes(static_cast<std::size_t>(status.st_size));
+  std::size_t done = 0;
+  while (true) {
+    if (done == bytes.size()) bytes.resize(bytes.size() + 4096);  // the file may have grown
+    ssize_t n = ::pread(fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return posixError(errno, "Cannot read", path);
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+Expected<void> writeFileAtomically(const std::filesystem::path& path, const Bytes& bytes, mode_t mode) {
+  std::filesystem::path temporary = path;
+  temporary += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(randomUInt32());
+  {
+    FdGuard fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (fd.get() < 0) return posixError(errno, "Cannot create", temporary);
+    if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
+      int saved = errno;
+      ::unlink(temporary.c_str());
+      return posixError(saved, "Cannot write", temporary);
+    }
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    int saved = errno;
+    ::unlink(temporary.c_str());
+    return posixError(saved, "Cannot replace", path);
+  }
+  return {};
+}
+
+Expected<void> createFileExclusively(const std::filesystem::path& path, const Bytes& bytes, mode_t mode) {
+  FdGuard fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  if (fd.get() < 0) return posixError(errno, "Cannot create", path);
+  if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), bytes)) {
+    int saved = errno;
+    ::unlink(path.c_str());
+    return posixError(saved, "Cannot write", path);
+  }
+  return {};
+}
+
+Expected<FileLock> FileLock::acquire(const std::filesystem::path& lockPath) {
+  FdGuard fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return posixError(errno, "Cannot open lock", lockPath);
+  while (::flock(fd.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return posixError(errno, "Cannot lock", lockPath);
+  }
+  return FileLock(fd.release());
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the flock
+}
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+// Whole-file reads and writes that never leave a half-written file, and advisory locks shared
+// between processes.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/base/bytes.h"
+#include "platform/base/error.h"
+
+namespace platform {
+
+// Error domain of file operations; the code is the errno value.
+inline constexpr const char* kPosixErrorDomain = "NSPOSIXErrorDomain";
+
+Error posixError(int errnoValue, const std::string& what, const std::filesystem::path& path);
+
+// Reads a whole file with pread, so a file that shrinks meanwhile gives a short read, not a fault.
+Expected<Bytes> readFile(const std::filesystem::path& path);
+
+// Writes `bytes` to a new temporary file beside `path` with the given mode, flushes it to disk and
+// renames it over `path`: readers see the old file or the new one, never a mixture.
+Expected<void> writeFileAtomically(const std::filesystem::path& path, const Bytes& bytes, mode_t mode = 0600);
+
+// Creates `path` with `bytes`; fails with EEXIST when it is already there.
+Expected<void> createFileExclusively(const std::filesystem::path& path, const Bytes& bytes, mode_t mode = 0600);
+
+// An exclusive advisory lock (flock) on a lock file, held from construction until destruction.
+// Serialises read-modify-write cycles between threads and processes.
+class FileLock {
+ public:
+  static Expected<FileLock> acquire(const std::filesystem::path& lockPath);
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+ private:
+  explicit FileLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#include "platform/base/notification_center.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace platform {
+namespace {
+
+// Collects queued blocks so that the test decides when they run.
+class ManualExecutor : public Executor {
+ public:
+  void async(std::function<void()> block) override { blocks.push_back(std::move(block)); }
+  void drain() {
+    while (!blocks.empty()) {
+      auto block = std::move(blocks.front());
+      blocks.pop_front();
+      block();
+    }
+  }
+  std::deque<std::function<void()>> blocks;
+};
+
+TEST(NotificationCenterTest, DeliversByNameAndSender) {
+  NotificationCenter center;
+  auto sender = std::make_shared<int>(1);
+  auto other = std::make_shared<int>(2);
+  std::vector<std::string> seen;
+  center.addObserver("changed", sender.get(), nullptr, [&](const Notification& n) {
+    seen.push_back("from-sender:" + n.name);
+  });
+  center.addObserver("", nullptr, nullptr, [&](const Notification& n) { seen.push_back("any:" + n.name); });
+
+  center.post("changed", sender);
+  center.post("changed", other);
+  center.post("other");
+
+  EXPECT_EQ(seen, (std::vector<std::string>{"from-sender:changed", "any:changed", "any:changed", "any:other"}));
+}
+
+TEST(NotificationCenterTest, QueuedDeliveryCarriesUserInfoAndHonoursRemoval) {
+  NotificationCenter center;
+  auto queue = std::make_shared<ManualExecutor>();
+  int calls = 0;
+  std::string value;
+  auto token = center.addObserver("n", nullptr, queue, [&](const Notification& n) {
+    ++calls;
+    value = *infoValue<std::string>(n.userInfo, "key");
+  });
+
+  center.post("n", nullptr, {{"key", std::string("v")}});
+  EXPECT_EQ(calls, 0);  // nothing runs until the queue does
+  queue->drain();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(value, "v");
+
+  center.post("n");
+  center.removeObserver(token);
+  queue->drain();
+  EXPECT_EQ(calls, 1);  // removed before the queued delivery started
+}
+
+TEST(NotificationCenterTest, ObserverMayRemoveItselfWhileHandling) {
+  NotificationCenter center;
+  int calls = 0;
+  NotificationCenter::ObserverToken token;
+  token = center.addObserver("n", nullptr, nullptr, [&](const Notification&) {
+    ++calls;
+    center.removeObserver(token);
+  });
+  center.post("n");
+  center.post("n");
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace platform
