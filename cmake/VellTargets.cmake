@@ -68,3 +68,31 @@ function(vell_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# A library folder laid out the usual way: *.cpp beside the headers, tests/*_test.cpp for its one
+# test program, fuzz/<name>.cpp for fuzz targets with their seeds in fuzz/corpus/<name>/.
+#
+#   vell_folder_library(name [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
+function(vell_folder_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()  # a folder not started yet
+  endif()
+  vell_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
+
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(tests)
+    vell_test(${name}_tests SOURCES ${tests} DEPS ${name} ${ARG_TEST_DEPS})
+  endif()
+
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
+  foreach(fuzzer ${fuzzers})
+    get_filename_component(stem ${fuzzer} NAME_WE)
+    set(corpus "")
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${stem})
+      set(corpus CORPUS fuzz/corpus/${stem})
+    endif()
+    vell_fuzzer(${name}_fuzz_${stem} SOURCES ${fuzzer} DEPS ${name} ${corpus})
+  endforeach()
+endfunction()
