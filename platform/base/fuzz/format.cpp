@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)platform::format(text, 42);
   (void)platform::format(text, 2.5);
   (void)platform::format(text, -7, 3);
-  (void)platform::format(text, std::string("\xF0\x9F\x98\x80"), 12, 0.25, nullText, sample, text.data(), nullptr,
+  (void)platform::format(text, std::string("\xF0\x9F\x98\x80"), 12, 0.25, nullText, sample, static_cast<const void*>(data), nullptr,
                          none, std::int64_t{-1}, 'c', true);
   (void)platform::formatCompatible(text, "%@ has %d notes");
   (void)platform::formatCompatible("%2$@ %1$d", text);

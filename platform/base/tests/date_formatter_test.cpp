@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "platform/base/calendar.h"
@@ -11,6 +10,15 @@ namespace platform {
 namespace {
 
 constexpr const char* kLogPattern = "yyyy-MM-dd HH:mm:ss.SSS";
+
+// Whether the text has the layout "dddd-dd-dd dd:dd:dd.ddd" (d a decimal digit).
+bool hasLogLayout(const std::string& text) {
+  const std::string layout = "dddd-dd-dd dd:dd:dd.ddd";
+  if (text.size() != layout.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (layout[i] == 'd' ? !(text[i] >= '0' && text[i] <= '9') : text[i] != layout[i]) return false;
+  return true;
+}
 
 DateFormatter formatter(std::string_view pattern, std::string_view locale = kPOSIXLocale,
                         TimeZone zone = TimeZone::utc()) {
@@ -38,10 +46,10 @@ TEST(DateFormatterTest, LogPatternGivesThatExactLayout) {
 
   // Local time, as log lines print it: the layout holds for any date and zone.
   const DateFormatter local = formatter(kLogPattern, kPOSIXLocale, TimeZone::local());
-  const std::regex layout(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3})");
   for (double seconds : {1700000000.5, -1e9, 1e10, 0.0})
-    EXPECT_TRUE(std::regex_match(local.string(Date::fromSecondsSince1970(seconds)), layout)) << seconds;
-  EXPECT_TRUE(std::regex_match(local.string(Date::now()), layout));
+    EXPECT_TRUE(hasLogLayout(local.string(Date::fromSecondsSince1970(seconds)))) << seconds;
+  EXPECT_TRUE(hasLogLayout(local.string(Date::now()))) << local.string(Date::now());
+  EXPECT_FALSE(hasLogLayout("2023-11-14 22:13:20"));
 }
 
 TEST(DateFormatterTest, FormatsInTheFormattersZone) {
