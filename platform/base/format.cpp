@@ -188,7 +188,7 @@ void appendCharacter(std::string& out, const Layout& layout, const FormatArg& ar
 }
 
 void appendFloat(std::string& out, const Conversion& spec, const Layout& layout, double value) {
-  // The C library formats the number from a specification we build: only known flags and
+  // The C library formats the number from a conversion string we build: only known flags and
   // conversions reach it, and the width and precision go as int arguments.
   std::string cspec = "%";
   if (layout.leftAlign) cspec += '-';
