@@ -151,6 +151,9 @@ TEST_F(KeychainTest, StatusCodesOfTheFourOperations) {
   KeychainItem move;
   move.accessGroup = kSharedGroup;
   EXPECT_EQ(chain.update(oneItem("svc", "bob"), move), kKeychainParam);
+  move.accessGroup = "ZANTORTEAM.com.zantor.vell";  // naming the item's own group is no move
+  move.accessible = KeychainAccessibility::AfterFirstUnlockThisDeviceOnly;
+  EXPECT_EQ(chain.update(oneItem("svc", "bob"), move), kKeychainSuccess);
 
   KeychainQuery all;
   all.service = "svc";
