@@ -156,6 +156,9 @@ class GroupReader {
 
  private:
   KeychainStatus readOne(GroupFile& file, const std::optional<std::string>& expectedGroup) {
+    std::error_code error;
+    auto size = fs::file_size(file.path, error);
+    if (!error && size > keychain_file::kMaxFileSize) return kKeychainDecode;  // not ours: not read at all
     auto bytes = readFile(file.path);
     if (!bytes) return bytes.error().is(kPosixErrorDomain, ENOENT) ? kKeychainSuccess : kKeychainIO;
     // The key is read only once a group file exists: a group file is written only after its key, so
