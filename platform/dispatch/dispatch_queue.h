@@ -32,7 +32,8 @@ class DispatchQueue : public Executor, public std::enable_shared_from_this<Dispa
   const std::string& label() const { return label_; }
   Kind kind() const { return kind_; }
 
-  // Queues `block` and returns at once. Pending blocks keep their queue alive.
+  // Queues `block` and returns at once. Pending blocks keep their queue alive. A block that throws on
+  // a worker thread ends the process, like any uncaught exception.
   void async(std::function<void()> block) override = 0;
 
   // Runs `block` on the queue and returns when it has run; an exception it throws reaches the caller.

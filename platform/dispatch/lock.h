@@ -1,14 +1,17 @@
 // Locks with names for debugging: a plain lock and a recursive lock, each with a timed try. Both
 // meet the standard's Lockable requirements, so std::lock_guard and std::unique_lock work with them.
+// Each keeps its holder under a small mutex, so that misuse is caught as an assertion and timed waits
+// use the monotonic clock.
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
 #include <sys/types.h>
 
 #include "platform/base/date.h"
+#include "platform/dispatch/monotonic_time.h"
 
 namespace platform {
 
@@ -33,9 +36,12 @@ class Lock {
   const std::string& name() const { return name_; }
 
  private:
+  bool acquireUntil(MonotonicTime deadline);
+
   const std::string name_;
-  std::timed_mutex mutex_;
-  std::atomic<pid_t> owner_{0};
+  std::mutex mutex_;
+  std::condition_variable released_;
+  pid_t owner_ = 0;  // 0: free
 };
 
 class RecursiveLock {
@@ -56,12 +62,13 @@ class RecursiveLock {
   const std::string& name() const { return name_; }
 
  private:
-  void acquired();
+  bool acquireUntil(MonotonicTime deadline);
 
   const std::string name_;
-  std::recursive_timed_mutex mutex_;
-  std::atomic<pid_t> owner_{0};
-  long depth_ = 0;  // touched only by the holding thread
+  std::mutex mutex_;
+  std::condition_variable released_;
+  pid_t owner_ = 0;  // 0: free
+  long depth_ = 0;
 };
 
 }  // namespace platform

@@ -52,7 +52,9 @@ void MainQueue::drain() {
     }
     // Signalled before the block runs, so that blocks left over when it throws still run next turn.
     if (more) source_->signal();
-    ScopedQueueFrame frame(this, nullptr);
+    // Linked to the thread's frames: a nested turn of the loop still runs inside whatever queue the
+    // main thread holds.
+    ScopedQueueFrame frame(this, currentQueueFrame());
     block();
   }
 }

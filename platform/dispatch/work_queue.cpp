@@ -1,5 +1,7 @@
 #include "platform/dispatch/work_queue.h"
 
+#include <algorithm>
+
 #include "platform/base/assert.h"
 #include "platform/dispatch/queue_frame.h"
 #include "platform/dispatch/thread_pool.h"
@@ -109,21 +111,25 @@ void WorkQueue::sync(const std::function<void()>& block) {
   PLATFORM_ASSERT(!(serial_ && queueFrameChainContains(this)),
                   "sync onto the serial queue \"" + label() +
                       "\" from a block running on it never returns: the queue would wait for itself.");
+  const bool holdsThisQueue = queueFrameChainContains(this);
   Waiter waiter;
   std::vector<Item> ready;
   {
     std::unique_lock lock(mutex_);
+    // A block of this concurrent queue waiting behind a barrier that waits for that block.
+    if (holdsThisQueue && std::any_of(items_.begin(), items_.end(), [](const Item& item) { return item.barrier; })) {
+      lock.unlock();
+      PLATFORM_ASSERT(false, "sync onto the concurrent queue \"" + label() +
+                                 "\" from its own block behind a pending barrier never returns.");
+    }
     items_.push_back(Item{nullptr, false, &waiter});
     ready = startReadyLocked();
-    if (!waiter.turn) {
-      lock.unlock();
-      submit(std::move(ready));
-      ready.clear();
-      lock.lock();
-      turnArrived_.wait(lock, [&] { return waiter.turn; });
-    }
   }
   submit(std::move(ready));
+  {
+    std::unique_lock lock(mutex_);
+    turnArrived_.wait(lock, [&] { return waiter.turn; });
+  }
 
   // The queue counts this caller as running until the block returns or throws.
   struct Finish {

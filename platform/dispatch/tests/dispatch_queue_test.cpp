@@ -261,6 +261,24 @@ TEST(ConcurrentQueueTest, SyncFromItsOwnBlockRuns) {
   EXPECT_TRUE(ran);
 }
 
+TEST(ConcurrentQueueTest, SyncFromItsOwnBlockBehindAPendingBarrierIsAnAssertion) {
+  ScopedThrowingAssertions throwing;
+  auto queue = DispatchQueue::makeConcurrent("concurrent");
+  bool asserted = false;
+  bool barrierRan = false;
+  queue->sync([&] {
+    queue->barrierAsync([&] { barrierRan = true; });  // waits for this block
+    try {
+      queue->sync([] {});
+    } catch (const AssertionFailure&) {
+      asserted = true;
+    }
+  });
+  drain(queue);
+  EXPECT_TRUE(asserted);
+  EXPECT_TRUE(barrierRan);
+}
+
 TEST(ConcurrentQueueTest, BarrierWaitsForEarlierBlocksAndHoldsLaterOnes) {
   auto queue = DispatchQueue::makeConcurrent("concurrent");
   auto release = DispatchSemaphore::make(0);

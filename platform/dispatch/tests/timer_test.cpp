@@ -24,18 +24,23 @@ TEST(TimerTest, FireInOrderOfFireDateWithTiesInSchedulingOrder) {
     auto loop = RunLoop::current();
     std::vector<std::string> seen;
     auto record = [&](std::string name) { return [&seen, name](Timer&) { seen.push_back(name); }; };
-    const Date base = Date::now().addingSeconds(0.05);
-    auto late = Timer::make(base.addingSeconds(0.03), 0, false, record("late"));
+    // All due at once, so that one pass of the loop has to order them.
+    const Date base = Date::now().addingSeconds(-1);
+    auto late = Timer::make(base.addingSeconds(0.5), 0, false, record("late"));
     auto tieFirst = Timer::make(base, 0, false, record("tie-scheduled-first"));
     auto tieSecond = Timer::make(base, 0, false, record("tie-scheduled-second"));
-    auto past = Timer::make(Date::now().addingSeconds(-1), 0, false, record("past"));
+    auto earliest = Timer::make(base.addingSeconds(-0.5), 0, false, record("earliest"));
+    auto future = Timer::make(0.05, false, record("future"));
+    loop->addTimer(future, kRunLoopDefaultMode);
     loop->addTimer(late, kRunLoopDefaultMode);
     loop->addTimer(tieFirst, kRunLoopDefaultMode);
     loop->addTimer(tieSecond, kRunLoopDefaultMode);
-    loop->addTimer(past, kRunLoopDefaultMode);
+    loop->addTimer(earliest, kRunLoopDefaultMode);
 
-    EXPECT_TRUE(loop->runUntil([&] { return seen.size() == 4; }, 10));
-    EXPECT_EQ(seen, (std::vector<std::string>{"past", "tie-scheduled-first", "tie-scheduled-second", "late"}));
+    loop->runInMode(kRunLoopDefaultMode, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"earliest", "tie-scheduled-first", "tie-scheduled-second", "late"}));
+    EXPECT_TRUE(loop->runUntil([&] { return seen.size() == 5; }, 10));
+    EXPECT_EQ(seen.back(), "future");
     // One-shot timers are done and gone from the loop, which has nothing left to wait for.
     EXPECT_FALSE(late->isValid());
     EXPECT_FALSE(loop->containsTimer(late, kRunLoopDefaultMode));
