@@ -36,6 +36,8 @@ const void* currentThreadIdentity() {
   return reinterpret_cast<const void*>(::pthread_self());
 }
 
+pid_t currentThreadId() { return ::gettid(); }
+
 bool isMainThread() { return ::gettid() == ::getpid(); }
 
 }  // namespace platform

@@ -25,6 +25,9 @@ std::optional<std::string> environmentValue(std::string_view name);
 // A value that names the calling thread for as long as it runs, printed with "%p" in log lines.
 const void* currentThreadIdentity();
 
+// The kernel's id of the calling thread (not cached, so it stays right in the child of a fork).
+pid_t currentThreadId();
+
 // True on the process's initial thread (its thread id equals the process id): the main thread.
 bool isMainThread();
 

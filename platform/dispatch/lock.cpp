@@ -1,7 +1,7 @@
 #include "platform/dispatch/lock.h"
 
 #include "platform/base/assert.h"
-#include "platform/dispatch/thread.h"
+#include "platform/base/process_info.h"
 
 namespace platform {
 namespace {

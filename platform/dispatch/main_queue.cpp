@@ -7,7 +7,7 @@
 #include "platform/dispatch/queue_frame.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/dispatch/run_loop_source.h"
-#include "platform/dispatch/thread.h"
+#include "platform/base/process_info.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 
 #include "platform/base/assert.h"
 #include "platform/dispatch/run_loop_source.h"
-#include "platform/dispatch/thread.h"
+#include "platform/base/process_info.h"
 #include "platform/dispatch/timer.h"
 
 namespace platform {

@@ -3,7 +3,7 @@
 #include "platform/base/assert.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/run_loop.h"
-#include "platform/dispatch/thread.h"
+#include "platform/base/process_info.h"
 
 namespace platform {
 

@@ -16,7 +16,7 @@
 #include "platform/dispatch/run_loop.h"
 #include "platform/dispatch/run_loop_source.h"
 #include "platform/dispatch/run_main_loop.h"
-#include "platform/dispatch/thread.h"
+#include "platform/base/process_info.h"
 #include "platform/dispatch/thread_pool.h"
 
 namespace platform {
