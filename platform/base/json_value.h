@@ -1,5 +1,7 @@
 // JSON values whose arrays and objects are shared, mutable containers: copying a Value copies a
 // reference to the same container, so a change made through one holder is seen by every other.
+// Containers are not synchronised: threads may read a shared container at once, but a change must
+// not overlap any other access to it.
 #pragma once
 
 #include <concepts>

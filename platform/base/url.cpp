@@ -1,10 +1,8 @@
 #include "platform/base/url.h"
 
 #include <boost/url/parse.hpp>
-#include <boost/url/url.hpp>
 #include <boost/url/url_view.hpp>
 
-#include <cctype>
 #include <system_error>
 
 #include "platform/base/assert.h"
@@ -22,11 +20,13 @@ urls::url_view view(const std::string& text) {
   return *result;
 }
 
+// ASCII case folding only: schemes and host names compare without regard to the process locale.
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
   return true;
 }
 
@@ -137,31 +137,27 @@ std::string recompose(const Parts& parts) {
   return out;
 }
 
-std::vector<QueryItem> splitQuery(std::string_view query, bool skipEmpty, bool form, bool* failed) {
+// Splits "a=1&b" into items; `decode` turns each name and value into text, or nullopt to refuse
+// the whole input.
+template <class Decode>
+std::optional<std::vector<QueryItem>> splitPairs(std::string_view text, bool skipEmptyPieces, Decode decode) {
   std::vector<QueryItem> items;
-  auto decode = [&](std::string_view text) -> std::string {
-    if (form) {
-      auto decoded = formUrlDecode(text);
-      if (!decoded) {
-        *failed = true;
-        return {};
-      }
-      return std::move(*decoded);
-    }
-    return decodedOrAsWritten(text);
-  };
   while (true) {
-    std::size_t amp = query.find('&');
-    std::string_view piece = query.substr(0, amp);
-    if (!(skipEmpty && piece.empty())) {
-      QueryItem item;
+    std::size_t amp = text.find('&');
+    std::string_view piece = text.substr(0, amp);
+    if (!(skipEmptyPieces && piece.empty())) {
       std::size_t equals = piece.find('=');
-      item.name = decode(piece.substr(0, equals));
-      if (equals != std::string_view::npos) item.value = decode(piece.substr(equals + 1));
+      std::optional<std::string> name = decode(piece.substr(0, equals));
+      if (!name) return std::nullopt;
+      QueryItem item{std::move(*name), std::nullopt};
+      if (equals != std::string_view::npos) {
+        item.value = decode(piece.substr(equals + 1));
+        if (!item.value) return std::nullopt;
+      }
       items.push_back(std::move(item));
     }
     if (amp == std::string_view::npos) break;
-    query.remove_prefix(amp + 1);
+    text.remove_prefix(amp + 1);
   }
   return items;
 }
@@ -176,6 +172,7 @@ std::optional<Url> Url::parse(std::string_view text) {
 }
 
 std::optional<Url> Url::parse(std::string_view text, const Url& base) {
+  if (text.empty()) return base.resolving(Url(std::string()));  // the base without its fragment
   auto reference = parse(text);
   if (!reference) return std::nullopt;
   return base.resolving(*reference);
@@ -293,7 +290,8 @@ std::optional<std::vector<QueryItem>> Url::queryItems() const {
   auto url = view(text_);
   if (!url.has_query()) return std::nullopt;
   if (url.encoded_query().empty()) return std::vector<QueryItem>{};
-  return splitQuery(url.encoded_query(), false, false, nullptr);
+  return splitPairs(url.encoded_query(), false,
+                    [](std::string_view text) -> std::optional<std::string> { return decodedOrAsWritten(text); });
 }
 
 bool Url::isFileUrl() const {
@@ -336,7 +334,7 @@ std::string Url::comparisonKey() const {
   std::string key = text_;
   auto lowerRange = [&key](std::size_t offset, std::size_t length) {
     for (std::size_t i = offset; i < offset + length; ++i)
-      key[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(key[i])));
+      key[i] = asciiLower(key[i]);
   };
   if (url.has_scheme()) lowerRange(0, url.scheme().size());
   if (url.has_authority()) {
@@ -361,10 +359,8 @@ std::string formUrlEncodedString(const std::vector<QueryItem>& items) {
 }
 
 std::optional<std::vector<QueryItem>> parseFormUrlEncoded(std::string_view body) {
-  bool failed = false;
-  auto items = splitQuery(body, true, true, &failed);
-  if (failed) return std::nullopt;
-  return items;
+  if (body.empty()) return std::vector<QueryItem>{};
+  return splitPairs(body, true, formUrlDecode);
 }
 
 }  // namespace platform

@@ -31,8 +31,9 @@ class Url {
   // empty text and for a port above 65535.
   static std::optional<Url> parse(std::string_view text);
 
-  // Parses `text` as a reference and resolves it against `base` (RFC 3986 section 5.2). Nullopt when
-  // `text` does not parse or `base` has no scheme.
+  // Parses `text` as a reference and resolves it against `base` (RFC 3986 section 5.2); the empty
+  // reference gives the base without its fragment. Nullopt when `text` does not parse or `base` has
+  // no scheme.
   static std::optional<Url> parse(std::string_view text, const Url& base);
 
   // "file://" followed by the percent-encoded absolute path. A relative path is taken relative to

@@ -32,6 +32,7 @@ TEST(UrlTest, ResolvesTheExamplesOfRfc3986) {
       {";x", "http://a/b/c/;x"},
       {"g;x", "http://a/b/c/g;x"},
       {"g;x?y#s", "http://a/b/c/g;x?y#s"},
+      {"", "http://a/b/c/d;p?q"},
       {".", "http://a/b/c/"},
       {"./", "http://a/b/c/"},
       {"..", "http://a/b/"},
@@ -70,6 +71,7 @@ TEST(UrlTest, ResolvesTheExamplesOfRfc3986) {
 
 TEST(UrlTest, ResolvingNeedsABaseWithAScheme) {
   EXPECT_EQ(url("http://h/a/b#frag").resolving(url("?q"))->absoluteString(), "http://h/a/b?q");
+  EXPECT_EQ(Url::parse("", url("http://h/a/b?x#frag"))->absoluteString(), "http://h/a/b?x");
   EXPECT_EQ(url("http://h").resolving(url("x"))->absoluteString(), "http://h/x");
   EXPECT_EQ(url("http://h/a").resolving(url("//other:8080/p"))->absoluteString(), "http://other:8080/p");
   EXPECT_FALSE(url("relative/path").resolving(url("x")).has_value());
