@@ -23,7 +23,7 @@ inline const char* kModelV1 = R"({"entities": [
   {"name": "Account", "class": "", "attributes": [
      {"name": "accountId", "type": "string"}, {"name": "name", "type": "string"}],
    "relationships": [
-     {"name": "labels", "destination": "Label", "inverse": "account", "toMany": true, "deleteRule": "cascade"}]},
+     {"name": "labels", "destination": "Label", "inverse": "account", "toMany": true, "deleteRule": "nullify"}]},
   {"name": "Label", "attributes": [
      {"name": "labelId", "type": "string"}, {"name": "name", "type": "string"}, {"name": "timeDeleted", "type": "date"}],
    "relationships": [
