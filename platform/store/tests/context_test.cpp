@@ -7,7 +7,7 @@ namespace {
 
 using Type = ManagedObjectContext::ConcurrencyType;
 
-class ContextTest : public ::testing::Test {
+class ObjectContextTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = folder_ / "Notes.sqlite";
@@ -47,7 +47,7 @@ class ContextTest : public ::testing::Test {
   std::shared_ptr<ManagedObjectContext> main_;
 };
 
-TEST_F(ContextTest, UnsavedInsertsUpdatesAndDeletesAppearInFetchesSortsAndCounts) {
+TEST_F(ObjectContextTest, UnsavedInsertsUpdatesAndDeletesAppearInFetchesSortsAndCounts) {
   addNote(*main_, "n10", "a", 10);
   auto n30 = addNote(*main_, "n30", "a", 30);
   addNote(*main_, "n20", "a", 20);
@@ -71,7 +71,7 @@ TEST_F(ContextTest, UnsavedInsertsUpdatesAndDeletesAppearInFetchesSortsAndCounts
   EXPECT_EQ(notesOf(*main_, "a"), (std::vector<std::string>{"new", "n20"}));
 }
 
-TEST_F(ContextTest, ARowIsAlwaysTheSameObjectWithItsUnstoredMembers) {
+TEST_F(ObjectContextTest, ARowIsAlwaysTheSameObjectWithItsUnstoredMembers) {
   addNote(*main_, "n1", "a", 1);
   ASSERT_TRUE(main_->save());
   auto first = std::dynamic_pointer_cast<TestNote>(fetchAll(*main_, request("Note")).at(0));
@@ -86,7 +86,7 @@ TEST_F(ContextTest, ARowIsAlwaysTheSameObjectWithItsUnstoredMembers) {
   EXPECT_NE(fetchAll(*other, request("Note")).at(0).get(), first.get());
 }
 
-TEST_F(ContextTest, ChildSaveReachesTheParentOnlyAndTheParentSaveReachesTheFile) {
+TEST_F(ObjectContextTest, ChildSaveReachesTheParentOnlyAndTheParentSaveReachesTheFile) {
   addNote(*main_, "saved", "a", 1)->setValue("title", "before");
   ASSERT_TRUE(main_->save());
 
@@ -118,7 +118,7 @@ TEST_F(ContextTest, ChildSaveReachesTheParentOnlyAndTheParentSaveReachesTheFile)
   EXPECT_EQ((*found)->stringValue("title"), "child title");
 }
 
-TEST_F(ContextTest, ChildFetchesSeeTheParentsUnsavedChanges) {
+TEST_F(ObjectContextTest, ChildFetchesSeeTheParentsUnsavedChanges) {
   addNote(*main_, "parentNew", "a", 5);
   onChild([&](ManagedObjectContext& child) {
     EXPECT_EQ(notesOf(child, "a"), std::vector<std::string>{"parentNew"});
@@ -131,7 +131,7 @@ TEST_F(ContextTest, ChildFetchesSeeTheParentsUnsavedChanges) {
   EXPECT_EQ(note->stringValue("title"), "edited in child");
 }
 
-TEST_F(ContextTest, ConflictingSaveFromASecondContextFailsAndLeavesTheFileUnchanged) {
+TEST_F(ObjectContextTest, ConflictingSaveFromASecondContextFailsAndLeavesTheFileUnchanged) {
   addNote(*main_, "x", "a", 1)->setValue("title", "original");
   ASSERT_TRUE(main_->save());
   auto second = ManagedObjectContext::make(Type::MainQueue, coordinator_);
@@ -160,7 +160,7 @@ TEST_F(ContextTest, ConflictingSaveFromASecondContextFailsAndLeavesTheFileUnchan
   EXPECT_EQ(sqliteCli(path_, "SELECT title FROM Note ORDER BY _pk"), "second writer\n\n");
 }
 
-TEST_F(ContextTest, DeletingARowAnotherContextChangedConflicts) {
+TEST_F(ObjectContextTest, DeletingARowAnotherContextChangedConflicts) {
   addNote(*main_, "x", "a", 1);
   ASSERT_TRUE(main_->save());
   auto second = ManagedObjectContext::make(Type::MainQueue, coordinator_);
@@ -174,7 +174,7 @@ TEST_F(ContextTest, DeletingARowAnotherContextChangedConflicts) {
   EXPECT_EQ(sqliteCli(path_, "SELECT count(*) FROM Note"), "1\n");
 }
 
-TEST_F(ContextTest, AChildSaveConflictsWithAParentThatChangedTheRowAndWritesNothingIntoIt) {
+TEST_F(ObjectContextTest, AChildSaveConflictsWithAParentThatChangedTheRowAndWritesNothingIntoIt) {
   addNote(*main_, "x", "a", 1)->setValue("title", "saved");
   ASSERT_TRUE(main_->save());
   auto child = ManagedObjectContext::makeChild(Type::PrivateQueue, main_);
@@ -200,7 +200,7 @@ TEST_F(ContextTest, AChildSaveConflictsWithAParentThatChangedTheRowAndWritesNoth
   EXPECT_EQ(fetchAll(*main_, request("Note")).size(), 1u);
 }
 
-TEST_F(ContextTest, ExistingObjectIsAnErrorWhenGoneWhileObjectWithIdGivesNothing) {
+TEST_F(ObjectContextTest, ExistingObjectIsAnErrorWhenGoneWhileObjectWithIdGivesNothing) {
   auto note = addNote(*main_, "x", "a", 1);
   ASSERT_TRUE(main_->save());
   const auto id = note->objectId();
@@ -220,7 +220,7 @@ TEST_F(ContextTest, ExistingObjectIsAnErrorWhenGoneWhileObjectWithIdGivesNothing
   EXPECT_FALSE(other->refreshObject(*found, true));
 }
 
-TEST_F(ContextTest, RefreshMergesUnsavedChangesOverTheNewRow) {
+TEST_F(ObjectContextTest, RefreshMergesUnsavedChangesOverTheNewRow) {
   auto note = addNote(*main_, "x", "a", 1);
   note->setValue("title", "t0");
   note->setValue("text", "body0");
@@ -245,7 +245,7 @@ TEST_F(ContextTest, RefreshMergesUnsavedChangesOverTheNewRow) {
   EXPECT_FALSE(main_->hasChanges());
 }
 
-TEST_F(ContextTest, DeleteRulesCascadeNullifyAndDeny) {
+TEST_F(ObjectContextTest, DeleteRulesCascadeNullifyAndDeny) {
   auto note = addNote(*main_, "x", "a", 1);
   auto link = main_->insertNewObject("NodeLabel");
   link->setToOne("node", note);
@@ -277,7 +277,7 @@ TEST_F(ContextTest, DeleteRulesCascadeNullifyAndDeny) {
   EXPECT_EQ(sqliteCli(path_, ".dump"), before);
 }
 
-TEST_F(ContextTest, ToManyRelationshipsSeeUnsavedLinks) {
+TEST_F(ObjectContextTest, ToManyRelationshipsSeeUnsavedLinks) {
   auto note = addNote(*main_, "x", "a", 1);
   ASSERT_TRUE(main_->save());
   auto link = main_->insertNewObject("NodeLabel");
@@ -288,7 +288,7 @@ TEST_F(ContextTest, ToManyRelationshipsSeeUnsavedLinks) {
   EXPECT_TRUE(note->toMany("nodeLabels").empty());
 }
 
-TEST_F(ContextTest, ObjectsOfNoContextAreNeverSaved) {
+TEST_F(ObjectContextTest, ObjectsOfNoContextAreNeverSaved) {
   auto loose = coordinator_->model()->makeObject("Label");
   ASSERT_NE(loose, nullptr);
   EXPECT_EQ(loose->managedObjectContext(), nullptr);
@@ -301,7 +301,7 @@ TEST_F(ContextTest, ObjectsOfNoContextAreNeverSaved) {
   EXPECT_EQ(coordinator_->model()->makeObject("NoSuchEntity"), nullptr);
 }
 
-TEST_F(ContextTest, ASaveReferringToAnUnsavableObjectWritesNothing) {
+TEST_F(ObjectContextTest, ASaveReferringToAnUnsavableObjectWritesNothing) {
   auto loose = coordinator_->model()->makeObject("Account");
   auto label = main_->insertNewObject("Label");
   label->setValue("name", "orphan");
@@ -314,7 +314,7 @@ TEST_F(ContextTest, ASaveReferringToAnUnsavableObjectWritesNothing) {
   EXPECT_TRUE(main_->hasChanges());
 }
 
-TEST_F(ContextTest, DictionaryResultsWithDistinctValues) {
+TEST_F(ObjectContextTest, DictionaryResultsWithDistinctValues) {
   for (const char* name : {"b@x", "a@x", "b@x", "A@x"}) main_->insertNewObject("Label")->setValue("name", name);
   main_->insertNewObject("Label");  // no name
   ASSERT_TRUE(main_->save());
@@ -335,7 +335,7 @@ TEST_F(ContextTest, DictionaryResultsWithDistinctValues) {
   EXPECT_FALSE(main_->executeDictionaryFetchRequest(fetch));
 }
 
-TEST_F(ContextTest, BadRequestsAreErrors) {
+TEST_F(ObjectContextTest, BadRequestsAreErrors) {
   EXPECT_FALSE(main_->executeFetchRequest(request("Nothing")));
   EXPECT_FALSE(main_->executeFetchRequest(request("Note", std::nullopt, {{"nodeLabels", true}})));
   for (const char* format : {"title == 5", "nope == 1", "sortValue contains 'x'", "title ==[c] 5", "clientId IN 'x'",
@@ -348,7 +348,7 @@ TEST_F(ContextTest, BadRequestsAreErrors) {
   }
 }
 
-TEST_F(ContextTest, PrivateContextsRunTheirBlocksOnTheirQueue) {
+TEST_F(ObjectContextTest, PrivateContextsRunTheirBlocksOnTheirQueue) {
   auto privateContext = ManagedObjectContext::make(Type::PrivateQueue, coordinator_);
   bool onQueue = false;
   privateContext->performAndWait([&] {

@@ -9,7 +9,7 @@ void writeText(const std::filesystem::path& path, const std::string& text) {
   ASSERT_TRUE(writeFileAtomically(path, bytesFromString(text)));
 }
 
-TEST(ModelTest, LoadsTheCurrentVersionOfAModelFolder) {
+TEST(ObjectModelTest, LoadsTheCurrentVersionOfAModelFolder) {
   ScratchFolder folder;
   const auto momd = folder / "TestModel.momd";
   writeText(momd / "VersionInfo.json", R"({"currentVersion": "TestModel 2"})");
@@ -28,7 +28,7 @@ TEST(ModelTest, LoadsTheCurrentVersionOfAModelFolder) {
   EXPECT_EQ((*model)->versionHash(), loadModel(modelV2())->versionHash());
 }
 
-TEST(ModelTest, LoadFailuresAreErrors) {
+TEST(ObjectModelTest, LoadFailuresAreErrors) {
   ScratchFolder folder;
   const auto momd = folder / "Bad.momd";
   const auto expectInvalid = [&](const std::string& what) {
@@ -49,7 +49,7 @@ TEST(ModelTest, LoadFailuresAreErrors) {
   expectInvalid("a missing version file");
 }
 
-TEST(ModelTest, InconsistentModelsAreRefused) {
+TEST(ObjectModelTest, InconsistentModelsAreRefused) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"not JSON", "{"},
       {"no entities", "{}"},
@@ -85,7 +85,7 @@ TEST(ModelTest, InconsistentModelsAreRefused) {
   }
 }
 
-TEST(ModelTest, TheVersionHashFollowsTheStorageOnly) {
+TEST(ObjectModelTest, TheVersionHashFollowsTheStorageOnly) {
   const auto base = loadModel();
   // Another class and delete rule, and attributes in another order: the same storage.
   std::string same = kModelV1;

@@ -17,7 +17,7 @@ constexpr int kWrites = 100;
 
 // In a writer process: `count` saves, each inserting a note and raising the shared counter by one;
 // a save that conflicts reads the counter again and tries once more.
-TEST(MultiProcessTest, WriterProcess) {
+TEST(StoreMultiProcessTest, WriterProcess) {
   const char* setting = std::getenv(kWriterVariable);
   if (!setting) GTEST_SKIP() << "runs only as a writer process started by WritesOfTwoProcessesAreAllKept";
   const std::string text = setting;
@@ -53,14 +53,14 @@ pid_t startWriter(const std::filesystem::path& path, const std::string& tag) {
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string program = "/proc/self/exe";
-  std::string filter = "--gtest_filter=MultiProcessTest.WriterProcess";
+  std::string filter = "--gtest_filter=StoreMultiProcessTest.WriterProcess";
   char* argv[] = {program.data(), filter.data(), nullptr};
   pid_t pid = -1;
   if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
   return pid;
 }
 
-TEST(MultiProcessTest, WritesOfTwoProcessesAreAllKept) {
+TEST(StoreMultiProcessTest, WritesOfTwoProcessesAreAllKept) {
   if (std::getenv(kWriterVariable)) GTEST_SKIP();
   ScratchFolder folder;
   const auto path = folder / "Shared.sqlite";

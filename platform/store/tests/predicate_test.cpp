@@ -3,7 +3,7 @@
 namespace platform::store_test {
 namespace {
 
-TEST(PredicateTest, MalformedFormatsAreErrors) {
+TEST(PredicateParseTest, MalformedFormatsAreErrors) {
   const std::vector<std::pair<std::string, std::vector<PredicateArgument>>> cases = {
       {"", {}},
       {"title ==", {}},
@@ -49,7 +49,7 @@ TEST(PredicateTest, MalformedFormatsAreErrors) {
 
 // Descriptions read back as the same predicate (dates and arrays, which have no literal form here,
 // only describe).
-TEST(PredicateTest, DescriptionsReadBackAsTheSamePredicate) {
+TEST(PredicateParseTest, DescriptionsReadBackAsTheSamePredicate) {
   const std::vector<std::pair<std::string, std::vector<PredicateArgument>>> cases = {
       {"(accountId == %@ && (isArchived == 0 || isArchived == nil) && count < 2.5)", {"acc\"1"}},
       {"blobType ==[c] %@ && extractedText contains[cd] %@", {"IMAGE", "caf\xC3\xA9"}},

@@ -8,12 +8,12 @@ using Type = ManagedObjectContext::ConcurrencyType;
 
 std::int64_t code(StoreErrorCode value) { return static_cast<std::int64_t>(value); }
 
-class StoreTest : public ::testing::Test {
+class StoreFileTest : public ::testing::Test {
  protected:
   ScratchFolder folder_;
 };
 
-TEST_F(StoreTest, AddingAStoreCreatesItInWalModeWithTheModelsMetadata) {
+TEST_F(StoreFileTest, AddingAStoreCreatesItInWalModeWithTheModelsMetadata) {
   const auto path = folder_ / "New.sqlite";
   auto coordinator = openStore(path);
   ASSERT_TRUE(std::filesystem::exists(path));
@@ -29,7 +29,7 @@ TEST_F(StoreTest, AddingAStoreCreatesItInWalModeWithTheModelsMetadata) {
   EXPECT_FALSE(coordinator->addSqliteStore(folder_ / "Second.sqlite"));
 }
 
-TEST_F(StoreTest, MetadataOfAMissingFileIsAnErrorAndCreatesNothing) {
+TEST_F(StoreFileTest, MetadataOfAMissingFileIsAnErrorAndCreatesNothing) {
   const auto path = folder_ / "Missing.sqlite";
   auto metadata = PersistentStoreCoordinator::metadataForStore(path);
   ASSERT_FALSE(metadata);
@@ -37,7 +37,7 @@ TEST_F(StoreTest, MetadataOfAMissingFileIsAnErrorAndCreatesNothing) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST_F(StoreTest, ACorruptOrForeignFileIsAnErrorAndIsLeftAlone) {
+TEST_F(StoreFileTest, ACorruptOrForeignFileIsAnErrorAndIsLeftAlone) {
   const auto garbage = folder_ / "Garbage.sqlite";
   ASSERT_TRUE(writeFileAtomically(garbage, bytesFromString(std::string(4096, 'x'))));
   auto coordinator = PersistentStoreCoordinator::make(loadModel());
@@ -59,7 +59,7 @@ TEST_F(StoreTest, ACorruptOrForeignFileIsAnErrorAndIsLeftAlone) {
   EXPECT_EQ(coordinator->store(), nullptr);
 }
 
-class MigrationTest : public StoreTest {
+class StoreMigrationTest : public StoreFileTest {
  protected:
   void SetUp() override {
     path_ = folder_ / "Old.sqlite";
@@ -73,7 +73,7 @@ class MigrationTest : public StoreTest {
   std::filesystem::path path_;
 };
 
-TEST_F(MigrationTest, AnIncompatibleModelIsRefusedWithoutTheMigrationOptions) {
+TEST_F(StoreMigrationTest, AnIncompatibleModelIsRefusedWithoutTheMigrationOptions) {
   auto coordinator = PersistentStoreCoordinator::make(loadModel(modelV2()));
   const auto before = sqliteCli(path_, ".dump");
   auto added = coordinator->addSqliteStore(path_, StoreOptions{true, false});
@@ -82,7 +82,7 @@ TEST_F(MigrationTest, AnIncompatibleModelIsRefusedWithoutTheMigrationOptions) {
   EXPECT_EQ(sqliteCli(path_, ".dump"), before);
 }
 
-TEST_F(MigrationTest, LightweightMigrationAddsAnAttributeAnIndexAndAnEntityAndKeepsTheRows) {
+TEST_F(StoreMigrationTest, LightweightMigrationAddsAnAttributeAnIndexAndAnEntityAndKeepsTheRows) {
   auto coordinator = openStore(path_, loadModel(modelV2()), StoreOptions{true, true});
   ASSERT_NE(coordinator->store(), nullptr);
   auto metadata = PersistentStoreCoordinator::metadataForStore(path_);
@@ -103,7 +103,7 @@ TEST_F(MigrationTest, LightweightMigrationAddsAnAttributeAnIndexAndAnEntityAndKe
             "one=red\ntwo=nil\na@b\n");
 }
 
-TEST_F(MigrationTest, AChangeLightweightMigrationCannotMakeFailsAndLeavesTheStore) {
+TEST_F(StoreMigrationTest, AChangeLightweightMigrationCannotMakeFailsAndLeavesTheStore) {
   std::string changed = kModelV1;
   const std::string from = R"({"name": "title", "type": "string"})";
   changed.replace(changed.find(from), from.size(), R"({"name": "title", "type": "integer"})");
@@ -115,7 +115,7 @@ TEST_F(MigrationTest, AChangeLightweightMigrationCannotMakeFailsAndLeavesTheStor
   EXPECT_EQ(sqliteCli(path_, ".dump"), before);
 }
 
-TEST_F(MigrationTest, MigratingAStoreMovesItAndItsCompanionsToTheNewPath) {
+TEST_F(StoreMigrationTest, MigratingAStoreMovesItAndItsCompanionsToTheNewPath) {
   auto coordinator = openStore(path_);
   auto reader = ManagedObjectContext::make(Type::PrivateQueue, coordinator);
   // A second connection keeps the companions in place while the store moves (as a store left
@@ -143,7 +143,7 @@ TEST_F(MigrationTest, MigratingAStoreMovesItAndItsCompanionsToTheNewPath) {
   EXPECT_EQ(coordinator->store()->path(), target);
 }
 
-TEST_F(StoreTest, InListsLongerThanSqlitesParameterLimitWork) {
+TEST_F(StoreFileTest, InListsLongerThanSqlitesParameterLimitWork) {
   auto coordinator = openStore(folder_ / "Big.sqlite");
   auto context = ManagedObjectContext::make(Type::PrivateQueue, coordinator);
   context->performAndWait([&] {
@@ -163,7 +163,7 @@ TEST_F(StoreTest, InListsLongerThanSqlitesParameterLimitWork) {
   });
 }
 
-TEST_F(StoreTest, PrimaryKeysAreNeverReusedSoOldIdsFindNothing) {
+TEST_F(StoreFileTest, PrimaryKeysAreNeverReusedSoOldIdsFindNothing) {
   auto coordinator = openStore(folder_ / "Keys.sqlite");
   auto context = ManagedObjectContext::make(Type::PrivateQueue, coordinator);
   context->performAndWait([&] {
