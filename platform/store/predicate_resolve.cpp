@@ -29,8 +29,15 @@ class Resolver {
         for (const auto& child : node.children) {
           auto resolved = this->node(*child);
           if (!resolved) return resolved.error();
-          out->children.push_back(std::move(*resolved));
+          // Flatter trees make shallower SQL: (a AND (b AND c)) is a AND b AND c.
+          if (node.kind != Node::Kind::Not && (*resolved)->kind == node.kind)
+            out->children.insert(out->children.end(), (*resolved)->children.begin(), (*resolved)->children.end());
+          else
+            out->children.push_back(std::move(*resolved));
         }
+        // NOT NOT p is p: comparisons are two-valued.
+        if (node.kind == Node::Kind::Not && out->children.front()->kind == Node::Kind::Not)
+          return out->children.front()->children.front();
         return std::shared_ptr<const ResolvedNode>(out);
       case Node::Kind::Comparison: break;
     }

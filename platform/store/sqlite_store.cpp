@@ -394,6 +394,17 @@ Expected<std::string> SqliteStore::selectSql(const FetchPlan& plan, bool countin
   return text;
 }
 
+// SQLite refuses statements nested beyond its parser's depth: for a fetch that is the predicate's
+// fault, not the store's.
+Error SqliteStore::prepareError() const {
+  auto error = connection_->error(StoreErrorCode::StoreFailed, "SQLite could not prepare the fetch");
+  const auto* message = infoValue<std::string>(error.userInfo(), kSQLiteErrorMessageKey);
+  if (message && (message->find("stack overflow") != std::string::npos || message->find("too large") != std::string::npos ||
+                  message->find("too deep") != std::string::npos))
+    return storeError(StoreErrorCode::InvalidPredicate, "The predicate nests too deeply for SQLite: " + *message);
+  return error;
+}
+
 Expected<void> SqliteStore::bindList(std::size_t index, const std::vector<Value>& values) {
   auto& connection = *connection_;
   const std::string table = temporaryListTable(index);
@@ -429,7 +440,7 @@ Expected<std::vector<Row>> SqliteStore::fetch(const FetchPlan& plan) {
   std::vector<Row> rows;
   {
     auto statement = connection_->prepare(*text, sql.lists.empty());
-    if (!statement) return statement.error();
+    if (!statement) return prepareError();
     for (std::size_t i = 0; i < sql.parameters.size(); ++i) statement->bind(static_cast<int>(i) + 1, sql.parameters[i]);
     int result;
     while ((result = statement->step()) == SQLITE_ROW) rows.push_back(readRow(statement->handle(), *plan.entity));
@@ -450,7 +461,7 @@ Expected<std::size_t> SqliteStore::count(const FetchPlan& plan) {
   std::int64_t count = 0;
   {
     auto statement = connection_->prepare(*text, sql.lists.empty());
-    if (!statement) return statement.error();
+    if (!statement) return prepareError();
     for (std::size_t i = 0; i < sql.parameters.size(); ++i) statement->bind(static_cast<int>(i) + 1, sql.parameters[i]);
     const int result = statement->step();
     if (result != SQLITE_ROW) return connection_->error(StoreErrorCode::StoreFailed, "The count failed", result);

@@ -70,6 +70,7 @@ class SqliteStore {
   ObjectId makeId(const PropertyDescription& property, std::int64_t key) const;
   Row readRow(sqlite3_stmt* statement, const EntityDescription& entity) const;
   Error closedError() const;
+  Error prepareError() const;
 
   std::filesystem::path path_;
   std::shared_ptr<const ManagedObjectModel> model_;

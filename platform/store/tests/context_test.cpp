@@ -348,6 +348,18 @@ TEST_F(ObjectContextTest, BadRequestsAreErrors) {
   }
 }
 
+TEST_F(ObjectContextTest, PredicatesTooDeepForSqliteAreFetchErrors) {
+  std::string format = "title == 'x'";
+  for (int i = 0; i < 40; ++i) format = "NOT (sortValue == " + std::to_string(i) + " OR " + format + ")";
+  auto predicate = parsed(format);
+  auto result = main_->executeFetchRequest(request("Note", predicate));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().code(), static_cast<std::int64_t>(StoreErrorCode::InvalidPredicate));
+  // Unsaved objects go through the same fetch, so the answer stays an error rather than a guess.
+  addNote(*main_, "n", "a", 1);
+  EXPECT_FALSE(main_->executeFetchRequest(request("Note", predicate)));
+}
+
 TEST_F(ObjectContextTest, PrivateContextsRunTheirBlocksOnTheirQueue) {
   auto privateContext = ManagedObjectContext::make(Type::PrivateQueue, coordinator_);
   bool onQueue = false;
