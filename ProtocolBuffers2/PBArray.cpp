@@ -91,7 +91,7 @@ PBArray::PBArray(const void* values, std::uint64_t count, PBArrayValueType value
   storeValues(values, count);
 }
 
-PBArray::~PBArray() { std::free(_numbers); }
+void PBArray::FreeBlock::operator()(std::uint8_t* block) const { std::free(block); }
 
 std::shared_ptr<PBArray> PBArray::arrayWithValueType(PBArrayValueType valueType) {
   return std::make_shared<PBArray>(valueType);
@@ -130,7 +130,7 @@ std::shared_ptr<PBMutableArray> PBArray::arrayWithInt32s(std::initializer_list<s
 
 const void* PBArray::data() const {
   if (_capacity == 0) return nullptr;
-  return _valueType == PBArrayValueTypeObject ? static_cast<const void*>(_objects.data()) : _numbers;
+  return _valueType == PBArrayValueTypeObject ? static_cast<const void*>(_objects.data()) : _numbers.get();
 }
 
 void PBArray::checkValueType(PBArrayValueType expected) const {
@@ -145,7 +145,7 @@ void PBArray::checkIndex(std::uint64_t index) const {
 }
 
 std::uint8_t* PBArray::numberSlot(std::uint64_t index) const {
-  return _numbers + index * PBValueTypes[_valueType].width;
+  return _numbers.get() + index * PBValueTypes[_valueType].width;
 }
 
 void PBArray::growTo(std::uint64_t needed) {
@@ -165,9 +165,10 @@ void PBArray::growTo(std::uint64_t needed) {
       raiseAllocationFailure(bytes);
     }
   } else {
-    void* block = std::realloc(_numbers, bytes);
-    if (block == nullptr) raiseAllocationFailure(bytes);
-    _numbers = static_cast<std::uint8_t*>(block);
+    void* block = std::realloc(_numbers.get(), bytes);
+    if (block == nullptr) raiseAllocationFailure(bytes);  // the old block stays in place
+    _numbers.release();
+    _numbers.reset(static_cast<std::uint8_t*>(block));
   }
   _capacity = capacity;
 }
@@ -189,8 +190,7 @@ void PBArray::storeValues(const void* values, std::uint64_t count) {
 void PBArray::releaseAll() {
   _objects.clear();
   _objects.shrink_to_fit();
-  std::free(_numbers);
-  _numbers = nullptr;
+  _numbers.reset();
   _count = 0;
   _capacity = 0;
 }
@@ -314,7 +314,7 @@ bool PBArray::isEqual(const PBObject& other) const {
     }
     return true;
   }
-  return _count == 0 || std::memcmp(_numbers, array->_numbers, _count * PBValueTypes[_valueType].width) == 0;
+  return _count == 0 || std::memcmp(_numbers.get(), array->_numbers.get(), _count * PBValueTypes[_valueType].width) == 0;
 }
 
 std::uint64_t PBArray::hash() const { return _count + static_cast<std::uint64_t>(_valueType) * 100000; }

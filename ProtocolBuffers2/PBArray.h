@@ -52,7 +52,7 @@ class PBArray : public PBObject {
   explicit PBArray(PBArrayValueType valueType);
   // A copy of `count` elements at `values` (for objects: PBObjectRef elements, none of them null).
   PBArray(const void* values, std::uint64_t count, PBArrayValueType valueType);
-  ~PBArray() override;
+  ~PBArray() override = default;
   PBArray(const PBArray&) = delete;
   PBArray& operator=(const PBArray&) = delete;
 
@@ -124,7 +124,10 @@ class PBArray : public PBObject {
   std::int32_t _valueType;
   std::uint64_t _capacity = 0;
   std::uint64_t _count = 0;
-  std::uint8_t* _numbers = nullptr;    // number arrays: the element block (malloc'd)
+  struct FreeBlock {
+    void operator()(std::uint8_t* block) const;
+  };
+  std::unique_ptr<std::uint8_t, FreeBlock> _numbers;  // number arrays: the element block (malloc'd)
   std::vector<PBObjectRef> _objects;  // object arrays: `_count` elements, room for `_capacity`
 };
 
