@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #include "platform/base/file_io.h"
@@ -104,6 +105,17 @@ std::shared_ptr<Bundle> Bundle::bundleAtPath(const std::filesystem::path& folder
   return std::shared_ptr<Bundle>(new Bundle(folder, std::move(info)));
 }
 
+Bundle::Bundle(std::filesystem::path path, PropertyList::Dictionary info) : path_(std::move(path)), info_(std::move(info)) {
+  std::error_code code;
+  for (std::filesystem::directory_iterator it(path_, code), end; !code && it != end; it.increment(code)) {
+    const auto name = it->path().filename().string();
+    const std::size_t suffix = std::strlen(kLocalizationFolderExtension);
+    if (name.size() > suffix && name.ends_with(kLocalizationFolderExtension) && it->is_directory(code))
+      localizations_.push_back(name.substr(0, name.size() - suffix));
+  }
+  std::sort(localizations_.begin(), localizations_.end());
+}
+
 const PropertyList* Bundle::objectForInfoDictionaryKey(std::string_view key) const {
   auto it = info_.find(key);
   return it == info_.end() ? nullptr : &it->second;
@@ -136,20 +148,8 @@ std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view na
   return std::nullopt;
 }
 
-std::vector<std::string> Bundle::localizations() const {
-  std::vector<std::string> found;
-  std::error_code code;
-  for (std::filesystem::directory_iterator it(path_, code), end; !code && it != end; it.increment(code)) {
-    const auto name = it->path().filename().string();
-    if (name.size() > 6 && name.ends_with(kLocalizationFolderExtension) && it->is_directory(code))
-      found.push_back(name.substr(0, name.size() - 6));
-  }
-  std::sort(found.begin(), found.end());
-  return found;
-}
-
 std::vector<std::string> Bundle::preferredLocalizations() const {
-  const auto available = localizations();
+  const auto& available = localizations_;
   std::vector<std::string> order;
   auto consider = [&](const std::string& candidate) {
     if (std::find(available.begin(), available.end(), candidate) != available.end() &&

@@ -55,8 +55,8 @@ class Bundle {
   std::optional<std::filesystem::path> pathForResource(std::string_view name, std::string_view extension,
                                                        std::string_view subdirectory = {}) const;
 
-  // The localizations the bundle has (its `<lang>.lproj` folder names), sorted.
-  std::vector<std::string> localizations() const;
+  // The localizations the bundle has (its `<lang>.lproj` folder names, found when it was made), sorted.
+  const std::vector<std::string>& localizations() const { return localizations_; }
   // The bundle's localizations that match the preferred languages ("de_DE" also matches "de-DE" and
   // "de"), then "en" and "Base" when the bundle has them: the order in which strings are searched.
   std::vector<std::string> preferredLocalizations() const;
@@ -67,12 +67,13 @@ class Bundle {
                               std::string_view table = {}) const;
 
  private:
-  Bundle(std::filesystem::path path, PropertyList::Dictionary info) : path_(std::move(path)), info_(std::move(info)) {}
+  Bundle(std::filesystem::path path, PropertyList::Dictionary info);
   // The parsed table, loaded once; nullptr when the file is missing or unreadable.
   const StringsTable* stringsTable(const std::string& localization, const std::string& table) const;
 
   std::filesystem::path path_;
   PropertyList::Dictionary info_;
+  std::vector<std::string> localizations_;
   mutable std::mutex mutex_;
   mutable std::map<std::pair<std::string, std::string>, std::optional<StringsTable>> tables_;
 };

@@ -101,9 +101,12 @@ class PropertyList {
   std::variant<std::string, std::int64_t, LargeUnsigned, double, bool, Date, Bytes, Array, Dictionary, Uid> value_;
 };
 
-// Reads a property list in either format (told apart by the "bplist00" header). Input over the
-// limits above, or that libplist rejects, is an error in kPropertyListErrorDomain. When `format` is
-// given it receives the format that was read.
+// Reads a property list in either format (told apart by the "bplist" header). Binary input is
+// checked before libplist parses it (objects inside the file, no reference cycles, dictionary keys
+// that are strings without NUL, nesting and the tree with shared objects copied within the limits
+// above); XML input must hold no NUL byte and nest within the depth limit. Input that fails a check,
+// or that libplist rejects, is an error in kPropertyListErrorDomain. When `format` is given it
+// receives the format that was read.
 Expected<PropertyList> readPropertyList(std::span<const std::uint8_t> bytes, PropertyListFormat* format = nullptr);
 
 // Writes a property list. Strings and keys holding NUL, dates libplist cannot hold and nesting over

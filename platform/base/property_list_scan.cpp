@@ -18,11 +18,15 @@ constexpr std::size_t kTrailerSize = 32;
 Error corrupt(std::string why) { return propertyListError(kPropertyListReadCorruptError, std::move(why)); }
 Error tooLarge(std::string why) { return propertyListError(kPropertyListTooLargeError, std::move(why)); }
 
-// A container found while scanning: where its references start and how many there are.
+// What the scan needs of one object: for containers, where the references start and how many there
+// are; for strings, where the characters are and how many bytes they take.
 struct ObjectShape {
+  unsigned kind = 0;  // the marker's high nibble
   bool isContainer = false;
   std::size_t referencesOffset = 0;
   std::uint64_t referenceCount = 0;
+  std::size_t payloadOffset = 0;
+  std::uint64_t payloadSize = 0;
 };
 
 // Reads the object at `offset`, checking that its whole body lies before `end`.
@@ -49,32 +53,38 @@ std::optional<ObjectShape> readShape(const BinaryPlistLayout& layout, std::span<
     return value;
   };
 
+  ObjectShape leaf;
+  leaf.kind = kind;
   switch (kind) {
     case 0x0:  // null, false, true, fill
-      return ObjectShape{};
+      return leaf;
     case 0x1:  // integer of 2^info bytes
       if (info > 4 || !fits(std::uint64_t{1} << info)) return std::nullopt;
-      return ObjectShape{};
+      return leaf;
     case 0x2:  // real of 4 or 8 bytes
       if (info < 2 || info > 3 || !fits(std::uint64_t{1} << info)) return std::nullopt;
-      return ObjectShape{};
+      return leaf;
     case 0x3:  // date
       if (info != 3 || !fits(8)) return std::nullopt;
-      return ObjectShape{};
+      return leaf;
     case 0x4:    // data
     case 0x5: {  // ASCII string
       auto length = count();
       if (!length || !fits(*length)) return std::nullopt;
-      return ObjectShape{};
+      leaf.payloadOffset = position;
+      leaf.payloadSize = *length;
+      return leaf;
     }
     case 0x6: {  // UTF-16 string, length in code units
       auto length = count();
       if (!length || *length > UINT64_MAX / 2 || !fits(*length * 2)) return std::nullopt;
-      return ObjectShape{};
+      leaf.payloadOffset = position;
+      leaf.payloadSize = *length * 2;
+      return leaf;
     }
     case 0x8:  // UID of info + 1 bytes
       if (!fits(info + 1)) return std::nullopt;
-      return ObjectShape{};
+      return leaf;
     case 0xA:    // array
     case 0xC:    // set
     case 0xD: {  // dictionary: keys, then values
@@ -87,11 +97,28 @@ std::optional<ObjectShape> readShape(const BinaryPlistLayout& layout, std::span<
       }
       if (references > UINT64_MAX / layout.referenceSize() || !fits(references * layout.referenceSize()))
         return std::nullopt;
-      return ObjectShape{true, position, references};
+      ObjectShape container;
+      container.kind = kind;
+      container.isContainer = true;
+      container.referencesOffset = position;
+      container.referenceCount = references;
+      return container;
     }
     default:
       return std::nullopt;
   }
+}
+
+// Dictionary keys must be strings without NUL characters: libplist aborts on a key holding one.
+bool isCleanKey(const ObjectShape& shape, std::span<const std::uint8_t> bytes) {
+  auto payload = bytes.subspan(shape.payloadOffset, static_cast<std::size_t>(shape.payloadSize));
+  if (shape.kind == 0x5) return std::find(payload.begin(), payload.end(), 0) == payload.end();
+  if (shape.kind == 0x6) {
+    for (std::size_t i = 0; i + 1 < payload.size(); i += 2)
+      if (payload[i] == 0 && payload[i + 1] == 0) return false;
+    return true;
+  }
+  return false;
 }
 
 // What is known of an object whose subtree has been scanned.
@@ -155,7 +182,13 @@ Expected<void> checkBinaryPropertyList(std::span<const std::uint8_t> bytes) {
   std::vector<Frame> stack;
 
   // Scans object `index`: leaves and finished objects are folded into `into`, containers pushed.
-  auto visit = [&](std::uint64_t index, Scanned* into) -> Expected<void> {
+  auto visit = [&](std::uint64_t index, Scanned* into, bool isKey) -> Expected<void> {
+    if (isKey) {
+      auto offset = layout->objectOffset(index);
+      auto shape = offset ? readShape(*layout, bytes, *offset) : std::nullopt;
+      if (!shape || !isCleanKey(*shape, bytes))
+        return corrupt("The binary property list has a dictionary key that is not a plain string.");
+    }
     if (auto it = done.find(index); it != done.end()) {
       if (into) {
         into->nodes = std::min<std::uint64_t>(into->nodes + it->second.nodes, kPropertyListMaxNodes + 1);
@@ -182,7 +215,7 @@ Expected<void> checkBinaryPropertyList(std::span<const std::uint8_t> bytes) {
     return {};
   };
 
-  if (auto top = visit(layout->topObject(), nullptr); !top) return top;
+  if (auto top = visit(layout->topObject(), nullptr, false); !top) return top;
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.scanned.nodes > kPropertyListMaxNodes) return tooLarge("The property list has too many values.");
@@ -190,10 +223,12 @@ Expected<void> checkBinaryPropertyList(std::span<const std::uint8_t> bytes) {
       const std::size_t at = frame.shape.referencesOffset + static_cast<std::size_t>(frame.next) * layout->referenceSize();
       ++frame.next;
       const std::uint64_t child = layout->readUnsigned(at, layout->referenceSize());
+      // A dictionary's references list its keys first, then its values.
+      const bool isKey = frame.shape.kind == 0xD && frame.next <= frame.shape.referenceCount / 2;
       // `visit` may grow the stack, so it folds into a copy that is written back.
       Scanned scanned = frame.scanned;
       std::size_t position = stack.size() - 1;
-      if (auto result = visit(child, &scanned); !result) return result;
+      if (auto result = visit(child, &scanned, isKey); !result) return result;
       stack[position].scanned = scanned;
       continue;
     }
@@ -216,6 +251,7 @@ Expected<void> checkBinaryPropertyList(std::span<const std::uint8_t> bytes) {
 
 Expected<void> checkXmlPropertyList(std::span<const std::uint8_t> bytes) {
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (text.find('\0') != std::string_view::npos) return corrupt("The XML property list holds a NUL character.");
   std::size_t depth = 0;
   std::size_t elements = 0;
   std::size_t position = 0;

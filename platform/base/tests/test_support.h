@@ -10,8 +10,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "platform/base/property_list.h"
+
+namespace platform {
+
+// Names the format in test names and messages.
+inline void PrintTo(PropertyListFormat format, std::ostream* out) {
+  *out << (format == PropertyListFormat::Binary ? "Binary" : "Xml");
+}
+
+}  // namespace platform
 
 namespace platform::test_support {
 
