@@ -6,7 +6,8 @@
 // {"NS.time": seconds since 2001-01-01, "$class"} (class NSDate); arrays as {"NS.objects": [UIDs]}
 // (NSArray); dictionaries with string keys as {"NS.keys", "NS.objects"} (NSDictionary); objects of
 // registered classes as their encoded keyed values. Every "$class" is a UID of a class dictionary
-// {"$classname", "$classes": the class chain}. An object met twice is written once and referenced.
+// {"$classname", "$classes": the class chain}. A registered object (the same pointer) met twice,
+// even through a cycle, is written once and referenced; absent values are references to "$null".
 //
 // Unarchiving names the classes it allows (the contents of arrays and dictionaries included) and
 // checks the type of every value. A class that is not allowed or not registered, a wrong value
