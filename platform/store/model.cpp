@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/base/bundle.h"
 #include "platform/base/file_io.h"
 #include "platform/store/schema_text.h"
 #include "platform/store/store_error.h"
@@ -289,6 +290,16 @@ Expected<std::shared_ptr<const ManagedObjectModel>> ManagedObjectModel::loadFrom
   auto text = readFile(folder / (version + ".mom"));
   if (!text) return invalidModel("the current version \"" + version + ".mom\" cannot be read");
   return parse(stringFromBytes(*text), version);
+}
+
+Expected<std::shared_ptr<const ManagedObjectModel>> ManagedObjectModel::loadFromBundle(const Bundle& bundle,
+                                                                                      std::string_view name,
+                                                                                      std::string_view extension) {
+  const auto folder = bundle.pathForResource(name, extension);
+  if (!folder)
+    return invalidModel("the bundle at \"" + bundle.bundlePath().string() + "\" has no resource \"" + std::string(name) +
+                        "." + std::string(extension) + "\"");
+  return loadFromFolder(*folder);
 }
 
 const EntityDescription* ManagedObjectModel::entity(std::string_view name) const {

@@ -48,6 +48,7 @@
 
 namespace platform {
 
+class Bundle;
 class EntityDescription;
 class ManagedObject;
 class ManagedObjectModel;
@@ -128,6 +129,9 @@ class ManagedObjectModel : public std::enable_shared_from_this<ManagedObjectMode
   // Loads the current version of a ".momd" folder. A missing folder, a missing or malformed file
   // and an inconsistent model are errors (StoreErrorCode::InvalidModel).
   static Expected<std::shared_ptr<const ManagedObjectModel>> loadFromFolder(const std::filesystem::path& folder);
+  // Loads the resource `name`.`extension` (a ".momd" folder) of a bundle: "VellModel", "momd".
+  static Expected<std::shared_ptr<const ManagedObjectModel>> loadFromBundle(const Bundle& bundle, std::string_view name,
+                                                                           std::string_view extension = "momd");
   // Builds a model from the JSON text of one version file.
   static Expected<std::shared_ptr<const ManagedObjectModel>> parse(std::string_view json, std::string versionName = {});
 

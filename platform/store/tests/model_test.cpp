@@ -1,3 +1,4 @@
+#include "platform/base/bundle.h"
 #include "platform/base/file_io.h"
 #include "platform/store/tests/test_support.h"
 
@@ -26,6 +27,23 @@ TEST(ObjectModelTest, LoadsTheCurrentVersionOfAModelFolder) {
   EXPECT_EQ(note->property("nodeLabels")->inverse, (*model)->entity("NodeLabel")->property("node"));
   EXPECT_EQ(note->property("nodeLabels")->deleteRule, DeleteRule::Cascade);
   EXPECT_EQ((*model)->versionHash(), loadModel(modelV2())->versionHash());
+}
+
+TEST(ObjectModelTest, LoadsFromAResourceFolderInABundle) {
+  ScratchFolder folder;
+  const auto root = folder / "Test.appex";
+  writeText(root / "Info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>CFBundleIdentifier</key><string>test.store</string></dict></plist>)");
+  writeText(root / "TestModel.momd" / "VersionInfo.json", R"({"currentVersion": "TestModel"})");
+  writeText(root / "TestModel.momd" / "TestModel.mom", kModelV1);
+  auto bundle = Bundle::bundleAtPath(root);
+  ASSERT_NE(bundle, nullptr);
+  auto model = ManagedObjectModel::loadFromBundle(*bundle, "TestModel");
+  ASSERT_TRUE(model) << model.error().description();
+  EXPECT_EQ((*model)->versionHash(), loadModel()->versionHash());
+  auto missing = ManagedObjectModel::loadFromBundle(*bundle, "VellModel", "momd");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code(), static_cast<std::int64_t>(StoreErrorCode::InvalidModel));
 }
 
 TEST(ObjectModelTest, LoadFailuresAreErrors) {
