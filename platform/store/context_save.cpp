@@ -52,9 +52,14 @@ Expected<void> ManagedObjectContext::saveToStore() {
   auto keys = store->impl_->save(batch);
   if (!keys) return keys.error();
 
+  std::vector<std::size_t> perEntity(byKey_.size(), 0);
+  for (const auto& object : inserts) ++perEntity[object->entity().index()];
+  for (std::size_t e = 0; e < perEntity.size(); ++e)
+    if (perEntity[e]) byKey_[e].reserve(byKey_[e].size() + perEntity[e]);
   for (std::size_t i = 0; i < inserts.size(); ++i) {
     auto& object = *inserts[i];
-    ObjectIdAccess::assignPrimaryKey(object.id_, store->identifier(), (*keys)[i]);
+    unsaved_.erase(ObjectIdAccess::state(object.id_));
+    ObjectIdAccess::assignPrimaryKey(object.id_, store->impl_->identifierHandle(), (*keys)[i]);
     byKey_[object.entity().index()][(*keys)[i]] = Registered{inserts[i]};
     object.inserted_ = false;
     object.version_ = 1;

@@ -42,8 +42,12 @@ ManagedObjectContext::ManagedObjectContext(Passkey, ConcurrencyType type,
 
 ManagedObjectContext::~ManagedObjectContext() {
   // Objects that outlive their context belong to no context from now on.
-  for (auto& [state, registered] : byState_)
+  const auto detach = [this](const Registered& registered) {
     if (auto object = registered.object.lock(); object && object->context_ == this) object->context_ = nullptr;
+  };
+  for (auto& keyed : byKey_)
+    for (auto& [key, registered] : keyed) detach(registered);
+  for (auto& [state, registered] : unsaved_) detach(registered);
 }
 
 void ManagedObjectContext::perform(std::function<void()> block) {
@@ -63,32 +67,36 @@ void ManagedObjectContext::performAndWait(const std::function<void()>& block) {
 std::shared_ptr<ManagedObject> ManagedObjectContext::lookup(const ObjectId& id) {
   const auto* state = ObjectIdAccess::state(id);
   if (!state) return nullptr;
-  if (auto it = byState_.find(state); it != byState_.end())
+  if (const auto key = ObjectIdAccess::key(id); key != 0 && &id.entity().model() == model().get()) {
+    auto& keyed = byKey_[id.entity().index()];
+    if (auto it = keyed.find(key); it != keyed.end())
+      if (auto object = it->second.object.lock(); object && object->id_ == id) return object;
+  }
+  if (auto it = unsaved_.find(state); it != unsaved_.end())
     if (auto object = it->second.object.lock()) return object;
-  const auto key = ObjectIdAccess::key(id);
-  if (key == 0 || &id.entity().model() != model().get()) return nullptr;
-  auto& keyed = byKey_[id.entity().index()];
-  if (auto it = keyed.find(key); it != keyed.end())
-    if (auto object = it->second.object.lock(); object && object->id_ == id) return object;
   return nullptr;
 }
 
 void ManagedObjectContext::registerObject(const std::shared_ptr<ManagedObject>& object) {
-  byState_[ObjectIdAccess::state(object->id_)] = Registered{object};
   if (const auto key = ObjectIdAccess::key(object->id_))
     byKey_[object->entity().index()][key] = Registered{object};
   else
-    temporaries_.push_back(object);
-  if (byState_.size() > registryHighWater_) {
+    unsaved_[ObjectIdAccess::state(object->id_)] = Registered{object};
+  if (++registered_ > registryHighWater_) {
     // Drops the entries of objects nobody holds any more.
-    std::erase_if(byState_, [](const auto& entry) { return entry.second.object.expired(); });
-    for (auto& keyed : byKey_) std::erase_if(keyed, [](const auto& entry) { return entry.second.object.expired(); });
-    registryHighWater_ = std::max<std::size_t>(1024, byState_.size() * 2);
+    const auto expired = [](const auto& entry) { return entry.second.object.expired(); };
+    std::erase_if(unsaved_, expired);
+    registered_ = unsaved_.size();
+    for (auto& keyed : byKey_) {
+      std::erase_if(keyed, expired);
+      registered_ += keyed.size();
+    }
+    registryHighWater_ = std::max<std::size_t>(1024, registered_ * 2);
   }
 }
 
 void ManagedObjectContext::unregister(ManagedObject& object) {
-  byState_.erase(ObjectIdAccess::state(object.id_));
+  unsaved_.erase(ObjectIdAccess::state(object.id_));
   if (const auto key = ObjectIdAccess::key(object.id_)) {
     auto& keyed = byKey_[object.entity().index()];
     if (auto it = keyed.find(key); it != keyed.end()) {
@@ -100,10 +108,16 @@ void ManagedObjectContext::unregister(ManagedObject& object) {
 }
 
 void ManagedObjectContext::promoteTemporaries() {
-  if (temporaries_.empty()) return;
-  std::erase_if(temporaries_, [this](const std::weak_ptr<ManagedObject>& weak) {
-    auto object = weak.lock();
-    if (!object || object->context_ != this) return true;
+  // Only after some save gave keys since the last look.
+  const auto assigned = ObjectIdAccess::assignments();
+  if (assigned == keysSeen_ || unsaved_.empty()) {
+    keysSeen_ = assigned;
+    return;
+  }
+  keysSeen_ = assigned;
+  std::erase_if(unsaved_, [this](const auto& entry) {
+    auto object = entry.second.object.lock();
+    if (!object) return true;
     const auto key = ObjectIdAccess::key(object->id_);
     if (key == 0) return false;
     byKey_[object->entity().index()][key] = Registered{object};
@@ -180,6 +194,13 @@ void ManagedObjectContext::clearChange(ManagedObject& object) {
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::live(
     const std::vector<std::shared_ptr<ManagedObject>>& list, bool ManagedObject::*flag) const {
   std::vector<std::shared_ptr<ManagedObject>> out;
+  out.reserve(list.size());
+  // Only an update can be listed twice (changed, refreshed back, changed again).
+  if (flag != &ManagedObject::updated_) {
+    for (const auto& object : list)
+      if ((*object).*flag && object->context_ == this) out.push_back(object);
+    return out;
+  }
   std::unordered_set<const ManagedObject*> seen;
   for (const auto& object : list)
     if ((*object).*flag && object->context_ == this && seen.insert(object.get()).second) out.push_back(object);

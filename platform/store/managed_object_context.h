@@ -167,9 +167,12 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   std::shared_ptr<ManagedObjectContext> parent_;
   std::shared_ptr<DispatchQueue> queue_;
 
-  std::unordered_map<const detail::ObjectIdState*, Registered> byState_;
-  std::vector<std::unordered_map<std::int64_t, Registered>> byKey_;  // per entity
-  std::vector<std::weak_ptr<ManagedObject>> temporaries_;  // registered before their ids had keys
+  // Objects of saved rows by primary key, per entity; unsaved objects by their id. An unsaved
+  // object whose id got its key from a save (of this context or of an ancestor) moves over.
+  std::vector<std::unordered_map<std::int64_t, Registered>> byKey_;
+  std::unordered_map<const detail::ObjectIdState*, Registered> unsaved_;
+  std::uint64_t keysSeen_ = 0;  // the key-assignment count when unsaved objects were last checked
+  std::size_t registered_ = 0;
   std::size_t registryHighWater_ = 1024;
 
   std::vector<std::shared_ptr<ManagedObject>> inserted_;

@@ -7,6 +7,7 @@ namespace platform {
 
 namespace {
 std::atomic<std::uint64_t> nextSequence{1};
+std::atomic<std::uint64_t> assignedKeys{0};
 }
 
 const EntityDescription& ObjectId::entity() const {
@@ -23,8 +24,8 @@ std::optional<std::int64_t> ObjectId::primaryKey() const {
 }
 
 std::string ObjectId::storeIdentifier() const {
-  if (detail::ObjectIdAccess::key(*this) == 0) return {};
-  return state_->storeIdentifier;
+  if (detail::ObjectIdAccess::key(*this) == 0 || !state_->storeIdentifier) return {};
+  return *state_->storeIdentifier;
 }
 
 std::string ObjectId::description() const {
@@ -41,7 +42,9 @@ bool ObjectId::operator==(const ObjectId& other) const {
   const auto b = detail::ObjectIdAccess::key(other);
   if (a == 0 || b == 0 || a != b) return false;
   if (state_->entity != other.state_->entity && state_->entity->name() != other.state_->entity->name()) return false;
-  return state_->storeIdentifier == other.state_->storeIdentifier;
+  const auto& mine = state_->storeIdentifier;
+  const auto& theirs = other.state_->storeIdentifier;
+  return mine == theirs || (mine && theirs && *mine == *theirs);
 }
 
 namespace detail {
@@ -53,8 +56,8 @@ ObjectId ObjectIdAccess::makeTemporary(std::shared_ptr<const EntityDescription> 
   return ObjectId(std::move(state));
 }
 
-ObjectId ObjectIdAccess::makePermanent(std::shared_ptr<const EntityDescription> entity, std::string storeIdentifier,
-                                       std::int64_t primaryKey) {
+ObjectId ObjectIdAccess::makePermanent(std::shared_ptr<const EntityDescription> entity,
+                                       std::shared_ptr<const std::string> storeIdentifier, std::int64_t primaryKey) {
   PLATFORM_ASSERT(primaryKey > 0, "Primary keys start at 1.");
   auto state = std::make_shared<ObjectIdState>();
   state->entity = std::move(entity);
@@ -63,11 +66,15 @@ ObjectId ObjectIdAccess::makePermanent(std::shared_ptr<const EntityDescription> 
   return ObjectId(std::move(state));
 }
 
-void ObjectIdAccess::assignPrimaryKey(const ObjectId& id, const std::string& storeIdentifier, std::int64_t primaryKey) {
+void ObjectIdAccess::assignPrimaryKey(const ObjectId& id, std::shared_ptr<const std::string> storeIdentifier,
+                                      std::int64_t primaryKey) {
   PLATFORM_ASSERT(id.state_ && key(id) == 0, "Only a temporary id gets a primary key.");
-  id.state_->storeIdentifier = storeIdentifier;
+  id.state_->storeIdentifier = std::move(storeIdentifier);
   id.state_->primaryKey.store(primaryKey, std::memory_order_release);
+  assignedKeys.fetch_add(1, std::memory_order_release);
 }
+
+std::uint64_t ObjectIdAccess::assignments() { return assignedKeys.load(std::memory_order_acquire); }
 
 }  // namespace detail
 }  // namespace platform

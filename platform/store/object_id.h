@@ -51,18 +51,21 @@ struct ObjectIdState {
   // The order in which temporary ids were made: unsaved objects sort in insertion order.
   std::uint64_t sequence = 0;
   // Written once, before `primaryKey` is published with release order.
-  std::string storeIdentifier;
+  std::shared_ptr<const std::string> storeIdentifier;
   std::atomic<std::int64_t> primaryKey{0};  // 0 while temporary
 };
 
 // The store's and the contexts' access to an id's shared state.
 struct ObjectIdAccess {
   static ObjectId makeTemporary(std::shared_ptr<const EntityDescription> entity);
-  static ObjectId makePermanent(std::shared_ptr<const EntityDescription> entity, std::string storeIdentifier,
-                                std::int64_t primaryKey);
+  static ObjectId makePermanent(std::shared_ptr<const EntityDescription> entity,
+                                std::shared_ptr<const std::string> storeIdentifier, std::int64_t primaryKey);
   static ObjectIdState* state(const ObjectId& id) { return id.state_.get(); }
   // Gives a temporary id its row; once only.
-  static void assignPrimaryKey(const ObjectId& id, const std::string& storeIdentifier, std::int64_t primaryKey);
+  static void assignPrimaryKey(const ObjectId& id, std::shared_ptr<const std::string> storeIdentifier,
+                               std::int64_t primaryKey);
+  // How many temporary ids have been given keys so far, process-wide.
+  static std::uint64_t assignments();
   // The primary key, or 0 while temporary.
   static std::int64_t key(const ObjectId& id) {
     return id.state_ ? id.state_->primaryKey.load(std::memory_order_acquire) : 0;

@@ -182,9 +182,23 @@ SqliteStore::SqliteStore(std::filesystem::path path, std::shared_ptr<const Manag
     : path_(std::move(path)), model_(std::move(model)), connection_(std::move(connection)) {
   for (const auto* entity : model_->entities()) {
     entityHandles_.push_back(model_->entityHandle(*entity));
-    std::string columns = "t0._pk, t0._opt";
-    for (const auto* property : entity->storedProperties()) columns += ", t0." + quoteIdentifier(property->name);
-    columnLists_.push_back(std::move(columns));
+    std::string select = "SELECT t0._pk, t0._opt";
+    for (const auto* property : entity->storedProperties()) select += ", t0." + quoteIdentifier(property->name);
+    const std::string from = " FROM " + quoteIdentifier(entity->name()) + " AS t0";
+    selectPrefixes_.push_back(select + from);
+    countPrefixes_.push_back("SELECT count(*)" + from);
+
+    const auto table = quoteIdentifier(entity->name());
+    std::string insert = "INSERT INTO " + table + " (_pk, _opt", values = "?, 1";
+    std::string update = "UPDATE " + table + " SET ";
+    for (const auto* property : entity->storedProperties()) {
+      insert += ", " + quoteIdentifier(property->name);
+      values += ", ?";
+      update += quoteIdentifier(property->name) + " = ?, ";
+    }
+    insertSql_.push_back(insert + ") VALUES (" + values + ")");
+    updateSql_.push_back(update + "_opt = _opt + 1 WHERE _pk = ? AND _opt = ?");
+    deleteSql_.push_back("DELETE FROM " + table + " WHERE _pk = ? AND _opt = ?");
   }
 }
 
@@ -199,6 +213,7 @@ Expected<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::filesystem::
     return (*connection)->error(StoreErrorCode::StoreFailed, "Cannot set up the store's SQL functions");
   std::unique_ptr<SqliteStore> store(new SqliteStore(path, std::move(model), std::move(*connection)));
   if (auto prepared = store->prepareSchema(options); !prepared) return prepared.error();
+  store->identifierHandle_ = std::make_shared<const std::string>(store->metadata_.storeIdentifier);
   return store;
 }
 
@@ -352,12 +367,12 @@ Error SqliteStore::closedError() const {
 }
 
 ObjectId SqliteStore::makeId(const PropertyDescription& property, std::int64_t key) const {
-  return detail::ObjectIdAccess::makePermanent(entityHandles_[property.destination->index()], metadata_.storeIdentifier, key);
+  return detail::ObjectIdAccess::makePermanent(entityHandles_[property.destination->index()], identifierHandle_, key);
 }
 
 Row SqliteStore::readRow(sqlite3_stmt* statement, const EntityDescription& entity) const {
   Row row;
-  row.id = detail::ObjectIdAccess::makePermanent(entityHandles_[entity.index()], metadata_.storeIdentifier,
+  row.id = detail::ObjectIdAccess::makePermanent(entityHandles_[entity.index()], identifierHandle_,
                                                  sqlite3_column_int64(statement, 0));
   row.version = sqlite3_column_int64(statement, 1);
   const auto& stored = entity.storedProperties();
@@ -369,9 +384,7 @@ Row SqliteStore::readRow(sqlite3_stmt* statement, const EntityDescription& entit
 }
 
 Expected<std::string> SqliteStore::selectSql(const FetchPlan& plan, bool counting, SqlText& sql) {
-  const auto& entity = *plan.entity;
-  std::string text = counting ? "SELECT count(*)" : "SELECT " + columnLists_[entity.index()];
-  text += " FROM " + quoteIdentifier(entity.name()) + " AS t0";
+  std::string text = (counting ? countPrefixes_ : selectPrefixes_)[plan.entity->index()];
   if (plan.predicate) {
     const auto limit = static_cast<std::size_t>(sqlite3_limit(connection_->handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
     compilePredicateSql(*plan.predicate, sql, kInlineListLimit);
@@ -385,10 +398,14 @@ Expected<std::string> SqliteStore::selectSql(const FetchPlan& plan, bool countin
     text += " WHERE " + sql.text;
   }
   if (!counting) {
-    text += " ORDER BY ";
-    for (const auto& sort : plan.sorts)
-      text += "t0." + quoteIdentifier(sort.property->name) + (sort.ascending ? " ASC, " : " DESC, ");
-    text += "t0._pk";
+    // Rows equal under the sort keys keep their primary keys' order; without sort keys the order
+    // is SQLite's.
+    if (!plan.sorts.empty()) {
+      text += " ORDER BY ";
+      for (const auto& sort : plan.sorts)
+        text += "t0." + quoteIdentifier(sort.property->name) + (sort.ascending ? " ASC, " : " DESC, ");
+      text += "t0._pk";
+    }
     if (plan.limit > 0) text += " LIMIT " + std::to_string(plan.limit);
   }
   return text;
@@ -479,8 +496,7 @@ Expected<std::optional<Row>> SqliteStore::row(const ObjectId& id) {
   if (key == 0 || id.storeIdentifier() != metadata_.storeIdentifier) return std::optional<Row>();
   const auto& entity = id.entity();
   if (&entity.model() != model_.get()) return std::optional<Row>();
-  auto statement = connection_->prepare("SELECT " + columnLists_[entity.index()] + " FROM " +
-                                        quoteIdentifier(entity.name()) + " AS t0 WHERE t0._pk = ?");
+  auto statement = connection_->prepare(selectPrefixes_[entity.index()] + " WHERE t0._pk = ?");
   if (!statement) return statement.error();
   statement->bindInteger(1, key);
   const int result = statement->step();
@@ -524,17 +540,17 @@ Expected<std::vector<std::int64_t>> SqliteStore::save(const SaveBatch& batch) {
   }
   std::vector<std::int64_t> assigned;
   assigned.reserve(batch.inserts.size());
-  std::unordered_map<const detail::ObjectIdState*, std::int64_t> keyOfTemporary;
-  for (const auto& item : batch.inserts) {
-    const auto key = nextKey[item.id->entity().index()]++;
-    assigned.push_back(key);
-    keyOfTemporary.emplace(detail::ObjectIdAccess::state(*item.id), key);
-  }
+  for (const auto& item : batch.inserts) assigned.push_back(nextKey[item.id->entity().index()]++);
 
-  // Binds a stored value; relationships to objects of this save bind their new keys.
+  // Binds a stored value; relationships to objects of this save bind their new keys (looked up in a
+  // map made when the first such relationship comes).
+  std::unordered_map<const detail::ObjectIdState*, std::int64_t> keyOfTemporary;
   std::optional<Error> failure;
   const auto bindValue = [&](SqliteStatement& statement, int index, const Value& value) {
     if (const auto* object = value.object(); object && object->isTemporary()) {
+      if (keyOfTemporary.empty())
+        for (std::size_t i = 0; i < batch.inserts.size(); ++i)
+          keyOfTemporary.emplace(detail::ObjectIdAccess::state(*batch.inserts[i].id), assigned[i]);
       auto it = keyOfTemporary.find(detail::ObjectIdAccess::state(*object));
       if (it == keyOfTemporary.end()) {
         failure = storeError(StoreErrorCode::ValidationFailed,
@@ -549,14 +565,7 @@ Expected<std::vector<std::int64_t>> SqliteStore::save(const SaveBatch& batch) {
 
   for (std::size_t i = 0; i < batch.inserts.size(); ++i) {
     const auto& item = batch.inserts[i];
-    const auto& entity = item.id->entity();
-    std::string sql = "INSERT INTO " + quoteIdentifier(entity.name()) + " (_pk, _opt";
-    std::string placeholders = "?, 1";
-    for (const auto* property : entity.storedProperties()) {
-      sql += ", " + quoteIdentifier(property->name);
-      placeholders += ", ?";
-    }
-    auto statement = connection.prepare(sql + ") VALUES (" + placeholders + ")");
+    auto statement = connection.prepare(insertSql_[item.id->entity().index()]);
     if (!statement) return statement.error();
     statement->bindInteger(1, assigned[i]);
     for (std::size_t slot = 0; slot < item.values->size(); ++slot)
@@ -567,10 +576,7 @@ Expected<std::vector<std::int64_t>> SqliteStore::save(const SaveBatch& batch) {
 
   std::vector<ObjectId> conflicts;
   for (const auto& item : batch.updates) {
-    const auto& entity = item.id->entity();
-    std::string sql = "UPDATE " + quoteIdentifier(entity.name()) + " SET ";
-    for (const auto* property : entity.storedProperties()) sql += quoteIdentifier(property->name) + " = ?, ";
-    auto statement = connection.prepare(sql + "_opt = _opt + 1 WHERE _pk = ? AND _opt = ?");
+    auto statement = connection.prepare(updateSql_[item.id->entity().index()]);
     if (!statement) return statement.error();
     const int count = static_cast<int>(item.values->size());
     for (int slot = 0; slot < count; ++slot) bindValue(*statement, slot + 1, (*item.values)[static_cast<std::size_t>(slot)]);
@@ -581,8 +587,7 @@ Expected<std::vector<std::int64_t>> SqliteStore::save(const SaveBatch& batch) {
     if (sqlite3_changes(connection.handle()) == 0) conflicts.push_back(*item.id);
   }
   for (const auto& item : batch.deletes) {
-    const auto& entity = item.id->entity();
-    auto statement = connection.prepare("DELETE FROM " + quoteIdentifier(entity.name()) + " WHERE _pk = ? AND _opt = ?");
+    auto statement = connection.prepare(deleteSql_[item.id->entity().index()]);
     if (!statement) return statement.error();
     statement->bindInteger(1, detail::ObjectIdAccess::key(*item.id));
     statement->bindInteger(2, item.version);

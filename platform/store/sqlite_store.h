@@ -44,6 +44,8 @@ class SqliteStore {
   const std::filesystem::path& path() const { return path_; }
   const StoreMetadata& metadata() const { return metadata_; }
   const std::string& identifier() const { return metadata_.storeIdentifier; }
+  // The identifier as the ids of this store's rows share it.
+  const std::shared_ptr<const std::string>& identifierHandle() const { return identifierHandle_; }
 
   Expected<std::vector<Row>> fetch(const FetchPlan& plan);
   Expected<std::size_t> count(const FetchPlan& plan);
@@ -75,8 +77,11 @@ class SqliteStore {
   std::filesystem::path path_;
   std::shared_ptr<const ManagedObjectModel> model_;
   std::vector<std::shared_ptr<const EntityDescription>> entityHandles_;
-  std::vector<std::string> columnLists_;  // per entity: t0._pk, t0._opt, t0."a", ...
+  std::vector<std::string> selectPrefixes_;  // per entity: SELECT t0._pk, t0._opt, t0."a", ... FROM "E" AS t0
+  std::vector<std::string> countPrefixes_;   // per entity: SELECT count(*) FROM "E" AS t0
+  std::vector<std::string> insertSql_, updateSql_, deleteSql_;  // per entity
   StoreMetadata metadata_;
+  std::shared_ptr<const std::string> identifierHandle_;
   std::mutex mutex_;
   std::unique_ptr<SqliteConnection> connection_;
 };
