@@ -46,8 +46,9 @@ int threeWay(const T& a, const T& b) {
 }
 
 int compareBytes(const unsigned char* a, std::size_t aSize, const unsigned char* b, std::size_t bSize) {
-  const int c = std::memcmp(a, b, std::min(aSize, bSize));
-  if (c != 0) return c < 0 ? -1 : 1;
+  // Empty data may have no buffer at all; memcmp must not see a null pointer.
+  if (const auto common = std::min(aSize, bSize); common > 0)
+    if (const int c = std::memcmp(a, b, common); c != 0) return c < 0 ? -1 : 1;
   return threeWay(aSize, bSize);
 }
 
