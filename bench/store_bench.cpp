@@ -1,7 +1,7 @@
 // The object store against plain SQLite on the same table: inserting and saving 100 000 objects of
 // 15 attributes (one transaction of prepared inserts for the peer), and 1 000 fetches of one object
 // by an indexed key (a prepared, indexed SELECT reading the 15 columns for the peer). Both sides
-// use WAL mode with synchronous=NORMAL.
+// use WAL mode with synchronous=FULL, as the store does.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -158,7 +158,7 @@ void check(int result, sqlite3* db) {
 sqlite3* openPlain(const std::filesystem::path& path) {
   sqlite3* db = nullptr;
   check(sqlite3_open(path.c_str(), &db), db);
-  check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr), db);
+  check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr), db);
   return db;
 }
 

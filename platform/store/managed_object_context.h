@@ -3,6 +3,11 @@
 // context (its saves push its changes into the parent, which saves them on). Within a context a
 // row is always the same object; fetches see the context's unsaved inserts, updates and deletes.
 //
+// A context holds its changed objects strongly and the others weakly: an unchanged object that
+// nobody holds any more is made anew (without its unstored members) when it is next fetched. A
+// fetch brings the values of unchanged objects up to date; values read by reference stay valid
+// until then.
+//
 // A context and its objects are used on the context's queue only: inside perform() or
 // performAndWait(), or, for a main-queue context, on the main thread. A child's fetches and saves
 // wait for its parent's queue, so the main thread must keep turning its run loop while a child of

@@ -244,7 +244,8 @@ Expected<void> SqliteStore::prepareSchema(const StoreOptions& options) {
     if (mode->step() != SQLITE_ROW || mode->textColumn(0) != "wal")
       return connection.error(StoreErrorCode::StoreFailed, "Cannot switch the store to WAL mode");
   }
-  if (auto synchronous = connection.exec("PRAGMA synchronous=NORMAL"); !synchronous) return synchronous.error();
+  // A save that reports success is on disk: the log is synced at every commit.
+  if (auto synchronous = connection.exec("PRAGMA synchronous=FULL"); !synchronous) return synchronous.error();
 
   if (stored && model_->isCompatibleWithStoreMetadata(*stored)) {
     metadata_ = std::move(*stored);
