@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "platform/base/file_io.h"
 #include "platform/store/tests/test_support.h"
 
@@ -27,6 +29,18 @@ TEST_F(StoreFileTest, AddingAStoreCreatesItInWalModeWithTheModelsMetadata) {
   EXPECT_FALSE(loadModel(modelV2())->isCompatibleWithStoreMetadata(*metadata));
   // One store per coordinator.
   EXPECT_FALSE(coordinator->addSqliteStore(folder_ / "Second.sqlite"));
+}
+
+TEST_F(StoreFileTest, TwoConnectionsCreatingOneStoreAtOnceAgreeOnIt) {
+  const auto path = folder_ / "Raced.sqlite";
+  std::shared_ptr<PersistentStoreCoordinator> first, second;
+  std::thread a([&] { first = openStore(path); });
+  std::thread b([&] { second = openStore(path); });
+  a.join();
+  b.join();
+  ASSERT_TRUE(first->store() && second->store());
+  EXPECT_EQ(first->store()->identifier(), second->store()->identifier());
+  EXPECT_EQ(sqliteCli(path, "SELECT count(*) FROM _vell_metadata WHERE key = 'storeIdentifier'"), "1\n");
 }
 
 TEST_F(StoreFileTest, MetadataOfAMissingFileIsAnErrorAndCreatesNothing) {
