@@ -1,0 +1,78 @@
+// The descriptor of a generated message class, built once from the class's constant tables and
+// immutable afterwards: its fields, the enumerations it declares, its extension ranges, the size
+// of its per-instance storage and its wire format.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ProtocolBuffers2/PBArray.h"
+#include "ProtocolBuffers2/PBClass.h"
+#include "ProtocolBuffers2/PBDescriptorTables.h"
+#include "ProtocolBuffers2/PBEnumDescriptor.h"
+#include "ProtocolBuffers2/PBFieldDescriptor.h"
+
+class PBExtensionRange final : public PBObject {
+ public:
+  explicit PBExtensionRange(const PBMessageExtensionRangeDescription* description) : description_(description) {}
+  std::uint32_t start() const { return description_->start; }
+  std::uint32_t end() const { return description_->end; }
+  std::string className() const override { return "PBExtensionRange"; }
+
+ private:
+  const PBMessageExtensionRangeDescription* description_;
+};
+
+class PBDescriptor final : public PBObject {
+ public:
+  // Use allocDescriptorForClass.
+  PBDescriptor(const PBClass* messageClass, std::shared_ptr<PBArray> fields, std::shared_ptr<PBArray> enums,
+               std::shared_ptr<PBArray> extensionRanges, std::uint64_t storageSize, bool wireFormat);
+
+  // Builds the descriptor from the tables: one field descriptor per row, the enumerations found by
+  // name (a missing one is the programming error "Unable to find enum descriptor %s"), one range
+  // object per range row. With a compact text-format table, the fields flagged
+  // PBFieldFlagCustomTextName take their text-format names from it.
+  static std::shared_ptr<PBDescriptor> allocDescriptorForClass(
+      const PBClass* messageClass, const PBClass* rootClass, const PBMessageFieldDescription* fields,
+      std::uint64_t fieldCount, const PBMessageEnumDescription* enums, std::uint64_t enumCount,
+      const PBMessageExtensionRangeDescription* ranges, std::uint64_t rangeCount, std::uint64_t storageSize,
+      bool wireFormat, const std::uint8_t* extraTextFormatInfo = nullptr);
+
+  // The message class's name.
+  std::string name() const;
+  const PBClass* messageClass() const { return messageClass_; }
+  // PBFieldDescriptor objects in row order; null when the message has no fields.
+  const std::shared_ptr<PBArray>& fields() const { return fields_; }
+  // PBEnumDescriptor objects; null when the message declares none.
+  const std::shared_ptr<PBArray>& enums() const { return enums_; }
+  // Always null: no table describes extensions inside a message.
+  const std::shared_ptr<PBArray>& extensions() const { return extensions_; }
+  // PBExtensionRange objects in table order; null when there are none.
+  const std::shared_ptr<PBArray>& extensionRanges() const { return extensionRanges_; }
+  std::uint64_t storageSize() const { return storageSize_; }
+  // The message uses the message-set wire format.
+  bool isWireFormat() const { return wireFormat_; }
+
+  // Linear lookups: the first match in order, else null.
+  std::shared_ptr<PBFieldDescriptor> fieldWithNumber(std::uint32_t fieldNumber) const;
+  std::shared_ptr<PBFieldDescriptor> fieldWithName(std::string_view name) const;
+  std::shared_ptr<PBEnumDescriptor> enumWithName(std::string_view name) const;
+  PBObjectRef extensionWithNumber(std::uint32_t fieldNumber) const;
+  PBObjectRef extensionWithName(std::string_view name) const;
+
+  // A descriptor is immutable: its copy is itself.
+  std::shared_ptr<PBDescriptor> copy() const;
+  std::string className() const override { return "PBDescriptor"; }
+
+ private:
+  const PBClass* messageClass_;
+  std::shared_ptr<PBArray> fields_;
+  std::shared_ptr<PBArray> enums_;
+  std::shared_ptr<PBArray> extensions_;
+  std::uint64_t storageSize_;
+  bool wireFormat_;
+  std::shared_ptr<PBArray> extensionRanges_;
+};

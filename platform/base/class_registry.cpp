@@ -1,0 +1,36 @@
+#include "platform/base/class_registry.h"
+
+#include <mutex>
+
+namespace platform {
+
+ClassRegistry& ClassRegistry::shared() {
+  // Never destroyed: registered factories may be used while the process exits.
+  static auto* registry = new ClassRegistry();
+  return *registry;
+}
+
+void ClassRegistry::add(std::string name, Entry entry) {
+  PLATFORM_ASSERT(!name.empty(), "A class needs a name.");
+  auto shared = std::make_shared<const Entry>(std::move(entry));
+  std::unique_lock lock(mutex_);
+  auto found = entries_.find(name);
+  if (found != entries_.end()) {
+    const bool sameClass = found->second->type == shared->type;
+    if (!sameClass) lock.unlock();
+    PLATFORM_ASSERT(sameClass, "Class name \"" + name + "\" is already registered for another class.");
+    found->second = std::move(shared);
+    return;
+  }
+  entries_.emplace(std::move(name), std::move(shared));
+}
+
+std::shared_ptr<const ClassRegistry::Entry> ClassRegistry::find(std::string_view name) const {
+  std::shared_lock lock(mutex_);
+  auto found = entries_.find(name);
+  return found == entries_.end() ? nullptr : found->second;
+}
+
+bool ClassRegistry::hasClass(std::string_view name) const { return find(name) != nullptr; }
+
+}  // namespace platform

@@ -1,0 +1,144 @@
+#include "platform/base/device.h"
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <mutex>
+
+#include "platform/base/file_io.h"
+#include "platform/base/process_info.h"
+
+namespace platform {
+namespace {
+
+std::optional<utsname> kernelInfo() {
+  utsname info{};
+  if (::uname(&info) != 0) return std::nullopt;
+  return info;
+}
+
+// os-release is in /etc, or in /usr/lib when /etc has none.
+std::map<std::string, std::string> osRelease() {
+  for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+    auto bytes = readFile(path);
+    if (bytes && bytes->size() <= 64 * 1024) return parseOsRelease(stringFromBytes(*bytes));
+  }
+  return {};
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+    text.remove_suffix(1);
+  return text;
+}
+
+// A quoted or bare os-release value; nothing when a quote is not closed.
+std::optional<std::string> unquote(std::string_view value) {
+  if (value.empty() || (value.front() != '"' && value.front() != '\'')) return std::string(value);
+  char quote = value.front();
+  std::string result;
+  for (std::size_t i = 1; i < value.size(); ++i) {
+    char c = value[i];
+    if (c == quote) return i + 1 == value.size() ? std::optional(result) : std::nullopt;
+    if (quote == '"' && c == '\\' && i + 1 < value.size()) c = value[++i];
+    result.push_back(c);
+  }
+  return std::nullopt;
+}
+
+std::optional<double> positiveNumber(std::string_view text, double maximum) {
+  double value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (!std::isfinite(value) || value <= 0 || value > maximum) return std::nullopt;
+  return value;
+}
+
+std::mutex& screenMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::optional<ScreenMetrics>& screenOverride() {
+  static std::optional<ScreenMetrics> metrics;
+  return metrics;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> parseOsRelease(std::string_view text) {
+  std::map<std::string, std::string> result;
+  while (!text.empty()) {
+    auto end = text.find('\n');
+    std::string_view line = trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.empty() || line.front() == '#') continue;
+    auto equals = line.find('=');
+    if (equals == std::string_view::npos || equals == 0) continue;
+    auto value = unquote(line.substr(equals + 1));
+    if (value) result[std::string(line.substr(0, equals))] = std::move(*value);
+  }
+  return result;
+}
+
+std::string deviceModel() {
+  auto info = kernelInfo();
+  return info ? std::string(info->sysname) : "Linux";
+}
+
+std::optional<std::string> deviceMachine() {
+  auto info = kernelInfo();
+  if (!info) return std::nullopt;
+  return std::string(info->machine);
+}
+
+std::string deviceName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+  return name;
+}
+
+std::string systemName() {
+  auto release = osRelease();
+  if (auto it = release.find("NAME"); it != release.end() && !it->second.empty()) return it->second;
+  return deviceModel();
+}
+
+std::string systemVersion() {
+  auto release = osRelease();
+  if (auto it = release.find("VERSION_ID"); it != release.end() && !it->second.empty()) return it->second;
+  auto info = kernelInfo();
+  return info ? std::string(info->release) : "0";
+}
+
+ScreenMetrics mainScreen() {
+  {
+    std::lock_guard lock(screenMutex());
+    if (screenOverride()) return *screenOverride();
+  }
+  ScreenMetrics metrics;
+  if (auto size = environmentValue("VELL_SCREEN_SIZE")) {
+    std::string_view text(*size);
+    auto cross = text.find('x');
+    if (cross != std::string_view::npos) {
+      auto width = positiveNumber(text.substr(0, cross), 100000);
+      auto height = positiveNumber(text.substr(cross + 1), 100000);
+      if (width && height) metrics.width = *width, metrics.height = *height;
+    }
+  }
+  if (auto scale = environmentValue("VELL_SCREEN_SCALE")) {
+    if (auto value = positiveNumber(*scale, 10)) metrics.scale = *value;
+  }
+  return metrics;
+}
+
+void setMainScreenOverride(std::optional<ScreenMetrics> metrics) {
+  std::lock_guard lock(screenMutex());
+  screenOverride() = metrics;
+}
+
+}  // namespace platform

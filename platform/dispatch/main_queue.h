@@ -1,0 +1,38 @@
+// The main queue: a run-loop source in the main run loop's common modes drains its blocks.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/dispatch/dispatch_queue.h"
+
+namespace platform {
+
+class RunLoopSource;
+
+class MainQueue final : public DispatchQueue {
+  struct Passkey {};
+
+ public:
+  // Made once and installed in the main run loop; never destroyed.
+  static std::shared_ptr<MainQueue> instance();
+  explicit MainQueue(Passkey);
+
+  void async(std::function<void()> block) override;
+  void sync(const std::function<void()>& block) override;
+  void barrierAsync(std::function<void()> block) override { async(std::move(block)); }
+  bool isCurrent() const override;
+
+ private:
+  // Runs the blocks queued before this turn; later ones wait for the next turn, so a block that
+  // queues another cannot keep the loop from its timers and sources.
+  void drain();
+
+  std::shared_ptr<RunLoopSource> source_;
+  std::mutex mutex_;
+  std::deque<std::function<void()>> blocks_;
+};
+
+}  // namespace platform

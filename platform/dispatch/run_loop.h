@@ -1,0 +1,149 @@
+// One run loop per thread: it waits for and handles sources, timers and queued blocks, each added
+// for a named mode, while its thread runs it in one mode at a time.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "platform/base/date.h"
+#include "platform/dispatch/monotonic_time.h"
+
+namespace platform {
+
+class RunLoopSource;
+class Timer;
+
+// The mode a run loop runs in unless told otherwise.
+inline constexpr const char* kRunLoopDefaultMode = "kCFRunLoopDefaultMode";
+// Not a mode to run in, but a set of modes (the default mode and those added with addCommonMode):
+// what is added for it is present in each of them.
+inline constexpr const char* kRunLoopCommonModes = "kCFRunLoopCommonModes";
+
+// Why a run returned.
+enum class RunLoopResult {
+  Finished,       // the mode has no sources, timers or blocks to wait for
+  Stopped,        // stop() was called
+  TimedOut,       // the interval passed
+  HandledSource,  // a source or block was handled and the caller asked to return after one
+};
+
+class RunLoop : public std::enable_shared_from_this<RunLoop> {
+  struct Passkey {};
+
+ public:
+  // The calling thread's run loop, created on first use.
+  static std::shared_ptr<RunLoop> current();
+  // The run loop of the process's main thread, from any thread.
+  static std::shared_ptr<RunLoop> main();
+
+  RunLoop(Passkey, pid_t thread);
+  RunLoop(const RunLoop&) = delete;
+  RunLoop& operator=(const RunLoop&) = delete;
+
+  // --- Running: only on the loop's own thread; runs may nest (a handler may run the loop again).
+
+  // Runs in `mode` until `seconds` pass (0: one pass over what is ready), stop() is called, the mode
+  // has nothing to wait for, or, with `returnAfterSourceHandled`, a source or block was handled.
+  // Timers firing do not count as handled sources.
+  RunLoopResult runInMode(std::string_view mode, double seconds, bool returnAfterSourceHandled = false);
+  // runInMode until `limit` on the process clock.
+  RunLoopResult runUntilDate(Date limit, std::string_view mode = kRunLoopDefaultMode);
+  // Turns the loop in `mode` until `condition` holds or `timeoutSeconds` pass; returns whether it
+  // held. The condition is checked before the first turn, after each turn that did any work and at
+  // least every 20 ms, so conditions changed by other threads are seen too.
+  bool runUntil(const std::function<bool()>& condition, double timeoutSeconds,
+                std::string_view mode = kRunLoopDefaultMode);
+
+  // --- Control, from any thread.
+
+  // Makes the innermost run return Stopped. When the loop is not running, the next run returns
+  // Stopped after its first pass, so a stop sent just before a run starts is not lost.
+  void stop();
+  // Makes a waiting loop check again for work.
+  void wakeUp();
+  // The mode of the innermost run, or nullopt when the loop is not running.
+  std::optional<std::string> currentMode() const;
+
+  // --- Modes, sources, timers and blocks, from any thread.
+
+  // Adds `mode` to the common modes: everything added for kRunLoopCommonModes is present in it.
+  void addCommonMode(std::string_view mode);
+  std::vector<std::string> commonModes() const;
+
+  void addSource(const std::shared_ptr<RunLoopSource>& source, std::string_view mode);
+  void removeSource(const std::shared_ptr<RunLoopSource>& source, std::string_view mode);
+  bool containsSource(const std::shared_ptr<RunLoopSource>& source, std::string_view mode) const;
+
+  // Schedules `timer` in `mode` (it may be in several modes of one loop; a timer is never on two
+  // loops). An invalid timer is ignored. The loop holds the timer until it is invalidated.
+  void addTimer(const std::shared_ptr<Timer>& timer, std::string_view mode);
+  bool containsTimer(const std::shared_ptr<Timer>& timer, std::string_view mode) const;
+
+  // Queues `block` to run on this loop's thread the next time the loop turns in one of `modes`;
+  // blocks run in the order they were queued.
+  void perform(std::function<void()> block, std::vector<std::string> modes = {kRunLoopCommonModes});
+  // Runs `block` on this loop after `seconds`, in `modes`, through a one-shot timer that is returned
+  // so that the caller may cancel it by invalidating.
+  std::shared_ptr<Timer> performAfterDelay(double seconds, std::function<void()> block,
+                                           std::vector<std::string> modes = {kRunLoopDefaultMode});
+
+ private:
+  friend class RunLoopSource;
+  friend class Timer;
+
+  enum class ReturnAfter { Deadline, HandledSource, AnyWork };
+
+  struct ModeItems {
+    std::vector<std::shared_ptr<RunLoopSource>> sources;
+    std::vector<std::shared_ptr<Timer>> timers;
+  };
+  struct PendingBlock {
+    std::uint64_t sequence;
+    std::vector<std::string> modes;
+    std::function<void()> block;
+  };
+
+  RunLoopResult run(const std::string& mode, MonotonicTime deadline, ReturnAfter returnAfter);
+  void assertOwnThread(const char* what) const;
+  // Waits until woken, stopped or `until`.
+  void waitForWakeUp(MonotonicTime until);
+
+  bool performBlocks(const std::string& mode);
+  bool fireTimers(const std::string& mode);
+  bool performSources(const std::string& mode);
+
+  // Every mode the items of `mode` go to: the common modes for kRunLoopCommonModes.
+  std::vector<std::string> targetModesLocked(std::string_view mode) const;
+  bool blockMatchesLocked(const PendingBlock& block, const std::string& mode) const;
+  bool isEmptyLocked(const std::string& mode) const;
+  bool hasReadyWorkLocked(const std::string& mode, MonotonicTime now) const;
+  MonotonicTime nextTimerFireLocked(const std::string& mode) const;
+  void removeTimer(const Timer* timer);
+  void removeSourceEverywhere(const RunLoopSource* source);
+
+  const pid_t thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  bool wakeRequested_ = false;
+  bool stopRequested_ = false;
+  std::set<std::string, std::less<>> commonModes_;
+  ModeItems commonItems_;
+  std::map<std::string, ModeItems, std::less<>> modes_;
+  std::deque<PendingBlock> blocks_;
+  std::uint64_t nextBlockSequence_ = 0;
+  std::vector<std::string> runningModes_;
+};
+
+}  // namespace platform
