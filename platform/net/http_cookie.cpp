@@ -152,8 +152,8 @@ bool cookieDomainMatches(const HttpCookie& cookie, std::string_view hostText) {
          host[host.size() - domain.size() - 1] == '.' && !isIPAddress(host);
 }
 
-std::optional<HttpCookie> HttpCookie::parseSetCookie(std::string_view setCookie, std::string_view url, Date now) {
-  auto parts = parseUrlParts(url);
+std::optional<HttpCookie> HttpCookie::parseSetCookie(std::string_view setCookie, const Url& url, Date now) {
+  auto parts = parseUrlParts(url.absoluteString());
   if (!parts || parts->host.empty()) return std::nullopt;
   std::string_view rest = setCookie;
   auto semicolon = rest.find(';');
@@ -221,7 +221,7 @@ std::optional<HttpCookie> HttpCookie::parseSetCookie(std::string_view setCookie,
 }
 
 std::vector<HttpCookie> HttpCookie::cookiesWithResponseHeaderFields(const HttpHeaderFields& headerFields,
-                                                                    std::string_view url) {
+                                                                    const Url& url) {
   std::vector<HttpCookie> cookies;
   Date now = Date::now();
   for (const auto& value : headerFields.values("Set-Cookie"))

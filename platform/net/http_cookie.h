@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/date.h"
+#include "platform/base/url.h"
 #include "platform/net/http_headers.h"
 
 namespace platform {
@@ -46,9 +47,9 @@ class HttpCookie {
   // The cookies of a response's "Set-Cookie" fields, for the absolute URL they came from. Cookies
   // whose Domain attribute names a domain that the URL's host does not domain-match are refused.
   static std::vector<HttpCookie> cookiesWithResponseHeaderFields(const HttpHeaderFields& headerFields,
-                                                                 std::string_view url);
+                                                                 const Url& url);
   // One "Set-Cookie" value; nothing when it is malformed or refused for `url`.
-  static std::optional<HttpCookie> parseSetCookie(std::string_view setCookie, std::string_view url, Date now);
+  static std::optional<HttpCookie> parseSetCookie(std::string_view setCookie, const Url& url, Date now);
 
   // {"Cookie": "a=1; b=2"} for the cookies, in order; empty for none.
   static HttpHeaderFields requestHeaderFieldsWithCookies(const std::vector<HttpCookie>& cookies);

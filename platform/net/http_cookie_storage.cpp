@@ -40,8 +40,8 @@ void HttpCookieStorage::removeAllCookies() {
   cookies_.clear();
 }
 
-std::vector<HttpCookie> HttpCookieStorage::cookiesForURL(const std::string& url) const {
-  auto parts = parseUrlParts(url);
+std::vector<HttpCookie> HttpCookieStorage::cookiesForURL(const Url& url) const {
+  auto parts = parseUrlParts(url.absoluteString());
   if (!parts) return {};
   Date now = Date::now();
   std::lock_guard lock(mutex_);
@@ -56,17 +56,17 @@ std::vector<HttpCookie> HttpCookieStorage::cookiesForURL(const std::string& url)
   return result;
 }
 
-bool cookieMainDocumentAllows(const std::string& url, const std::optional<std::string>& mainDocumentURL) {
+bool cookieMainDocumentAllows(const Url& url, const std::optional<Url>& mainDocumentURL) {
   if (!mainDocumentURL) return false;
-  auto main = parseUrlParts(*mainDocumentURL);
-  auto parts = parseUrlParts(url);
+  auto main = parseUrlParts(mainDocumentURL->absoluteString());
+  auto parts = parseUrlParts(url.absoluteString());
   if (!main || !parts || main->host.empty()) return false;
   const std::string& host = parts->host;
   return host.size() >= main->host.size() && host.compare(host.size() - main->host.size(), main->host.size(), main->host) == 0;
 }
 
-void HttpCookieStorage::setCookies(const std::vector<HttpCookie>& cookies, const std::string& url,
-                                   const std::optional<std::string>& mainDocumentURL) {
+void HttpCookieStorage::setCookies(const std::vector<HttpCookie>& cookies, const Url& url,
+                                   const std::optional<Url>& mainDocumentURL) {
   auto policy = cookieAcceptPolicy();
   if (policy == HttpCookieAcceptPolicy::Never) return;
   if (policy == HttpCookieAcceptPolicy::OnlyFromMainDocumentDomain && !cookieMainDocumentAllows(url, mainDocumentURL))

@@ -37,10 +37,10 @@ class HttpCookieStorage {
   virtual void deleteCookie(const HttpCookie& cookie);
   virtual void removeAllCookies();
   // The cookies to send to `url`: domain-match, path-match, secure only over https; unexpired.
-  virtual std::vector<HttpCookie> cookiesForURL(const std::string& url) const;
+  virtual std::vector<HttpCookie> cookiesForURL(const Url& url) const;
   // Stores cookies that came from `url`, as the accept policy allows.
-  virtual void setCookies(const std::vector<HttpCookie>& cookies, const std::string& url,
-                          const std::optional<std::string>& mainDocumentURL);
+  virtual void setCookies(const std::vector<HttpCookie>& cookies, const Url& url,
+                          const std::optional<Url>& mainDocumentURL);
   virtual HttpCookieAcceptPolicy cookieAcceptPolicy() const;
   virtual void setCookieAcceptPolicy(HttpCookieAcceptPolicy policy);
 
@@ -55,7 +55,8 @@ class HttpCookieStorage {
   HttpCookieAcceptPolicy policy_ = HttpCookieAcceptPolicy::Always;
 };
 
-// The host of `url` when `mainDocumentURL` allows storing under OnlyFromMainDocumentDomain.
-bool cookieMainDocumentAllows(const std::string& url, const std::optional<std::string>& mainDocumentURL);
+// Whether OnlyFromMainDocumentDomain lets `url` store cookies: its host ends with the main
+// document's host.
+bool cookieMainDocumentAllows(const Url& url, const std::optional<Url>& mainDocumentURL);
 
 }  // namespace platform

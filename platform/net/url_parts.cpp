@@ -33,16 +33,6 @@ std::optional<UrlParts> parseUrlParts(std::string_view url) {
   return parts;
 }
 
-std::optional<std::string> resolveUrlReference(std::string_view base, std::string_view reference) {
-  auto baseUrl = boost::urls::parse_absolute_uri(base);
-  auto ref = boost::urls::parse_uri_reference(reference);
-  if (!baseUrl || !ref) return std::nullopt;
-  boost::urls::url result;
-  auto resolved = boost::urls::resolve(*baseUrl, *ref, result);
-  if (!resolved) return std::nullopt;
-  return std::string(result.buffer());
-}
-
 std::optional<std::string> replacingUrlScheme(std::string_view url, std::string_view scheme) {
   auto parsed = boost::urls::parse_absolute_uri(url);
   if (!parsed) return std::nullopt;

@@ -19,9 +19,6 @@ struct UrlParts {
 // The parts of an absolute URL ("scheme:..."); nothing for text that is not one.
 std::optional<UrlParts> parseUrlParts(std::string_view url);
 
-// `reference` resolved against the absolute URL `base` (RFC 3986); nothing when either is malformed.
-std::optional<std::string> resolveUrlReference(std::string_view base, std::string_view reference);
-
 // `url` with its scheme replaced; nothing when `url` is not an absolute URL.
 std::optional<std::string> replacingUrlScheme(std::string_view url, std::string_view scheme);
 

@@ -26,7 +26,7 @@ void UrlRequest::setHttpBodyStream(std::shared_ptr<InputStream> stream) {
 }
 
 std::string UrlRequest::description() const {
-  return "<UrlRequest: " + (url_ ? *url_ : std::string("(no URL)")) + ">";
+  return "<UrlRequest: " + (url_ ? url_->absoluteString() : std::string("(no URL)")) + ">";
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/base/bytes.h"
+#include "platform/base/url.h"
 #include "platform/net/http_headers.h"
 #include "platform/net/input_stream.h"
 
@@ -23,13 +24,13 @@ class UrlRequest {
   static constexpr double kDefaultTimeoutInterval = 60.0;
 
   UrlRequest() = default;
-  explicit UrlRequest(std::string url, UrlRequestCachePolicy cachePolicy = UrlRequestCachePolicy::UseProtocolCachePolicy,
+  explicit UrlRequest(Url url, UrlRequestCachePolicy cachePolicy = UrlRequestCachePolicy::UseProtocolCachePolicy,
                       double timeoutInterval = kDefaultTimeoutInterval)
       : url_(std::move(url)), cachePolicy_(cachePolicy), timeoutInterval_(timeoutInterval) {}
 
-  // The absolute URL text; nothing for a request without URL.
-  const std::optional<std::string>& url() const { return url_; }
-  void setUrl(std::optional<std::string> url) { url_ = std::move(url); }
+  // Nothing for a request without URL.
+  const std::optional<Url>& url() const { return url_; }
+  void setUrl(std::optional<Url> url) { url_ = std::move(url); }
 
   // The method; "GET" unless set.
   const std::string& httpMethod() const { return method_; }
@@ -64,7 +65,7 @@ class UrlRequest {
   std::string description() const;
 
  private:
-  std::optional<std::string> url_;
+  std::optional<Url> url_;
   std::string method_ = "GET";
   HttpHeaderFields headers_;
   std::shared_ptr<const Bytes> body_;

@@ -14,7 +14,7 @@ std::string trim(std::string_view text) {
 
 }  // namespace
 
-UrlResponse::UrlResponse(std::string url, std::optional<std::string> mimeType, std::int64_t expectedContentLength,
+UrlResponse::UrlResponse(Url url, std::optional<std::string> mimeType, std::int64_t expectedContentLength,
                          std::optional<std::string> textEncodingName)
     : url_(std::move(url)),
       mimeType_(std::move(mimeType)),
@@ -61,7 +61,7 @@ std::int64_t parseLength(const std::optional<std::string>& value) {
 
 }  // namespace
 
-HttpUrlResponse::HttpUrlResponse(std::string url, int statusCode, std::string httpVersion, HttpHeaderFields headerFields)
+HttpUrlResponse::HttpUrlResponse(Url url, int statusCode, std::string httpVersion, HttpHeaderFields headerFields)
     : UrlResponse(std::move(url), parseContentType(headerFields.value("Content-Type")).mimeType,
                   // A compressed body arrives decoded, so its announced length says nothing.
                   headerFields.contains("Content-Encoding") ? kURLResponseUnknownLength

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/bytes.h"
+#include "platform/base/url.h"
 #include "platform/net/http_headers.h"
 
 namespace platform {
@@ -15,19 +16,19 @@ inline constexpr std::int64_t kURLResponseUnknownLength = -1;
 
 class UrlResponse {
  public:
-  UrlResponse(std::string url, std::optional<std::string> mimeType, std::int64_t expectedContentLength,
+  UrlResponse(Url url, std::optional<std::string> mimeType, std::int64_t expectedContentLength,
               std::optional<std::string> textEncodingName = std::nullopt);
   virtual ~UrlResponse() = default;
 
   // The URL the response came from (after redirects).
-  const std::string& url() const { return url_; }
+  const Url& url() const { return url_; }
   const std::optional<std::string>& mimeType() const { return mimeType_; }
   // The announced body length, or kURLResponseUnknownLength.
   std::int64_t expectedContentLength() const { return expectedContentLength_; }
   const std::optional<std::string>& textEncodingName() const { return textEncodingName_; }
 
  private:
-  std::string url_;
+  Url url_;
   std::optional<std::string> mimeType_;
   std::int64_t expectedContentLength_;
   std::optional<std::string> textEncodingName_;
@@ -36,7 +37,7 @@ class UrlResponse {
 class HttpUrlResponse : public UrlResponse {
  public:
   // MIME type, encoding and expected length are read from the header fields.
-  HttpUrlResponse(std::string url, int statusCode, std::string httpVersion, HttpHeaderFields headerFields);
+  HttpUrlResponse(Url url, int statusCode, std::string httpVersion, HttpHeaderFields headerFields);
 
   int statusCode() const { return statusCode_; }
   const std::string& httpVersion() const { return httpVersion_; }

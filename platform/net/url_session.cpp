@@ -142,7 +142,7 @@ void UrlSessionTask::cancel() {
 std::string UrlSessionTask::description() const {
   const char* kindName = kind_ == Kind::Data ? "DataTask" : kind_ == Kind::Upload ? "UploadTask" : "DownloadTask";
   auto request = currentRequest();
-  std::string url = request && request->url() ? *request->url() : "(none)";
+  std::string url = request && request->url() ? request->url()->absoluteString() : "(none)";
   return "<" + std::string(kindName) + " " + std::to_string(identifier_) + "> { URL: " + url + " }";
 }
 
@@ -351,7 +351,9 @@ std::shared_ptr<UrlSessionDownloadTask> UrlSession::downloadTaskWithRequest(UrlR
 std::shared_ptr<UrlSessionDownloadTask> UrlSession::downloadTaskWithResumeData(const Bytes& resumeData) {
   auto info = detail::parseResumeData(resumeData);
   if (!info) return nullptr;
-  UrlRequest request(info->url);
+  auto url = Url::parse(info->url);
+  if (!url) return nullptr;
+  UrlRequest request(*url);
   request.setAllHttpHeaderFields(info->headers);
   auto task = makeTask<UrlSessionDownloadTask>(UrlSessionTask::Kind::Download, std::move(request));
   if (task) detail::SessionAccess::runtime(*task)->resume = std::move(*info);

@@ -109,6 +109,7 @@ struct Transfer {
   std::shared_ptr<InputStream> bodyStream;
   bool requestStreamUsed = false;
   std::int64_t bodyLength = -1;
+  std::int64_t bodyRead = 0;  // bytes taken from the body stream (chunked framing not counted)
   std::int64_t uploadReported = 0;
 
   // The response being read.
@@ -339,7 +340,7 @@ void Engine::cancelTask(std::shared_ptr<UrlSession> session, std::shared_ptr<Url
     t.task = task;
     t.runtime = runtime;
     auto request = task->currentRequest();
-    t.url = request && request->url() ? *request->url() : "";
+    t.url = request && request->url() ? request->url()->absoluteString() : "";
     impl->transfers[task.get()] = std::make_unique<Transfer>(std::move(t));
     impl->cancel(*impl->transfers[task.get()]);
   });
@@ -408,12 +409,13 @@ void Engine::Impl::beginAttempt(Transfer& t) {
   t.cacheable = false;
   t.cacheCopy.clear();
   t.uploadReported = 0;
+  t.bodyRead = 0;
   t.callbackError.reset();
   t.bodyData.reset();
   t.bodyStream.reset();
   t.bodyLength = -1;
 
-  t.url = *t.request.url();
+  t.url = t.request.url()->absoluteString();
   auto parts = parseUrlParts(t.url);
   if (!parts) {
     fail(t, makeURLError(url_error::kBadURL, t.url));
@@ -697,7 +699,7 @@ void Engine::Impl::headersDone(Transfer& t) {
   const auto& configuration = t.session->configuration();
   if (auto storage = configuration.httpCookieStorage();
       storage && configuration.httpShouldSetCookies() && t.request.httpShouldHandleCookies()) {
-    auto cookies = HttpCookie::cookiesWithResponseHeaderFields(t.responseHeaders, t.url);
+    auto cookies = HttpCookie::cookiesWithResponseHeaderFields(t.responseHeaders, *t.request.url());
     if (!cookies.empty()) {
       SessionAccess::setCurrentRequest(*t.task, t.request);
       storage->storeCookies(cookies, t.task);
@@ -723,11 +725,11 @@ void Engine::Impl::headersDone(Transfer& t) {
 
 void Engine::Impl::deliverResponse(Transfer& t) {
   if (t.status > 0) {
-    t.response = std::make_shared<HttpUrlResponse>(t.url, t.status, t.httpVersion, t.responseHeaders);
+    t.response = std::make_shared<HttpUrlResponse>(*Url::parse(t.url), t.status, t.httpVersion, t.responseHeaders);
   } else {
     curl_off_t length = -1;
     if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    t.response = std::make_shared<UrlResponse>(t.url, std::nullopt, length >= 0 ? length : kURLResponseUnknownLength);
+    t.response = std::make_shared<UrlResponse>(*Url::parse(t.url), std::nullopt, length >= 0 ? length : kURLResponseUnknownLength);
   }
   t.responseDelivered = true;
   t.expected = t.response->expectedContentLength();
@@ -884,11 +886,14 @@ size_t Engine::Impl::onRead(char* buffer, size_t size, size_t count, void* user)
     return CURL_READFUNC_ABORT;
   }
   t.lastActivity = SteadyClock::now();
+  t.bodyRead += n;
   return static_cast<size_t>(n);
 }
 
-int Engine::Impl::onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+int Engine::Impl::onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t uploaded) {
   Transfer& t = *static_cast<Transfer*>(user);
+  // Body bytes sent: libcurl's count, which includes chunk framing when the body is a stream.
+  std::int64_t ulnow = t.bodyStream ? std::min<std::int64_t>(uploaded, t.bodyRead) : uploaded;
   if (ulnow > t.uploadReported) {
     std::int64_t sent = ulnow - t.uploadReported;
     t.uploadReported = ulnow;
@@ -1056,7 +1061,7 @@ namespace {
 
 // The request a redirect proposes: the method changes to GET where HTTP says so, and credentials
 // and cookies never travel to another origin.
-UrlRequest makeRedirectRequest(const UrlRequest& current, int status, const std::string& location) {
+UrlRequest makeRedirectRequest(const UrlRequest& current, int status, const Url& location) {
   UrlRequest next = current;
   next.setUrl(location);
   const std::string& method = current.httpMethod();
@@ -1067,7 +1072,7 @@ UrlRequest makeRedirectRequest(const UrlRequest& current, int status, const std:
     next.setValueForHttpHeaderField(std::nullopt, "Content-Type");
     next.setValueForHttpHeaderField(std::nullopt, "Content-Length");
   }
-  if (!current.url() || !isSameOrigin(*current.url(), location)) {
+  if (!current.url() || !isSameOrigin(current.url()->absoluteString(), location.absoluteString())) {
     next.setValueForHttpHeaderField(std::nullopt, "Authorization");
     next.setValueForHttpHeaderField(std::nullopt, "Cookie");
     next.setValueForHttpHeaderField(std::nullopt, "Proxy-Authorization");
@@ -1082,10 +1087,10 @@ void Engine::Impl::handleRedirect(Transfer& t) {
     fail(t, makeURLError(url_error::kHTTPTooManyRedirects, t.url));
     return;
   }
-  auto response = std::make_shared<const HttpUrlResponse>(t.url, t.status, t.httpVersion, t.responseHeaders);
+  auto response = std::make_shared<const HttpUrlResponse>(*t.request.url(), t.status, t.httpVersion, t.responseHeaders);
   auto location = response->valueForHttpHeaderField("Location");
-  auto target = location ? resolveUrlReference(t.url, *location) : std::nullopt;
-  auto targetParts = target ? parseUrlParts(*target) : std::nullopt;
+  auto target = location ? Url::parse(*location, *t.request.url()) : std::nullopt;
+  auto targetParts = target ? parseUrlParts(target->absoluteString()) : std::nullopt;
   if (!targetParts || (targetParts->scheme != "http" && targetParts->scheme != "https") || targetParts->host.empty()) {
     finalizeIntercepted(t);  // nowhere to go: the redirect response is the answer
     return;
@@ -1143,7 +1148,7 @@ void Engine::Impl::handleChallenge(Transfer& t) {
     break;
   }
   t.challengeMethod = method;
-  auto response = std::make_shared<const HttpUrlResponse>(t.url, t.status, t.httpVersion, t.responseHeaders);
+  auto response = std::make_shared<const HttpUrlResponse>(*t.request.url(), t.status, t.httpVersion, t.responseHeaders);
   UrlAuthenticationChallenge challenge(UrlProtectionSpace(t.parts.host, t.parts.port, t.parts.scheme, realm, method),
                                        std::nullopt, t.authFailures, response, std::nullopt);
   auto session = t.session;
