@@ -1,0 +1,132 @@
+// Helpers for the tests of files, settings and processes: a temporary folder, a scoped environment
+// variable and child processes whose output is collected.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/base/property_list.h"
+
+namespace platform {
+
+// Names the format in test names and messages.
+inline void PrintTo(PropertyListFormat format, std::ostream* out) {
+  *out << (format == PropertyListFormat::Binary ? "Binary" : "Xml");
+}
+
+}  // namespace platform
+
+namespace platform::test_support {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TempFolder {
+ public:
+  TempFolder() {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("vell_base_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Sets (or with nothing, unsets) an environment variable until the end of the scope.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    if (value)
+      ::setenv(name_.c_str(), value->c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
+  }
+  ~ScopedEnvironment() {
+    if (old_)
+      ::setenv(name_.c_str(), old_->c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+struct ProcessResult {
+  int exitCode = -1;
+  std::string output;  // standard output
+};
+
+// A started child process; finish() waits for it and collects its standard output.
+class ChildProcess {
+ public:
+  // Starts `arguments` (the first is looked up in PATH) with the current environment.
+  explicit ChildProcess(const std::vector<std::string>& arguments) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(pipeFds[1], STDOUT_FILENO);
+      std::vector<char*> argv;
+      for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      ::execvp(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    readFd_ = pipeFds[0];
+  }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess() {
+    if (pid_ > 0 && !finished_) finish();
+  }
+
+  ProcessResult finish() {
+    ProcessResult result;
+    if (pid_ <= 0) return result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(readFd_, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+      if (n > 0) result.output.append(buffer, static_cast<std::size_t>(n));
+    ::close(readFd_);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    finished_ = true;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int readFd_ = -1;
+  bool finished_ = false;
+};
+
+inline ProcessResult runProcess(const std::vector<std::string>& arguments) { return ChildProcess(arguments).finish(); }
+
+}  // namespace platform::test_support
