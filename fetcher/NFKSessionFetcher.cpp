@@ -375,7 +375,7 @@ void NFKSessionFetcher::authorizer(const std::shared_ptr<NFKFetcherAuthorization
                                    std::optional<Error> error) {
   {
     std::lock_guard lock(lock_);
-    if (hasStoppedFetching_) return;  // stopped while the authoriser worked
+    if (userStoppedFetching_) return;  // stopped while the authoriser worked
   }
   if (error) {
     failToBeginFetchWithError(std::move(error));
