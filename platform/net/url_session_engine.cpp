@@ -155,23 +155,28 @@ struct Engine::Impl {
   std::thread::id threadId;
   std::mutex commandMutex;
   std::vector<std::function<void()>> commands;
+  std::atomic<bool> hasCommands{false};
   std::atomic<bool> stopping{false};
   std::unordered_map<UrlSessionTask*, std::unique_ptr<Transfer>> transfers;
+  // Easy handles of finished transfers, kept for the next ones.
+  std::vector<CURL*> idleHandles;
   std::vector<std::pair<SessionPtr, std::vector<std::function<void()>>>> batches;
 
   void post(std::function<void()> command) {
     {
       std::lock_guard lock(commandMutex);
       commands.push_back(std::move(command));
+      hasCommands.store(true);
     }
     curl_multi_wakeup(multi);
   }
 
   void run();
-  void runCommands();
+  bool runCommands();
   void readCompletions();
   SteadyClock::duration checkIdle();
-  void flush();
+  bool flush();
+  void spinBriefly();
   void emit(const SessionPtr& session, std::function<void()> event);
 
   Transfer* find(UrlSessionTask* task) {
@@ -238,12 +243,15 @@ Engine::Engine() : impl_(new Impl()) {
 
 void Engine::Impl::run() {
   while (!stopping.load()) {
-    runCommands();
+    bool busy = runCommands();
     int running = 0;
     curl_multi_perform(multi, &running);
     readCompletions();
     auto idleWait = checkIdle();
-    flush();
+    busy = flush() || busy;
+    // Right after work the next command or response usually follows within microseconds; waiting
+    // for it awake saves the cost of falling asleep and being woken.
+    if (busy) spinBriefly();
     long curlTimeout = -1;
     curl_multi_timeout(multi, &curlTimeout);
     auto wait = std::chrono::milliseconds(curlTimeout < 0 ? 1000 : std::min<long>(curlTimeout, 1000));
@@ -257,13 +265,28 @@ void Engine::Impl::run() {
   }
 }
 
-void Engine::Impl::runCommands() {
+bool Engine::Impl::runCommands() {
+  if (!hasCommands.load()) return false;
   std::vector<std::function<void()>> now;
   {
     std::lock_guard lock(commandMutex);
     now.swap(commands);
+    hasCommands.store(false);
   }
   for (auto& command : now) command();
+  return !now.empty();
+}
+
+void Engine::Impl::spinBriefly() {
+  constexpr auto kSpin = std::chrono::microseconds(200);
+  auto until = SteadyClock::now() + kSpin;
+  while (SteadyClock::now() < until && !stopping.load()) {
+    if (hasCommands.load()) return;
+    int ready = 0;
+    curl_multi_poll(multi, nullptr, 0, 0, &ready);
+    if (ready > 0) return;
+    std::this_thread::yield();
+  }
 }
 
 void Engine::Impl::emit(const SessionPtr& session, std::function<void()> event) {
@@ -277,15 +300,17 @@ void Engine::Impl::emit(const SessionPtr& session, std::function<void()> event) 
   batches.back().second.push_back(std::move(event));
 }
 
-void Engine::Impl::flush() {
+bool Engine::Impl::flush() {
   auto ready = std::move(batches);
   batches.clear();
+  bool any = !ready.empty();
   for (auto& [session, events] : ready) {
     auto list = std::make_shared<std::vector<std::function<void()>>>(std::move(events));
     session->delegateQueue()->async([list] {
       for (auto& event : *list) event();
     });
   }
+  return any;
 }
 
 void Engine::Impl::readCompletions() {
@@ -532,7 +557,10 @@ void Engine::Impl::prepareCookies(Transfer& t) {
 }
 
 void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCookie>>& cookies) {
-  if (!t.easy) {
+  if (!t.easy && !idleHandles.empty()) {
+    t.easy = idleHandles.back();
+    idleHandles.pop_back();
+  } else if (!t.easy) {
     t.easy = curl_easy_init();
   } else {
     curl_easy_reset(t.easy);
@@ -1304,7 +1332,15 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error) {
         },
         true);
   });
-  if (t.easy) curl_easy_cleanup(t.easy);
+  if (t.easy) {
+    curl_easy_setopt(t.easy, CURLOPT_SHARE, nullptr);  // the session's pool may go before the handle
+    curl_easy_reset(t.easy);
+    if (idleHandles.size() < 16) {
+      idleHandles.push_back(t.easy);
+    } else {
+      curl_easy_cleanup(t.easy);
+    }
+  }
   if (t.headerList) curl_slist_free_all(t.headerList);
   transfers.erase(t.task.get());  // destroys t
 }

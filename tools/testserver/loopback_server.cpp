@@ -37,6 +37,7 @@ LoopbackServer::LoopbackServer(std::unique_ptr<httplib::Server> server, bool sec
   // Benchmarks send thousands of requests over one connection.
   server_->set_keep_alive_max_count(1000000);
   server_->set_keep_alive_timeout(30);
+  server_->set_tcp_nodelay(true);  // answers in several writes must not wait for ACKs
   auto route = [this](const httplib::Request& request, httplib::Response& response) { dispatch(request, response); };
   const std::string any = ".*";
   server_->Get(any, route);
