@@ -389,10 +389,18 @@ void NFKSessionFetcher::authorizer(const std::shared_ptr<NFKFetcherAuthorization
 }
 
 void NFKSessionFetcher::failToBeginFetchWithError(std::optional<Error> error) {
+  std::shared_ptr<UrlSession> ownSession;
   {
     std::lock_guard lock(lock_);
     hasStoppedFetching_ = true;
+    // A session this fetcher made for the fetch is finished with (it holds the fetcher as delegate).
+    if (shouldInvalidateSession_ && session_) {
+      ownSession = std::move(session_);
+      session_.reset();
+      shouldInvalidateSession_ = false;
+    }
   }
+  if (ownSession) ownSession->finishTasksAndInvalidate();
   if (!error) error = Error(kNFKSessionFetcherErrorDomain, NFKSessionFetcherErrorDownloadFailed);
   invokeFetchCallbacksOnCallbackQueueWithData(nullptr, error);
   releaseCallbacks();
