@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <regex>
 #include <set>
 #include <stdexcept>
 
@@ -74,7 +73,9 @@ void LoopbackServer::dispatch(const httplib::Request& request, httplib::Response
     // The latest matching registration wins, so a test can replace an answer.
     for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
       if (it->method != "*" && it->method != request.method) continue;
-      if (it->pattern == request.path || std::regex_match(request.path, std::regex(it->pattern))) {
+      bool prefix = !it->pattern.empty() && it->pattern.back() == '*' &&
+                    request.path.compare(0, it->pattern.size() - 1, it->pattern, 0, it->pattern.size() - 1) == 0;
+      if (it->pattern == request.path || prefix) {
         handler = it->handler;
         break;
       }

@@ -47,8 +47,8 @@ class LoopbackServer {
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  // Registers a handler for a method ("GET", "POST", ...; "*" for any) and an exact path or an
-  // httplib regular expression. Handlers may be added while the server runs.
+  // Registers a handler for a method ("GET", "POST", ...; "*" for any) and an exact path, or a
+  // path prefix ending in "*" ("/files/*"). Handlers may be added while the server runs.
   void on(const std::string& method, const std::string& pattern, Handler handler);
 
   int port() const { return port_; }
