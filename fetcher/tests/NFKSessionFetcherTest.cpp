@@ -8,6 +8,7 @@
 #include "fetcher/tests/FetcherTestSupport.h"
 #include "platform/base/notification_center.h"
 #include "platform/dispatch/dispatch_group.h"
+#include "platform/dispatch/dispatch_queue.h"
 #include "platform/net/url_error.h"
 
 namespace {
@@ -158,6 +159,17 @@ TEST_F(FetcherTest, FailToBeginCodes) {
   ASSERT_TRUE(noURL->error);
   EXPECT_EQ(noURL->error->code(), NFKSessionFetcherErrorDownloadFailed);
   EXPECT_EQ(noURL->error->failingURLString(), "(missing URL)");
+
+  // A session that makes no more tasks.
+  auto closed = platform::UrlSession::make(platform::UrlSessionConfiguration::ephemeralSessionConfiguration(),
+                                           std::make_shared<platform::UrlSessionDelegate>(),
+                                           platform::DispatchQueue::main());
+  closed->finishTasksAndInvalidate();
+  auto noTask = NFKSessionFetcher::fetcherWithURLString(url("/slow"));
+  noTask->setSession(closed);
+  auto failed = fetch(noTask);
+  ASSERT_TRUE(failed->error);
+  EXPECT_EQ(failed->error->code(), NFKSessionFetcherErrorTaskCreationFailed);
 
   server_->on("GET", "/slow", respond::after(200, respond::with(200, "late")));
   auto fetcher = NFKSessionFetcher::fetcherWithURLString(url("/slow"));
