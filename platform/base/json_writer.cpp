@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/utf.h"
+
 namespace platform::json {
 namespace {
 
@@ -22,30 +24,6 @@ constexpr std::array<std::uint8_t, 256> kByteClass = [] {
 }();
 
 constexpr char kHexDigits[] = "0123456789abcdef";
-
-// The length of the well-formed UTF-8 sequence at `p` (RFC 3629), or 0 when there is none.
-std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
-  unsigned char c = *p;
-  std::size_t length;
-  unsigned char low = 0x80, high = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    if (c == 0xE0) low = 0xA0;
-    if (c == 0xED) high = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (static_cast<std::size_t>(end - p) < length || p[1] < low || p[1] > high) return 0;
-  for (std::size_t i = 2; i < length; ++i)
-    if ((p[i] & 0xC0) != 0x80) return 0;
-  return length;
-}
 
 // Output goes into a buffer grown ahead of each token, so the hot paths write through a pointer
 // without per-character capacity checks.
@@ -145,7 +123,7 @@ class Writer {
         continue;
       }
       if (byteClass == 2) {
-        if (std::size_t length = utf8SequenceLength(p, end)) {
+        if (std::size_t length = validUtf8SequenceLength(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)))) {
           std::memcpy(out, p, length);
           out += length;
           p += length;

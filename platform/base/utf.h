@@ -24,6 +24,13 @@ char32_t decodeUtf8(std::string_view text, std::size_t& offset);
 // Appends the UTF-8 form of a code point; a surrogate or a value above U+10FFFF appends U+FFFD.
 void appendUtf8(std::string& out, char32_t codePoint);
 
+// The length of the well-formed UTF-8 sequence at the start of `text` (RFC 3629: no overlong forms,
+// no surrogates, nothing above U+10FFFF), or 0 when it does not start with one.
+std::size_t validUtf8SequenceLength(std::string_view text);
+
+// Whether all of `text` is well-formed UTF-8.
+bool isValidUtf8(std::string_view text);
+
 std::u16string utf8ToUtf16(std::string_view text);
 std::string utf16ToUtf8(std::u16string_view text);
 
