@@ -2,8 +2,10 @@
 // delegate events on the main queue, completion on the main queue) and through plain libcurl on
 // one reused easy handle, against the same server. Prints the ratio of time per request.
 //
-// The fetcher's caller turns the main run loop without pause while it waits, as a busy main thread
-// does; plain libcurl waits inside its own poll on the calling thread.
+// The fetcher's caller waits in two ways: turning the main run loop without pause, as a busy main
+// thread does (ratio "fetcher-get"), and sleeping in the run loop until the completion wakes it
+// (ratio "fetcher-get-sleeping-wait", which adds a thread wake-up per request). Plain libcurl waits
+// inside its own poll on the calling thread.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -16,6 +18,7 @@
 #include "fetcher/NFKSessionFetcher.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/run_loop.h"
+#include "platform/dispatch/run_main_loop.h"
 #include "tools/testserver/loopback_server.h"
 
 namespace {
@@ -79,7 +82,7 @@ struct FetcherClient {
       platform::UrlSessionConfiguration::ephemeralSessionConfiguration(), dispatcher, platform::DispatchQueue::main());
   platform::Url url = *platform::Url::parse(server().url("/small"));
 
-  bool get() {
+  bool get(bool spin) {
     platform::UrlRequest request(url);
     request.setValueForHttpHeaderField("identity", "Accept-Encoding");  // the server answers uncompressed
     auto fetcher = NFKSessionFetcher::fetcherWithRequest(request);
@@ -91,17 +94,22 @@ struct FetcherClient {
       done = true;
     });
     dispatcher->add(fetcher);
-    auto loop = platform::RunLoop::main();
-    while (!done) loop->runInMode(platform::kRunLoopDefaultMode, 0);
+    if (spin) {
+      auto loop = platform::RunLoop::main();
+      while (!done) loop->runInMode(platform::kRunLoopDefaultMode, 0);
+    } else if (!platform::runMainLoopUntil([&] { return done; }, 10)) {
+      return false;
+    }
     return ok;
   }
 };
 
 void FetcherGet(benchmark::State& state) {
   FetcherClient client;
-  client.get();  // opens the connection
+  const bool spin = state.range(0) != 0;
+  client.get(spin);  // opens the connection
   for (auto _ : state) {
-    if (!client.get()) state.SkipWithError("fetch failed");
+    if (!client.get(spin)) state.SkipWithError("fetch failed");
   }
 }
 
@@ -129,7 +137,7 @@ void CurlGet(benchmark::State& state) {
   curl_slist_free_all(headers);
 }
 
-BENCHMARK(FetcherGet)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FetcherGet)->Arg(1)->Arg(0)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CurlGet)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
 
 // Prints as usual and keeps each benchmark's real time per iteration for the ratio.
@@ -150,9 +158,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ours = reporter.times.find("FetcherGet/iterations:2000");
   auto peer = reporter.times.find("CurlGet/iterations:2000");
-  if (ours != reporter.times.end() && peer != reporter.times.end() && peer->second > 0)
-    std::printf("ratio: fetcher-get %.3f\n", ours->second / peer->second);
+  auto spinning = reporter.times.find("FetcherGet/1/iterations:2000");
+  auto sleeping = reporter.times.find("FetcherGet/0/iterations:2000");
+  if (peer == reporter.times.end() || peer->second <= 0) return 1;
+  if (sleeping != reporter.times.end())
+    std::printf("ratio: fetcher-get-sleeping-wait %.3f\n", sleeping->second / peer->second);
+  if (spinning != reporter.times.end()) std::printf("ratio: fetcher-get %.3f\n", spinning->second / peer->second);
   return 0;
 }
