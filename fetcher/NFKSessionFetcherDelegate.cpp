@@ -211,9 +211,7 @@ void NFKSessionFetcher::willPerformHttpRedirection(const SessionPtr&, const Task
       // Credentials and cookies never travel to another origin, and the request is not authorised
       // there again.
       if (!platform::isSameOrigin(current.absoluteString(), target.absoluteString())) {
-        newRequest.setValueForHttpHeaderField(std::nullopt, "Authorization");
-        newRequest.setValueForHttpHeaderField(std::nullopt, "Cookie");
-        newRequest.setValueForHttpHeaderField(std::nullopt, "Proxy-Authorization");
+        newRequest.removeCredentialHeaderFields();
         redirectedToOtherOrigin_ = true;
       }
       redirectedFromURL_ = current;

@@ -13,12 +13,6 @@ namespace platform::detail {
 
 namespace {
 
-// Header fields that carry secrets stay out of resume data, which callers may keep on disk.
-bool isSecretHeader(std::string_view name) {
-  return equalsIgnoringCase(name, "Authorization") || equalsIgnoringCase(name, "Cookie") ||
-         equalsIgnoringCase(name, "Proxy-Authorization");
-}
-
 // "download-<UUID>.tmp", so that resume data can name nothing but such a file of our folder.
 bool isDownloadFileName(std::string_view name) {
   constexpr std::string_view prefix = "download-", suffix = ".tmp";
@@ -65,7 +59,7 @@ Bytes makeResumeData(const ResumeInfo& info) {
   if (info.lastModified) object["lastModified"] = *info.lastModified;
   boost::json::array headers;
   for (const auto& [name, value] : info.headers.all()) {
-    if (isSecretHeader(name) || equalsIgnoringCase(name, "Range") || equalsIgnoringCase(name, "If-Range")) continue;
+    if (isCredentialHeaderField(name) || equalsIgnoringCase(name, "Range") || equalsIgnoringCase(name, "If-Range")) continue;
     headers.push_back(boost::json::array{boost::json::string(name), boost::json::string(value)});
   }
   object["headers"] = std::move(headers);
@@ -101,7 +95,7 @@ std::optional<ResumeInfo> parseResumeData(const Bytes& data) {
           !entry.as_array()[1].is_string())
         return std::nullopt;
       std::string name(entry.as_array()[0].as_string());
-      if (isSecretHeader(name)) continue;
+      if (isCredentialHeaderField(name)) continue;
       info.headers.add(name, std::string(entry.as_array()[1].as_string()));
     }
   }

@@ -21,6 +21,11 @@ std::string asciiLowercase(std::string_view text) {
   return result;
 }
 
+bool isCredentialHeaderField(std::string_view name) {
+  return equalsIgnoringCase(name, "Authorization") || equalsIgnoringCase(name, "Cookie") ||
+         equalsIgnoringCase(name, "Proxy-Authorization");
+}
+
 HttpHeaderFields::HttpHeaderFields(std::initializer_list<std::pair<std::string, std::string>> fields) {
   for (const auto& [name, value] : fields) set(name, value);
 }

@@ -14,6 +14,10 @@ namespace platform {
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 std::string asciiLowercase(std::string_view text);
 
+// The fields that carry credentials ("Authorization", "Cookie", "Proxy-Authorization"): they never
+// travel to another origin and never go into files.
+bool isCredentialHeaderField(std::string_view name);
+
 class HttpHeaderFields {
  public:
   struct Field {

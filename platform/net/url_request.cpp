@@ -10,6 +10,10 @@ void UrlRequest::setValueForHttpHeaderField(std::optional<std::string> value, st
   }
 }
 
+void UrlRequest::removeCredentialHeaderFields() {
+  for (const char* name : {"Authorization", "Cookie", "Proxy-Authorization"}) setValueForHttpHeaderField(std::nullopt, name);
+}
+
 void UrlRequest::setHttpBody(std::optional<Bytes> body) {
   body_ = body ? std::make_shared<const Bytes>(std::move(*body)) : nullptr;
   if (body_) bodyStream_.reset();

@@ -41,6 +41,8 @@ class UrlRequest {
   std::optional<std::string> valueForHttpHeaderField(std::string_view name) const { return headers_.value(name); }
   // Sets the field; nothing removes it.
   void setValueForHttpHeaderField(std::optional<std::string> value, std::string_view name);
+  // Drops the fields that carry credentials (see isCredentialHeaderField).
+  void removeCredentialHeaderFields();
   void addValueForHttpHeaderField(std::string value, std::string_view name) { headers_.add(name, std::move(value)); }
 
   // The body in memory; setting one drops a body stream, and the reverse.

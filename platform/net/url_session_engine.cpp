@@ -1101,9 +1101,7 @@ UrlRequest makeRedirectRequest(const UrlRequest& current, int status, const Url&
     next.setValueForHttpHeaderField(std::nullopt, "Content-Length");
   }
   if (!current.url() || !isSameOrigin(current.url()->absoluteString(), location.absoluteString())) {
-    next.setValueForHttpHeaderField(std::nullopt, "Authorization");
-    next.setValueForHttpHeaderField(std::nullopt, "Cookie");
-    next.setValueForHttpHeaderField(std::nullopt, "Proxy-Authorization");
+    next.removeCredentialHeaderFields();
   }
   return next;
 }
