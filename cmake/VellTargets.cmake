@@ -6,6 +6,10 @@
 #   vell_benchmark(name SOURCES ... [DEPS ...])
 
 set(VELL_WARNINGS -Wall -Wextra -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 warns falsely inside libstdc++'s string concatenation when optimising (GCC bug 105329).
+  list(APPEND VELL_WARNINGS -Wno-restrict)
+endif()
 
 function(vell_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})

@@ -322,12 +322,14 @@ KeychainStatus Keychain::copyMatching(const KeychainQuery& query, std::vector<Ke
       if (!matches(query, item)) continue;
       found = true;
       if (results != nullptr && (query.returnAttributes || query.returnData)) {
-        KeychainItem result;
-        if (query.returnAttributes) {
-          result = item;
-          result.data.reset();
+        // Start from the whole item and drop what was not asked for.
+        KeychainItem result = item;
+        if (!query.returnData) result.data.reset();
+        if (!query.returnAttributes) {
+          KeychainItem dataOnly;
+          dataOnly.data = std::move(result.data);
+          result = std::move(dataOnly);
         }
-        if (query.returnData) result.data = item.data;
         results->push_back(std::move(result));
       }
       if (query.matchLimit == KeychainMatchLimit::One) break;

@@ -1,0 +1,169 @@
+// Small GET requests over one loopback connection: through the session fetcher (URL session,
+// delegate events on the main queue, completion on the main queue) and through plain libcurl on
+// one reused easy handle, against the same server. Prints the ratio of time per request.
+//
+// The fetcher's caller waits in two ways: turning the main run loop without pause, as a busy main
+// thread does (ratio "fetcher-get"), and sleeping in the run loop until the completion wakes it
+// (ratio "fetcher-get-sleeping-wait", which adds a thread wake-up per request). Plain libcurl waits
+// inside its own poll on the calling thread.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "fetcher/NFKSessionFetcher.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/run_loop.h"
+#include "platform/dispatch/run_main_loop.h"
+#include "tools/testserver/loopback_server.h"
+
+namespace {
+
+constexpr int kRequests = 2000;
+
+testserver::LoopbackServer& server() {
+  static auto instance = [] {
+    auto s = testserver::LoopbackServer::http();
+    s->on("GET", "/small", testserver::respond::with(200, "{\"ok\":true}", {}, "application/json"));
+    return s;
+  }();
+  return *instance;
+}
+
+// Routes the events of one shared session to the fetcher that owns each task, as the fetcher
+// service's dispatcher does.
+class Dispatcher : public platform::UrlSessionDelegate {
+ public:
+  void add(const std::shared_ptr<NFKSessionFetcher>& fetcher) {
+    std::lock_guard lock(mutex_);
+    fetchers_[fetcher->sessionTask().get()] = fetcher;
+  }
+
+  void didReceiveResponse(const SessionPtr& s, const TaskPtr& t, const std::shared_ptr<const platform::UrlResponse>& r,
+                          std::function<void(platform::UrlSessionResponseDisposition)> c) override {
+    if (auto f = find(t)) f->didReceiveResponse(s, t, r, std::move(c));
+  }
+  void didReceiveData(const SessionPtr& s, const TaskPtr& t, const platform::Bytes& d) override {
+    if (auto f = find(t)) f->didReceiveData(s, t, d);
+  }
+  void willCacheResponse(const SessionPtr& s, const TaskPtr& t, const platform::CachedUrlResponse& p,
+                         std::function<void(std::optional<platform::CachedUrlResponse>)> c) override {
+    if (auto f = find(t)) f->willCacheResponse(s, t, p, std::move(c));
+  }
+  void didCompleteWithError(const SessionPtr& s, const TaskPtr& t, const std::optional<platform::Error>& e) override {
+    std::shared_ptr<NFKSessionFetcher> f;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = fetchers_.find(t.get());
+      if (it == fetchers_.end()) return;
+      f = it->second;
+      fetchers_.erase(it);
+    }
+    f->didCompleteWithError(s, t, e);
+  }
+
+ private:
+  std::shared_ptr<NFKSessionFetcher> find(const TaskPtr& t) {
+    std::lock_guard lock(mutex_);
+    auto it = fetchers_.find(t.get());
+    return it == fetchers_.end() ? nullptr : it->second;
+  }
+  std::mutex mutex_;
+  std::map<platform::UrlSessionTask*, std::shared_ptr<NFKSessionFetcher>> fetchers_;
+};
+
+struct FetcherClient {
+  std::shared_ptr<Dispatcher> dispatcher = std::make_shared<Dispatcher>();
+  std::shared_ptr<platform::UrlSession> session = platform::UrlSession::make(
+      platform::UrlSessionConfiguration::ephemeralSessionConfiguration(), dispatcher, platform::DispatchQueue::main());
+  platform::Url url = *platform::Url::parse(server().url("/small"));
+
+  bool get(bool spin) {
+    platform::UrlRequest request(url);
+    request.setValueForHttpHeaderField("identity", "Accept-Encoding");  // the server answers uncompressed
+    auto fetcher = NFKSessionFetcher::fetcherWithRequest(request);
+    fetcher->setAllowLocalhostRequest(true);
+    fetcher->setSession(session);
+    bool done = false, ok = false;
+    fetcher->beginFetchWithCompletionHandler([&](NFKData data, std::optional<platform::Error> error) {
+      ok = !error && data && data->size() == 11;
+      done = true;
+    });
+    dispatcher->add(fetcher);
+    if (spin) {
+      auto loop = platform::RunLoop::main();
+      while (!done) loop->runInMode(platform::kRunLoopDefaultMode, 0);
+    } else if (!platform::runMainLoopUntil([&] { return done; }, 10)) {
+      return false;
+    }
+    return ok;
+  }
+};
+
+void FetcherGet(benchmark::State& state) {
+  FetcherClient client;
+  const bool spin = state.range(0) != 0;
+  client.get(spin);  // opens the connection
+  for (auto _ : state) {
+    if (!client.get(spin)) state.SkipWithError("fetch failed");
+  }
+}
+
+size_t collect(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+void CurlGet(benchmark::State& state) {
+  CURL* easy = curl_easy_init();
+  std::string url = server().url("/small");
+  std::string body;
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  struct curl_slist* headers = curl_slist_append(nullptr, "Accept-Encoding: identity");
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_perform(easy);  // opens the connection
+  for (auto _ : state) {
+    body.clear();
+    if (curl_easy_perform(easy) != CURLE_OK || body.size() != 11) state.SkipWithError("curl failed");
+  }
+  curl_easy_cleanup(easy);
+  curl_slist_free_all(headers);
+}
+
+BENCHMARK(FetcherGet)->Arg(1)->Arg(0)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CurlGet)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
+
+// Prints as usual and keeps each benchmark's real time per iteration for the ratio.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  benchmark::Initialize(&argc, argv);
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto peer = reporter.times.find("CurlGet/iterations:2000");
+  auto spinning = reporter.times.find("FetcherGet/1/iterations:2000");
+  auto sleeping = reporter.times.find("FetcherGet/0/iterations:2000");
+  if (peer == reporter.times.end() || peer->second <= 0) return 1;
+  if (sleeping != reporter.times.end())
+    std::printf("ratio: fetcher-get-sleeping-wait %.3f\n", sleeping->second / peer->second);
+  if (spinning != reporter.times.end()) std::printf("ratio: fetcher-get %.3f\n", spinning->second / peer->second);
+  return 0;
+}

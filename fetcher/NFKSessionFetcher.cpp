@@ -1,0 +1,675 @@
+#include "fetcher/NFKSessionFetcher.h"
+
+#include <climits>
+#include <cstdio>
+#include <thread>
+
+#include "fetcher/NFKSessionCookieStorage.h"
+#include "fetcher/NFKSessionFetcherLog.h"
+#include "platform/base/file_io.h"
+#include "platform/base/notification_center.h"
+#include "platform/base/process_info.h"
+#include "platform/base/random.h"
+#include "platform/base/uuid.h"
+#include "platform/dispatch/dispatch_group.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/run_loop.h"
+#include "platform/dispatch/timer.h"
+#include "platform/net/url_error.h"
+#include "platform/net/url_parts.h"
+
+using platform::Bytes;
+using platform::Date;
+using platform::DispatchQueue;
+using platform::Error;
+using platform::InfoDictionary;
+using platform::Url;
+using platform::UrlRequest;
+using platform::UrlSession;
+using platform::UrlSessionConfiguration;
+
+namespace {
+
+std::mutex& globalTestBlockMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+NFKSessionFetcherTestBlock& globalTestBlock() {
+  static NFKSessionFetcherTestBlock block;
+  return block;
+}
+
+std::string lowercaseScheme(const std::optional<Url>& url) {
+  if (!url) return {};
+  auto scheme = url->scheme();
+  return scheme ? platform::asciiLowercase(*scheme) : std::string();
+}
+
+Error errorWithFailingURL(std::int64_t code, const std::optional<Url>& url) {
+  InfoDictionary info;
+  info[platform::kFailingURLStringKey] = url ? url->absoluteString() : std::string("(missing URL)");
+  return Error(kNFKSessionFetcherErrorDomain, code, std::move(info));
+}
+
+}  // namespace
+
+bool IsLocalhost(const std::optional<std::string>& host) {
+  if (!host) return false;
+  return platform::isLocalhostName(*host);
+}
+
+// ---- Creation
+
+double NFKSessionFetcher::randomMinRetryInterval() { return 1.0 + platform::randomUniform(65535) / 65535.0; }
+
+NFKSessionFetcher::NFKSessionFetcher(std::optional<UrlRequest> request,
+                                     std::optional<UrlSessionConfiguration> configuration)
+    : request_(std::move(request)),
+      configuration_(std::move(configuration)),
+      minRetryInterval_(randomMinRetryInterval()),
+      comment_("(No fetcher comment set)"),
+      callbackQueue_(DispatchQueue::main()),
+      sessionDelegateQueue_(DispatchQueue::main()),
+      callbackGroup_(platform::DispatchGroup::make()) {
+  if (request_ && request_->httpBody()) bodyLength_ = static_cast<std::int64_t>(request_->httpBody()->size());
+}
+
+NFKSessionFetcher::~NFKSessionFetcher() = default;
+
+std::shared_ptr<NFKSessionFetcher> NFKSessionFetcher::make(std::optional<UrlRequest> request,
+                                                           std::optional<UrlSessionConfiguration> configuration) {
+  return std::shared_ptr<NFKSessionFetcher>(new NFKSessionFetcher(std::move(request), std::move(configuration)));
+}
+
+std::shared_ptr<NFKSessionFetcher> NFKSessionFetcher::fetcherWithRequest(std::optional<UrlRequest> request) {
+  return make(std::move(request), std::nullopt);
+}
+
+std::shared_ptr<NFKSessionFetcher> NFKSessionFetcher::fetcherWithURL(const Url& url) {
+  return fetcherWithRequest(UrlRequest(url));
+}
+
+std::shared_ptr<NFKSessionFetcher> NFKSessionFetcher::fetcherWithURLString(std::string_view urlString) {
+  auto url = Url::parse(urlString);
+  return url ? fetcherWithURL(*url) : fetcherWithRequest(std::nullopt);
+}
+
+std::shared_ptr<NFKSessionFetcher> NFKSessionFetcher::fetcherWithDownloadResumeData(NFKData resumeData) {
+  auto fetcher = fetcherWithRequest(std::nullopt);
+  fetcher->setDownloadResumeData(std::move(resumeData));
+  fetcher->setComment("Resuming download");
+  return fetcher;
+}
+
+std::shared_ptr<platform::HttpCookieStorage> NFKSessionFetcher::staticCookieStorage() {
+  static auto storage = std::make_shared<NFKSessionCookieStorage>();
+  return storage;
+}
+
+void NFKSessionFetcher::setGlobalTestBlock(NFKSessionFetcherTestBlock block) {
+  std::lock_guard lock(globalTestBlockMutex());
+  globalTestBlock() = std::move(block);
+}
+
+std::string NFKSessionFetcher::description() const {
+  char address[32];
+  std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+  std::lock_guard lock(lock_);
+  std::string what;
+  if (request_ && request_->url()) {
+    what = request_->url()->absoluteString();
+  } else if (downloadResumeData_) {
+    what = "<download resume data>";
+  } else if (wasCreatedFromBackgroundSession_) {
+    what = "<from bg session>";
+  } else {
+    what = "<no request>";
+  }
+  return std::string("NFKSessionFetcher ") + address + " (" + what + ")";
+}
+
+// ---- Beginning
+
+void NFKSessionFetcher::beginFetchWithCompletionHandler(NFKSessionFetcherCompletionHandler handler) {
+  {
+    std::lock_guard lock(lock_);
+    completionHandler_ = std::move(handler);
+  }
+  beginFetchMayDelay(true, true);
+}
+
+void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
+  auto self = shared_from_this();
+  std::unique_lock lock(lock_);
+  std::optional<Url> url = request_ ? request_->url() : std::nullopt;
+  std::optional<std::string> sessionIdentifier = sessionIdentifier_;
+  if (!initialBeginFetchDate_) initialBeginFetchDate_ = Date::now();
+
+  if (sessionTask_) {
+    if (sessionIdentifier) return;  // a fetcher re-created for a background session runs already
+    lock.unlock();
+    failToBeginFetchWithError(errorWithFailingURL(NFKSessionFetcherErrorDownloadFailed, url));
+    return;
+  }
+  if (!url && !downloadResumeData_ && !sessionIdentifier) {
+    lock.unlock();
+    failToBeginFetchWithError(errorWithFailingURL(NFKSessionFetcherErrorDownloadFailed, url));
+    return;
+  }
+  usingBackgroundSession_ = useBackgroundSession_ && canFetchWithBackgroundSession();
+
+  if (bodyFileURL_) {
+    auto path = bodyFileURL_->filePath();
+    std::error_code ec;
+    if (!path || !std::filesystem::exists(*path, ec)) {
+      Error error = platform::posixError(ENOENT, "stat", path.value_or(std::filesystem::path()));
+      NFKSessionFetcherConsoleLog("Body file is unreachable: " + bodyFileURL_->absoluteString() + "\n " +
+                                  error.description());
+      lock.unlock();
+      failToBeginFetchWithError(error);
+      return;
+    }
+  }
+
+  // https only: another scheme runs only when this fetcher allows it, or allows local requests and
+  // the request is one. This holds whatever the application's insecure-loads setting says.
+  std::string scheme = lowercaseScheme(url);
+  if (scheme == "data") {
+    sessionIdentifier_.reset();
+    sessionIdentifier.reset();
+    useBackgroundSession_ = false;
+    usingBackgroundSession_ = false;
+  } else if (url && scheme != "https") {
+    bool allowed = false;
+    if (allowedInsecureSchemes_ && !scheme.empty()) {
+      for (const auto& allowedScheme : *allowedInsecureSchemes_)
+        if (platform::equalsIgnoringCase(allowedScheme, scheme)) allowed = true;
+    }
+    if (!allowed) {
+      auto host = url->host();
+      bool local = (scheme == "file" && (!host || host->empty())) || IsLocalhost(host);
+      allowed = local && allowLocalhostRequest_;
+    }
+    if (!allowed) {
+      NFKSessionFetcherConsoleLog("Insecure fetch disallowed for " + url->absoluteString());
+      lock.unlock();
+      failToBeginFetchWithError(errorWithFailingURL(NFKSessionFetcherErrorInsecureRequest, url));
+      return;
+    }
+  }
+
+  if (!cookieStorage_) cookieStorage_ = staticCookieStorage();
+  bool recreating = !request_ && sessionIdentifier;
+  canShareSession_ = recreating ? false : !usingBackgroundSession_;
+  auto service = service_.lock();
+  if (!session_ && canShareSession_ && service) {
+    lock.unlock();
+    auto shared = service->sessionForFetcherCreation();
+    lock.lock();
+    session_ = shared;
+  }
+  if (!session_) {
+    UrlSessionConfiguration configuration = UrlSessionConfiguration::ephemeralSessionConfiguration();
+    if (configuration_) {
+      configuration = *configuration_;
+    } else {
+      if (!sessionIdentifier && usingBackgroundSession_) {
+        sessionIdentifierUUID_ = platform::makeUUIDString();
+        sessionIdentifier = "com.zantor.NFKSessionFetcher_" + *sessionIdentifierUUID_;
+        sessionIdentifier_ = sessionIdentifier;
+        didCreateSessionIdentifier_ = true;
+      }
+      if (sessionIdentifier) {
+        configuration = UrlSessionConfiguration::backgroundSessionConfiguration(*sessionIdentifier);
+        usingBackgroundSession_ = true;
+        canShareSession_ = false;
+      }
+      configuration.setTlsMinimumSupportedProtocolVersion(platform::TlsProtocolVersion::TLSv12);
+    }
+    configuration.setHttpCookieStorage(cookieStorage_);
+    if (configurationBlock_) configurationBlock_(*this, configuration);
+    std::shared_ptr<platform::UrlSessionDelegate> delegate;
+    if (service && canShareSession_) {
+      lock.unlock();
+      delegate = service->sessionDelegate();
+      lock.lock();
+    }
+    if (!delegate) delegate = self;
+    session_ = UrlSession::make(std::move(configuration), delegate, sessionDelegateQueue_);
+    if (delegate == self) shouldInvalidateSession_ = true;
+    if (service) {
+      lock.unlock();
+      service->fetcherDidCreateSession(self);
+      lock.lock();
+    }
+  }
+
+  if (recreating) {
+    // The transfers of a background session end with the process that started them, so a new
+    // process finds no task: the fetch fails after a second.
+    shouldInvalidateSession_ = true;
+    wasCreatedFromBackgroundSession_ = true;
+    std::weak_ptr<NFKSessionFetcher> weak = self;
+    lock.unlock();
+    DispatchQueue::main()->asyncAfter(1.0, [weak] {
+      auto fetcher = weak.lock();
+      if (!fetcher || fetcher->sessionTask()) return;
+      fetcher->failToBeginFetchWithError(Error(kNFKSessionFetcherErrorDomain, NFKSessionFetcherErrorBackgroundFetchFailed));
+    });
+    return;
+  }
+
+  downloadedData_.reset();
+  downloadedLength_ = 0;
+
+  if (mayDelay && servicePriority_ != std::numeric_limits<std::int64_t>::min() && service) {
+    lock.unlock();
+    bool go = service->fetcherShouldBeginFetching(self);
+    lock.lock();
+    if (!go) {
+      if (canShareSession_) session_.reset();
+      return;
+    }
+  }
+
+  std::string method = request_ ? request_->valueForHttpHeaderField("X-HTTP-Method-Override").value_or(request_->httpMethod()) : "GET";
+  bool isGET = method == "GET";
+  bool needsUploadTask = useUploadTask_ || bodyFileURL_ || bodyStreamProvider_;
+  if (request_ && (bodyData_ || bodyStreamProvider_ || request_->httpBodyStream()) && isGET) {
+    request_->setHttpMethod("POST");
+    isGET = false;
+  }
+  if (request_ && bodyData_ && !needsUploadTask) request_->setHttpBody(bodyData_);
+
+  if (mayAuthorize && authorizer_ && scheme != "data" && request_ && !redirectedToOtherOrigin_) {
+    auto authorizer = authorizer_;
+    UrlRequest request = *request_;
+    lock.unlock();
+    if (!authorizer->isAuthorizedRequest(request)) {
+      lock.lock();
+      if (canShareSession_) session_.reset();
+      lock.unlock();
+      authorizeRequest();
+      return;
+    }
+    lock.lock();
+  }
+
+  if (retryEnabled_ && maxRetryInterval_ <= 0) maxRetryInterval_ = (isGET || method == "HEAD") ? 60.0 : 600.0;
+
+  std::shared_ptr<platform::UrlSessionTask> task;
+  std::string requestText = request_ ? request_->description() : "(no request)";
+  std::string sessionText = "<UrlSession>";
+  if (downloadResumeData_) {
+    task = session_->downloadTaskWithResumeData(*downloadResumeData_);
+    if (!task)
+      NFKSessionFetcherConsoleLog("Failed downloadTaskWithResumeData for " + sessionText + ", resume data " +
+                                  std::to_string(downloadResumeData_->size()) + " bytes");
+  } else if (destinationFileURL_ && scheme != "data") {
+    task = session_->downloadTaskWithRequest(*request_);
+    if (!task) NFKSessionFetcherConsoleLog("Failed downloadTaskWithRequest for " + sessionText + ", " + requestText);
+  } else if (needsUploadTask) {
+    if (bodyFileURL_) {
+      task = session_->uploadTaskWithRequest(*request_, *bodyFileURL_->filePath());
+      if (!task)
+        NFKSessionFetcherConsoleLog("Failed uploadTaskWithRequest for " + sessionText + ", " + requestText + ", file " +
+                                    bodyFileURL_->absoluteString());
+    } else if (bodyStreamProvider_) {
+      task = session_->uploadTaskWithStreamedRequest(*request_);
+      if (!task)
+        NFKSessionFetcherConsoleLog("Failed uploadTaskWithStreamedRequest for " + sessionText + ", " + requestText);
+    } else {
+      if (!bodyData_) NFKSessionFetcherConsoleLog("Upload task needs body data, " + requestText);
+      task = session_->uploadTaskWithRequest(*request_, bodyData_ ? *bodyData_ : Bytes());
+      if (!task)
+        NFKSessionFetcherConsoleLog("Failed uploadTaskWithRequest for " + sessionText + ", " + requestText +
+                                    ", body data " + std::to_string(bodyData_ ? bodyData_->size() : 0) + " bytes");
+    }
+  } else {
+    task = session_->dataTaskWithRequest(*request_);
+    if (!task) NFKSessionFetcherConsoleLog("Failed dataTaskWithRequest for " + sessionText + ", " + requestText);
+  }
+  sessionTask_ = task;
+  if (!task) {
+    lock.unlock();
+    failToBeginFetchWithError(errorWithFailingURL(NFKSessionFetcherErrorTaskCreationFailed, url));
+    return;
+  }
+  if (task->kind() != platform::UrlSessionTask::Kind::Download && !accumulateDataBlock_)
+    downloadedData_ = std::make_shared<Bytes>();
+  if (taskDescription_) task->setTaskDescription(taskDescription_);
+  if (taskPriority_ >= 0) task->setPriority(taskPriority_);
+  if (!initialRequestDate_) initialRequestDate_ = Date::now();
+  lock.unlock();
+
+  sendStopNotificationIfNeeded();
+  {
+    std::lock_guard relock(lock_);
+    stopNotificationNeeded_ = true;
+  }
+  postNotificationOnMainThreadWithName(kNFKSessionFetcherStartedNotification, {}, false);
+  if (service) service->fetcherDidBeginFetching(self);
+  task->resume();
+}
+
+void NFKSessionFetcher::authorizeRequest() {
+  std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer;
+  std::optional<UrlRequest> request;
+  {
+    std::lock_guard lock(lock_);
+    authorizer = authorizer_;
+    request = request_;
+  }
+  if (!authorizer || !request) {
+    beginFetchMayDelay(false, false);
+    return;
+  }
+  std::weak_ptr<NFKSessionFetcher> weak = shared_from_this();
+  authorizer->authorizeRequest(*request, [weak](const std::shared_ptr<NFKFetcherAuthorizationProtocol>& auth,
+                                                UrlRequest authorized, std::optional<Error> error) {
+    if (auto fetcher = weak.lock()) fetcher->authorizer(auth, std::move(authorized), std::move(error));
+  });
+}
+
+void NFKSessionFetcher::authorizer(const std::shared_ptr<NFKFetcherAuthorizationProtocol>&, UrlRequest request,
+                                   std::optional<Error> error) {
+  {
+    std::lock_guard lock(lock_);
+    if (userStoppedFetching_) return;  // stopped while the authoriser worked
+  }
+  if (error) {
+    failToBeginFetchWithError(std::move(error));
+    return;
+  }
+  {
+    std::lock_guard lock(lock_);
+    request_ = std::move(request);
+  }
+  beginFetchMayDelay(false, false);
+}
+
+void NFKSessionFetcher::failToBeginFetchWithError(std::optional<Error> error) {
+  std::shared_ptr<UrlSession> ownSession;
+  {
+    std::lock_guard lock(lock_);
+    hasStoppedFetching_ = true;
+    // A session this fetcher made for the fetch is finished with (it holds the fetcher as delegate).
+    if (shouldInvalidateSession_ && session_) {
+      ownSession = std::move(session_);
+      session_.reset();
+      shouldInvalidateSession_ = false;
+    }
+  }
+  if (ownSession) ownSession->finishTasksAndInvalidate();
+  if (!error) error = Error(kNFKSessionFetcherErrorDomain, NFKSessionFetcherErrorDownloadFailed);
+  invokeFetchCallbacksOnCallbackQueueWithData(nullptr, error);
+  releaseCallbacks();
+  if (auto service = this->service()) service->fetcherDidStop(shared_from_this());
+  std::lock_guard lock(lock_);
+  authorizer_.reset();
+}
+
+// ---- Finishing and stopping
+
+void NFKSessionFetcher::finishWithError(std::optional<Error> error, bool shouldRetry) {
+  std::int64_t status = statusCode();
+  bool succeeded = !error && status >= 0 && status < 300;
+  if (!succeeded && !hasLoggedError_) {
+    logNowWithError(error);
+    hasLoggedError_ = true;
+  }
+  NFKData data;
+  bool handOn = false;
+  {
+    std::lock_guard lock(lock_);
+    if (succeeded) {
+      if (destinationFileURL_ && downloadedData_ && !downloadedData_->empty()) {
+        // A body that a data task fetched for a file (a "data" URL) is written there now.
+        auto path = destinationFileURL_->filePath();
+        std::error_code ec;
+        if (path) std::filesystem::create_directories(path->parent_path(), ec);
+        auto written = path ? platform::writeFileAtomically(*path, *downloadedData_, 0644)
+                            : platform::Expected<void>(Error(platform::kPosixErrorDomain, EINVAL));
+        if (written) {
+          downloadedData_.reset();
+        } else {
+          error = written.error();
+          downloadFinishedError_ = error;
+        }
+      }
+      data = downloadedData_;
+      handOn = true;
+    } else if (!shouldRetry) {
+      if (error) {
+        auto resumeBlock = std::move(resumeDataBlock_);
+        resumeDataBlock_ = nullptr;
+        auto* resumeData = platform::infoValue<Bytes>(error->userInfo(), platform::kURLSessionDownloadTaskResumeDataKey);
+        if (resumeBlock && resumeData) {
+          NFKData copy = std::make_shared<const Bytes>(*resumeData);
+          invokeOnCallbackQueueAfterUserStopped(true, [resumeBlock, copy] { resumeBlock(copy); });
+        }
+      } else {
+        InfoDictionary info;
+        if (downloadedData_ && !downloadedData_->empty())
+          info[kNFKSessionFetcherStatusDataKey] = NFKData(downloadedData_);
+        error = Error(kNFKSessionFetcherStatusDomain, status, std::move(info));
+      }
+      if (downloadedData_ && !downloadedData_->empty()) data = downloadedData_;
+      if (retryCount_ > 0) {
+        InfoDictionary info = error->userInfo();
+        info[kNFKSessionFetcherElapsedIntervalWithRetriesKey] =
+            initialRequestDate_ ? Date::now().secondsSince(*initialRequestDate_) : 0.0;
+        info[kNFKSessionFetcherNumberOfRetriesDoneKey] = retryCount_;
+        error = Error(error->domain(), error->code(), std::move(info));
+      }
+      handOn = true;
+    }
+  }
+  if (shouldRetry) beginRetryTimer();
+  sendStopNotificationIfNeeded();
+  if (handOn) {
+    invokeFetchCallbacksOnCallbackQueueWithData(data, error);
+    stopFetchReleasingCallbacks(shouldReleaseCallbacksUponCompletion());
+  }
+}
+
+void NFKSessionFetcher::stopFetching() {
+  {
+    std::lock_guard lock(lock_);
+    userStoppedFetching_ = true;
+  }
+  stopFetchReleasingCallbacks(true);
+}
+
+void NFKSessionFetcher::stopFetchReleasingCallbacks(bool shouldReleaseCallbacks) {
+  destroyRetryTimer();
+  auto self = shared_from_this();
+  std::shared_ptr<NFKSessionFetcherServiceProtocol> service;
+  std::optional<UrlRequest> request;
+  std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer;
+  std::shared_ptr<UrlSession> toInvalidate;
+  {
+    std::lock_guard lock(lock_);
+    hasStoppedFetching_ = true;
+    service = service_.lock();
+    request = request_;
+    authorizer = authorizer_;
+    bool cancelledTask = false;
+    if (sessionTask_) {
+      auto task = std::move(sessionTask_);
+      sessionTask_.reset();
+      if (!isUsingTestBlock_ && task->response()) response_ = task->response();
+      if (task->state() != platform::UrlSessionTaskState::Completed) {
+        auto download = std::dynamic_pointer_cast<platform::UrlSessionDownloadTask>(task);
+        if (download && resumeDataBlock_) {
+          auto block = std::move(resumeDataBlock_);
+          resumeDataBlock_ = nullptr;
+          auto queue = callbackQueue_;
+          auto group = callbackGroup_;
+          group->enter();
+          download->cancelByProducingResumeData([block, queue, group](std::optional<Bytes> resumeData) {
+            NFKData data = resumeData ? std::make_shared<const Bytes>(std::move(*resumeData)) : nullptr;
+            if (!queue) {
+              group->leave();
+              return;
+            }
+            queue->async([block, data, group] {
+              block(data);
+              group->leave();
+            });
+          });
+        } else {
+          task->cancel();
+        }
+        cancelledTask = true;
+      }
+    }
+    if (shouldInvalidateSession_ && session_) {
+      auto session = std::move(session_);
+      session_.reset();
+      shouldInvalidateSession_ = false;
+      if (cancelledTask) {
+        sessionNeedingInvalidation_ = session;
+      } else {
+        toInvalidate = session;
+      }
+    }
+  }
+  if (toInvalidate) toInvalidate->finishTasksAndInvalidate();
+  sendStopNotificationIfNeeded();
+  if (authorizer && request) authorizer->stopAuthorizationForRequest(*request);
+  if (shouldReleaseCallbacks) {
+    releaseCallbacks();
+    std::lock_guard lock(lock_);
+    authorizer_.reset();
+  }
+  if (service) service->fetcherDidStop(self);
+}
+
+void NFKSessionFetcher::releaseCallbacks() {
+  std::lock_guard lock(lock_);
+  callbackQueue_.reset();
+  completionHandler_ = nullptr;
+  configurationBlock_ = nullptr;
+  didReceiveResponseBlock_ = nullptr;
+  challengeBlock_ = nullptr;
+  willRedirectBlock_ = nullptr;
+  sendProgressBlock_ = nullptr;
+  receivedProgressBlock_ = nullptr;
+  downloadProgressBlock_ = nullptr;
+  accumulateDataBlock_ = nullptr;
+  willCacheURLResponseBlock_ = nullptr;
+  retryBlock_ = nullptr;
+  testBlock_ = nullptr;
+  resumeDataBlock_ = nullptr;
+}
+
+bool NFKSessionFetcher::waitForCompletionWithTimeout(double timeoutInSeconds) {
+  Date deadline = Date::now().addingSeconds(timeoutInSeconds);
+  bool spinRunLoop;
+  {
+    std::lock_guard lock(lock_);
+    auto main = DispatchQueue::main();
+    spinRunLoop = platform::isMainThread() && (!callbackQueue_ || callbackQueue_ == main);
+  }
+  for (;;) {
+    bool ended;
+    {
+      std::lock_guard lock(lock_);
+      ended = (!sessionTask_ || sessionTask_->state() == platform::UrlSessionTaskState::Completed) &&
+              !completionHandler_;
+    }
+    if (ended && callbackGroup_->wait(spinRunLoop ? 0 : 0.1)) return true;
+    if (Date::now() >= deadline) return false;
+    if (spinRunLoop) {
+      platform::RunLoop::current()->runInMode(platform::kRunLoopDefaultMode, 0.001);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+}
+
+// ---- Callbacks
+
+bool NFKSessionFetcher::isStoppedOrServiceStopped() const {
+  std::lock_guard lock(lock_);
+  if (userStoppedFetching_) return true;
+  if (auto service = service_.lock()) {
+    auto stoppedAll = service->stoppedAllFetchersDate();
+    if (stoppedAll && initialBeginFetchDate_ && *initialBeginFetchDate_ <= *stoppedAll) return true;
+  }
+  return false;
+}
+
+void NFKSessionFetcher::invokeOnCallbackQueue(std::shared_ptr<platform::Executor> callbackQueue, bool afterUserStopped,
+                                              std::function<void()> block) {
+  if (!callbackQueue) return;
+  auto self = shared_from_this();
+  callbackGroup_->async(callbackQueue, [self, afterUserStopped, block = std::move(block)] {
+    if (!afterUserStopped && self->isStoppedOrServiceStopped()) return;
+    block();
+  });
+}
+
+void NFKSessionFetcher::invokeOnCallbackQueueAfterUserStopped(bool afterUserStopped, std::function<void()> block) {
+  std::shared_ptr<platform::Executor> queue;
+  {
+    std::lock_guard lock(lock_);
+    queue = callbackQueue_;
+  }
+  invokeOnCallbackQueue(std::move(queue), afterUserStopped, std::move(block));
+}
+
+void NFKSessionFetcher::invokeOnCallbackUnsynchronizedQueueAfterUserStopped(bool afterUserStopped,
+                                                                           std::function<void()> block) {
+  invokeOnCallbackQueue(callbackQueue_, afterUserStopped, std::move(block));
+}
+
+void NFKSessionFetcher::invokeOnCallbackQueueUnlessStopped(std::function<void()> block) {
+  invokeOnCallbackQueueAfterUserStopped(false, std::move(block));
+}
+
+void NFKSessionFetcher::invokeFetchCallbacksOnCallbackQueueWithData(NFKData data, std::optional<Error> error) {
+  NFKSessionFetcherCompletionHandler handler;
+  {
+    std::lock_guard lock(lock_);
+    handler = std::move(completionHandler_);  // taken, so that it can run only once
+    completionHandler_ = nullptr;
+  }
+  if (!handler) return;
+  auto self = shared_from_this();
+  invokeOnCallbackQueueUnlessStopped([self, handler, data, error] {
+    handler(data, error);
+    InfoDictionary info;
+    if (data) info[kNFKSessionFetcherCompletionDataKey] = data;
+    if (error) info[kNFKSessionFetcherCompletionErrorKey] = *error;
+    self->postNotificationOnMainThreadWithName(kNFKSessionFetcherCompletionInvokedNotification, std::move(info), false);
+  });
+}
+
+void NFKSessionFetcher::postNotificationOnMainThreadWithName(const std::string& name, InfoDictionary userInfo,
+                                                             bool requireAsync) {
+  std::shared_ptr<const void> object = shared_from_this();
+  if (platform::isMainThread() && !requireAsync) {
+    platform::NotificationCenter::defaultCenter().post(name, object, std::move(userInfo));
+    return;
+  }
+  DispatchQueue::main()->async([name, object, userInfo = std::move(userInfo)] {
+    platform::NotificationCenter::defaultCenter().post(name, object, userInfo);
+  });
+}
+
+void NFKSessionFetcher::setStopNotificationNeeded(bool needed) {
+  std::lock_guard lock(lock_);
+  stopNotificationNeeded_ = needed;
+}
+
+void NFKSessionFetcher::sendStopNotificationIfNeeded() {
+  bool needed;
+  {
+    std::lock_guard lock(lock_);
+    needed = stopNotificationNeeded_;
+    stopNotificationNeeded_ = false;
+  }
+  if (needed) postNotificationOnMainThreadWithName(kNFKSessionFetcherStoppedNotification, {}, false);
+}

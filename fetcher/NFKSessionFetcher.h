@@ -1,0 +1,493 @@
+// The session fetcher: runs one HTTP request over a URL session and hands the caller the body or an
+// error exactly once, on a callback queue, in the fetcher's callback group; never after
+// stopFetching. Around the request it refuses non-https URLs unless allowed, authorises the request,
+// retries with back-off, rebuilds redirects, answers challenges and keeps cookies.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fetcher/NFKFetcherAuthorizationProtocol.h"
+#include "fetcher/NFKSessionFetcherServiceProtocol.h"
+#include "platform/base/bytes.h"
+#include "platform/base/date.h"
+#include "platform/base/error.h"
+#include "platform/base/executor.h"
+#include "platform/base/info_dictionary.h"
+#include "platform/base/url.h"
+#include "platform/net/http_cookie_storage.h"
+#include "platform/net/url_session.h"
+
+namespace platform {
+class DispatchGroup;
+class Timer;
+class Bundle;
+}  // namespace platform
+
+// Notifications, posted on the main thread with the fetcher as object.
+inline constexpr const char* kNFKSessionFetcherStartedNotification = "kNFKSessionFetcherStartedNotification";
+inline constexpr const char* kNFKSessionFetcherStoppedNotification = "kNFKSessionFetcherStoppedNotification";
+inline constexpr const char* kNFKSessionFetcherRetryDelayStartedNotification =
+    "kNFKSessionFetcherRetryDelayStartedNotification";
+inline constexpr const char* kNFKSessionFetcherRetryDelayStoppedNotification =
+    "kNFKSessionFetcherRetryDelayStoppedNotification";
+inline constexpr const char* kNFKSessionFetcherCompletionInvokedNotification =
+    "kNFKSessionFetcherCompletionInvokedNotification";
+// User-info keys of the completion notification: the body (NFKData) and the error (platform::Error).
+inline constexpr const char* kNFKSessionFetcherCompletionDataKey = "data";
+inline constexpr const char* kNFKSessionFetcherCompletionErrorKey = "error";
+
+inline constexpr const char* kNFKSessionFetcherErrorDomain = "com.zantor.NFKSessionFetcher";
+inline constexpr const char* kNFKSessionFetcherStatusDomain = "com.zantor.HTTPStatus";
+// User-info key of a status error: the response body (NFKData) when not empty.
+inline constexpr const char* kNFKSessionFetcherStatusDataKey = "data";
+// User-info keys added to the final error of a retried fetch: seconds (double) and count (std::uint64_t).
+inline constexpr const char* kNFKSessionFetcherElapsedIntervalWithRetriesKey =
+    "kNFKSessionFetcherElapsedIntervalWithRetriesKey";
+inline constexpr const char* kNFKSessionFetcherNumberOfRetriesDoneKey = "kNFKSessionFetcherNumberOfRetriesDoneKey";
+
+// Codes of kNFKSessionFetcherErrorDomain.
+enum NFKSessionFetcherError : std::int64_t {
+  NFKSessionFetcherErrorDownloadFailed = -1,
+  NFKSessionFetcherErrorUploadChunkUnavailable = -2,
+  NFKSessionFetcherErrorBackgroundExpiration = -3,
+  NFKSessionFetcherErrorBackgroundFetchFailed = -4,
+  NFKSessionFetcherErrorInsecureRequest = -5,
+  NFKSessionFetcherErrorTaskCreationFailed = -6,
+};
+
+// A body: shared, never copied on its way to the caller; nullptr is "no data".
+using NFKData = std::shared_ptr<const platform::Bytes>;
+
+class NFKSessionFetcher;
+using NFKSessionFetcherCompletionHandler = std::function<void(NFKData data, std::optional<platform::Error> error)>;
+using NFKSessionFetcherConfigurationBlock = std::function<void(NFKSessionFetcher& fetcher,
+                                                               platform::UrlSessionConfiguration& configuration)>;
+using NFKSessionFetcherDidReceiveResponseDispositionBlock =
+    std::function<void(platform::UrlSessionResponseDisposition)>;
+using NFKSessionFetcherDidReceiveResponseBlock = std::function<void(
+    std::shared_ptr<const platform::UrlResponse> response, NFKSessionFetcherDidReceiveResponseDispositionBlock)>;
+using NFKSessionFetcherChallengeDispositionBlock = platform::ChallengeCompletion;
+using NFKSessionFetcherChallengeBlock =
+    std::function<void(const std::shared_ptr<NFKSessionFetcher>& fetcher,
+                       const platform::UrlAuthenticationChallenge& challenge, NFKSessionFetcherChallengeDispositionBlock)>;
+using NFKSessionFetcherWillRedirectResponse = std::function<void(std::optional<platform::UrlRequest>)>;
+using NFKSessionFetcherWillRedirectBlock =
+    std::function<void(std::shared_ptr<const platform::HttpUrlResponse> redirectResponse,
+                       platform::UrlRequest redirectRequest, NFKSessionFetcherWillRedirectResponse response)>;
+using NFKSessionFetcherAccumulateDataBlock = std::function<void(NFKData buffer)>;
+using NFKSessionFetcherReceivedProgressBlock = std::function<void(std::int64_t bytesWritten, std::int64_t totalBytesWritten)>;
+using NFKSessionFetcherDownloadProgressBlock = std::function<void(
+    std::int64_t bytesWritten, std::int64_t totalBytesWritten, std::int64_t totalBytesExpectedToWrite)>;
+using NFKSessionFetcherSendProgressBlock = std::function<void(std::int64_t bytesSent, std::int64_t totalBytesSent,
+                                                              std::int64_t totalBytesExpectedToSend)>;
+using NFKSessionFetcherWillCacheURLResponseResponse = std::function<void(std::optional<platform::CachedUrlResponse>)>;
+using NFKSessionFetcherWillCacheURLResponseBlock = std::function<void(platform::CachedUrlResponse proposedResponse,
+                                                                      NFKSessionFetcherWillCacheURLResponseResponse)>;
+using NFKSessionFetcherRetryResponse = std::function<void(bool shouldRetry)>;
+using NFKSessionFetcherRetryBlock =
+    std::function<void(bool suggestedWillRetry, std::optional<platform::Error> error, NFKSessionFetcherRetryResponse)>;
+using NFKSessionFetcherBodyStreamProviderResponse = std::function<void(std::shared_ptr<platform::InputStream>)>;
+using NFKSessionFetcherBodyStreamProvider = std::function<void(NFKSessionFetcherBodyStreamProviderResponse)>;
+using NFKSessionFetcherResumeDataBlock = std::function<void(NFKData resumeData)>;
+using NFKSessionFetcherTestResponse = std::function<void(std::shared_ptr<const platform::UrlResponse> response,
+                                                         NFKData data, std::optional<platform::Error> error)>;
+using NFKSessionFetcherTestBlock =
+    std::function<void(const std::shared_ptr<NFKSessionFetcher>& fetcherToTest, NFKSessionFetcherTestResponse)>;
+
+// The value of backgroundTaskIdentifier when no background task is held.
+inline constexpr std::uint64_t kNFKInvalidBackgroundTaskIdentifier = 0;
+
+class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enable_shared_from_this<NFKSessionFetcher> {
+ public:
+  // ---- Creation
+  // initWithRequest:configuration: (either may be absent).
+  static std::shared_ptr<NFKSessionFetcher> make(std::optional<platform::UrlRequest> request = std::nullopt,
+                                                 std::optional<platform::UrlSessionConfiguration> configuration = std::nullopt);
+  static std::shared_ptr<NFKSessionFetcher> fetcherWithRequest(std::optional<platform::UrlRequest> request);
+  static std::shared_ptr<NFKSessionFetcher> fetcherWithURL(const platform::Url& url);
+  // A fetcher without request when the text is not a URL.
+  static std::shared_ptr<NFKSessionFetcher> fetcherWithURLString(std::string_view urlString);
+  static std::shared_ptr<NFKSessionFetcher> fetcherWithDownloadResumeData(NFKData resumeData);
+  ~NFKSessionFetcher() override;
+  NFKSessionFetcher(const NFKSessionFetcher&) = delete;  // copying a fetcher is refused
+  NFKSessionFetcher& operator=(const NFKSessionFetcher&) = delete;
+
+  // ---- Class operations
+  // The jar every fetcher uses when given none.
+  static std::shared_ptr<platform::HttpCookieStorage> staticCookieStorage();
+  // NSAllowsArbitraryLoads of the main bundle's NSAppTransportSecurity; read once.
+  static bool appAllowsInsecureRequests();
+  // The platform's trust evaluation on a global queue, one at a time in the process; `handler`
+  // gets (trust, allowed) there. The request is not consulted.
+  static void evaluateServerTrust(std::shared_ptr<platform::ServerTrust> serverTrust, const platform::UrlRequest& request,
+                                  std::function<void(std::shared_ptr<platform::ServerTrust>, bool)> handler);
+  static void setGlobalTestBlock(NFKSessionFetcherTestBlock block);
+
+  // ---- Beginning and stopping
+  virtual void beginFetchWithCompletionHandler(NFKSessionFetcherCompletionHandler handler);
+  // The completion calls `target`'s finishing operation with (fetcher, data, error); the callback
+  // holds the target until it is released.
+  template <class Target>
+  void beginFetchWithDelegate(std::shared_ptr<Target> target,
+                              void (Target::*didFinishSelector)(const std::shared_ptr<NFKSessionFetcher>&, NFKData,
+                                                                std::optional<platform::Error>)) {
+    beginFetchWithCompletionHandler(completionHandlerWithTarget(std::move(target), didFinishSelector));
+  }
+  // A completion that calls the target's operation; it does nothing without target or operation.
+  template <class Target>
+  NFKSessionFetcherCompletionHandler completionHandlerWithTarget(
+      std::shared_ptr<Target> target,
+      void (Target::*selector)(const std::shared_ptr<NFKSessionFetcher>&, NFKData, std::optional<platform::Error>)) {
+    std::weak_ptr<NFKSessionFetcher> weak = weak_from_this();
+    return [weak, target, selector](NFKData data, std::optional<platform::Error> error) {
+      if (!target || !selector) return;
+      ((*target).*selector)(weak.lock(), std::move(data), std::move(error));
+    };
+  }
+  virtual void stopFetching();
+  // Waits until the fetch has ended and its callbacks ran (the main run loop turns meanwhile when
+  // called on the main thread with main-queue callbacks); false when the timeout passed first.
+  virtual bool waitForCompletionWithTimeout(double timeoutInSeconds);
+
+  // ---- Request and body
+  std::optional<platform::UrlRequest> request() const;
+  // Ignored while fetching.
+  void setRequest(std::optional<platform::UrlRequest> request);
+  // Sets (nothing removes) a header of the request; ignored while fetching.
+  void setRequestValue(std::optional<std::string> value, std::string_view field);
+  NFKData bodyData() const;
+  void setBodyData(NFKData data);
+  std::optional<platform::Url> bodyFileURL() const;
+  void setBodyFileURL(std::optional<platform::Url> url);
+  NFKSessionFetcherBodyStreamProvider bodyStreamProvider() const;
+  void setBodyStreamProvider(NFKSessionFetcherBodyStreamProvider provider);
+  // The body's size, or -1 when unknown.
+  std::int64_t bodyLength() const;
+  bool useUploadTask() const;
+  void setUseUploadTask(bool value);
+  NFKData downloadResumeData() const;
+  void setDownloadResumeData(NFKData data);
+  std::optional<platform::Url> destinationFileURL() const;
+  void setDestinationFileURL(std::optional<platform::Url> url);
+
+  // ---- Session
+  std::optional<platform::UrlSessionConfiguration> configuration() const;
+  void setConfiguration(std::optional<platform::UrlSessionConfiguration> configuration);
+  NFKSessionFetcherConfigurationBlock configurationBlock() const;
+  void setConfigurationBlock(NFKSessionFetcherConfigurationBlock block);
+  std::shared_ptr<platform::UrlSession> session() const;
+  void setSession(std::shared_ptr<platform::UrlSession> session);
+  std::shared_ptr<platform::UrlSessionTask> sessionTask() const;
+  std::optional<std::string> sessionIdentifier() const;
+  bool wasCreatedFromBackgroundSession() const;
+  std::optional<std::string> taskDescription() const;
+  void setTaskDescription(std::optional<std::string> description);
+  float taskPriority() const;
+  void setTaskPriority(float priority);
+  virtual bool useBackgroundSession() const;
+  virtual void setUseBackgroundSession(bool value);
+  bool isUsingBackgroundSession() const;
+  bool canShareSession() const;
+  virtual bool canFetchWithBackgroundSession() const { return true; }
+
+  // ---- Security, cookies, authorisation
+  std::optional<std::vector<std::string>> allowedInsecureSchemes() const;
+  void setAllowedInsecureSchemes(std::optional<std::vector<std::string>> schemes);
+  bool allowLocalhostRequest() const;
+  void setAllowLocalhostRequest(bool value);
+  bool allowInvalidServerCertificates() const;
+  void setAllowInvalidServerCertificates(bool value);
+  std::shared_ptr<platform::HttpCookieStorage> cookieStorage() const;
+  void setCookieStorage(std::shared_ptr<platform::HttpCookieStorage> storage);
+  // 0: the static jar at begin; 1: unchanged; 2: the platform's shared storage; 3: a jar of this
+  // fetcher alone; other numbers act as 0.
+  void setCookieStorageMethod(std::int64_t method);
+  std::optional<platform::UrlCredential> credential() const;
+  void setCredential(std::optional<platform::UrlCredential> credential);
+  std::optional<platform::UrlCredential> proxyCredential() const;
+  void setProxyCredential(std::optional<platform::UrlCredential> credential);
+  std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer() const;
+  // Ignored while fetching.
+  void setAuthorizer(std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer);
+
+  // ---- Service
+  std::shared_ptr<NFKSessionFetcherServiceProtocol> service() const;
+  void setService(std::shared_ptr<NFKSessionFetcherServiceProtocol> service);
+  std::optional<std::string> serviceHost() const;
+  void setServiceHost(std::optional<std::string> host);
+  // The most negative value exempts the fetcher from the service's per-host delay.
+  std::int64_t servicePriority() const;
+  void setServicePriority(std::int64_t priority);
+
+  // ---- Callbacks
+  NFKSessionFetcherCompletionHandler completionHandler() const;
+  virtual void setCompletionHandler(NFKSessionFetcherCompletionHandler handler);
+  void setDidReceiveResponseBlock(NFKSessionFetcherDidReceiveResponseBlock block);
+  void setChallengeBlock(NFKSessionFetcherChallengeBlock block);
+  void setWillRedirectBlock(NFKSessionFetcherWillRedirectBlock block);
+  void setSendProgressBlock(NFKSessionFetcherSendProgressBlock block);
+  void setReceivedProgressBlock(NFKSessionFetcherReceivedProgressBlock block);
+  void setDownloadProgressBlock(NFKSessionFetcherDownloadProgressBlock block);
+  void setAccumulateDataBlock(NFKSessionFetcherAccumulateDataBlock block);
+  void setWillCacheURLResponseBlock(NFKSessionFetcherWillCacheURLResponseBlock block);
+  void setResumeDataBlock(NFKSessionFetcherResumeDataBlock block);
+  void setRetryBlock(NFKSessionFetcherRetryBlock block);
+  NFKSessionFetcherTestBlock testBlock() const;
+  void setTestBlock(NFKSessionFetcherTestBlock block);
+
+  // ---- Retry (back-off from a random minimum, capped in count through the maximum and in time)
+  bool isRetryEnabled() const;
+  void setRetryEnabled(bool enabled);
+  double minRetryInterval() const;
+  // A value not above 0 draws a new random minimum in [1, 2).
+  void setMinRetryInterval(double seconds);
+  double maxRetryInterval() const;
+  // A value not above 0 stores -1 (unset).
+  void setMaxRetryInterval(double seconds);
+  double retryFactor() const;
+  void setRetryFactor(double factor);
+  std::uint64_t retryCount() const;
+  double nextRetryInterval() const;
+  std::shared_ptr<platform::Timer> retryTimer() const;
+
+  // ---- State
+  bool skipBackgroundTask() const;
+  void setSkipBackgroundTask(bool value);
+  virtual bool isFetching() const;
+  // The HTTP status; 0 without an HTTP response.
+  std::int64_t statusCode() const;
+  virtual std::optional<platform::HttpHeaderFields> responseHeaders() const;
+  std::shared_ptr<const platform::UrlResponse> response() const;
+  std::int64_t downloadedLength() const;
+  NFKData downloadedData() const;
+  void setDownloadedData(NFKData data);
+  std::optional<platform::Date> initialBeginFetchDate() const;
+  std::any userData() const;
+  void setUserData(std::any data);
+  std::optional<platform::InfoDictionary> properties() const;
+  void setProperties(std::optional<platform::InfoDictionary> properties);
+  // Setting nothing (an empty any) removes the key.
+  void setProperty(std::any value, const std::string& key);
+  std::any propertyForKey(const std::string& key) const;
+  void addPropertiesFromDictionary(const platform::InfoDictionary& dictionary);
+  std::optional<std::string> comment() const;
+  void setComment(std::optional<std::string> comment);
+  // setCommentWithFormat: the text is formatted by the caller.
+  void setCommentWithFormat(std::optional<std::string> text) { setComment(std::move(text)); }
+  std::optional<std::string> log() const;
+  void setLog(std::optional<std::string> log);
+  std::shared_ptr<platform::Executor> callbackQueue() const;
+  // Nothing sets the main queue.
+  void setCallbackQueue(std::shared_ptr<platform::Executor> queue);
+  std::shared_ptr<platform::Executor> sessionDelegateQueue() const;
+  // Ignored while fetching; nothing sets the main queue.
+  void setSessionDelegateQueue(std::shared_ptr<platform::Executor> queue);
+  const std::shared_ptr<platform::DispatchGroup>& callbackGroup() const { return callbackGroup_; }
+  bool deferResponseBodyLogging() const;
+  void setDeferResponseBodyLogging(bool value);
+  bool hasLoggedError() const;
+  std::optional<platform::Url> redirectedFromURL() const;
+  std::uint64_t backgroundTaskIdentifier() const { return kNFKInvalidBackgroundTaskIdentifier; }
+
+  // "NFKSessionFetcher 0x... (<URL>)".
+  std::string description() const;
+
+  // ---- For the service, subclasses and the other parts of the fetcher
+  virtual void beginFetchMayDelay(bool mayDelay, bool mayAuthorize);
+  void failToBeginFetchWithError(std::optional<platform::Error> error);
+  void authorizeRequest();
+  void authorizer(const std::shared_ptr<NFKFetcherAuthorizationProtocol>& auth, platform::UrlRequest request,
+                  std::optional<platform::Error> error);
+  void finishWithError(std::optional<platform::Error> error, bool shouldRetry);
+  virtual void stopFetchReleasingCallbacks(bool shouldReleaseCallbacks);
+  void releaseCallbacks();
+  void invokeOnCallbackQueue(std::shared_ptr<platform::Executor> callbackQueue, bool afterUserStopped,
+                             std::function<void()> block);
+  void invokeOnCallbackQueueAfterUserStopped(bool afterUserStopped, std::function<void()> block);
+  void invokeOnCallbackUnsynchronizedQueueAfterUserStopped(bool afterUserStopped, std::function<void()> block);
+  void invokeOnCallbackQueueUnlessStopped(std::function<void()> block);
+  void invokeFetchCallbacksOnCallbackQueueWithData(NFKData data, std::optional<platform::Error> error);
+  void postNotificationOnMainThreadWithName(const std::string& name, platform::InfoDictionary userInfo,
+                                            bool requireAsync);
+  void setStopNotificationNeeded(bool needed);
+  void sendStopNotificationIfNeeded();
+  bool userStoppedFetching() const;
+  void setSessionTask(std::shared_ptr<platform::UrlSessionTask> task);
+  void setResponse(std::shared_ptr<const platform::UrlResponse> response);
+  std::shared_ptr<const platform::UrlResponse> responseUnsynchronized() const;
+  virtual std::int64_t statusCodeUnsynchronized() const;
+  std::optional<platform::HttpHeaderFields> responseHeadersUnsynchronized() const;
+  bool isFetchingUnsynchronized() const;
+  void updateMutableRequest(std::optional<platform::UrlRequest> request);
+  void updateRequestValue(std::optional<std::string> value, std::string_view field);
+  void setCanShareSession(bool value);
+  void setUsingBackgroundSession(bool value);
+  std::shared_ptr<platform::UrlSession> sessionNeedingInvalidation() const;
+  void setSessionNeedingInvalidation(std::shared_ptr<platform::UrlSession> session);
+  void endBackgroundTask() {}
+  // The fetch-logging extension is not built in: nothing is logged.
+  void logNowWithError(const std::optional<platform::Error>&) {}
+  virtual bool shouldReleaseCallbacksUponCompletion() const { return true; }
+  std::optional<platform::UrlRequest> mutableRequestForTesting() const { return request_; }
+
+  // Retry decision and timer.
+  void shouldRetryNowForStatus(std::int64_t status, std::optional<platform::Error> error, bool forceAssumeRetry,
+                               NFKSessionFetcherRetryResponse response);
+  static bool isRetryError(const platform::Error& error);
+  bool hasRetryAfterInterval() const;
+  double retryAfterInterval() const;
+  double nextRetryIntervalUnsynchronized() const;
+  bool isRetryEnabledUnsynchronized() const { return retryEnabled_; }
+  void beginRetryTimer();
+  void retryTimerFired();
+  void destroyRetryTimer();
+  void retryFetch();
+
+  // Redirects and challenges.
+  void respondToChallenge(const platform::UrlAuthenticationChallenge& challenge,
+                          NFKSessionFetcherChallengeDispositionBlock completionHandler);
+
+  // ---- URL session delegate operations
+  void didReceiveResponse(const SessionPtr& session, const TaskPtr& task,
+                          const std::shared_ptr<const platform::UrlResponse>& response,
+                          std::function<void(platform::UrlSessionResponseDisposition)> completionHandler) override;
+  void didReceiveData(const SessionPtr& session, const TaskPtr& task, const platform::Bytes& data) override;
+  void willCacheResponse(const SessionPtr& session, const TaskPtr& task, const platform::CachedUrlResponse& proposed,
+                         std::function<void(std::optional<platform::CachedUrlResponse>)> completionHandler) override;
+  void didSendBodyData(const SessionPtr& session, const TaskPtr& task, std::int64_t bytesSent,
+                       std::int64_t totalBytesSent, std::int64_t totalBytesExpectedToSend) override;
+  void didCompleteWithError(const SessionPtr& session, const TaskPtr& task,
+                            const std::optional<platform::Error>& error) override;
+  void didBecomeInvalid(const SessionPtr& session, const std::optional<platform::Error>& error) override;
+  void willPerformHttpRedirection(const SessionPtr& session, const TaskPtr& task,
+                                  const std::shared_ptr<const platform::HttpUrlResponse>& redirectResponse,
+                                  platform::UrlRequest newRequest,
+                                  std::function<void(std::optional<platform::UrlRequest>)> completionHandler) override;
+  void didReceiveChallenge(const SessionPtr& session, const TaskPtr& task,
+                           const platform::UrlAuthenticationChallenge& challenge,
+                           platform::ChallengeCompletion completionHandler) override;
+  void needNewBodyStream(const SessionPtr& session, const TaskPtr& task,
+                         std::function<void(std::shared_ptr<platform::InputStream>)> completionHandler) override;
+  void didWriteData(const SessionPtr& session, const DownloadTaskPtr& task, std::int64_t bytesWritten,
+                    std::int64_t totalBytesWritten, std::int64_t totalBytesExpectedToWrite) override;
+  void didResumeAtOffset(const SessionPtr& session, const DownloadTaskPtr& task, std::int64_t fileOffset,
+                         std::int64_t expectedTotalBytes) override;
+  void didFinishDownloadingToURL(const SessionPtr& session, const DownloadTaskPtr& task,
+                                 const std::filesystem::path& location) override;
+
+ protected:
+  NFKSessionFetcher(std::optional<platform::UrlRequest> request,
+                    std::optional<platform::UrlSessionConfiguration> configuration);
+
+ private:
+  // Records the task of a session event as the fetcher's task; false for a task of an attempt
+  // that has ended (a cancelled task's late events), which the fetcher then ignores.
+  bool recordTask(const TaskPtr& task);
+  bool isStoppedOrServiceStopped() const;
+  static double randomMinRetryInterval();
+
+  mutable std::recursive_mutex lock_;
+  std::optional<platform::UrlRequest> request_;
+  NFKData bodyData_;
+  std::optional<platform::Url> bodyFileURL_;
+  NFKSessionFetcherBodyStreamProvider bodyStreamProvider_;
+  std::int64_t bodyLength_ = -1;
+  bool useUploadTask_ = false;
+  NFKData downloadResumeData_;
+  std::optional<platform::Url> destinationFileURL_;
+  std::optional<platform::UrlSessionConfiguration> configuration_;
+  NFKSessionFetcherConfigurationBlock configurationBlock_;
+  std::shared_ptr<platform::UrlSession> session_;
+  std::shared_ptr<platform::UrlSessionTask> sessionTask_;
+  std::optional<std::string> sessionIdentifier_;
+  bool wasCreatedFromBackgroundSession_ = false;
+  std::optional<std::string> taskDescription_;
+  float taskPriority_ = -1.0f;
+  bool useBackgroundSession_ = false;
+  bool usingBackgroundSession_ = false;
+  bool canShareSession_ = false;
+  std::optional<std::vector<std::string>> allowedInsecureSchemes_;
+  bool allowLocalhostRequest_ = false;
+  bool allowInvalidServerCertificates_ = false;
+  std::shared_ptr<platform::HttpCookieStorage> cookieStorage_;
+  std::optional<platform::UrlCredential> credential_, proxyCredential_;
+  std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer_;
+  std::weak_ptr<NFKSessionFetcherServiceProtocol> service_;
+  std::optional<std::string> serviceHost_;
+  std::int64_t servicePriority_ = 0;
+
+  NFKSessionFetcherCompletionHandler completionHandler_;
+  NFKSessionFetcherDidReceiveResponseBlock didReceiveResponseBlock_;
+  NFKSessionFetcherChallengeBlock challengeBlock_;
+  NFKSessionFetcherWillRedirectBlock willRedirectBlock_;
+  NFKSessionFetcherSendProgressBlock sendProgressBlock_;
+  NFKSessionFetcherReceivedProgressBlock receivedProgressBlock_;
+  NFKSessionFetcherDownloadProgressBlock downloadProgressBlock_;
+  NFKSessionFetcherAccumulateDataBlock accumulateDataBlock_;
+  NFKSessionFetcherWillCacheURLResponseBlock willCacheURLResponseBlock_;
+  NFKSessionFetcherResumeDataBlock resumeDataBlock_;
+  NFKSessionFetcherRetryBlock retryBlock_;
+  NFKSessionFetcherTestBlock testBlock_;
+
+  bool retryEnabled_ = false;
+  double minRetryInterval_;
+  double maxRetryInterval_ = -1.0;
+  double retryFactor_ = 0;
+  std::uint64_t retryCount_ = 0;
+  double lastRetryInterval_ = 0;
+  std::shared_ptr<platform::Timer> retryTimer_;
+  std::optional<platform::Date> initialRequestDate_;
+  bool hasAttemptedAuthRefresh_ = false;
+
+  bool skipBackgroundTask_ = false;
+  std::optional<platform::Date> initialBeginFetchDate_;
+  std::shared_ptr<const platform::UrlResponse> response_;
+  std::int64_t downloadedLength_ = 0;
+  std::shared_ptr<platform::Bytes> downloadedData_;
+  std::any userData_;
+  std::optional<platform::InfoDictionary> properties_;
+  std::optional<std::string> comment_;
+  std::optional<std::string> log_;
+  std::shared_ptr<platform::Executor> callbackQueue_;
+  std::shared_ptr<platform::Executor> sessionDelegateQueue_;
+  std::shared_ptr<platform::DispatchGroup> callbackGroup_;
+  bool deferResponseBodyLogging_ = false;
+  bool hasLoggedError_ = false;
+  std::optional<platform::Url> redirectedFromURL_;
+
+  bool shouldInvalidateSession_ = false;
+  std::shared_ptr<platform::UrlSession> sessionNeedingInvalidation_;
+  std::optional<platform::Error> downloadFinishedError_;
+  bool stopNotificationNeeded_ = false;
+  bool userStoppedFetching_ = false;
+  bool hasStoppedFetching_ = false;
+  bool isUsingTestBlock_ = false;
+  bool didCreateSessionIdentifier_ = false;
+  std::optional<std::string> sessionIdentifierUUID_;
+  // A redirect took the request to another origin: it is not authorised again.
+  bool redirectedToOtherOrigin_ = false;
+};
+
+// ---- User-Agent strings
+
+// Blanks and commas become "_"; whitespace and the separators ()<>[]{}@;:\"/?= are deleted.
+std::string NFKFetcherCleanedUserAgentString(const std::optional<std::string>& str);
+// "<device model>/<system version> hw/<machine>", cleaned; made once per process.
+std::string NFKFetcherSystemVersionString();
+// The bundle's "NFKUserAgentID", else its identifier, else "proc_<process name>", cleaned, with
+// "/<version>" when the bundle has one; nullptr means the main bundle. Cached per bundle identifier.
+std::string NFKFetcherApplicationIdentifier(const std::shared_ptr<platform::Bundle>& bundle);
+// "<application identifier> <system version string>".
+std::string NFKFetcherStandardUserAgentString(const std::shared_ptr<platform::Bundle>& bundle);
+
+// True for "localhost" (any case), "::1" and "127.0.0.1".
+bool IsLocalhost(const std::optional<std::string>& host);

@@ -1,0 +1,381 @@
+// The session fetcher as the delegate of its URL session: response, data, completion, redirects,
+// challenges, body streams and downloads.
+#include <mutex>
+
+#include "fetcher/NFKSessionFetcher.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/base/file_io.h"
+#include "platform/net/url_parts.h"
+
+using platform::Bytes;
+using platform::Error;
+using platform::Url;
+using platform::UrlRequest;
+
+namespace {
+
+// One trust evaluation at a time in the process (the fetcher class's lock).
+std::mutex& classLock() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+bool NFKSessionFetcher::recordTask(const TaskPtr& task) {
+  std::lock_guard lock(lock_);
+  if (sessionTask_ && sessionTask_ != task) return false;
+  if (!sessionTask_ && hasStoppedFetching_) return false;
+  sessionTask_ = task;
+  if (!request_) request_ = task->originalRequest();
+  return true;
+}
+
+void NFKSessionFetcher::didReceiveResponse(const SessionPtr&, const TaskPtr& task,
+                                           const std::shared_ptr<const platform::UrlResponse>& response,
+                                           std::function<void(platform::UrlSessionResponseDisposition)> completionHandler) {
+  if (!recordTask(task)) {
+    completionHandler(platform::UrlSessionResponseDisposition::Cancel);
+    return;
+  }
+  auto self = shared_from_this();
+  auto dispositionHandler = [self, completionHandler](platform::UrlSessionResponseDisposition disposition) {
+    {
+      std::lock_guard lock(self->lock_);
+      bool hadData = self->downloadedLength_ > 0;
+      // The body starts again: a response after a response replaces what came before.
+      if (self->downloadedData_) self->downloadedData_ = std::make_shared<Bytes>();
+      self->downloadedLength_ = 0;
+      if (disposition != platform::UrlSessionResponseDisposition::Cancel && hadData && self->accumulateDataBlock_) {
+        auto block = self->accumulateDataBlock_;
+        self->invokeOnCallbackQueueUnlessStopped([block] { block(nullptr); });
+      }
+    }
+    completionHandler(disposition);
+  };
+  NFKSessionFetcherDidReceiveResponseBlock block;
+  {
+    std::lock_guard lock(lock_);
+    block = didReceiveResponseBlock_;
+  }
+  if (block) {
+    invokeOnCallbackQueueAfterUserStopped(true, [block, response, dispositionHandler] { block(response, dispositionHandler); });
+  } else {
+    dispositionHandler(platform::UrlSessionResponseDisposition::Allow);
+  }
+}
+
+void NFKSessionFetcher::didReceiveData(const SessionPtr&, const TaskPtr& task, const Bytes& data) {
+  if (!recordTask(task) || data.empty()) return;
+  std::lock_guard lock(lock_);
+  auto length = static_cast<std::int64_t>(data.size());
+  if (accumulateDataBlock_) {
+    downloadedLength_ += length;
+    auto block = accumulateDataBlock_;
+    NFKData chunk = std::make_shared<const Bytes>(data);
+    invokeOnCallbackQueueUnlessStopped([block, chunk] { block(chunk); });
+    return;
+  }
+  if (userStoppedFetching_) return;
+  if (!downloadedData_) downloadedData_ = std::make_shared<Bytes>();
+  downloadedData_->insert(downloadedData_->end(), data.begin(), data.end());
+  downloadedLength_ = static_cast<std::int64_t>(downloadedData_->size());
+  if (receivedProgressBlock_) {
+    auto block = receivedProgressBlock_;
+    auto total = downloadedLength_;
+    invokeOnCallbackQueueUnlessStopped([block, length, total] { block(length, total); });
+  }
+}
+
+void NFKSessionFetcher::willCacheResponse(const SessionPtr&, const TaskPtr& task,
+                                          const platform::CachedUrlResponse& proposed,
+                                          std::function<void(std::optional<platform::CachedUrlResponse>)> completionHandler) {
+  if (!recordTask(task)) {
+    completionHandler(std::nullopt);
+    return;
+  }
+  NFKSessionFetcherWillCacheURLResponseBlock block;
+  {
+    std::lock_guard lock(lock_);
+    block = willCacheURLResponseBlock_;
+  }
+  if (block) {
+    invokeOnCallbackQueueAfterUserStopped(true, [block, proposed, completionHandler] { block(proposed, completionHandler); });
+  } else {
+    completionHandler(proposed);
+  }
+}
+
+void NFKSessionFetcher::didSendBodyData(const SessionPtr&, const TaskPtr& task, std::int64_t bytesSent,
+                                        std::int64_t totalBytesSent, std::int64_t totalBytesExpectedToSend) {
+  if (!recordTask(task)) return;
+  NFKSessionFetcherSendProgressBlock block;
+  {
+    std::lock_guard lock(lock_);
+    block = sendProgressBlock_;
+  }
+  if (block) {
+    invokeOnCallbackQueueUnlessStopped(
+        [block, bytesSent, totalBytesSent, totalBytesExpectedToSend] { block(bytesSent, totalBytesSent, totalBytesExpectedToSend); });
+  }
+}
+
+void NFKSessionFetcher::didCompleteWithError(const SessionPtr& session, const TaskPtr& task,
+                                             const std::optional<Error>& platformError) {
+  if (!recordTask(task)) {
+    // The late completion of a task cancelled by a stop: only the session is finished with.
+    std::shared_ptr<platform::UrlSession> waiting;
+    {
+      std::lock_guard lock(lock_);
+      if (sessionNeedingInvalidation_ == session) waiting = std::move(sessionNeedingInvalidation_);
+      sessionNeedingInvalidation_.reset();
+    }
+    if (waiting) waiting->finishTasksAndInvalidate();
+    return;
+  }
+  std::int64_t status = statusCode();
+  std::optional<Error> error = platformError;
+  bool forceRetry = false;
+  std::shared_ptr<platform::UrlSession> waiting;
+  {
+    std::lock_guard lock(lock_);
+    if (isUsingTestBlock_) return;
+    if (!error) error = downloadFinishedError_;
+    if (!error && status <= 299) {
+      bodyLength_ = task->countOfBytesSent();
+    } else {
+      // A background session that followed a redirect by itself and then got 403 retries the
+      // request with its authorisation at the new location.
+      auto response = task->response();
+      if (usingBackgroundSession_ && status == 403 && response && request_ && request_->url() &&
+          !(response->url() == *request_->url()) && request_->valueForHttpHeaderField("Authorization")) {
+        request_->setUrl(response->url());
+        session_.reset();
+        forceRetry = true;
+      }
+      waiting = std::move(sessionNeedingInvalidation_);
+      sessionNeedingInvalidation_.reset();
+    }
+  }
+  if (!error && status <= 299) {
+    finishWithError(std::nullopt, false);
+    return;
+  }
+  if (waiting) waiting->finishTasksAndInvalidate();
+  auto self = shared_from_this();
+  shouldRetryNowForStatus(status, error, forceRetry,
+                          [self, error](bool shouldRetry) { self->finishWithError(error, shouldRetry); });
+}
+
+void NFKSessionFetcher::didBecomeInvalid(const SessionPtr& session, const std::optional<Error>&) {
+  std::lock_guard lock(lock_);
+  if (session == session_) session_.reset();
+}
+
+// ---- Redirects
+
+void NFKSessionFetcher::willPerformHttpRedirection(const SessionPtr&, const TaskPtr& task,
+                                                   const std::shared_ptr<const platform::HttpUrlResponse>& redirectResponse,
+                                                   UrlRequest proposedRequest,
+                                                   std::function<void(std::optional<UrlRequest>)> completionHandler) {
+  if (!recordTask(task)) {
+    completionHandler(std::nullopt);
+    return;
+  }
+  NFKSessionFetcherWillRedirectBlock block;
+  UrlRequest newRequest = proposedRequest;
+  {
+    std::lock_guard lock(lock_);
+    if (userStoppedFetching_) {
+      completionHandler(std::nullopt);
+      return;
+    }
+    if (request_ && request_->url() && proposedRequest.url()) {
+      // Rebuilt from the fetcher's own request, so method, body and headers survive; the scheme
+      // stays, except that http may become https.
+      newRequest = *request_;
+      const Url& current = *request_->url();
+      Url target = *proposedRequest.url();
+      auto currentScheme = current.scheme();
+      auto proposedScheme = target.scheme();
+      bool upgrade = currentScheme && proposedScheme && platform::equalsIgnoringCase(*currentScheme, "http") &&
+                     platform::equalsIgnoringCase(*proposedScheme, "https");
+      if (currentScheme && !upgrade) {
+        if (auto replaced = platform::replacingUrlScheme(target.absoluteString(), *currentScheme)) {
+          if (auto parsed = Url::parse(*replaced)) target = *parsed;
+        }
+      }
+      newRequest.setUrl(target);
+      for (const auto& [name, value] : proposedRequest.allHttpHeaderFields().all())
+        newRequest.setValueForHttpHeaderField(value, name);
+      // Credentials and cookies never travel to another origin, and the request is not authorised
+      // there again.
+      if (!platform::isSameOrigin(current.absoluteString(), target.absoluteString())) {
+        newRequest.removeCredentialHeaderFields();
+        redirectedToOtherOrigin_ = true;
+      }
+      redirectedFromURL_ = current;
+    }
+    response_ = redirectResponse;
+    block = willRedirectBlock_;
+  }
+  logNowWithError(std::nullopt);
+  if (block) {
+    auto self = shared_from_this();
+    invokeOnCallbackQueueAfterUserStopped(true, [self, block, redirectResponse, newRequest, completionHandler] {
+      block(redirectResponse, newRequest, [self, completionHandler](std::optional<UrlRequest> chosen) {
+        {
+          std::lock_guard lock(self->lock_);
+          self->request_ = chosen;
+        }
+        completionHandler(std::move(chosen));
+      });
+    });
+    return;
+  }
+  {
+    std::lock_guard lock(lock_);
+    request_ = newRequest;
+  }
+  completionHandler(std::move(newRequest));
+}
+
+// ---- Challenges
+
+void NFKSessionFetcher::didReceiveChallenge(const SessionPtr&, const TaskPtr& task,
+                                            const platform::UrlAuthenticationChallenge& challenge,
+                                            platform::ChallengeCompletion completionHandler) {
+  if (!recordTask(task)) {
+    completionHandler(platform::UrlSessionAuthChallengeDisposition::CancelAuthenticationChallenge, std::nullopt);
+    return;
+  }
+  NFKSessionFetcherChallengeBlock block;
+  {
+    std::lock_guard lock(lock_);
+    block = challengeBlock_;
+  }
+  if (block) {
+    auto self = shared_from_this();
+    invokeOnCallbackQueueAfterUserStopped(true, [self, block, challenge, completionHandler] {
+      block(self, challenge, completionHandler);
+    });
+    return;
+  }
+  respondToChallenge(challenge, std::move(completionHandler));
+}
+
+void NFKSessionFetcher::respondToChallenge(const platform::UrlAuthenticationChallenge& challenge,
+                                           NFKSessionFetcherChallengeDispositionBlock completionHandler) {
+  using Disposition = platform::UrlSessionAuthChallengeDisposition;
+  std::lock_guard lock(lock_);
+  if (challenge.previousFailureCount() > 2) {
+    completionHandler(Disposition::CancelAuthenticationChallenge, std::nullopt);
+    return;
+  }
+  const auto& space = challenge.protectionSpace();
+  if (space.authenticationMethod() == platform::kAuthenticationMethodServerTrust) {
+    auto trust = space.serverTrust();
+    if (!trust) {
+      completionHandler(Disposition::PerformDefaultHandling, std::nullopt);
+      return;
+    }
+    auto answer = [completionHandler](std::shared_ptr<platform::ServerTrust> trust, bool allow) {
+      if (allow) {
+        completionHandler(Disposition::UseCredential, platform::UrlCredential::forTrust(std::move(trust)));
+      } else {
+        completionHandler(Disposition::CancelAuthenticationChallenge, std::nullopt);
+      }
+    };
+    if (allowInvalidServerCertificates_) {
+      answer(trust, true);
+    } else {
+      evaluateServerTrust(trust, request_.value_or(UrlRequest()), answer);
+    }
+    return;
+  }
+  std::optional<platform::UrlCredential> credential = credential_;
+  if (space.isProxy() && proxyCredential_) credential = proxyCredential_;
+  if (credential) {
+    completionHandler(Disposition::UseCredential, credential);
+  } else {
+    completionHandler(Disposition::PerformDefaultHandling, std::nullopt);
+  }
+}
+
+void NFKSessionFetcher::evaluateServerTrust(std::shared_ptr<platform::ServerTrust> serverTrust, const UrlRequest&,
+                                            std::function<void(std::shared_ptr<platform::ServerTrust>, bool)> handler) {
+  platform::DispatchQueue::global()->async([serverTrust, handler] {
+    bool allowed;
+    {
+      std::lock_guard lock(classLock());
+      allowed = platform::evaluateServerTrust(*serverTrust).isTrusted();
+    }
+    handler(serverTrust, allowed);
+  });
+}
+
+// ---- Bodies and downloads
+
+void NFKSessionFetcher::needNewBodyStream(const SessionPtr&, const TaskPtr& task,
+                                          std::function<void(std::shared_ptr<platform::InputStream>)> completionHandler) {
+  if (!recordTask(task)) {
+    completionHandler(nullptr);
+    return;
+  }
+  std::unique_lock lock(lock_);
+  auto provider = bodyStreamProvider_;
+  if (!provider) {
+    completionHandler(nullptr);
+    return;
+  }
+  lock.unlock();
+  invokeOnCallbackQueueUnlessStopped([provider, completionHandler] { provider(completionHandler); });
+}
+
+void NFKSessionFetcher::didWriteData(const SessionPtr&, const DownloadTaskPtr& task, std::int64_t bytesWritten,
+                                     std::int64_t totalBytesWritten, std::int64_t totalBytesExpectedToWrite) {
+  if (!recordTask(task)) return;
+  NFKSessionFetcherDownloadProgressBlock block;
+  {
+    std::lock_guard lock(lock_);
+    block = downloadProgressBlock_;
+  }
+  if (!block) return;
+  std::int64_t expected = totalBytesExpectedToWrite < totalBytesWritten ? -1 : totalBytesExpectedToWrite;
+  invokeOnCallbackQueueUnlessStopped(
+      [block, bytesWritten, totalBytesWritten, expected] { block(bytesWritten, totalBytesWritten, expected); });
+}
+
+void NFKSessionFetcher::didResumeAtOffset(const SessionPtr&, const DownloadTaskPtr& task, std::int64_t, std::int64_t) {
+  recordTask(task);
+}
+
+void NFKSessionFetcher::didFinishDownloadingToURL(const SessionPtr&, const DownloadTaskPtr& task,
+                                                  const std::filesystem::path& location) {
+  if (!recordTask(task)) return;
+  std::lock_guard lock(lock_);
+  std::error_code ec;
+  auto size = std::filesystem::file_size(location, ec);
+  downloadedLength_ = ec ? 0 : static_cast<std::int64_t>(size);
+  auto destination = destinationFileURL_ ? destinationFileURL_->filePath() : std::nullopt;
+  if (!destination) return;
+  int status = platform::statusCodeOf(task->response());
+  if (status < 200 || status > 399) return;  // a failed download leaves the previous file in place
+  std::filesystem::create_directories(destination->parent_path(), ec);
+  if (ec) {
+    downloadFinishedError_ = Error(platform::kPosixErrorDomain, ec.value());
+    return;
+  }
+  // Replaces the old file in one step; across file systems, a copy is made and renamed into place.
+  std::filesystem::rename(location, *destination, ec);
+  if (ec) {
+    auto temporary = destination->parent_path() / (destination->filename().string() + ".download");
+    std::error_code copyError;
+    std::filesystem::copy_file(location, temporary, std::filesystem::copy_options::overwrite_existing, copyError);
+    if (!copyError) std::filesystem::rename(temporary, *destination, copyError);
+    if (copyError) {
+      std::filesystem::remove(temporary, copyError);
+      downloadFinishedError_ = Error(platform::kPosixErrorDomain, ec.value());
+    }
+  }
+}

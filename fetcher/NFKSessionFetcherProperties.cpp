@@ -1,0 +1,660 @@
+// Accessors of the session fetcher's properties; each reads or writes under the fetcher's lock.
+#include "fetcher/NFKSessionFetcher.h"
+
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/timer.h"
+#include "fetcher/NFKSessionCookieStorage.h"
+
+using platform::Error;
+using platform::InfoDictionary;
+using platform::Url;
+using platform::UrlRequest;
+
+#define NFK_LOCKED std::lock_guard lock(lock_)
+
+std::optional<UrlRequest> NFKSessionFetcher::request() const {
+  NFK_LOCKED;
+  return request_;
+}
+
+void NFKSessionFetcher::setRequest(std::optional<UrlRequest> request) {
+  NFK_LOCKED;
+  if (isFetchingUnsynchronized()) return;
+  request_ = std::move(request);
+}
+
+void NFKSessionFetcher::updateMutableRequest(std::optional<UrlRequest> request) {
+  NFK_LOCKED;
+  request_ = std::move(request);
+}
+
+void NFKSessionFetcher::setRequestValue(std::optional<std::string> value, std::string_view field) {
+  NFK_LOCKED;
+  if (isFetchingUnsynchronized() || !request_) return;
+  request_->setValueForHttpHeaderField(std::move(value), field);
+}
+
+void NFKSessionFetcher::updateRequestValue(std::optional<std::string> value, std::string_view field) {
+  NFK_LOCKED;
+  if (request_) request_->setValueForHttpHeaderField(std::move(value), field);
+}
+
+NFKData NFKSessionFetcher::bodyData() const {
+  NFK_LOCKED;
+  return bodyData_;
+}
+
+void NFKSessionFetcher::setBodyData(NFKData data) {
+  NFK_LOCKED;
+  bodyData_ = std::move(data);
+}
+
+std::optional<Url> NFKSessionFetcher::bodyFileURL() const {
+  NFK_LOCKED;
+  return bodyFileURL_;
+}
+
+void NFKSessionFetcher::setBodyFileURL(std::optional<Url> url) {
+  NFK_LOCKED;
+  bodyFileURL_ = std::move(url);
+}
+
+NFKSessionFetcherBodyStreamProvider NFKSessionFetcher::bodyStreamProvider() const {
+  NFK_LOCKED;
+  return bodyStreamProvider_;
+}
+
+void NFKSessionFetcher::setBodyStreamProvider(NFKSessionFetcherBodyStreamProvider provider) {
+  NFK_LOCKED;
+  bodyStreamProvider_ = std::move(provider);
+}
+
+std::int64_t NFKSessionFetcher::bodyLength() const {
+  NFK_LOCKED;
+  if (bodyLength_ >= 0) return bodyLength_;
+  if (bodyData_) return static_cast<std::int64_t>(bodyData_->size());
+  if (bodyFileURL_) {
+    if (auto path = bodyFileURL_->filePath()) {
+      std::error_code ec;
+      auto size = std::filesystem::file_size(*path, ec);
+      if (!ec) return static_cast<std::int64_t>(size);
+    }
+  }
+  return -1;
+}
+
+bool NFKSessionFetcher::useUploadTask() const {
+  NFK_LOCKED;
+  return useUploadTask_;
+}
+
+void NFKSessionFetcher::setUseUploadTask(bool value) {
+  NFK_LOCKED;
+  useUploadTask_ = value;
+}
+
+NFKData NFKSessionFetcher::downloadResumeData() const {
+  NFK_LOCKED;
+  return downloadResumeData_;
+}
+
+void NFKSessionFetcher::setDownloadResumeData(NFKData data) {
+  NFK_LOCKED;
+  downloadResumeData_ = std::move(data);
+}
+
+std::optional<Url> NFKSessionFetcher::destinationFileURL() const {
+  NFK_LOCKED;
+  return destinationFileURL_;
+}
+
+void NFKSessionFetcher::setDestinationFileURL(std::optional<Url> url) {
+  NFK_LOCKED;
+  destinationFileURL_ = std::move(url);
+}
+
+std::optional<platform::UrlSessionConfiguration> NFKSessionFetcher::configuration() const {
+  NFK_LOCKED;
+  return configuration_;
+}
+
+void NFKSessionFetcher::setConfiguration(std::optional<platform::UrlSessionConfiguration> configuration) {
+  NFK_LOCKED;
+  configuration_ = std::move(configuration);
+}
+
+NFKSessionFetcherConfigurationBlock NFKSessionFetcher::configurationBlock() const {
+  NFK_LOCKED;
+  return configurationBlock_;
+}
+
+void NFKSessionFetcher::setConfigurationBlock(NFKSessionFetcherConfigurationBlock block) {
+  NFK_LOCKED;
+  configurationBlock_ = std::move(block);
+}
+
+std::shared_ptr<platform::UrlSession> NFKSessionFetcher::session() const {
+  NFK_LOCKED;
+  return session_;
+}
+
+void NFKSessionFetcher::setSession(std::shared_ptr<platform::UrlSession> session) {
+  NFK_LOCKED;
+  session_ = std::move(session);
+}
+
+std::shared_ptr<platform::UrlSessionTask> NFKSessionFetcher::sessionTask() const {
+  NFK_LOCKED;
+  return sessionTask_;
+}
+
+void NFKSessionFetcher::setSessionTask(std::shared_ptr<platform::UrlSessionTask> task) {
+  NFK_LOCKED;
+  sessionTask_ = std::move(task);
+  if (sessionTask_ && !request_) request_ = sessionTask_->originalRequest();
+}
+
+std::optional<std::string> NFKSessionFetcher::sessionIdentifier() const {
+  NFK_LOCKED;
+  return sessionIdentifier_;
+}
+
+bool NFKSessionFetcher::wasCreatedFromBackgroundSession() const {
+  NFK_LOCKED;
+  return wasCreatedFromBackgroundSession_;
+}
+
+std::optional<std::string> NFKSessionFetcher::taskDescription() const {
+  NFK_LOCKED;
+  return taskDescription_;
+}
+
+void NFKSessionFetcher::setTaskDescription(std::optional<std::string> description) {
+  NFK_LOCKED;
+  taskDescription_ = std::move(description);
+}
+
+float NFKSessionFetcher::taskPriority() const {
+  NFK_LOCKED;
+  return taskPriority_;
+}
+
+void NFKSessionFetcher::setTaskPriority(float priority) {
+  NFK_LOCKED;
+  taskPriority_ = priority;
+}
+
+bool NFKSessionFetcher::useBackgroundSession() const {
+  NFK_LOCKED;
+  return useBackgroundSession_;
+}
+
+void NFKSessionFetcher::setUseBackgroundSession(bool value) {
+  NFK_LOCKED;
+  useBackgroundSession_ = value;
+}
+
+bool NFKSessionFetcher::isUsingBackgroundSession() const {
+  NFK_LOCKED;
+  return usingBackgroundSession_;
+}
+
+void NFKSessionFetcher::setUsingBackgroundSession(bool value) {
+  NFK_LOCKED;
+  usingBackgroundSession_ = value;
+}
+
+bool NFKSessionFetcher::canShareSession() const {
+  NFK_LOCKED;
+  return canShareSession_;
+}
+
+void NFKSessionFetcher::setCanShareSession(bool value) {
+  NFK_LOCKED;
+  canShareSession_ = value;
+}
+
+std::optional<std::vector<std::string>> NFKSessionFetcher::allowedInsecureSchemes() const {
+  NFK_LOCKED;
+  return allowedInsecureSchemes_;
+}
+
+void NFKSessionFetcher::setAllowedInsecureSchemes(std::optional<std::vector<std::string>> schemes) {
+  NFK_LOCKED;
+  allowedInsecureSchemes_ = std::move(schemes);
+}
+
+bool NFKSessionFetcher::allowLocalhostRequest() const {
+  NFK_LOCKED;
+  return allowLocalhostRequest_;
+}
+
+void NFKSessionFetcher::setAllowLocalhostRequest(bool value) {
+  NFK_LOCKED;
+  allowLocalhostRequest_ = value;
+}
+
+bool NFKSessionFetcher::allowInvalidServerCertificates() const {
+  NFK_LOCKED;
+  return allowInvalidServerCertificates_;
+}
+
+void NFKSessionFetcher::setAllowInvalidServerCertificates(bool value) {
+  NFK_LOCKED;
+  allowInvalidServerCertificates_ = value;
+}
+
+std::shared_ptr<platform::HttpCookieStorage> NFKSessionFetcher::cookieStorage() const {
+  NFK_LOCKED;
+  return cookieStorage_;
+}
+
+void NFKSessionFetcher::setCookieStorage(std::shared_ptr<platform::HttpCookieStorage> storage) {
+  NFK_LOCKED;
+  cookieStorage_ = std::move(storage);
+}
+
+void NFKSessionFetcher::setCookieStorageMethod(std::int64_t method) {
+  NFK_LOCKED;
+  switch (method) {
+    case 1:
+      return;
+    case 2:
+      cookieStorage_ = platform::HttpCookieStorage::sharedStorage();
+      return;
+    case 3:
+      cookieStorage_ = std::make_shared<NFKSessionCookieStorage>();
+      return;
+    default:
+      cookieStorage_.reset();
+      return;
+  }
+}
+
+std::optional<platform::UrlCredential> NFKSessionFetcher::credential() const {
+  NFK_LOCKED;
+  return credential_;
+}
+
+void NFKSessionFetcher::setCredential(std::optional<platform::UrlCredential> credential) {
+  NFK_LOCKED;
+  credential_ = std::move(credential);
+}
+
+std::optional<platform::UrlCredential> NFKSessionFetcher::proxyCredential() const {
+  NFK_LOCKED;
+  return proxyCredential_;
+}
+
+void NFKSessionFetcher::setProxyCredential(std::optional<platform::UrlCredential> credential) {
+  NFK_LOCKED;
+  proxyCredential_ = std::move(credential);
+}
+
+std::shared_ptr<NFKFetcherAuthorizationProtocol> NFKSessionFetcher::authorizer() const {
+  NFK_LOCKED;
+  return authorizer_;
+}
+
+void NFKSessionFetcher::setAuthorizer(std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer) {
+  NFK_LOCKED;
+  if (isFetchingUnsynchronized()) return;
+  authorizer_ = std::move(authorizer);
+}
+
+std::shared_ptr<NFKSessionFetcherServiceProtocol> NFKSessionFetcher::service() const {
+  NFK_LOCKED;
+  return service_.lock();
+}
+
+void NFKSessionFetcher::setService(std::shared_ptr<NFKSessionFetcherServiceProtocol> service) {
+  NFK_LOCKED;
+  service_ = std::move(service);
+}
+
+std::optional<std::string> NFKSessionFetcher::serviceHost() const {
+  NFK_LOCKED;
+  return serviceHost_;
+}
+
+void NFKSessionFetcher::setServiceHost(std::optional<std::string> host) {
+  NFK_LOCKED;
+  serviceHost_ = std::move(host);
+}
+
+std::int64_t NFKSessionFetcher::servicePriority() const {
+  NFK_LOCKED;
+  return servicePriority_;
+}
+
+void NFKSessionFetcher::setServicePriority(std::int64_t priority) {
+  NFK_LOCKED;
+  servicePriority_ = priority;
+}
+
+NFKSessionFetcherCompletionHandler NFKSessionFetcher::completionHandler() const {
+  NFK_LOCKED;
+  return completionHandler_;
+}
+
+void NFKSessionFetcher::setCompletionHandler(NFKSessionFetcherCompletionHandler handler) {
+  NFK_LOCKED;
+  completionHandler_ = std::move(handler);
+}
+
+void NFKSessionFetcher::setDidReceiveResponseBlock(NFKSessionFetcherDidReceiveResponseBlock block) {
+  NFK_LOCKED;
+  didReceiveResponseBlock_ = std::move(block);
+}
+
+void NFKSessionFetcher::setChallengeBlock(NFKSessionFetcherChallengeBlock block) {
+  NFK_LOCKED;
+  challengeBlock_ = std::move(block);
+}
+
+void NFKSessionFetcher::setWillRedirectBlock(NFKSessionFetcherWillRedirectBlock block) {
+  NFK_LOCKED;
+  willRedirectBlock_ = std::move(block);
+}
+
+void NFKSessionFetcher::setSendProgressBlock(NFKSessionFetcherSendProgressBlock block) {
+  NFK_LOCKED;
+  sendProgressBlock_ = std::move(block);
+}
+
+void NFKSessionFetcher::setReceivedProgressBlock(NFKSessionFetcherReceivedProgressBlock block) {
+  NFK_LOCKED;
+  receivedProgressBlock_ = std::move(block);
+}
+
+void NFKSessionFetcher::setDownloadProgressBlock(NFKSessionFetcherDownloadProgressBlock block) {
+  NFK_LOCKED;
+  downloadProgressBlock_ = std::move(block);
+}
+
+void NFKSessionFetcher::setAccumulateDataBlock(NFKSessionFetcherAccumulateDataBlock block) {
+  NFK_LOCKED;
+  accumulateDataBlock_ = std::move(block);
+}
+
+void NFKSessionFetcher::setWillCacheURLResponseBlock(NFKSessionFetcherWillCacheURLResponseBlock block) {
+  NFK_LOCKED;
+  willCacheURLResponseBlock_ = std::move(block);
+}
+
+void NFKSessionFetcher::setResumeDataBlock(NFKSessionFetcherResumeDataBlock block) {
+  NFK_LOCKED;
+  resumeDataBlock_ = std::move(block);
+}
+
+void NFKSessionFetcher::setRetryBlock(NFKSessionFetcherRetryBlock block) {
+  NFK_LOCKED;
+  retryBlock_ = std::move(block);
+}
+
+NFKSessionFetcherTestBlock NFKSessionFetcher::testBlock() const {
+  NFK_LOCKED;
+  return testBlock_;
+}
+
+void NFKSessionFetcher::setTestBlock(NFKSessionFetcherTestBlock block) {
+  NFK_LOCKED;
+  testBlock_ = std::move(block);
+}
+
+bool NFKSessionFetcher::skipBackgroundTask() const {
+  NFK_LOCKED;
+  return skipBackgroundTask_;
+}
+
+void NFKSessionFetcher::setSkipBackgroundTask(bool value) {
+  NFK_LOCKED;
+  skipBackgroundTask_ = value;
+}
+
+bool NFKSessionFetcher::isFetching() const {
+  NFK_LOCKED;
+  return isFetchingUnsynchronized();
+}
+
+bool NFKSessionFetcher::isFetchingUnsynchronized() const { return initialBeginFetchDate_ && !hasStoppedFetching_; }
+
+std::shared_ptr<const platform::UrlResponse> NFKSessionFetcher::responseUnsynchronized() const {
+  if (sessionTask_) {
+    if (auto response = sessionTask_->response()) return response;
+  }
+  return response_;
+}
+
+std::shared_ptr<const platform::UrlResponse> NFKSessionFetcher::response() const {
+  NFK_LOCKED;
+  return responseUnsynchronized();
+}
+
+void NFKSessionFetcher::setResponse(std::shared_ptr<const platform::UrlResponse> response) {
+  NFK_LOCKED;
+  response_ = std::move(response);
+}
+
+std::int64_t NFKSessionFetcher::statusCodeUnsynchronized() const { return platform::statusCodeOf(responseUnsynchronized()); }
+
+std::int64_t NFKSessionFetcher::statusCode() const {
+  NFK_LOCKED;
+  return statusCodeUnsynchronized();
+}
+
+std::optional<platform::HttpHeaderFields> NFKSessionFetcher::responseHeadersUnsynchronized() const {
+  auto http = std::dynamic_pointer_cast<const platform::HttpUrlResponse>(responseUnsynchronized());
+  if (!http) return std::nullopt;
+  return http->allHeaderFields();
+}
+
+std::optional<platform::HttpHeaderFields> NFKSessionFetcher::responseHeaders() const {
+  NFK_LOCKED;
+  return responseHeadersUnsynchronized();
+}
+
+std::int64_t NFKSessionFetcher::downloadedLength() const {
+  NFK_LOCKED;
+  return downloadedLength_;
+}
+
+NFKData NFKSessionFetcher::downloadedData() const {
+  NFK_LOCKED;
+  return downloadedData_;
+}
+
+void NFKSessionFetcher::setDownloadedData(NFKData data) {
+  NFK_LOCKED;
+  downloadedData_ = data ? std::make_shared<platform::Bytes>(*data) : nullptr;
+}
+
+std::optional<platform::Date> NFKSessionFetcher::initialBeginFetchDate() const {
+  NFK_LOCKED;
+  return initialBeginFetchDate_;
+}
+
+std::any NFKSessionFetcher::userData() const {
+  NFK_LOCKED;
+  return userData_;
+}
+
+void NFKSessionFetcher::setUserData(std::any data) {
+  NFK_LOCKED;
+  userData_ = std::move(data);
+}
+
+std::optional<InfoDictionary> NFKSessionFetcher::properties() const {
+  NFK_LOCKED;
+  return properties_;
+}
+
+void NFKSessionFetcher::setProperties(std::optional<InfoDictionary> properties) {
+  NFK_LOCKED;
+  properties_ = std::move(properties);
+}
+
+void NFKSessionFetcher::setProperty(std::any value, const std::string& key) {
+  NFK_LOCKED;
+  if (!value.has_value()) {
+    if (properties_) properties_->erase(key);
+    return;
+  }
+  if (!properties_) properties_.emplace();
+  (*properties_)[key] = std::move(value);
+}
+
+std::any NFKSessionFetcher::propertyForKey(const std::string& key) const {
+  NFK_LOCKED;
+  if (!properties_) return {};
+  auto it = properties_->find(key);
+  return it == properties_->end() ? std::any() : it->second;
+}
+
+void NFKSessionFetcher::addPropertiesFromDictionary(const InfoDictionary& dictionary) {
+  NFK_LOCKED;
+  if (!properties_) {
+    properties_ = dictionary;
+    return;
+  }
+  for (const auto& [key, value] : dictionary) (*properties_)[key] = value;
+}
+
+std::optional<std::string> NFKSessionFetcher::comment() const {
+  NFK_LOCKED;
+  return comment_;
+}
+
+void NFKSessionFetcher::setComment(std::optional<std::string> comment) {
+  NFK_LOCKED;
+  comment_ = std::move(comment);
+}
+
+std::optional<std::string> NFKSessionFetcher::log() const {
+  NFK_LOCKED;
+  return log_;
+}
+
+void NFKSessionFetcher::setLog(std::optional<std::string> log) {
+  NFK_LOCKED;
+  log_ = std::move(log);
+}
+
+std::shared_ptr<platform::Executor> NFKSessionFetcher::callbackQueue() const {
+  NFK_LOCKED;
+  return callbackQueue_;
+}
+
+void NFKSessionFetcher::setCallbackQueue(std::shared_ptr<platform::Executor> queue) {
+  NFK_LOCKED;
+  callbackQueue_ = queue ? std::move(queue) : platform::DispatchQueue::main();
+}
+
+std::shared_ptr<platform::Executor> NFKSessionFetcher::sessionDelegateQueue() const {
+  NFK_LOCKED;
+  return sessionDelegateQueue_;
+}
+
+void NFKSessionFetcher::setSessionDelegateQueue(std::shared_ptr<platform::Executor> queue) {
+  NFK_LOCKED;
+  if (isFetchingUnsynchronized()) return;
+  sessionDelegateQueue_ = queue ? std::move(queue) : platform::DispatchQueue::main();
+}
+
+bool NFKSessionFetcher::deferResponseBodyLogging() const {
+  NFK_LOCKED;
+  return deferResponseBodyLogging_;
+}
+
+void NFKSessionFetcher::setDeferResponseBodyLogging(bool value) {
+  NFK_LOCKED;
+  deferResponseBodyLogging_ = value;
+}
+
+bool NFKSessionFetcher::hasLoggedError() const {
+  NFK_LOCKED;
+  return hasLoggedError_;
+}
+
+std::optional<Url> NFKSessionFetcher::redirectedFromURL() const {
+  NFK_LOCKED;
+  return redirectedFromURL_;
+}
+
+bool NFKSessionFetcher::userStoppedFetching() const {
+  NFK_LOCKED;
+  return userStoppedFetching_;
+}
+
+std::shared_ptr<platform::UrlSession> NFKSessionFetcher::sessionNeedingInvalidation() const {
+  NFK_LOCKED;
+  return sessionNeedingInvalidation_;
+}
+
+void NFKSessionFetcher::setSessionNeedingInvalidation(std::shared_ptr<platform::UrlSession> session) {
+  NFK_LOCKED;
+  sessionNeedingInvalidation_ = std::move(session);
+}
+
+// ---- Retry settings
+
+bool NFKSessionFetcher::isRetryEnabled() const {
+  NFK_LOCKED;
+  return retryEnabled_;
+}
+
+void NFKSessionFetcher::setRetryEnabled(bool enabled) {
+  NFK_LOCKED;
+  if (enabled && !retryEnabled_) {
+    minRetryInterval_ = randomMinRetryInterval();
+    maxRetryInterval_ = -1.0;
+    retryFactor_ = 2.0;
+    lastRetryInterval_ = 0;
+  }
+  retryEnabled_ = enabled;
+}
+
+double NFKSessionFetcher::minRetryInterval() const {
+  NFK_LOCKED;
+  return minRetryInterval_;
+}
+
+void NFKSessionFetcher::setMinRetryInterval(double seconds) {
+  NFK_LOCKED;
+  minRetryInterval_ = seconds > 0 ? seconds : randomMinRetryInterval();
+}
+
+double NFKSessionFetcher::maxRetryInterval() const {
+  NFK_LOCKED;
+  return maxRetryInterval_;
+}
+
+void NFKSessionFetcher::setMaxRetryInterval(double seconds) {
+  NFK_LOCKED;
+  maxRetryInterval_ = seconds > 0 ? seconds : -1.0;
+}
+
+double NFKSessionFetcher::retryFactor() const {
+  NFK_LOCKED;
+  return retryFactor_;
+}
+
+void NFKSessionFetcher::setRetryFactor(double factor) {
+  NFK_LOCKED;
+  retryFactor_ = factor;
+}
+
+std::uint64_t NFKSessionFetcher::retryCount() const {
+  NFK_LOCKED;
+  return retryCount_;
+}
+
+double NFKSessionFetcher::nextRetryInterval() const {
+  NFK_LOCKED;
+  return nextRetryIntervalUnsynchronized();
+}
+
+std::shared_ptr<platform::Timer> NFKSessionFetcher::retryTimer() const {
+  NFK_LOCKED;
+  return retryTimer_;
+}

@@ -1,0 +1,94 @@
+#include "platform/net/http_headers.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::string asciiLowercase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = lower(c);
+  return result;
+}
+
+bool isCredentialHeaderField(std::string_view name) {
+  return equalsIgnoringCase(name, "Authorization") || equalsIgnoringCase(name, "Cookie") ||
+         equalsIgnoringCase(name, "Proxy-Authorization");
+}
+
+HttpHeaderFields::HttpHeaderFields(std::initializer_list<std::pair<std::string, std::string>> fields) {
+  for (const auto& [name, value] : fields) set(name, value);
+}
+
+const HttpHeaderFields::Field* HttpHeaderFields::find(std::string_view name) const {
+  for (const auto& field : fields_)
+    if (equalsIgnoringCase(field.name, name)) return &field;
+  return nullptr;
+}
+
+HttpHeaderFields::Field* HttpHeaderFields::find(std::string_view name) {
+  return const_cast<Field*>(static_cast<const HttpHeaderFields*>(this)->find(name));
+}
+
+std::optional<std::string> HttpHeaderFields::value(std::string_view name) const {
+  const Field* field = find(name);
+  if (!field) return std::nullopt;
+  std::string joined;
+  for (const auto& v : field->values) {
+    if (!joined.empty()) joined += ", ";
+    joined += v;
+  }
+  return joined;
+}
+
+std::vector<std::string> HttpHeaderFields::values(std::string_view name) const {
+  const Field* field = find(name);
+  return field ? field->values : std::vector<std::string>{};
+}
+
+void HttpHeaderFields::set(std::string_view name, std::string value) {
+  if (Field* field = find(name)) {
+    field->values = {std::move(value)};
+  } else {
+    fields_.push_back({std::string(name), {std::move(value)}});
+  }
+}
+
+void HttpHeaderFields::add(std::string_view name, std::string value) {
+  if (Field* field = find(name)) {
+    field->values.push_back(std::move(value));
+  } else {
+    fields_.push_back({std::string(name), {std::move(value)}});
+  }
+}
+
+void HttpHeaderFields::remove(std::string_view name) {
+  std::erase_if(fields_, [&](const Field& field) { return equalsIgnoringCase(field.name, name); });
+}
+
+std::vector<std::pair<std::string, std::string>> HttpHeaderFields::all() const {
+  std::vector<std::pair<std::string, std::string>> result;
+  for (const auto& field : fields_) result.emplace_back(field.name, *value(field.name));
+  return result;
+}
+
+bool HttpHeaderFields::operator==(const HttpHeaderFields& other) const {
+  if (size() != other.size()) return false;
+  for (const auto& field : fields_) {
+    const Field* match = other.find(field.name);
+    if (!match || match->values != field.values) return false;
+  }
+  return true;
+}
+
+}  // namespace platform

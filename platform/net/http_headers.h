@@ -1,0 +1,57 @@
+// HTTP header fields: names compared without case, the first spelling of a name kept, fields in the
+// order they were first set. A name that a response repeats keeps each value; value() joins them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// ASCII case-insensitive comparison of header names, schemes and host names.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+std::string asciiLowercase(std::string_view text);
+
+// The fields that carry credentials ("Authorization", "Cookie", "Proxy-Authorization"): they never
+// travel to another origin and never go into files.
+bool isCredentialHeaderField(std::string_view name);
+
+class HttpHeaderFields {
+ public:
+  struct Field {
+    std::string name;
+    std::vector<std::string> values;
+  };
+
+  HttpHeaderFields() = default;
+  HttpHeaderFields(std::initializer_list<std::pair<std::string, std::string>> fields);
+
+  // The field's values joined with ", ", or nothing when absent.
+  std::optional<std::string> value(std::string_view name) const;
+  // Every value of the field, in order received.
+  std::vector<std::string> values(std::string_view name) const;
+  bool contains(std::string_view name) const { return find(name) != nullptr; }
+
+  // Replaces the field (a new field goes last).
+  void set(std::string_view name, std::string value);
+  // Adds one more value to the field.
+  void add(std::string_view name, std::string value);
+  void remove(std::string_view name);
+
+  // Each field as (name, joined value), in order.
+  std::vector<std::pair<std::string, std::string>> all() const;
+  const std::vector<Field>& fields() const { return fields_; }
+  bool empty() const { return fields_.empty(); }
+  std::size_t size() const { return fields_.size(); }
+
+  bool operator==(const HttpHeaderFields& other) const;
+
+ private:
+  const Field* find(std::string_view name) const;
+  Field* find(std::string_view name);
+  std::vector<Field> fields_;
+};
+
+}  // namespace platform

@@ -1,0 +1,144 @@
+#include "platform/net/http_cookie.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/net/http_cookie_storage.h"
+
+namespace platform {
+namespace {
+
+Url url(const std::string& text) { return *Url::parse(text); }
+const Date kNow = Date::fromSecondsSince1970(1700000000);
+
+TEST(HttpCookieTest, ParsesAttributes) {
+  auto cookie = HttpCookie::parseSetCookie(
+      " sid = abc ; Path=/app; Domain=.Example.com; Secure; HttpOnly; Max-Age=60; Expires=Wed, 09 Jun 2021 10:18:14 GMT",
+      url("https://www.example.com/app/page"), kNow);
+  ASSERT_TRUE(cookie);
+  EXPECT_EQ(cookie->name(), "sid");
+  EXPECT_EQ(cookie->value(), "abc");
+  EXPECT_EQ(cookie->domain(), ".example.com");
+  EXPECT_EQ(cookie->path(), "/app");
+  EXPECT_TRUE(cookie->isSecure());
+  EXPECT_TRUE(cookie->isHTTPOnly());
+  EXPECT_EQ(cookie->expiresDate(), kNow.addingSeconds(60));  // Max-Age wins over Expires
+  EXPECT_FALSE(cookie->isSessionOnly());
+  EXPECT_EQ(cookie->description().find("abc"), std::string::npos);
+}
+
+TEST(HttpCookieTest, DefaultsAndRefusals) {
+  struct Case {
+    std::string header;
+    std::string url;
+    std::optional<std::string> domain;  // nothing: refused
+    std::string path;
+  };
+  std::vector<Case> cases = {
+      {"a=1", "http://h.example/dir/page", "h.example", "/dir"},
+      {"a=1", "http://h.example/page", "h.example", "/"},
+      {"a=1; Path=relative", "http://h.example/x/y", "h.example", "/x"},
+      {"a=1; Domain=example", "http://h.example/", std::nullopt, ""},
+      {"a=1; Domain=other.example", "http://h.example/", std::nullopt, ""},
+      {"a=1; Domain=xh.example", "http://h.example/", std::nullopt, ""},
+      {"a=1; Domain=h.example", "http://www.h.example/", ".h.example", "/"},
+      {"a=1; Domain=com", "http://a.com/", std::nullopt, ""},
+      {"a=1; Domain=127.0.0.1", "http://127.0.0.1/", "127.0.0.1", "/"},
+      {"a=1; Domain=0.0.1", "http://127.0.0.1/", std::nullopt, ""},
+      {"novalue", "http://h.example/", std::nullopt, ""},
+      {"=nameless", "http://h.example/", std::nullopt, ""},
+      {"a=b\x01", "http://h.example/", std::nullopt, ""},
+      {"a=" + std::string(5000, 'x'), "http://h.example/", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header + " from " + c.url);
+    auto cookie = HttpCookie::parseSetCookie(c.header, url(c.url), kNow);
+    ASSERT_EQ(cookie.has_value(), c.domain.has_value());
+    if (!cookie) continue;
+    EXPECT_EQ(cookie->domain(), *c.domain);
+    EXPECT_EQ(cookie->path(), c.path);
+  }
+}
+
+TEST(HttpCookieTest, CookieDates) {
+  struct Case {
+    std::string text;
+    std::optional<double> seconds;
+  };
+  std::vector<Case> cases = {
+      {"Sun, 06 Nov 1994 08:49:37 GMT", 784111777},
+      {"Sunday, 06-Nov-94 08:49:37 GMT", 784111777},
+      {"Sun Nov  6 08:49:37 1994", 784111777},
+      {"06 Nov 2069 00:00:00", 3150921600},
+      {"Sun, 32 Nov 1994 08:49:37 GMT", std::nullopt},
+      {"Sun, 06 Nov 1994 25:49:37 GMT", std::nullopt},
+      {"tomorrow", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto date = parseCookieDate(c.text);
+    ASSERT_EQ(date.has_value(), c.seconds.has_value());
+    if (date) {
+      EXPECT_EQ(date->secondsSince1970(), *c.seconds);
+    }
+  }
+}
+
+TEST(HttpCookieTest, DomainAndPathMatch) {
+  HttpCookie hostOnly("a", "1", "example.com");
+  HttpCookie domain("a", "1", ".example.com");
+  EXPECT_TRUE(cookieDomainMatches(hostOnly, "example.com"));
+  EXPECT_TRUE(cookieDomainMatches(hostOnly, "EXAMPLE.com"));
+  EXPECT_FALSE(cookieDomainMatches(hostOnly, "www.example.com"));
+  EXPECT_TRUE(cookieDomainMatches(domain, "example.com"));
+  EXPECT_TRUE(cookieDomainMatches(domain, "www.example.com"));
+  EXPECT_FALSE(cookieDomainMatches(domain, "badexample.com"));
+  EXPECT_FALSE(cookieDomainMatches(HttpCookie("a", "1", ".0.0.1"), "127.0.0.1"));
+
+  EXPECT_TRUE(cookiePathMatches("/", "/anything"));
+  EXPECT_TRUE(cookiePathMatches("/a", "/a"));
+  EXPECT_TRUE(cookiePathMatches("/a", "/a/b"));
+  EXPECT_TRUE(cookiePathMatches("/a/", "/a/b"));
+  EXPECT_FALSE(cookiePathMatches("/a", "/ab"));
+  EXPECT_FALSE(cookiePathMatches("/a/b", "/a"));
+}
+
+TEST(HttpCookieTest, CookieHeaderJoinsInOrder) {
+  auto fields = HttpCookie::requestHeaderFieldsWithCookies({HttpCookie("a", "1", "h"), HttpCookie("b", "2", "h")});
+  EXPECT_EQ(fields.value("cookie"), "a=1; b=2");
+  EXPECT_TRUE(HttpCookie::requestHeaderFieldsWithCookies({}).empty());
+}
+
+TEST(HttpCookieStorageTest, StoresReplacesExpiresAndMatches) {
+  HttpCookieStorage storage;
+  HttpCookie first("sid", "1", "h.example", "/");
+  HttpCookie secure("token", "t", ".h.example", "/api");
+  secure.setSecure(true);
+  storage.setCookie(first);
+  storage.setCookie(secure);
+  HttpCookie replaced = first;
+  replaced.setValue("2");
+  storage.setCookie(replaced);
+  ASSERT_EQ(storage.cookies().size(), 2u);
+  EXPECT_EQ(storage.cookiesForURL(url("http://h.example/")).at(0).value(), "2");
+  EXPECT_EQ(storage.cookiesForURL(url("http://h.example/api/x")).size(), 1u);  // secure one needs https
+  EXPECT_EQ(storage.cookiesForURL(url("https://h.example/api/x")).size(), 2u);
+  EXPECT_EQ(storage.cookiesForURL(url("https://www.h.example/api")).size(), 1u);  // host-only one stays home
+
+  HttpCookie expired = first;
+  expired.setExpiresDate(Date::now().addingSeconds(-10));
+  storage.setCookie(expired);
+  EXPECT_EQ(storage.cookies().size(), 1u);
+
+  storage.setCookieAcceptPolicy(HttpCookieAcceptPolicy::Never);
+  storage.setCookies({first}, url("http://h.example/"), std::nullopt);
+  EXPECT_EQ(storage.cookies().size(), 1u);
+  storage.setCookieAcceptPolicy(HttpCookieAcceptPolicy::OnlyFromMainDocumentDomain);
+  storage.setCookies({first}, url("http://h.example/"), url("http://other.example/"));
+  EXPECT_EQ(storage.cookies().size(), 1u);
+  storage.setCookies({first}, url("http://h.example/"), url("http://h.example/"));
+  EXPECT_EQ(storage.cookies().size(), 2u);
+}
+
+}  // namespace
+}  // namespace platform

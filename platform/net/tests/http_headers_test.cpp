@@ -1,0 +1,65 @@
+#include "platform/net/http_headers.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/net/input_stream.h"
+#include "platform/net/url_response.h"
+
+namespace platform {
+namespace {
+
+TEST(HttpHeaderFieldsTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
+  HttpHeaderFields fields;
+  fields.set("Content-Type", "text/plain");
+  fields.set("content-type", "text/html");
+  fields.add("Set-Cookie", "a=1");
+  fields.add("SET-COOKIE", "b=2; Expires=Wed, 09 Jun 2021 10:18:14 GMT");
+  EXPECT_EQ(fields.value("CONTENT-TYPE"), "text/html");
+  EXPECT_EQ(fields.fields()[0].name, "Content-Type");
+  EXPECT_EQ(fields.values("set-cookie").size(), 2u);
+  EXPECT_EQ(fields.value("Set-Cookie"), "a=1, b=2; Expires=Wed, 09 Jun 2021 10:18:14 GMT");
+  fields.remove("CONTENT-type");
+  EXPECT_FALSE(fields.contains("Content-Type"));
+  EXPECT_FALSE(fields.value("Missing"));
+}
+
+TEST(HttpUrlResponseTest, ReadsTypeEncodingAndLengthFromHeaders) {
+  struct Case {
+    HttpHeaderFields headers;
+    std::optional<std::string> mime, encoding;
+    std::int64_t length;
+  };
+  std::vector<Case> cases = {
+      {{{"Content-Type", "Application/JSON; Charset=\"UTF-8\""}, {"Content-Length", "12"}}, "application/json", "utf-8", 12},
+      {{{"Content-Length", "abc"}}, std::nullopt, std::nullopt, -1},
+      {{{"Content-Length", "-5"}}, std::nullopt, std::nullopt, -1},
+      {{{"Content-Length", "20"}, {"Content-Encoding", "gzip"}}, std::nullopt, std::nullopt, -1},
+  };
+  for (const auto& c : cases) {
+    HttpUrlResponse response(*Url::parse("https://h/x"), 200, "HTTP/1.1", c.headers);
+    EXPECT_EQ(response.mimeType(), c.mime);
+    EXPECT_EQ(response.textEncodingName(), c.encoding);
+    EXPECT_EQ(response.expectedContentLength(), c.length);
+  }
+}
+
+TEST(InputStreamTest, DataAndFileStreamsReadToTheEnd) {
+  DataInputStream data(bytesFromString("abcdef"));
+  EXPECT_EQ(data.streamStatus(), StreamStatus::NotOpen);
+  data.open();
+  std::uint8_t buffer[4];
+  EXPECT_EQ(data.read(buffer, 4), 4);
+  EXPECT_TRUE(data.hasBytesAvailable());
+  EXPECT_EQ(data.read(buffer, 4), 2);
+  EXPECT_EQ(data.read(buffer, 4), 0);
+  EXPECT_EQ(data.streamStatus(), StreamStatus::AtEnd);
+
+  FileInputStream missing("/nonexistent/vell-file");
+  missing.open();
+  EXPECT_EQ(missing.streamStatus(), StreamStatus::Error);
+  ASSERT_TRUE(missing.streamError());
+  EXPECT_EQ(missing.read(buffer, 4), -1);
+}
+
+}  // namespace
+}  // namespace platform

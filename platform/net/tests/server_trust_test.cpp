@@ -1,0 +1,164 @@
+#include "platform/net/server_trust.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/x509.h>
+
+#include "platform/net/tests/session_recorder.h"
+#include "platform/net/url_error.h"
+#include "tools/testserver/loopback_server.h"
+#include "tools/testserver/test_ca.h"
+
+namespace platform {
+namespace {
+
+using testing::makeSession;
+using testing::Recorder;
+using testing::url;
+using testserver::CertificateOptions;
+using testserver::LoopbackServer;
+using testserver::TestCertificateAuthority;
+namespace respond = testserver::respond;
+
+Bytes der(X509* cert) {
+  int length = i2d_X509(cert, nullptr);
+  Bytes bytes(static_cast<std::size_t>(length));
+  unsigned char* p = bytes.data();
+  i2d_X509(cert, &p);
+  return bytes;
+}
+
+// Trusts the test CA for the duration of a test.
+class ServerTrustTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = trustedCAFile();
+    setTrustedCAFile(authority_.certificateFile());
+  }
+  void TearDown() override { setTrustedCAFile(previous_); }
+
+  TestCertificateAuthority authority_;
+  std::optional<std::filesystem::path> previous_;
+};
+
+TEST_F(ServerTrustTest, EvaluationChecksChainDatesAndHostName) {
+  TestCertificateAuthority stranger("Unknown CA");
+  struct Case {
+    std::string name;
+    testserver::TestCertificate certificate;
+    std::string host;
+    std::optional<std::int64_t> error;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"trusted name", authority_.issue({{"localhost"}, {}}), "localhost", std::nullopt});
+  cases.push_back({"trusted address", authority_.issue({{}, {"127.0.0.1"}}), "127.0.0.1", std::nullopt});
+  cases.push_back({"other host", authority_.issue({{"other.example"}, {}}), "localhost",
+                   url_error::kServerCertificateUntrusted});
+  cases.push_back({"unknown CA", stranger.issue({{"localhost"}, {}}), "localhost",
+                   url_error::kServerCertificateHasUnknownRoot});
+  cases.push_back({"self-signed", testserver::makeSelfSigned({{"localhost"}, {}}), "localhost",
+                   url_error::kServerCertificateHasUnknownRoot});
+  cases.push_back({"expired", authority_.issue({{"localhost"}, {}, -7200, -3600}), "localhost",
+                   url_error::kServerCertificateHasBadDate});
+  cases.push_back({"not yet valid", authority_.issue({{"localhost"}, {}, 3600, 7200}), "localhost",
+                   url_error::kServerCertificateNotYetValid});
+  cases.push_back({"wildcard", authority_.issue({{"*.example.test"}, {}}), "a.example.test", std::nullopt});
+  cases.push_back({"wildcard two levels", authority_.issue({{"*.example.test"}, {}}), "a.b.example.test",
+                   url_error::kServerCertificateUntrusted});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto trust = ServerTrust::make({der(c.certificate.certificate.get())}, c.host);
+    auto evaluation = evaluateServerTrust(*trust);
+    EXPECT_EQ(evaluation.isTrusted(), !c.error);
+    if (c.error) {
+      ASSERT_TRUE(evaluation.error);
+      EXPECT_EQ(evaluation.error->code(), *c.error);
+    }
+  }
+}
+
+TEST_F(ServerTrustTest, WithoutTheCAFileTheTestCAIsUnknown) {
+  setTrustedCAFile(std::nullopt);
+  auto leaf = authority_.issueLoopback();
+  auto trust = ServerTrust::make({der(leaf.certificate.get())}, "localhost");
+  EXPECT_FALSE(evaluateServerTrust(*trust).isTrusted());
+  EXPECT_EQ(trust->certificateCount(), 1u);
+  EXPECT_EQ(trust->certificateSubject(0), "/CN=localhost");
+}
+
+TEST_F(ServerTrustTest, HttpsRequestToATrustedServerSucceedsAfterAServerTrustChallenge) {
+  auto server = LoopbackServer::https(authority_.issueLoopback());
+  server->on("GET", "/secure", respond::with(200, "over tls"));
+  auto recorder = std::make_shared<Recorder>();
+  auto session = makeSession(recorder);
+  session->dataTaskWithRequest(UrlRequest(url(server->url("/secure", "localhost"))))->resume();
+  ASSERT_TRUE(recorder->waitForCompletion());
+  EXPECT_FALSE(recorder->error) << recorder->error->description();
+  EXPECT_EQ(recorder->body(), "over tls");
+  ASSERT_FALSE(recorder->challenges.empty());
+  const auto& space = recorder->challenges[0].protectionSpace();
+  EXPECT_EQ(space.authenticationMethod(), kAuthenticationMethodServerTrust);
+  ASSERT_TRUE(space.serverTrust());
+  EXPECT_EQ(space.serverTrust()->host(), "localhost");
+}
+
+TEST_F(ServerTrustTest, CertificateForAnotherHostIsRefusedUnlessTheDelegateProceeds) {
+  auto server = LoopbackServer::https(authority_.issue({{"other.example"}, {}}));
+  server->on("GET", "/secure", respond::with(200, "over tls"));
+  {
+    auto recorder = std::make_shared<Recorder>();
+    auto session = makeSession(recorder);
+    session->dataTaskWithRequest(UrlRequest(url(server->url("/secure", "localhost"))))->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+    ASSERT_TRUE(recorder->error);
+    EXPECT_EQ(recorder->error->code(), url_error::kServerCertificateUntrusted);
+    EXPECT_EQ(server->requestCount(), 0u);  // nothing was sent to the wrong server
+  }
+  {
+    auto recorder = std::make_shared<Recorder>();
+    recorder->onChallenge = [](const UrlAuthenticationChallenge& challenge, ChallengeCompletion completion) {
+      completion(UrlSessionAuthChallengeDisposition::UseCredential,
+                 UrlCredential::forTrust(challenge.protectionSpace().serverTrust()));
+    };
+    auto session = makeSession(recorder);
+    session->dataTaskWithRequest(UrlRequest(url(server->url("/secure", "localhost"))))->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+    EXPECT_FALSE(recorder->error);
+    EXPECT_EQ(recorder->body(), "over tls");
+  }
+  {
+    auto recorder = std::make_shared<Recorder>();
+    recorder->onChallenge = [](auto&, ChallengeCompletion completion) {
+      completion(UrlSessionAuthChallengeDisposition::CancelAuthenticationChallenge, std::nullopt);
+    };
+    auto session = makeSession(recorder);
+    session->dataTaskWithRequest(UrlRequest(url(server->url("/secure", "localhost"))))->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+    ASSERT_TRUE(recorder->error);
+    EXPECT_EQ(recorder->error->code(), url_error::kCancelled);
+  }
+}
+
+TEST_F(ServerTrustTest, AcceptedConnectionsAreNotSharedWithOtherSessions) {
+  auto server = LoopbackServer::https(authority_.issue({{"other.example"}, {}}));
+  server->on("GET", "/secure", respond::with(200, "over tls"));
+  auto lenient = std::make_shared<Recorder>();
+  lenient->onChallenge = [](const UrlAuthenticationChallenge& challenge, ChallengeCompletion completion) {
+    completion(UrlSessionAuthChallengeDisposition::UseCredential,
+               UrlCredential::forTrust(challenge.protectionSpace().serverTrust()));
+  };
+  auto lenientSession = makeSession(lenient);
+  lenientSession->dataTaskWithRequest(UrlRequest(url(server->url("/secure", "localhost"))))->resume();
+  ASSERT_TRUE(lenient->waitForCompletion());
+  ASSERT_FALSE(lenient->error);
+
+  auto strict = std::make_shared<Recorder>();
+  auto strictSession = makeSession(strict);
+  strictSession->dataTaskWithRequest(UrlRequest(url(server->url("/secure", "localhost"))))->resume();
+  ASSERT_TRUE(strict->waitForCompletion());
+  ASSERT_TRUE(strict->error);
+  EXPECT_EQ(strict->error->code(), url_error::kServerCertificateUntrusted);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,463 @@
+#include "platform/net/url_session.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/net/tests/session_recorder.h"
+#include "platform/net/url_error.h"
+#include "tools/testserver/loopback_server.h"
+
+namespace platform {
+namespace {
+
+using testing::makeSession;
+using testing::Recorder;
+using testing::url;
+using testserver::LoopbackServer;
+namespace respond = testserver::respond;
+
+TEST(UrlSessionTest, DataTaskDeliversResponseDataAndOneCompletionInOrder) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/hello", respond::with(200, "hello world", {{"X-Thing", "a"}}, "text/plain; charset=utf-8"));
+  auto recorder = std::make_shared<Recorder>();
+  auto session = makeSession(recorder);
+  UrlRequest request(url(server->url("/hello")));
+  request.setValueForHttpHeaderField("identity", "Accept-Encoding");  // keeps the announced length
+  auto task = session->dataTaskWithRequest(request);
+  ASSERT_TRUE(task);
+  EXPECT_EQ(task->state(), UrlSessionTaskState::Suspended);
+  task->resume();
+  ASSERT_TRUE(recorder->waitForCompletion());
+
+  EXPECT_FALSE(recorder->error);
+  EXPECT_EQ(recorder->body(), "hello world");
+  EXPECT_EQ((std::vector<std::string>{"response", "data", "complete"}), recorder->events);
+  auto http = std::dynamic_pointer_cast<const HttpUrlResponse>(recorder->response);
+  ASSERT_TRUE(http);
+  EXPECT_EQ(http->statusCode(), 200);
+  EXPECT_EQ(http->valueForHttpHeaderField("x-thing"), "a");
+  EXPECT_EQ(http->mimeType(), "text/plain");
+  EXPECT_EQ(http->textEncodingName(), "utf-8");
+  EXPECT_EQ(http->expectedContentLength(), 11);
+  EXPECT_EQ(http->url().absoluteString(), server->url("/hello"));
+  EXPECT_TRUE(recorder->cached);
+  EXPECT_EQ(task->state(), UrlSessionTaskState::Completed);
+  EXPECT_EQ(task->countOfBytesReceived(), 11);
+  EXPECT_FALSE(runMainLoopUntil([&] { return recorder->completions > 1; }, 0.05));
+}
+
+TEST(UrlSessionTest, SendsMethodHeadersAndBody) {
+  auto server = LoopbackServer::http();
+  server->on("*", "/echo", respond::echo());
+  auto recorder = std::make_shared<Recorder>();
+  auto session = makeSession(recorder);
+  UrlRequest request(url(server->url("/echo")));
+  request.setHttpMethod("PUT");
+  request.setValueForHttpHeaderField("one", "X-Custom");
+  request.setValueForHttpHeaderField("two", "x-custom");  // the same field, any case
+  request.setHttpBody(bytesFromString("payload"));
+  session->dataTaskWithRequest(request)->resume();
+  ASSERT_TRUE(recorder->waitForCompletion());
+  ASSERT_EQ(server->requests().size(), 1u);
+  auto seen = server->requests()[0];
+  EXPECT_EQ(seen.method, "PUT");
+  EXPECT_EQ(seen.header("X-Custom"), "two");
+  EXPECT_EQ(seen.body, "payload");
+  EXPECT_FALSE(seen.hasHeader("Expect"));
+  EXPECT_FALSE(recorder->sent.empty());
+  EXPECT_EQ(recorder->sent.back().total, 7);
+  EXPECT_EQ(recorder->sent.back().expected, 7);
+}
+
+TEST(UrlSessionTest, HeaderValuesWithLineBreaksAreNotSent) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/echo", respond::echo());
+  auto recorder = std::make_shared<Recorder>();
+  auto session = makeSession(recorder);
+  UrlRequest request(url(server->url("/echo")));
+  request.setValueForHttpHeaderField("a\r\nX-Injected: yes", "X-Note");
+  session->dataTaskWithRequest(request)->resume();
+  ASSERT_TRUE(recorder->waitForCompletion());
+  auto seen = server->requests().at(0);
+  EXPECT_FALSE(seen.hasHeader("X-Injected"));
+  EXPECT_FALSE(seen.hasHeader("X-Note"));
+}
+
+TEST(UrlSessionTest, ConnectionsAreReusedWithinASession) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/n", respond::with(200, "n"));
+  auto recorder = std::make_shared<Recorder>();
+  auto session = makeSession(recorder);
+  for (int i = 0; i < 5; ++i) {
+    session->dataTaskWithRequest(UrlRequest(url(server->url("/n"))))->resume();
+    ASSERT_TRUE(runMainLoopUntil([&] { return recorder->completions == i + 1; }));
+  }
+  EXPECT_EQ(server->requestCount(), 5u);
+  EXPECT_EQ(server->connectionCount(), 1u);
+}
+
+TEST(UrlSessionTest, TransportFailuresMapToUrlErrors) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/slow", respond::after(1500, respond::with(200, "late")));
+  server->on("GET", "/drop", respond::dropAfter(100000, 10));
+  testserver::ClosingServer closing;
+
+  struct Case {
+    std::string url;
+    double timeout;
+    std::int64_t code;
+  };
+  std::vector<Case> cases = {
+      {server->url("/slow"), 0.3, url_error::kTimedOut},
+      {server->url("/drop"), 10, url_error::kNetworkConnectionLost},
+      {"http://127.0.0.1:" + std::to_string(closing.port()) + "/", 10, url_error::kNetworkConnectionLost},
+      {"ftp://127.0.0.1/file", 10, url_error::kUnsupportedURL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto recorder = std::make_shared<Recorder>();
+    auto session = makeSession(recorder);
+    UrlRequest request(url(c.url));
+    request.setTimeoutInterval(c.timeout);
+    session->dataTaskWithRequest(request)->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+    ASSERT_TRUE(recorder->error);
+    EXPECT_EQ(recorder->error->domain(), kURLErrorDomain);
+    EXPECT_EQ(recorder->error->code(), c.code);
+    EXPECT_EQ(recorder->error->failingURLString(), url(c.url).absoluteString());
+  }
+}
+
+TEST(UrlSessionTest, CancelCompletesOnceWithCancelled) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/slow", respond::after(2000, respond::with(200, "late")));
+  auto recorder = std::make_shared<Recorder>();
+  auto session = makeSession(recorder);
+  auto running = session->dataTaskWithRequest(UrlRequest(url(server->url("/slow"))));
+  running->resume();
+  running->cancel();
+  running->cancel();
+  ASSERT_TRUE(recorder->waitForCompletion());
+  ASSERT_TRUE(recorder->error);
+  EXPECT_EQ(recorder->error->code(), url_error::kCancelled);
+
+  // A task cancelled before it ever ran completes too.
+  auto second = std::make_shared<Recorder>();
+  auto other = makeSession(second);
+  auto never = other->dataTaskWithRequest(UrlRequest(url(server->url("/slow"))));
+  never->cancel();
+  ASSERT_TRUE(second->waitForCompletion());
+  EXPECT_EQ(second->error->code(), url_error::kCancelled);
+  EXPECT_FALSE(runMainLoopUntil([&] { return recorder->completions > 1 || second->completions > 1; }, 0.1));
+}
+
+TEST(UrlSessionTest, NoDataUntilTheDelegateAllowsAndNoneAfterItCancels) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/body", respond::with(200, "some body"));
+  // Allowed late: the data still arrives, after the response and before completion.
+  {
+    auto recorder = std::make_shared<Recorder>();
+    std::function<void(UrlSessionResponseDisposition)> pending;
+    recorder->onResponse = [&](auto, auto completion) { pending = completion; };
+    auto session = makeSession(recorder);
+    session->dataTaskWithRequest(UrlRequest(url(server->url("/body"))))->resume();
+    ASSERT_TRUE(runMainLoopUntil([&] { return pending != nullptr; }));
+    EXPECT_FALSE(runMainLoopUntil([&] { return recorder->completions > 0; }, 0.2));
+    EXPECT_TRUE(recorder->data.empty());
+    pending(UrlSessionResponseDisposition::Allow);
+    ASSERT_TRUE(recorder->waitForCompletion());
+    EXPECT_EQ(recorder->body(), "some body");
+    EXPECT_FALSE(recorder->error);
+  }
+  // Cancelled: no data, and the completion says cancelled.
+  {
+    auto recorder = std::make_shared<Recorder>();
+    recorder->onResponse = [](auto, auto completion) { completion(UrlSessionResponseDisposition::Cancel); };
+    auto session = makeSession(recorder);
+    session->dataTaskWithRequest(UrlRequest(url(server->url("/body"))))->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+    EXPECT_TRUE(recorder->data.empty());
+    ASSERT_TRUE(recorder->error);
+    EXPECT_EQ(recorder->error->code(), url_error::kCancelled);
+  }
+}
+
+TEST(UrlSessionTest, RedirectsAskTheDelegateAndDropCredentialsAcrossOrigins) {
+  auto a = LoopbackServer::http();
+  auto b = LoopbackServer::http();
+  a->on("GET", "/same", respond::redirect(302, "/final"));
+  a->on("GET", "/other", respond::redirect(302, b->url("/final")));
+  a->on("GET", "/final", respond::echo());
+  b->on("GET", "/final", respond::echo());
+
+  for (std::string path : {"/same", "/other"}) {
+    SCOPED_TRACE(path);
+    auto recorder = std::make_shared<Recorder>();
+    auto session = makeSession(recorder);
+    UrlRequest request(url(a->url(path)));
+    request.setValueForHttpHeaderField("Bearer secret", "Authorization");
+    request.setValueForHttpHeaderField("k=v", "Cookie");
+    request.setValueForHttpHeaderField("kept", "X-Kept");
+    session->dataTaskWithRequest(request)->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+    EXPECT_FALSE(recorder->error);
+    ASSERT_EQ(recorder->proposedRedirects.size(), 1u);
+    const auto& proposed = recorder->proposedRedirects[0];
+    bool crossOrigin = path == "/other";
+    EXPECT_EQ(proposed.valueForHttpHeaderField("Authorization").has_value(), !crossOrigin);
+    EXPECT_EQ(proposed.valueForHttpHeaderField("Cookie").has_value(), !crossOrigin);
+    EXPECT_EQ(proposed.valueForHttpHeaderField("X-Kept"), "kept");
+    auto& server = crossOrigin ? *b : *a;
+    auto final = server.requests().back();
+    EXPECT_EQ(final.path, "/final");
+    EXPECT_EQ(final.hasHeader("Authorization"), !crossOrigin);
+    EXPECT_EQ(final.header("X-Kept"), "kept");
+    EXPECT_EQ(recorder->response->url().absoluteString(), server.url("/final"));
+  }
+}
+
+TEST(UrlSessionTest, RefusedRedirectDeliversTheRedirectResponse) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/start", respond::redirect(301, "/elsewhere"));
+  auto recorder = std::make_shared<Recorder>();
+  recorder->onRedirect = [](const UrlRequest&, auto completion) { completion(std::nullopt); };
+  auto session = makeSession(recorder);
+  session->dataTaskWithRequest(UrlRequest(url(server->url("/start"))))->resume();
+  ASSERT_TRUE(recorder->waitForCompletion());
+  EXPECT_FALSE(recorder->error);
+  EXPECT_EQ(recorder->status(), 301);
+  EXPECT_EQ(recorder->body(), "moved");
+  EXPECT_EQ(server->requestCount(), 1u);
+}
+
+TEST(UrlSessionTest, RedirectMethodRules) {
+  auto server = LoopbackServer::http();
+  server->on("*", "/target", respond::echo());
+  struct Case {
+    int status;
+    std::string method;
+    std::string expectedMethod;
+    bool bodyKept;
+  };
+  std::vector<Case> cases = {
+      {301, "POST", "GET", false}, {302, "POST", "GET", false}, {303, "PUT", "GET", false},
+      {307, "POST", "POST", true}, {308, "PUT", "PUT", true},   {302, "PUT", "PUT", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.method);
+    server->on("*", "/from", respond::redirect(c.status, "/target"));
+    auto recorder = std::make_shared<Recorder>();
+    auto session = makeSession(recorder);
+    UrlRequest request(url(server->url("/from")));
+    request.setHttpMethod(c.method);
+    request.setHttpBody(bytesFromString("body"));
+    session->dataTaskWithRequest(request)->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+    auto final = server->requests().back();
+    EXPECT_EQ(final.path, "/target");
+    EXPECT_EQ(final.method, c.expectedMethod);
+    EXPECT_EQ(final.body, c.bodyKept ? "body" : "");
+  }
+}
+
+TEST(UrlSessionTest, BasicChallengeIsAnsweredByTheDelegate) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/private", respond::basicAuth("ann", "pw", "notes", respond::with(200, "secret")));
+  auto recorder = std::make_shared<Recorder>();
+  // Wrong password first, then the right one.
+  recorder->onChallenge = [](const UrlAuthenticationChallenge& challenge, ChallengeCompletion completion) {
+    std::string password = challenge.previousFailureCount() == 0 ? "wrong" : "pw";
+    completion(UrlSessionAuthChallengeDisposition::UseCredential, UrlCredential::withUser("ann", password));
+  };
+  auto session = makeSession(recorder);
+  session->dataTaskWithRequest(UrlRequest(url(server->url("/private"))))->resume();
+  ASSERT_TRUE(recorder->waitForCompletion());
+  EXPECT_FALSE(recorder->error);
+  EXPECT_EQ(recorder->status(), 200);
+  EXPECT_EQ(recorder->body(), "secret");
+  ASSERT_EQ(recorder->challenges.size(), 2u);
+  const auto& space = recorder->challenges[0].protectionSpace();
+  EXPECT_EQ(space.authenticationMethod(), kAuthenticationMethodHTTPBasic);
+  EXPECT_EQ(space.realm(), "notes");
+  EXPECT_EQ(space.host(), "127.0.0.1");
+  EXPECT_EQ(space.port(), server->port());
+  EXPECT_EQ(recorder->challenges[1].previousFailureCount(), 1);
+  EXPECT_EQ(statusCodeOf(recorder->challenges[0].failureResponse()), 401);
+}
+
+TEST(UrlSessionTest, UnansweredChallengeDeliversThe401AndCancelEndsTheTask) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/private", respond::basicAuth("ann", "pw", "notes", respond::with(200, "secret")));
+  {
+    auto recorder = std::make_shared<Recorder>();
+    auto session = makeSession(recorder);
+    session->dataTaskWithRequest(UrlRequest(url(server->url("/private"))))->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+    EXPECT_FALSE(recorder->error);
+    EXPECT_EQ(recorder->status(), 401);
+    EXPECT_EQ(recorder->body(), "authentication required");
+  }
+  {
+    auto recorder = std::make_shared<Recorder>();
+    recorder->onChallenge = [](auto&, ChallengeCompletion completion) {
+      completion(UrlSessionAuthChallengeDisposition::CancelAuthenticationChallenge, std::nullopt);
+    };
+    auto session = makeSession(recorder);
+    session->dataTaskWithRequest(UrlRequest(url(server->url("/private"))))->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+    ASSERT_TRUE(recorder->error);
+    EXPECT_EQ(recorder->error->code(), url_error::kCancelled);
+  }
+}
+
+TEST(UrlSessionTest, CookiesFromResponsesGoToLaterRequestsOfTheirDomainOnly) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/set", respond::with(200, "ok", {{"Set-Cookie", "sid=abc; Path=/"}}));
+  server->on("GET", "/foreign", respond::with(200, "ok", {{"Set-Cookie", "evil=1; Domain=example.com"}}));
+  server->on("GET", "/echo", respond::echo());
+  auto recorder = std::make_shared<Recorder>();
+  auto session = makeSession(recorder);
+  for (std::string path : {"/set", "/foreign", "/echo"}) {
+    recorder->completions = 0;
+    session->dataTaskWithRequest(UrlRequest(url(server->url(path))))->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+  }
+  EXPECT_EQ(server->requests().back().header("Cookie"), "sid=abc");
+  auto stored = session->configuration().httpCookieStorage()->cookies();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].domain(), "127.0.0.1");
+}
+
+TEST(UrlSessionTest, UploadTasksSendDataFilesAndStreams) {
+  auto server = LoopbackServer::http();
+  server->on("POST", "/up", respond::echo());
+  auto path = std::filesystem::temp_directory_path() / ("vell-upload-" + std::to_string(::getpid()));
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(100000, 'f');
+  }
+  auto recorder = std::make_shared<Recorder>();
+  recorder->onNeedStream = [] { return std::make_shared<DataInputStream>(bytesFromString("streamed body")); };
+  auto session = makeSession(recorder);
+  UrlRequest request(url(server->url("/up")));
+  request.setHttpMethod("POST");
+  request.setValueForHttpHeaderField("application/octet-stream", "Content-Type");
+
+  session->uploadTaskWithRequest(request, bytesFromString("from data"))->resume();
+  ASSERT_TRUE(runMainLoopUntil([&] { return recorder->completions == 1; }));
+  session->uploadTaskWithRequest(request, path)->resume();
+  ASSERT_TRUE(runMainLoopUntil([&] { return recorder->completions == 2; }));
+
+  session->uploadTaskWithStreamedRequest(request)->resume();
+  ASSERT_TRUE(runMainLoopUntil([&] { return recorder->completions == 3; }));
+  std::filesystem::remove(path);
+  EXPECT_FALSE(recorder->error) << recorder->error->description();
+
+  auto requests = server->requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].body, "from data");
+  EXPECT_EQ(requests[1].body, std::string(100000, 'f'));
+  EXPECT_EQ(requests[2].body, "streamed body");
+  EXPECT_EQ(recorder->sent.back().total, 13);
+}
+
+TEST(UrlSessionTest, DownloadTaskWritesAFileAndResumesFromResumeData) {
+  constexpr std::size_t kLength = 3 << 20;
+  auto server = LoopbackServer::http();
+  // A body that stops halfway, then one that honours the range.
+  server->on("GET", "/file", [](const httplib::Request& request, httplib::Response& response) {
+    std::string body(kLength, '\0');
+    for (std::size_t i = 0; i < kLength; ++i) body[i] = static_cast<char>(testserver::patternByte(i));
+    response.set_header("ETag", "\"v1\"");
+    response.set_header("Accept-Ranges", "bytes");
+    if (request.has_header("Range")) {
+      response.set_content(body, "application/octet-stream");  // the server cuts the range
+    } else {
+      response.status = 200;
+      auto shared = std::make_shared<std::string>(std::move(body));
+      response.set_content_provider(kLength, "application/octet-stream",
+                                    [shared](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      if (offset >= kLength / 2) return false;
+                                      sink.write(shared->data() + offset, kLength / 2 - offset);
+                                      return true;
+                                    });
+    }
+  });
+  auto recorder = std::make_shared<Recorder>();
+  auto session = makeSession(recorder);
+  session->downloadTaskWithRequest(UrlRequest(url(server->url("/file"))))->resume();
+  ASSERT_TRUE(recorder->waitForCompletion());
+  ASSERT_TRUE(recorder->error);
+  EXPECT_EQ(recorder->error->code(), url_error::kNetworkConnectionLost);
+  auto resumeDataValue = infoValue<Bytes>(recorder->error->userInfo(), kURLSessionDownloadTaskResumeDataKey);
+  ASSERT_TRUE(resumeDataValue);
+  Bytes resumeData = *resumeDataValue;
+
+  recorder->completions = 0;
+  recorder->error.reset();
+  auto resumed = session->downloadTaskWithResumeData(resumeData);
+  ASSERT_TRUE(resumed);
+  resumed->resume();
+  ASSERT_TRUE(recorder->waitForCompletion());
+  EXPECT_FALSE(recorder->error);
+  ASSERT_TRUE(recorder->resumedAt);
+  EXPECT_EQ(recorder->resumedAt->first, static_cast<std::int64_t>(kLength / 2));
+  EXPECT_EQ(recorder->resumedAt->second, static_cast<std::int64_t>(kLength));
+  ASSERT_EQ(recorder->downloaded.size(), kLength);
+  for (std::size_t i = 0; i < kLength; ++i)
+    ASSERT_EQ(recorder->downloaded[i], testserver::patternByte(i)) << "at " << i;
+  EXPECT_EQ(server->requests().back().header("Range"), "bytes=" + std::to_string(kLength / 2) + "-");
+  EXPECT_EQ(server->requests().back().header("If-Range"), "\"v1\"");
+}
+
+TEST(UrlSessionTest, ResumeDataNamingAFileOutsideTheDownloadFolderIsRefused) {
+  auto recorder = std::make_shared<Recorder>();
+  auto session = makeSession(recorder);
+  for (std::string text : {R"({"url":"http://127.0.0.1/x","file":"../../etc/passwd","offset":0})",
+                           R"({"url":"file:///etc/passwd","file":"download-E621E1F8-C36C-495A-93FC-0C247A3E6E5F.tmp","offset":0})",
+                           "not json", R"({"url":"http://127.0.0.1/x"})"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(session->downloadTaskWithResumeData(bytesFromString(text)));
+  }
+}
+
+TEST(UrlSessionTest, FinishTasksAndInvalidateWaitsForRunningTasks) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/slow", respond::after(200, respond::with(200, "done")));
+  auto recorder = std::make_shared<Recorder>();
+  std::weak_ptr<Recorder> weakDelegate = recorder;
+  auto session = makeSession(recorder);
+  session->dataTaskWithRequest(UrlRequest(url(server->url("/slow"))))->resume();
+  session->finishTasksAndInvalidate();
+  EXPECT_FALSE(session->dataTaskWithRequest(UrlRequest(url(server->url("/slow")))));
+  ASSERT_TRUE(runMainLoopUntil([&] { return recorder->invalidated; }));
+  EXPECT_EQ(recorder->events.back(), "invalid");
+  EXPECT_EQ(recorder->completions, 1);
+  EXPECT_FALSE(session->delegate());
+  recorder.reset();
+  EXPECT_TRUE(weakDelegate.expired());  // the session let go of its delegate
+}
+
+TEST(UrlSessionTest, GetTasksListsUnfinishedTasks) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/slow", respond::after(300, respond::with(200, "done")));
+  auto recorder = std::make_shared<Recorder>();
+  auto session = makeSession(recorder);
+  auto data = session->dataTaskWithRequest(UrlRequest(url(server->url("/slow"))));
+  auto download = session->downloadTaskWithRequest(UrlRequest(url(server->url("/slow"))));
+  data->resume();
+  bool answered = false;
+  session->getTasks([&](auto dataTasks, auto uploads, auto downloads) {
+    EXPECT_EQ(dataTasks.size(), 1u);
+    EXPECT_TRUE(uploads.empty());
+    EXPECT_EQ(downloads.size(), 1u);
+    answered = true;
+  });
+  ASSERT_TRUE(runMainLoopUntil([&] { return answered; }));
+  download->cancel();
+  ASSERT_TRUE(runMainLoopUntil([&] { return recorder->completions == 2; }));
+}
+
+}  // namespace
+}  // namespace platform

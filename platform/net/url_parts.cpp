@@ -1,0 +1,64 @@
+#include "platform/net/url_parts.h"
+
+#include <arpa/inet.h>
+
+#include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
+
+#include "platform/net/http_headers.h"
+
+namespace platform {
+
+std::optional<UrlParts> parseUrlParts(std::string_view url) {
+  auto parsed = boost::urls::parse_absolute_uri(url);
+  if (!parsed) return std::nullopt;
+  const auto& view = *parsed;
+  UrlParts parts;
+  parts.scheme = asciiLowercase(view.scheme());
+  if (view.has_authority()) {
+    parts.host = asciiLowercase(view.encoded_host_address());
+    if (parts.host.size() >= 2 && parts.host.front() == '[' && parts.host.back() == ']')
+      parts.host = parts.host.substr(1, parts.host.size() - 2);
+  }
+  parts.hasExplicitPort = view.has_port() && !view.port().empty();
+  if (parts.hasExplicitPort) {
+    parts.port = static_cast<int>(view.port_number());
+  } else if (parts.scheme == "http") {
+    parts.port = 80;
+  } else if (parts.scheme == "https") {
+    parts.port = 443;
+  }
+  parts.path = std::string(view.encoded_path());
+  if (view.has_query()) parts.query = std::string(view.encoded_query());
+  return parts;
+}
+
+std::optional<std::string> replacingUrlScheme(std::string_view url, std::string_view scheme) {
+  auto parsed = boost::urls::parse_absolute_uri(url);
+  if (!parsed) return std::nullopt;
+  boost::urls::url copy(*parsed);
+  try {
+    copy.set_scheme(scheme);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return std::string(copy.buffer());
+}
+
+bool isSameOrigin(std::string_view a, std::string_view b) {
+  auto pa = parseUrlParts(a), pb = parseUrlParts(b);
+  if (!pa || !pb) return false;
+  return pa->scheme == pb->scheme && pa->host == pb->host && pa->port == pb->port;
+}
+
+bool isLocalhostName(std::string_view host) {
+  return equalsIgnoringCase(host, "localhost") || host == "127.0.0.1" || host == "::1";
+}
+
+bool isIPAddress(std::string_view host) {
+  std::string text(host);
+  unsigned char buffer[16];
+  return inet_pton(AF_INET, text.c_str(), buffer) == 1 || inet_pton(AF_INET6, text.c_str(), buffer) == 1;
+}
+
+}  // namespace platform

@@ -1,0 +1,111 @@
+#include "platform/net/url_response.h"
+
+#include <charconv>
+
+namespace platform {
+
+namespace {
+
+std::string trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return std::string(text);
+}
+
+}  // namespace
+
+UrlResponse::UrlResponse(Url url, std::optional<std::string> mimeType, std::int64_t expectedContentLength,
+                         std::optional<std::string> textEncodingName)
+    : url_(std::move(url)),
+      mimeType_(std::move(mimeType)),
+      expectedContentLength_(expectedContentLength),
+      textEncodingName_(std::move(textEncodingName)) {}
+
+namespace {
+
+struct ContentType {
+  std::optional<std::string> mimeType;
+  std::optional<std::string> charset;
+};
+
+ContentType parseContentType(const std::optional<std::string>& value) {
+  ContentType result;
+  if (!value) return result;
+  std::string_view text(*value);
+  auto semicolon = text.find(';');
+  std::string mime = asciiLowercase(trim(text.substr(0, semicolon)));
+  if (!mime.empty()) result.mimeType = mime;
+  while (semicolon != std::string_view::npos) {
+    text.remove_prefix(semicolon + 1);
+    semicolon = text.find(';');
+    std::string parameter = trim(text.substr(0, semicolon));
+    auto equals = parameter.find('=');
+    if (equals == std::string::npos) continue;
+    if (asciiLowercase(trim(std::string_view(parameter).substr(0, equals))) != "charset") continue;
+    std::string charset = trim(std::string_view(parameter).substr(equals + 1));
+    if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
+      charset = charset.substr(1, charset.size() - 2);
+    if (!charset.empty()) result.charset = asciiLowercase(charset);
+  }
+  return result;
+}
+
+std::int64_t parseLength(const std::optional<std::string>& value) {
+  if (!value) return kURLResponseUnknownLength;
+  std::string text = trim(*value);
+  std::int64_t length = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
+  if (ec != std::errc() || end != text.data() + text.size() || length < 0) return kURLResponseUnknownLength;
+  return length;
+}
+
+}  // namespace
+
+HttpUrlResponse::HttpUrlResponse(Url url, int statusCode, std::string httpVersion, HttpHeaderFields headerFields)
+    : UrlResponse(std::move(url), parseContentType(headerFields.value("Content-Type")).mimeType,
+                  // A compressed body arrives decoded, so its announced length says nothing.
+                  headerFields.contains("Content-Encoding") ? kURLResponseUnknownLength
+                                                            : parseLength(headerFields.value("Content-Length")),
+                  parseContentType(headerFields.value("Content-Type")).charset),
+      statusCode_(statusCode),
+      httpVersion_(std::move(httpVersion)),
+      headerFields_(std::move(headerFields)) {}
+
+std::string HttpUrlResponse::localizedStringForStatusCode(int statusCode) {
+  switch (statusCode) {
+    case 200: return "no error";
+    case 201: return "created";
+    case 204: return "no content";
+    case 206: return "partial content";
+    case 301: return "moved permanently";
+    case 302: return "found";
+    case 303: return "see other";
+    case 304: return "unmodified";
+    case 307: return "temporarily redirected";
+    case 308: return "permanent redirect";
+    case 400: return "bad request";
+    case 401: return "unauthorized";
+    case 403: return "forbidden";
+    case 404: return "not found";
+    case 408: return "request timed out";
+    case 429: return "too many requests";
+    case 500: return "internal server error";
+    case 502: return "bad gateway";
+    case 503: return "service unavailable";
+    case 504: return "gateway timed out";
+    default:
+      if (statusCode >= 100 && statusCode < 200) return "informational";
+      if (statusCode >= 200 && statusCode < 300) return "success";
+      if (statusCode >= 300 && statusCode < 400) return "redirected";
+      if (statusCode >= 400 && statusCode < 500) return "client error";
+      if (statusCode >= 500 && statusCode < 600) return "server error";
+      return "server error";
+  }
+}
+
+int statusCodeOf(const std::shared_ptr<const UrlResponse>& response) {
+  auto http = std::dynamic_pointer_cast<const HttpUrlResponse>(response);
+  return http ? http->statusCode() : 0;
+}
+
+}  // namespace platform

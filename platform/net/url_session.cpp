@@ -1,0 +1,440 @@
+#include "platform/net/url_session.h"
+
+#include "platform/base/assert.h"
+#include "platform/net/url_error.h"
+#include "platform/net/url_session_engine.h"
+#include "platform/net/url_session_internal.h"
+
+namespace platform {
+
+using detail::Engine;
+using detail::TaskRuntime;
+
+// ---- Tasks
+
+UrlSessionTask::UrlSessionTask(Kind kind, std::uint64_t identifier, std::weak_ptr<UrlSession> session,
+                               std::optional<UrlRequest> request)
+    : runtime_(std::make_shared<TaskRuntime>()),
+      kind_(kind),
+      identifier_(identifier),
+      session_(std::move(session)),
+      originalRequest_(request),
+      currentRequest_(std::move(request)) {}
+
+UrlSessionTask::~UrlSessionTask() = default;
+
+std::optional<UrlRequest> UrlSessionTask::originalRequest() const {
+  std::lock_guard lock(mutex_);
+  return originalRequest_;
+}
+
+std::optional<UrlRequest> UrlSessionTask::currentRequest() const {
+  std::lock_guard lock(mutex_);
+  return currentRequest_;
+}
+
+std::shared_ptr<const UrlResponse> UrlSessionTask::response() const {
+  std::lock_guard lock(mutex_);
+  return response_;
+}
+
+UrlSessionTaskState UrlSessionTask::state() const {
+  std::lock_guard lock(mutex_);
+  return state_;
+}
+
+std::optional<Error> UrlSessionTask::error() const {
+  std::lock_guard lock(mutex_);
+  return error_;
+}
+
+std::optional<std::string> UrlSessionTask::taskDescription() const {
+  std::lock_guard lock(mutex_);
+  return description_;
+}
+
+void UrlSessionTask::setTaskDescription(std::optional<std::string> description) {
+  std::lock_guard lock(mutex_);
+  description_ = std::move(description);
+}
+
+float UrlSessionTask::priority() const {
+  std::lock_guard lock(mutex_);
+  return priority_;
+}
+
+void UrlSessionTask::setPriority(float priority) {
+  std::lock_guard lock(mutex_);
+  priority_ = priority < 0 ? 0 : priority > 1 ? 1 : priority;
+}
+
+std::int64_t UrlSessionTask::countOfBytesSent() const {
+  std::lock_guard lock(mutex_);
+  return bytesSent_;
+}
+
+std::int64_t UrlSessionTask::countOfBytesExpectedToSend() const {
+  std::lock_guard lock(mutex_);
+  return bytesExpectedToSend_;
+}
+
+std::int64_t UrlSessionTask::countOfBytesReceived() const {
+  std::lock_guard lock(mutex_);
+  return bytesReceived_;
+}
+
+std::int64_t UrlSessionTask::countOfBytesExpectedToReceive() const {
+  std::lock_guard lock(mutex_);
+  return bytesExpectedToReceive_;
+}
+
+void UrlSessionTask::resume() {
+  auto session = session_.lock();
+  bool start = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ != UrlSessionTaskState::Suspended) return;
+    state_ = UrlSessionTaskState::Running;
+    std::lock_guard runtimeLock(runtime_->mutex);
+    if (!runtime_->counted) {
+      runtime_->counted = true;
+      start = true;
+    }
+  }
+  if (start) {
+    if (!session) return;
+    session->taskStarted();
+    Engine::shared().startTask(session, shared_from_this());
+  } else {
+    Engine::shared().setTaskSuspended(shared_from_this(), false);
+  }
+}
+
+void UrlSessionTask::suspend() {
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ != UrlSessionTaskState::Running) return;
+    state_ = UrlSessionTaskState::Suspended;
+  }
+  Engine::shared().setTaskSuspended(shared_from_this(), true);
+}
+
+void UrlSessionTask::cancel() {
+  auto session = session_.lock();
+  bool count = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ == UrlSessionTaskState::Completed || state_ == UrlSessionTaskState::Canceling) return;
+    state_ = UrlSessionTaskState::Canceling;
+    std::lock_guard runtimeLock(runtime_->mutex);
+    runtime_->cancelRequested = true;
+    if (!runtime_->counted) {
+      runtime_->counted = true;
+      count = true;
+    }
+    runtime_->challengeCondition.notify_all();
+  }
+  if (!session) return;
+  if (count) session->taskStarted();
+  Engine::shared().cancelTask(session, shared_from_this());
+}
+
+std::string UrlSessionTask::description() const {
+  const char* kindName = kind_ == Kind::Data ? "DataTask" : kind_ == Kind::Upload ? "UploadTask" : "DownloadTask";
+  auto request = currentRequest();
+  std::string url = request && request->url() ? request->url()->absoluteString() : "(none)";
+  return "<" + std::string(kindName) + " " + std::to_string(identifier_) + "> { URL: " + url + " }";
+}
+
+void UrlSessionDownloadTask::cancelByProducingResumeData(std::function<void(std::optional<Bytes>)> completion) {
+  {
+    std::lock_guard lock(runtime_->mutex);
+    runtime_->resumeDataCompletion = std::move(completion);
+  }
+  cancel();
+}
+
+namespace detail {
+
+void SessionAccess::setCurrentRequest(UrlSessionTask& task, UrlRequest request) {
+  std::lock_guard lock(task.mutex_);
+  task.currentRequest_ = std::move(request);
+}
+
+void SessionAccess::setResponse(UrlSessionTask& task, std::shared_ptr<const UrlResponse> response) {
+  std::lock_guard lock(task.mutex_);
+  task.response_ = std::move(response);
+}
+
+void SessionAccess::setCompleted(UrlSessionTask& task, std::optional<Error> error) {
+  std::lock_guard lock(task.mutex_);
+  task.state_ = UrlSessionTaskState::Completed;
+  task.error_ = std::move(error);
+}
+
+void SessionAccess::setState(UrlSessionTask& task, UrlSessionTaskState state) {
+  std::lock_guard lock(task.mutex_);
+  task.state_ = state;
+}
+
+void SessionAccess::addBytesSent(UrlSessionTask& task, std::int64_t total, std::int64_t expected) {
+  std::lock_guard lock(task.mutex_);
+  task.bytesSent_ = total;
+  task.bytesExpectedToSend_ = expected;
+}
+
+void SessionAccess::addBytesReceived(UrlSessionTask& task, std::int64_t total, std::int64_t expected) {
+  std::lock_guard lock(task.mutex_);
+  task.bytesReceived_ = total;
+  task.bytesExpectedToReceive_ = expected;
+}
+
+void runGated(const std::shared_ptr<TaskRuntime>& runtime, std::function<void()> event, bool passCancelled,
+              std::function<void()> onDrop) {
+  std::unique_lock lock(runtime->mutex);
+  switch (runtime->gate) {
+    case TaskRuntime::Gate::Open:
+      lock.unlock();
+      event();
+      return;
+    case TaskRuntime::Gate::Waiting:
+    case TaskRuntime::Gate::Flushing:
+      if (passCancelled) {
+        runtime->held.push_back(std::move(event));
+      } else {
+        // A held event that a cancel drops must still run its drop action.
+        runtime->held.push_back([runtime, event = std::move(event), onDrop = std::move(onDrop)] {
+          bool cancelled;
+          {
+            std::lock_guard inner(runtime->mutex);
+            cancelled = runtime->dispositionCancelled;
+          }
+          if (!cancelled) {
+            event();
+          } else if (onDrop) {
+            onDrop();
+          }
+        });
+      }
+      return;
+    case TaskRuntime::Gate::Cancelled:
+      lock.unlock();
+      if (passCancelled) {
+        event();
+      } else if (onDrop) {
+        onDrop();
+      }
+      return;
+  }
+}
+
+void openGate(const std::shared_ptr<TaskRuntime>& runtime, const std::shared_ptr<Executor>& queue, bool cancelled) {
+  std::unique_lock lock(runtime->mutex);
+  if (runtime->gate != TaskRuntime::Gate::Waiting) return;  // answered before
+  if (cancelled) {
+    runtime->gate = TaskRuntime::Gate::Cancelled;
+    runtime->dispositionCancelled = true;
+  } else if (runtime->held.empty()) {
+    runtime->gate = TaskRuntime::Gate::Open;
+    return;
+  } else {
+    runtime->gate = TaskRuntime::Gate::Flushing;
+  }
+  lock.unlock();
+  queue->async([runtime] {
+    for (;;) {
+      std::function<void()> next;
+      {
+        std::lock_guard inner(runtime->mutex);
+        if (runtime->held.empty()) {
+          if (runtime->gate == TaskRuntime::Gate::Flushing) runtime->gate = TaskRuntime::Gate::Open;
+          return;
+        }
+        next = std::move(runtime->held.front());
+        runtime->held.erase(runtime->held.begin());
+      }
+      next();
+    }
+  });
+}
+
+}  // namespace detail
+
+// ---- Session
+
+std::shared_ptr<UrlSession> UrlSession::make(UrlSessionConfiguration configuration,
+                                             std::shared_ptr<UrlSessionDelegate> delegate,
+                                             std::shared_ptr<Executor> delegateQueue) {
+  PLATFORM_ASSERT(delegateQueue != nullptr, "A URL session needs a delegate queue.");
+  if (!configuration.httpCookieStorage() && configuration.httpShouldSetCookies())
+    configuration.setHttpCookieStorage(std::make_shared<HttpCookieStorage>());
+  return std::shared_ptr<UrlSession>(
+      new UrlSession(std::move(configuration), std::move(delegate), std::move(delegateQueue)));
+}
+
+UrlSession::UrlSession(UrlSessionConfiguration configuration, std::shared_ptr<UrlSessionDelegate> delegate,
+                       std::shared_ptr<Executor> delegateQueue)
+    : configuration_(std::move(configuration)), delegateQueue_(std::move(delegateQueue)), delegate_(std::move(delegate)) {}
+
+UrlSession::~UrlSession() {
+  if (share_) Engine::shared().releaseShare(share_);
+}
+
+std::shared_ptr<UrlSessionDelegate> UrlSession::delegate() const {
+  std::lock_guard lock(mutex_);
+  return delegate_;
+}
+
+std::optional<std::string> UrlSession::sessionDescription() const {
+  std::lock_guard lock(mutex_);
+  return description_;
+}
+
+void UrlSession::setSessionDescription(std::optional<std::string> description) {
+  std::lock_guard lock(mutex_);
+  description_ = std::move(description);
+}
+
+template <class T>
+std::shared_ptr<T> UrlSession::makeTask(UrlSessionTask::Kind kind, std::optional<UrlRequest> request) {
+  std::lock_guard lock(mutex_);
+  if (invalidating_) return nullptr;
+  struct Made : T {
+    Made(UrlSessionTask::Kind kind, std::uint64_t id, std::weak_ptr<UrlSession> session,
+         std::optional<UrlRequest> request)
+        : T(kind, id, std::move(session), std::move(request)) {}
+  };
+  auto task = std::make_shared<Made>(kind, nextTaskIdentifier_++, weak_from_this(), std::move(request));
+  std::erase_if(tasks_, [](const std::weak_ptr<UrlSessionTask>& weak) {
+    auto live = weak.lock();
+    return !live || live->state() == UrlSessionTaskState::Completed;
+  });
+  tasks_.push_back(task);
+  return task;
+}
+
+std::shared_ptr<UrlSessionDataTask> UrlSession::dataTaskWithRequest(UrlRequest request) {
+  return makeTask<UrlSessionDataTask>(UrlSessionTask::Kind::Data, std::move(request));
+}
+
+std::shared_ptr<UrlSessionUploadTask> UrlSession::uploadTaskWithRequest(UrlRequest request,
+                                                                        std::filesystem::path fromFile) {
+  auto task = makeTask<UrlSessionUploadTask>(UrlSessionTask::Kind::Upload, std::move(request));
+  if (task) {
+    auto runtime = detail::SessionAccess::runtime(*task);
+    runtime->body.kind = detail::BodySource::Kind::File;
+    runtime->body.file = std::move(fromFile);
+  }
+  return task;
+}
+
+std::shared_ptr<UrlSessionUploadTask> UrlSession::uploadTaskWithRequest(UrlRequest request, Bytes fromData) {
+  auto task = makeTask<UrlSessionUploadTask>(UrlSessionTask::Kind::Upload, std::move(request));
+  if (task) {
+    auto runtime = detail::SessionAccess::runtime(*task);
+    runtime->body.kind = detail::BodySource::Kind::Data;
+    runtime->body.data = std::make_shared<const Bytes>(std::move(fromData));
+  }
+  return task;
+}
+
+std::shared_ptr<UrlSessionUploadTask> UrlSession::uploadTaskWithStreamedRequest(UrlRequest request) {
+  auto task = makeTask<UrlSessionUploadTask>(UrlSessionTask::Kind::Upload, std::move(request));
+  if (task) detail::SessionAccess::runtime(*task)->body.kind = detail::BodySource::Kind::DelegateStream;
+  return task;
+}
+
+std::shared_ptr<UrlSessionDownloadTask> UrlSession::downloadTaskWithRequest(UrlRequest request) {
+  return makeTask<UrlSessionDownloadTask>(UrlSessionTask::Kind::Download, std::move(request));
+}
+
+std::shared_ptr<UrlSessionDownloadTask> UrlSession::downloadTaskWithResumeData(const Bytes& resumeData) {
+  auto info = detail::parseResumeData(resumeData);
+  if (!info) return nullptr;
+  auto url = Url::parse(info->url);
+  if (!url) return nullptr;
+  UrlRequest request(*url);
+  request.setAllHttpHeaderFields(info->headers);
+  auto task = makeTask<UrlSessionDownloadTask>(UrlSessionTask::Kind::Download, std::move(request));
+  if (task) detail::SessionAccess::runtime(*task)->resume = std::move(*info);
+  return task;
+}
+
+UrlSession::TaskList UrlSession::liveTasks() {
+  std::lock_guard lock(mutex_);
+  TaskList result;
+  for (const auto& weak : tasks_)
+    if (auto task = weak.lock(); task && task->state() != UrlSessionTaskState::Completed) result.push_back(task);
+  return result;
+}
+
+void UrlSession::getTasks(std::function<void(TaskList, TaskList, TaskList)> completion) {
+  auto self = shared_from_this();
+  delegateQueue_->async([self, completion = std::move(completion)] {
+    TaskList data, upload, download;
+    for (auto& task : self->liveTasks()) {
+      switch (task->kind()) {
+        case UrlSessionTask::Kind::Data: data.push_back(task); break;
+        case UrlSessionTask::Kind::Upload: upload.push_back(task); break;
+        case UrlSessionTask::Kind::Download: download.push_back(task); break;
+      }
+    }
+    if (completion) completion(std::move(data), std::move(upload), std::move(download));
+  });
+}
+
+void UrlSession::getAllTasks(std::function<void(TaskList)> completion) {
+  auto self = shared_from_this();
+  delegateQueue_->async([self, completion = std::move(completion)] {
+    if (completion) completion(self->liveTasks());
+  });
+}
+
+bool UrlSession::isInvalidating() const {
+  std::lock_guard lock(mutex_);
+  return invalidating_;
+}
+
+void UrlSession::finishTasksAndInvalidate() {
+  {
+    std::lock_guard lock(mutex_);
+    if (invalidating_) return;
+    invalidating_ = true;
+  }
+  // Through the delegate queue, so that it follows every event already queued.
+  auto self = shared_from_this();
+  delegateQueue_->async([self] { self->deliverInvalidationIfDone(); });
+}
+
+void UrlSession::invalidateAndCancel() {
+  for (auto& task : liveTasks()) task->cancel();
+  finishTasksAndInvalidate();
+}
+
+void UrlSession::taskStarted() {
+  std::lock_guard lock(mutex_);
+  ++outstanding_;
+}
+
+void UrlSession::taskCompletionDelivered() {
+  {
+    std::lock_guard lock(mutex_);
+    if (outstanding_ > 0) --outstanding_;
+  }
+  deliverInvalidationIfDone();
+}
+
+// Runs on the delegate queue.
+void UrlSession::deliverInvalidationIfDone() {
+  std::shared_ptr<UrlSessionDelegate> delegate;
+  {
+    std::lock_guard lock(mutex_);
+    if (!invalidating_ || invalidationDelivered_ || outstanding_ > 0) return;
+    invalidationDelivered_ = true;
+    delegate = std::move(delegate_);
+  }
+  auto self = shared_from_this();
+  if (delegate) delegate->didBecomeInvalid(self, std::nullopt);
+}
+
+}  // namespace platform

@@ -1,0 +1,1346 @@
+#include "platform/net/url_session_engine.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/net/http_cookie.h"
+#include "platform/net/url_error.h"
+#include "platform/net/url_parts.h"
+#include "platform/net/url_session_internal.h"
+
+namespace platform::detail {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using SessionPtr = std::shared_ptr<UrlSession>;
+using TaskPtr = std::shared_ptr<UrlSessionTask>;
+
+// Bytes queued for a delegate before the transfer pauses, and the level at which it goes on.
+constexpr std::int64_t kDeliveryHighWater = 8 << 20;
+constexpr std::int64_t kDeliveryLowWater = 2 << 20;
+constexpr int kMaxRedirects = 16;
+// The body of a redirect or challenge response is kept (to deliver it when the delegate refuses to
+// go on) up to this size; the rest is dropped.
+constexpr std::size_t kMaxInterceptedBody = 1 << 20;
+// A data task's body is offered to willCacheResponse only up to this size.
+constexpr std::size_t kMaxCacheableBody = 512 << 10;
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
+  return text;
+}
+
+bool isSafeHeaderText(std::string_view text) {
+  for (char c : text)
+    if (c == '\r' || c == '\n' || c == '\0') return false;
+  return true;
+}
+
+std::int64_t urlErrorCodeForCurl(CURLcode code) {
+  using namespace url_error;
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return kTimedOut;
+    case CURLE_COULDNT_RESOLVE_HOST: return kCannotFindHost;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT: return kCannotConnectToHost;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP3: return kNetworkConnectionLost;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_CIPHER:
+    case CURLE_USE_SSL_FAILED: return kSecureConnectionFailed;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE: return kServerCertificateUntrusted;
+    case CURLE_UNSUPPORTED_PROTOCOL: return kUnsupportedURL;
+    case CURLE_URL_MALFORMAT: return kBadURL;
+    case CURLE_FILE_COULDNT_READ_FILE: return kFileDoesNotExist;
+    case CURLE_ABORTED_BY_CALLBACK: return kCancelled;
+    case CURLE_WRITE_ERROR: return kCannotWriteToFile;
+    case CURLE_READ_ERROR:
+    case CURLE_SEND_FAIL_REWIND: return kRequestBodyStreamExhausted;
+    case CURLE_WEIRD_SERVER_REPLY: return kBadServerResponse;
+    case CURLE_BAD_CONTENT_ENCODING: return kCannotDecodeContentData;
+    case CURLE_TOO_MANY_REDIRECTS: return kHTTPTooManyRedirects;
+    default: return kUnknown;
+  }
+}
+
+}  // namespace
+
+struct Transfer {
+  Engine::Impl* engine = nullptr;
+  SessionPtr session;
+  TaskPtr task;
+  std::shared_ptr<TaskRuntime> runtime;
+  CURL* easy = nullptr;
+  curl_slist* headerList = nullptr;
+  bool inMulti = false;
+  bool suspended = false;
+
+  UrlRequest request;
+  std::string url;
+  UrlParts parts;
+  double idleTimeout = 60;
+  SteadyClock::time_point lastActivity = SteadyClock::now();
+
+  // The request body.
+  std::shared_ptr<const Bytes> bodyData;
+  std::shared_ptr<InputStream> bodyStream;
+  bool requestStreamUsed = false;
+  std::int64_t bodyLength = -1;
+  std::int64_t bodyRead = 0;  // bytes taken from the body stream (chunked framing not counted)
+  std::int64_t uploadReported = 0;
+
+  // The response being read.
+  int status = 0;
+  std::string httpVersion;
+  HttpHeaderFields responseHeaders;
+  bool inHeaders = false;
+  enum class Interception { None, Redirect, Challenge } interception = Interception::None;
+  Bytes interceptedBody;
+  std::shared_ptr<const UrlResponse> response;
+  bool responseDelivered = false;
+  std::int64_t received = 0;
+  std::int64_t expected = kURLResponseUnknownLength;
+  bool cacheable = false;
+  Bytes cacheCopy;
+
+  // Downloads.
+  int fd = -1;
+  std::string downloadFileName;
+  std::int64_t downloadOffset = 0;
+  std::int64_t written = 0;
+  bool acceptsRanges = false;
+
+  // Redirects and authentication.
+  int redirects = 0;
+  int authFailures = 0;
+  std::string challengeMethod;
+  std::optional<UrlCredential> credential;
+
+  // A failure decided inside a callback, which overrides libcurl's own code.
+  std::optional<Error> callbackError;
+
+  bool isDownload() const { return task->kind() == UrlSessionTask::Kind::Download; }
+  std::shared_ptr<UrlSessionDownloadTask> downloadTask() const {
+    return std::static_pointer_cast<UrlSessionDownloadTask>(task);
+  }
+  std::filesystem::path downloadPath() const { return downloadDirectory() / downloadFileName; }
+};
+
+struct Engine::Impl {
+  CURLM* multi = nullptr;
+  std::thread thread;
+  std::thread::id threadId;
+  std::mutex commandMutex;
+  std::vector<std::function<void()>> commands;
+  std::atomic<bool> hasCommands{false};
+  std::atomic<bool> stopping{false};
+  std::unordered_map<UrlSessionTask*, std::unique_ptr<Transfer>> transfers;
+  // Easy handles of finished transfers, kept for the next ones.
+  std::vector<CURL*> idleHandles;
+  std::vector<std::pair<SessionPtr, std::vector<std::function<void()>>>> batches;
+
+  void post(std::function<void()> command) {
+    {
+      std::lock_guard lock(commandMutex);
+      commands.push_back(std::move(command));
+      hasCommands.store(true);
+    }
+    curl_multi_wakeup(multi);
+  }
+
+  void run();
+  bool runCommands();
+  void readCompletions();
+  SteadyClock::duration checkIdle();
+  bool flush();
+  void spinBriefly();
+  void emit(const SessionPtr& session, std::function<void()> event);
+
+  Transfer* find(UrlSessionTask* task) {
+    auto it = transfers.find(task);
+    return it == transfers.end() ? nullptr : it->second.get();
+  }
+
+  // Steps of a transfer, all on the network thread.
+  void start(const SessionPtr& session, const TaskPtr& task);
+  void beginAttempt(Transfer& t);
+  void prepareCookies(Transfer& t);
+  void configure(Transfer& t, const std::optional<std::vector<HttpCookie>>& cookies);
+  void headersDone(Transfer& t);
+  void deliverResponse(Transfer& t);
+  void emitResponse(Transfer& t);
+  void emitData(Transfer& t, Bytes chunk);
+  bool openDownloadFile(Transfer& t, bool append);
+  void finish(Transfer& t, CURLcode code);
+  void handleRedirect(Transfer& t);
+  void handleChallenge(Transfer& t);
+  void finalizeIntercepted(Transfer& t);
+  void fail(Transfer& t, Error error);
+  void cancel(Transfer& t);
+  void complete(Transfer& t, std::optional<Error> error);
+  void removeFromMulti(Transfer& t);
+  bool decideTrust(Transfer& t, const std::shared_ptr<ServerTrust>& trust);
+  void unpause(UrlSessionTask* task);
+
+  // libcurl and OpenSSL callbacks.
+  static size_t onHeader(char* data, size_t size, size_t count, void* user);
+  static size_t onWrite(char* data, size_t size, size_t count, void* user);
+  static size_t onRead(char* buffer, size_t size, size_t count, void* user);
+  static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow);
+  static CURLcode onSslContext(CURL*, void* sslContext, void* user);
+  static int onVerify(X509_STORE_CTX* context, void* user);
+};
+
+// ---- The thread
+
+Engine& Engine::shared() {
+  static Engine* engine = new Engine();  // runs until the process ends; stopped by an exit handler
+  return *engine;
+}
+
+namespace {
+Engine::Impl* gImpl = nullptr;
+
+void stopEngineAtExit() {
+  if (!gImpl || gImpl->stopping.exchange(true)) return;
+  curl_multi_wakeup(gImpl->multi);
+  if (gImpl->thread.joinable()) gImpl->thread.join();
+}
+}  // namespace
+
+Engine::Engine() : impl_(new Impl()) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  impl_->multi = curl_multi_init();
+  gImpl = impl_;
+  impl_->thread = std::thread([impl = impl_] { impl->run(); });
+  impl_->threadId = impl_->thread.get_id();
+  // Registered after libcurl and OpenSSL set up theirs, so it runs before they tear down.
+  std::atexit(stopEngineAtExit);
+}
+
+void Engine::Impl::run() {
+  while (!stopping.load()) {
+    bool busy = runCommands();
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    readCompletions();
+    auto idleWait = checkIdle();
+    busy = flush() || busy;
+    // Right after work the next command or response usually follows within microseconds; waiting
+    // for it awake saves the cost of falling asleep and being woken.
+    if (busy) spinBriefly();
+    long curlTimeout = -1;
+    curl_multi_timeout(multi, &curlTimeout);
+    auto wait = std::chrono::milliseconds(curlTimeout < 0 ? 1000 : std::min<long>(curlTimeout, 1000));
+    auto idleMs = std::chrono::duration_cast<std::chrono::milliseconds>(idleWait) + std::chrono::milliseconds(1);
+    if (idleMs < wait) wait = idleMs;
+    {
+      std::lock_guard lock(commandMutex);
+      if (!commands.empty()) continue;
+    }
+    if (wait.count() > 0) curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+  }
+}
+
+bool Engine::Impl::runCommands() {
+  if (!hasCommands.load()) return false;
+  std::vector<std::function<void()>> now;
+  {
+    std::lock_guard lock(commandMutex);
+    now.swap(commands);
+    hasCommands.store(false);
+  }
+  for (auto& command : now) command();
+  return !now.empty();
+}
+
+void Engine::Impl::spinBriefly() {
+  constexpr auto kSpin = std::chrono::microseconds(200);
+  auto until = SteadyClock::now() + kSpin;
+  while (SteadyClock::now() < until && !stopping.load()) {
+    if (hasCommands.load()) return;
+    int ready = 0;
+    curl_multi_poll(multi, nullptr, 0, 0, &ready);
+    if (ready > 0) return;
+    std::this_thread::yield();
+  }
+}
+
+void Engine::Impl::emit(const SessionPtr& session, std::function<void()> event) {
+  for (auto& [owner, events] : batches) {
+    if (owner == session) {
+      events.push_back(std::move(event));
+      return;
+    }
+  }
+  batches.emplace_back(session, std::vector<std::function<void()>>{});
+  batches.back().second.push_back(std::move(event));
+}
+
+bool Engine::Impl::flush() {
+  auto ready = std::move(batches);
+  batches.clear();
+  bool any = !ready.empty();
+  for (auto& [session, events] : ready) {
+    auto list = std::make_shared<std::vector<std::function<void()>>>(std::move(events));
+    session->delegateQueue()->async([list] {
+      for (auto& event : *list) event();
+    });
+  }
+  return any;
+}
+
+void Engine::Impl::readCompletions() {
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    Transfer* t = nullptr;
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
+    if (t) finish(*t, message->data.result);
+  }
+}
+
+SteadyClock::duration Engine::Impl::checkIdle() {
+  auto now = SteadyClock::now();
+  SteadyClock::duration next = std::chrono::seconds(1);
+  std::vector<Transfer*> expired;
+  for (auto& [key, t] : transfers) {
+    if (!t->inMulti || t->suspended || t->runtime->pausedForDelivery.load()) continue;
+    auto limit = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(t->idleTimeout));
+    auto idle = now - t->lastActivity;
+    if (idle >= limit) {
+      expired.push_back(t.get());
+    } else {
+      next = std::min(next, limit - idle);
+    }
+  }
+  for (Transfer* t : expired) {
+    removeFromMulti(*t);
+    fail(*t, makeURLError(url_error::kTimedOut, t->url));
+  }
+  return next;
+}
+
+// ---- Commands from other threads
+
+void Engine::startTask(std::shared_ptr<UrlSession> session, std::shared_ptr<UrlSessionTask> task) {
+  impl_->post([impl = impl_, session = std::move(session), task = std::move(task)] { impl->start(session, task); });
+}
+
+void Engine::cancelTask(std::shared_ptr<UrlSession> session, std::shared_ptr<UrlSessionTask> task) {
+  impl_->post([impl = impl_, session = std::move(session), task = std::move(task)] {
+    if (Transfer* t = impl->find(task.get())) {
+      impl->cancel(*t);
+      return;
+    }
+    auto runtime = SessionAccess::runtime(*task);
+    if (runtime->completionEmitted) return;
+    // A task cancelled before it started.
+    Transfer t;
+    t.engine = impl;
+    t.session = session;
+    t.task = task;
+    t.runtime = runtime;
+    auto request = task->currentRequest();
+    t.url = request && request->url() ? request->url()->absoluteString() : "";
+    impl->transfers[task.get()] = std::make_unique<Transfer>(std::move(t));
+    impl->cancel(*impl->transfers[task.get()]);
+  });
+}
+
+void Engine::setTaskSuspended(std::shared_ptr<UrlSessionTask> task, bool suspended) {
+  impl_->post([impl = impl_, task = std::move(task), suspended] {
+    Transfer* t = impl->find(task.get());
+    if (!t) return;
+    t->suspended = suspended;
+    t->lastActivity = SteadyClock::now();
+    if (t->inMulti) curl_easy_pause(t->easy, suspended ? CURLPAUSE_ALL : CURLPAUSE_CONT);
+  });
+}
+
+void Engine::releaseShare(void* share) {
+  impl_->post([share] { curl_share_cleanup(static_cast<CURLSH*>(share)); });
+}
+
+void Engine::Impl::unpause(UrlSessionTask* task) {
+  Transfer* t = find(task);
+  if (!t || !t->inMulti || t->suspended) return;
+  t->lastActivity = SteadyClock::now();
+  curl_easy_pause(t->easy, CURLPAUSE_CONT);
+}
+
+// ---- Starting
+
+void Engine::Impl::start(const SessionPtr& session, const TaskPtr& task) {
+  if (find(task.get())) return;
+  auto runtime = SessionAccess::runtime(*task);
+  if (runtime->completionEmitted) return;
+  auto owned = std::make_unique<Transfer>();
+  Transfer& t = *owned;
+  t.engine = this;
+  t.session = session;
+  t.task = task;
+  t.runtime = runtime;
+  transfers[task.get()] = std::move(owned);
+  auto request = task->currentRequest();
+  if (!request || !request->url()) {
+    fail(t, makeURLError(url_error::kBadURL, ""));
+    return;
+  }
+  t.request = *request;
+  if (runtime->resume) {
+    t.downloadFileName = runtime->resume->fileName;
+    std::error_code ec;
+    auto size = std::filesystem::file_size(t.downloadPath(), ec);
+    t.downloadOffset = ec ? 0 : std::min<std::int64_t>(static_cast<std::int64_t>(size), runtime->resume->offset);
+  }
+  beginAttempt(t);
+}
+
+void Engine::Impl::beginAttempt(Transfer& t) {
+  t.status = 0;
+  t.httpVersion.clear();
+  t.responseHeaders = {};
+  t.inHeaders = false;
+  t.interception = Transfer::Interception::None;
+  t.interceptedBody.clear();
+  t.response.reset();
+  t.responseDelivered = false;
+  t.received = 0;
+  t.expected = kURLResponseUnknownLength;
+  t.cacheable = false;
+  t.cacheCopy.clear();
+  t.uploadReported = 0;
+  t.bodyRead = 0;
+  t.callbackError.reset();
+  t.bodyData.reset();
+  t.bodyStream.reset();
+  t.bodyLength = -1;
+
+  t.url = t.request.url()->absoluteString();
+  auto parts = parseUrlParts(t.url);
+  if (!parts) {
+    fail(t, makeURLError(url_error::kBadURL, t.url));
+    return;
+  }
+  t.parts = *parts;
+  bool http = t.parts.scheme == "http" || t.parts.scheme == "https";
+  bool file = t.parts.scheme == "file" && (t.parts.host.empty() || t.parts.host == "localhost");
+  if (!http && !file) {
+    fail(t, makeURLError(url_error::kUnsupportedURL, t.url));
+    return;
+  }
+  double requestTimeout = t.request.timeoutInterval();
+  t.idleTimeout = requestTimeout > 0 ? requestTimeout : t.session->configuration().timeoutIntervalForRequest();
+  if (t.idleTimeout <= 0) t.idleTimeout = UrlRequest::kDefaultTimeoutInterval;
+  t.lastActivity = SteadyClock::now();
+
+  // Where the body comes from.
+  const BodySource& source = t.runtime->body;
+  bool needsDelegateStream = false;
+  if (t.task->kind() == UrlSessionTask::Kind::Upload) {
+    switch (source.kind) {
+      case BodySource::Kind::Data:
+        t.bodyData = source.data;
+        break;
+      case BodySource::Kind::File: {
+        std::error_code ec;
+        auto size = std::filesystem::file_size(source.file, ec);
+        if (ec) {
+          fail(t, makeURLError(url_error::kFileDoesNotExist, t.url));
+          return;
+        }
+        t.bodyLength = static_cast<std::int64_t>(size);
+        t.bodyStream = std::make_shared<FileInputStream>(source.file);
+        break;
+      }
+      case BodySource::Kind::DelegateStream:
+        needsDelegateStream = true;
+        break;
+      case BodySource::Kind::None:
+        break;
+    }
+  } else if (t.request.httpBody()) {
+    t.bodyData = t.request.httpBody();
+  } else if (t.request.httpBodyStream()) {
+    // The request's own stream can be read once; a second send needs a new one from the delegate.
+    if (t.requestStreamUsed) {
+      needsDelegateStream = true;
+    } else {
+      t.bodyStream = t.request.httpBodyStream();
+      t.requestStreamUsed = true;
+    }
+  }
+  if (t.bodyData) t.bodyLength = static_cast<std::int64_t>(t.bodyData->size());
+
+  if (!needsDelegateStream) {
+    prepareCookies(t);
+    return;
+  }
+  auto session = t.session;
+  auto task = t.task;
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  emit(session, [this, session, task, answered] {
+    auto completion = [this, task, answered](std::shared_ptr<InputStream> stream) {
+      if (answered->exchange(true)) return;
+      post([this, task, stream] {
+        Transfer* t = find(task.get());
+        if (!t) return;
+        if (!stream) {
+          fail(*t, makeURLError(url_error::kRequestBodyStreamExhausted, t->url));
+          return;
+        }
+        t->bodyStream = stream;
+        if (auto length = t->request.valueForHttpHeaderField("Content-Length")) {
+          char* end = nullptr;
+          long long value = std::strtoll(length->c_str(), &end, 10);
+          if (end && *end == '\0' && value >= 0) t->bodyLength = value;
+        }
+        prepareCookies(*t);
+      });
+    };
+    if (auto delegate = session->delegate()) {
+      delegate->needNewBodyStream(session, task, completion);
+    } else {
+      completion(nullptr);
+    }
+  });
+}
+
+void Engine::Impl::prepareCookies(Transfer& t) {
+  const auto& configuration = t.session->configuration();
+  auto storage = configuration.httpCookieStorage();
+  bool http = t.parts.scheme == "http" || t.parts.scheme == "https";
+  if (!http || !storage || !configuration.httpShouldSetCookies() || !t.request.httpShouldHandleCookies() ||
+      t.request.allHttpHeaderFields().contains("Cookie")) {
+    configure(t, std::nullopt);
+    return;
+  }
+  SessionAccess::setCurrentRequest(*t.task, t.request);
+  auto task = t.task;
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  auto threadId = this->threadId;
+  storage->getCookiesForTask(task, [this, task, answered, threadId](std::optional<std::vector<HttpCookie>> cookies) {
+    if (answered->exchange(true)) return;
+    auto proceed = [this, task, cookies] {
+      if (Transfer* t = find(task.get())) configure(*t, cookies);
+    };
+    if (std::this_thread::get_id() == threadId) {
+      proceed();
+    } else {
+      post(proceed);
+    }
+  });
+}
+
+void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCookie>>& cookies) {
+  if (!t.easy && !idleHandles.empty()) {
+    t.easy = idleHandles.back();
+    idleHandles.pop_back();
+  } else if (!t.easy) {
+    t.easy = curl_easy_init();
+  } else {
+    curl_easy_reset(t.easy);
+  }
+  if (t.headerList) {
+    curl_slist_free_all(t.headerList);
+    t.headerList = nullptr;
+  }
+  CURL* easy = t.easy;
+  void*& share = SessionAccess::share(*t.session);
+  if (!share) {
+    CURLSH* newShare = curl_share_init();
+    curl_share_setopt(newShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(newShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    share = newShare;
+  }
+  curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(share));
+  curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, t.parts.scheme.c_str());
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::onWrite);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.idleTimeout * 1000));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                   static_cast<long>(std::min(t.session->configuration().timeoutIntervalForResource(), 2.0e6) * 1000));
+
+  // TLS: 1.2 or later; the certificate chain and host name are checked in onVerify.
+  long tls = t.session->configuration().tlsMinimumSupportedProtocolVersion() == TlsProtocolVersion::TLSv13
+                 ? CURL_SSLVERSION_TLSv1_3
+                 : CURL_SSLVERSION_TLSv1_2;
+  curl_easy_setopt(easy, CURLOPT_SSLVERSION, tls);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+  curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Impl::onSslContext);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &t);
+
+  // Header fields: the request's, the configuration's additional ones, cookies, a download range.
+  HttpHeaderFields headers = t.request.allHttpHeaderFields();
+  for (const auto& [name, value] : t.session->configuration().httpAdditionalHeaders().all())
+    if (!headers.contains(name)) headers.set(name, value);
+  if (cookies && !cookies->empty()) headers.set("Cookie", *HttpCookie::requestHeaderFieldsWithCookies(*cookies).value("Cookie"));
+  if (t.isDownload() && t.downloadOffset > 0 && t.runtime->resume) {
+    headers.set("Range", "bytes=" + std::to_string(t.downloadOffset) + "-");
+    if (t.runtime->resume->entityTag) {
+      headers.set("If-Range", *t.runtime->resume->entityTag);
+    } else if (t.runtime->resume->lastModified) {
+      headers.set("If-Range", *t.runtime->resume->lastModified);
+    }
+  }
+  if (!headers.contains("Expect")) headers.set("Expect", "");
+  for (const auto& field : headers.fields()) {
+    if (field.name.empty() || !isSafeHeaderText(field.name) || field.name.find(':') != std::string::npos) continue;
+    for (const auto& value : field.values) {
+      if (!isSafeHeaderText(value)) continue;
+      std::string line = value.empty() ? field.name + ";" : field.name + ": " + value;
+      t.headerList = curl_slist_append(t.headerList, line.c_str());
+    }
+  }
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList);
+  if (!headers.contains("Accept-Encoding")) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+
+  // Method and body.
+  const std::string& method = t.request.httpMethod();
+  bool hasBody = t.bodyData || t.bodyStream;
+  if (hasBody) {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    if (t.bodyData) {
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.bodyData->size()));
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.bodyData->empty() ? "" : reinterpret_cast<const char*>(t.bodyData->data()));
+    } else {
+      if (t.bodyStream->streamStatus() == StreamStatus::NotOpen) t.bodyStream->open();
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.bodyLength));
+      curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Impl::onRead);
+      curl_easy_setopt(easy, CURLOPT_READDATA, &t);
+    }
+    if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (method == "GET") {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  } else if (method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else if (method == "POST") {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+  } else {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+  if (hasBody) SessionAccess::addBytesSent(*t.task, 0, t.bodyLength);
+
+  if (t.credential && t.credential->user() && t.credential->password()) {
+    curl_easy_setopt(easy, CURLOPT_HTTPAUTH,
+                     t.challengeMethod == kAuthenticationMethodHTTPDigest ? CURLAUTH_DIGEST : CURLAUTH_BASIC);
+    curl_easy_setopt(easy, CURLOPT_USERNAME, t.credential->user()->c_str());
+    curl_easy_setopt(easy, CURLOPT_PASSWORD, t.credential->password()->c_str());
+  }
+
+  t.lastActivity = SteadyClock::now();
+  curl_multi_add_handle(multi, easy);
+  t.inMulti = true;
+  if (t.suspended) curl_easy_pause(easy, CURLPAUSE_ALL);
+}
+
+// ---- Reading the response
+
+size_t Engine::Impl::onHeader(char* data, size_t size, size_t count, void* user) {
+  Transfer& t = *static_cast<Transfer*>(user);
+  size_t length = size * count;
+  t.lastActivity = SteadyClock::now();
+  std::string_view line(data, length);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
+    auto space = line.find(' ');
+    t.httpVersion = std::string(line.substr(0, space));
+    t.status = 0;
+    if (space != std::string_view::npos) {
+      std::string_view rest = line.substr(space + 1);
+      int status = 0;
+      std::size_t digits = 0;
+      while (digits < rest.size() && digits < 3 && rest[digits] >= '0' && rest[digits] <= '9')
+        status = status * 10 + (rest[digits++] - '0');
+      t.status = digits == 3 ? status : 0;
+    }
+    t.responseHeaders = {};
+    t.inHeaders = true;
+    return length;
+  }
+  if (line.empty()) {
+    if (t.inHeaders) {
+      t.inHeaders = false;
+      if (t.status >= 200 || t.status == 0) t.engine->headersDone(t);
+    }
+    return length;
+  }
+  if (!t.inHeaders) return length;
+  if (line.front() == ' ' || line.front() == '\t') {
+    // An obsolete folded line continues the previous field.
+    if (!t.responseHeaders.fields().empty()) {
+      const auto& last = t.responseHeaders.fields().back();
+      auto values = last.values;
+      values.back() += " " + std::string(trim(line));
+      std::string name = last.name;
+      t.responseHeaders.remove(name);
+      for (auto& value : values) t.responseHeaders.add(name, value);
+    }
+    return length;
+  }
+  auto colon = line.find(':');
+  if (colon == std::string_view::npos) return length;
+  t.responseHeaders.add(trim(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
+  return length;
+}
+
+void Engine::Impl::headersDone(Transfer& t) {
+  const auto& configuration = t.session->configuration();
+  if (auto storage = configuration.httpCookieStorage();
+      storage && configuration.httpShouldSetCookies() && t.request.httpShouldHandleCookies()) {
+    auto cookies = HttpCookie::cookiesWithResponseHeaderFields(t.responseHeaders, *t.request.url());
+    if (!cookies.empty()) {
+      SessionAccess::setCurrentRequest(*t.task, t.request);
+      storage->storeCookies(cookies, t.task);
+    }
+  }
+  bool redirect = (t.status == 301 || t.status == 302 || t.status == 303 || t.status == 307 || t.status == 308) &&
+                  t.responseHeaders.contains("Location");
+  if (redirect) {
+    t.interception = Transfer::Interception::Redirect;
+    return;
+  }
+  if (t.status == 401 && t.responseHeaders.contains("WWW-Authenticate")) {
+    for (const auto& value : t.responseHeaders.values("WWW-Authenticate")) {
+      std::string scheme = asciiLowercase(trim(std::string_view(value).substr(0, value.find(' '))));
+      if (scheme == "basic" || scheme == "digest") {
+        t.interception = Transfer::Interception::Challenge;
+        return;
+      }
+    }
+  }
+  deliverResponse(t);
+}
+
+void Engine::Impl::deliverResponse(Transfer& t) {
+  if (t.status > 0) {
+    t.response = std::make_shared<HttpUrlResponse>(*Url::parse(t.url), t.status, t.httpVersion, t.responseHeaders);
+  } else {
+    curl_off_t length = -1;
+    if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    t.response = std::make_shared<UrlResponse>(*Url::parse(t.url), std::nullopt, length >= 0 ? length : kURLResponseUnknownLength);
+  }
+  t.responseDelivered = true;
+  t.expected = t.response->expectedContentLength();
+  SessionAccess::setResponse(*t.task, t.response);
+  SessionAccess::addBytesReceived(*t.task, 0, t.expected);
+  if (t.isDownload()) {
+    bool resumed = t.downloadOffset > 0 && t.status == 206;
+    if (!resumed && t.downloadOffset > 0) t.downloadOffset = 0;  // the server sent the whole body again
+    if (t.downloadFileName.empty()) t.downloadFileName = newDownloadFileName();
+    t.acceptsRanges = t.responseHeaders.value("Accept-Ranges").value_or("").find("bytes") != std::string::npos ||
+                      t.responseHeaders.contains("ETag") || t.responseHeaders.contains("Last-Modified");
+    if (!openDownloadFile(t, resumed)) return;
+    if (t.runtime->resume) {
+      std::int64_t offset = t.downloadOffset;
+      std::int64_t total = t.expected >= 0 ? t.expected + offset : kURLResponseUnknownLength;
+      auto session = t.session;
+      auto task = t.downloadTask();
+      emit(session, [session, task, offset, total] {
+        if (auto delegate = session->delegate()) delegate->didResumeAtOffset(session, task, offset, total);
+      });
+    }
+    return;
+  }
+  t.cacheable = t.status >= 200 && t.status < 300 && t.request.httpMethod() == "GET";
+  emitResponse(t);
+}
+
+bool Engine::Impl::openDownloadFile(Transfer& t, bool append) {
+  if (t.fd >= 0) ::close(t.fd);
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
+  t.fd = ::open(t.downloadPath().c_str(), flags, 0600);
+  if (t.fd < 0) {
+    t.callbackError = makeURLError(url_error::kCannotCreateFile, t.url);
+    return false;
+  }
+  t.written = append ? t.downloadOffset : 0;
+  return true;
+}
+
+void Engine::Impl::emitResponse(Transfer& t) {
+  auto session = t.session;
+  auto task = t.task;
+  auto runtime = t.runtime;
+  auto response = t.response;
+  emit(session, [session, task, runtime, response] {
+    {
+      std::lock_guard lock(runtime->mutex);
+      if (runtime->gate == TaskRuntime::Gate::Open) runtime->gate = TaskRuntime::Gate::Waiting;
+    }
+    auto queue = session->delegateQueue();
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    auto completion = [runtime, queue, task, answered](UrlSessionResponseDisposition disposition) {
+      if (answered->exchange(true)) return;
+      bool cancel = disposition == UrlSessionResponseDisposition::Cancel;
+      openGate(runtime, queue, cancel);
+      if (cancel) task->cancel();
+    };
+    if (auto delegate = session->delegate()) {
+      delegate->didReceiveResponse(session, task, response, completion);
+    } else {
+      completion(UrlSessionResponseDisposition::Allow);
+    }
+  });
+}
+
+void Engine::Impl::emitData(Transfer& t, Bytes bytes) {
+  auto chunk = std::make_shared<const Bytes>(std::move(bytes));
+  auto size = static_cast<std::int64_t>(chunk->size());
+  t.runtime->undeliveredBytes.fetch_add(size);
+  auto session = t.session;
+  auto task = t.task;
+  auto runtime = t.runtime;
+  auto delivered = [this, task, runtime, size] {
+    if (runtime->undeliveredBytes.fetch_sub(size) - size <= kDeliveryLowWater &&
+        runtime->pausedForDelivery.exchange(false)) {
+      post([this, task] { unpause(task.get()); });
+    }
+  };
+  emit(session, [session, task, runtime, chunk, delivered] {
+    runGated(
+        runtime,
+        [session, task, chunk, delivered] {
+          if (auto delegate = session->delegate()) delegate->didReceiveData(session, task, *chunk);
+          delivered();
+        },
+        false, delivered);
+  });
+}
+
+size_t Engine::Impl::onWrite(char* data, size_t size, size_t count, void* user) {
+  Transfer& t = *static_cast<Transfer*>(user);
+  size_t length = size * count;
+  t.lastActivity = SteadyClock::now();
+  if (t.interception != Transfer::Interception::None) {
+    std::size_t room = kMaxInterceptedBody - std::min(kMaxInterceptedBody, t.interceptedBody.size());
+    t.interceptedBody.insert(t.interceptedBody.end(), data, data + std::min(room, length));
+    return length;
+  }
+  if (!t.responseDelivered) t.engine->deliverResponse(t);
+  if (t.callbackError) return 0;
+  if (t.isDownload()) {
+    std::size_t done = 0;
+    while (done < length) {
+      ssize_t n = ::write(t.fd, data + done, length - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        t.callbackError = makeURLError(url_error::kCannotWriteToFile, t.url);
+        return 0;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    t.written += static_cast<std::int64_t>(length);
+    t.received += static_cast<std::int64_t>(length);
+    std::int64_t total = t.written;
+    std::int64_t expected = t.expected >= 0 ? t.expected + t.downloadOffset : kURLResponseUnknownLength;
+    SessionAccess::addBytesReceived(*t.task, t.received, t.expected);
+    auto session = t.session;
+    auto task = t.downloadTask();
+    auto written = static_cast<std::int64_t>(length);
+    t.engine->emit(session, [session, task, written, total, expected] {
+      if (auto delegate = session->delegate()) delegate->didWriteData(session, task, written, total, expected);
+    });
+    return length;
+  }
+  // Keep the delegate queue from piling up more than a few megabytes.
+  auto& runtime = *t.runtime;
+  if (runtime.undeliveredBytes.load() > kDeliveryHighWater) {
+    runtime.pausedForDelivery.store(true);
+    if (runtime.undeliveredBytes.load() > kDeliveryLowWater) return CURL_WRITEFUNC_PAUSE;
+    runtime.pausedForDelivery.store(false);
+  }
+  t.received += static_cast<std::int64_t>(length);
+  SessionAccess::addBytesReceived(*t.task, t.received, t.expected);
+  if (t.cacheable) {
+    if (t.cacheCopy.size() + length <= kMaxCacheableBody) {
+      t.cacheCopy.insert(t.cacheCopy.end(), data, data + length);
+    } else {
+      t.cacheable = false;
+      Bytes().swap(t.cacheCopy);
+    }
+  }
+  t.engine->emitData(t, Bytes(data, data + length));
+  return length;
+}
+
+size_t Engine::Impl::onRead(char* buffer, size_t size, size_t count, void* user) {
+  Transfer& t = *static_cast<Transfer*>(user);
+  if (!t.bodyStream) return 0;
+  ssize_t n = t.bodyStream->read(reinterpret_cast<std::uint8_t*>(buffer), size * count);
+  if (n < 0) {
+    Error error = makeURLError(url_error::kRequestBodyStreamExhausted, t.url);
+    if (auto streamError = t.bodyStream->streamError()) error.mutableUserInfo()[kUnderlyingErrorKey] = *streamError;
+    t.callbackError = error;
+    return CURL_READFUNC_ABORT;
+  }
+  t.lastActivity = SteadyClock::now();
+  t.bodyRead += n;
+  return static_cast<size_t>(n);
+}
+
+int Engine::Impl::onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t uploaded) {
+  Transfer& t = *static_cast<Transfer*>(user);
+  // Body bytes sent: libcurl's count, which includes chunk framing when the body is a stream.
+  std::int64_t ulnow = t.bodyStream ? std::min<std::int64_t>(uploaded, t.bodyRead) : uploaded;
+  if (ulnow > t.uploadReported) {
+    std::int64_t sent = ulnow - t.uploadReported;
+    t.uploadReported = ulnow;
+    t.lastActivity = SteadyClock::now();
+    std::int64_t expected = t.bodyLength >= 0 ? t.bodyLength : (ultotal > 0 ? ultotal : kUrlSessionTransferSizeUnknown);
+    std::int64_t total = ulnow;
+    SessionAccess::addBytesSent(*t.task, total, expected);
+    auto session = t.session;
+    auto task = t.task;
+    t.engine->emit(session, [session, task, sent, total, expected] {
+      if (auto delegate = session->delegate()) delegate->didSendBodyData(session, task, sent, total, expected);
+    });
+  }
+  return 0;
+}
+
+// ---- TLS
+
+CURLcode Engine::Impl::onSslContext(CURL*, void* sslContext, void* user) {
+  SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslContext), &Impl::onVerify, user);
+  return CURLE_OK;
+}
+
+int Engine::Impl::onVerify(X509_STORE_CTX* context, void* user) {
+  Transfer& t = *static_cast<Transfer*>(user);
+  auto trust = ServerTrust::fromOpenSSLChain(X509_STORE_CTX_get0_untrusted(context), t.parts.host);
+  bool accept = t.engine->decideTrust(t, trust);
+  X509_STORE_CTX_set_error(context, accept ? X509_V_OK : X509_V_ERR_APPLICATION_VERIFICATION);
+  return accept ? 1 : 0;
+}
+
+// Asks the delegate about the server's certificate and waits for the answer: the handshake cannot
+// go on without it. The wait ends at the request's timeout or when the task is cancelled.
+bool Engine::Impl::decideTrust(Transfer& t, const std::shared_ptr<ServerTrust>& trust) {
+  TrustEvaluation evaluation = evaluateServerTrust(*trust);
+  auto untrusted = [&] {
+    t.callbackError = evaluation.error ? *evaluation.error : makeURLError(url_error::kServerCertificateUntrusted, t.url);
+    return false;
+  };
+  auto session = t.session;
+  if (!session->delegate()) return evaluation.isTrusted() || untrusted();
+
+  flush();  // events of the task so far come first
+  auto task = t.task;
+  auto runtime = t.runtime;
+  UrlAuthenticationChallenge challenge(
+      UrlProtectionSpace(t.parts.host, t.parts.port, t.parts.scheme, std::nullopt, kAuthenticationMethodServerTrust,
+                         false, trust),
+      std::nullopt, 0, nullptr, std::nullopt);
+  {
+    std::lock_guard lock(runtime->mutex);
+    runtime->challengeAnswer.reset();
+  }
+  session->delegateQueue()->async([session, task, runtime, challenge] {
+    ChallengeCompletion completion = [runtime](UrlSessionAuthChallengeDisposition disposition,
+                                               std::optional<UrlCredential> credential) {
+      std::lock_guard lock(runtime->mutex);
+      if (runtime->challengeAnswer) return;
+      runtime->challengeAnswer = std::make_pair(disposition, std::move(credential));
+      runtime->challengeCondition.notify_all();
+    };
+    if (auto delegate = session->delegate()) {
+      delegate->didReceiveChallenge(session, task, challenge, completion);
+    } else {
+      completion(UrlSessionAuthChallengeDisposition::PerformDefaultHandling, std::nullopt);
+    }
+  });
+
+  std::unique_lock lock(runtime->mutex);
+  auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                           std::chrono::duration<double>(t.idleTimeout));
+  runtime->challengeCondition.wait_until(lock, deadline,
+                                         [&] { return runtime->challengeAnswer.has_value() || runtime->cancelRequested; });
+  if (runtime->cancelRequested) {
+    t.callbackError = makeURLError(url_error::kCancelled, t.url);
+    return false;
+  }
+  if (!runtime->challengeAnswer) {
+    t.callbackError = makeURLError(url_error::kTimedOut, t.url);
+    return false;
+  }
+  auto [disposition, credential] = *runtime->challengeAnswer;
+  lock.unlock();
+  t.lastActivity = SteadyClock::now();
+  switch (disposition) {
+    case UrlSessionAuthChallengeDisposition::UseCredential:
+      if (credential && credential->serverTrust()) return true;
+      return untrusted();
+    case UrlSessionAuthChallengeDisposition::CancelAuthenticationChallenge:
+      t.callbackError = makeURLError(url_error::kCancelled, t.url);
+      return false;
+    case UrlSessionAuthChallengeDisposition::PerformDefaultHandling:
+    case UrlSessionAuthChallengeDisposition::RejectProtectionSpace:
+      return evaluation.isTrusted() || untrusted();
+  }
+  return false;
+}
+
+// ---- Ending an attempt
+
+void Engine::Impl::removeFromMulti(Transfer& t) {
+  if (t.inMulti) {
+    curl_multi_remove_handle(multi, t.easy);
+    t.inMulti = false;
+  }
+  if (t.bodyStream) t.bodyStream->close();
+}
+
+void Engine::Impl::finish(Transfer& t, CURLcode code) {
+  removeFromMulti(t);
+  if (t.runtime->cancelRequested) {
+    cancel(t);
+    return;
+  }
+  if (code != CURLE_OK || t.callbackError) {
+    Error error = t.callbackError ? *t.callbackError : makeURLError(urlErrorCodeForCurl(code), t.url);
+    fail(t, error);
+    return;
+  }
+  if (t.interception == Transfer::Interception::Redirect) {
+    handleRedirect(t);
+    return;
+  }
+  if (t.interception == Transfer::Interception::Challenge) {
+    handleChallenge(t);
+    return;
+  }
+  if (!t.responseDelivered) {
+    deliverResponse(t);
+    if (t.callbackError) {
+      fail(t, *t.callbackError);
+      return;
+    }
+  }
+  if (t.isDownload()) {
+    if (t.fd >= 0) ::close(t.fd);
+    t.fd = -1;
+    auto session = t.session;
+    auto task = t.downloadTask();
+    auto path = t.downloadPath();
+    emit(session, [session, task, path] {
+      if (auto delegate = session->delegate()) delegate->didFinishDownloadingToURL(session, task, path);
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+    });
+  } else if (t.cacheable) {
+    auto session = t.session;
+    auto task = t.task;
+    auto runtime = t.runtime;
+    CachedUrlResponse proposed{t.response, std::make_shared<const Bytes>(std::move(t.cacheCopy))};
+    emit(session, [session, task, runtime, proposed] {
+      runGated(
+          runtime,
+          [session, task, proposed] {
+            if (auto delegate = session->delegate())
+              delegate->willCacheResponse(session, task, proposed, [](std::optional<CachedUrlResponse>) {});
+          },
+          false);
+    });
+  }
+  complete(t, std::nullopt);
+}
+
+namespace {
+
+// The request a redirect proposes: the method changes to GET where HTTP says so, and credentials
+// and cookies never travel to another origin.
+UrlRequest makeRedirectRequest(const UrlRequest& current, int status, const Url& location) {
+  UrlRequest next = current;
+  next.setUrl(location);
+  const std::string& method = current.httpMethod();
+  if (((status == 301 || status == 302) && method == "POST") || (status == 303 && method != "HEAD")) {
+    next.setHttpMethod("GET");
+    next.setHttpBody(std::optional<Bytes>());
+    next.setHttpBodyStream(nullptr);
+    next.setValueForHttpHeaderField(std::nullopt, "Content-Type");
+    next.setValueForHttpHeaderField(std::nullopt, "Content-Length");
+  }
+  if (!current.url() || !isSameOrigin(current.url()->absoluteString(), location.absoluteString())) {
+    next.removeCredentialHeaderFields();
+  }
+  return next;
+}
+
+}  // namespace
+
+void Engine::Impl::handleRedirect(Transfer& t) {
+  if (++t.redirects > kMaxRedirects) {
+    fail(t, makeURLError(url_error::kHTTPTooManyRedirects, t.url));
+    return;
+  }
+  auto response = std::make_shared<const HttpUrlResponse>(*t.request.url(), t.status, t.httpVersion, t.responseHeaders);
+  auto location = response->valueForHttpHeaderField("Location");
+  auto target = location ? Url::parse(*location, *t.request.url()) : std::nullopt;
+  auto targetParts = target ? parseUrlParts(target->absoluteString()) : std::nullopt;
+  if (!targetParts || (targetParts->scheme != "http" && targetParts->scheme != "https") || targetParts->host.empty()) {
+    finalizeIntercepted(t);  // nowhere to go: the redirect response is the answer
+    return;
+  }
+  UrlRequest proposed = makeRedirectRequest(t.request, t.status, *target);
+  auto session = t.session;
+  auto task = t.task;
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  emit(session, [this, session, task, response, proposed, answered] {
+    auto completion = [this, task, answered](std::optional<UrlRequest> next) {
+      if (answered->exchange(true)) return;
+      post([this, task, next = std::move(next)] {
+        Transfer* t = find(task.get());
+        if (!t) return;
+        if (t->runtime->cancelRequested) {
+          cancel(*t);
+          return;
+        }
+        if (next && next->url()) {
+          t->request = *next;
+          t->credential.reset();
+          SessionAccess::setCurrentRequest(*task, *next);
+          beginAttempt(*t);
+        } else {
+          finalizeIntercepted(*t);
+        }
+      });
+    };
+    if (auto delegate = session->delegate()) {
+      delegate->willPerformHttpRedirection(session, task, response, proposed, completion);
+    } else {
+      completion(proposed);
+    }
+  });
+}
+
+void Engine::Impl::handleChallenge(Transfer& t) {
+  std::string method;
+  std::optional<std::string> realm;
+  for (const auto& value : t.responseHeaders.values("WWW-Authenticate")) {
+    std::string_view text(value);
+    std::string scheme = asciiLowercase(trim(text.substr(0, text.find(' '))));
+    if (scheme != "basic" && scheme != "digest") continue;
+    method = scheme == "basic" ? kAuthenticationMethodHTTPBasic : kAuthenticationMethodHTTPDigest;
+    auto at = asciiLowercase(text).find("realm=");
+    if (at != std::string::npos) {
+      std::string_view rest = text.substr(at + 6);
+      if (!rest.empty() && rest.front() == '"') {
+        rest.remove_prefix(1);
+        realm = std::string(rest.substr(0, rest.find('"')));
+      } else {
+        realm = std::string(trim(rest.substr(0, rest.find(','))));
+      }
+    }
+    break;
+  }
+  t.challengeMethod = method;
+  auto response = std::make_shared<const HttpUrlResponse>(*t.request.url(), t.status, t.httpVersion, t.responseHeaders);
+  UrlAuthenticationChallenge challenge(UrlProtectionSpace(t.parts.host, t.parts.port, t.parts.scheme, realm, method),
+                                       std::nullopt, t.authFailures, response, std::nullopt);
+  auto session = t.session;
+  auto task = t.task;
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  emit(session, [this, session, task, challenge, answered] {
+    ChallengeCompletion completion = [this, task, answered](UrlSessionAuthChallengeDisposition disposition,
+                                                            std::optional<UrlCredential> credential) {
+      if (answered->exchange(true)) return;
+      post([this, task, disposition, credential = std::move(credential)] {
+        Transfer* t = find(task.get());
+        if (!t) return;
+        if (t->runtime->cancelRequested) {
+          cancel(*t);
+          return;
+        }
+        switch (disposition) {
+          case UrlSessionAuthChallengeDisposition::UseCredential:
+            if (credential && credential->user() && credential->password()) {
+              t->credential = credential;
+              ++t->authFailures;
+              beginAttempt(*t);
+              return;
+            }
+            finalizeIntercepted(*t);
+            return;
+          case UrlSessionAuthChallengeDisposition::CancelAuthenticationChallenge:
+            complete(*t, makeURLError(url_error::kCancelled, t->url));
+            return;
+          case UrlSessionAuthChallengeDisposition::PerformDefaultHandling:
+          case UrlSessionAuthChallengeDisposition::RejectProtectionSpace:
+            finalizeIntercepted(*t);
+            return;
+        }
+      });
+    };
+    if (auto delegate = session->delegate()) {
+      delegate->didReceiveChallenge(session, task, challenge, completion);
+    } else {
+      completion(UrlSessionAuthChallengeDisposition::PerformDefaultHandling, std::nullopt);
+    }
+  });
+}
+
+// The redirect or challenge response becomes the task's answer, with the body kept of it.
+void Engine::Impl::finalizeIntercepted(Transfer& t) {
+  t.interception = Transfer::Interception::None;
+  Bytes body = std::move(t.interceptedBody);
+  t.interceptedBody.clear();
+  deliverResponse(t);
+  if (t.callbackError) {
+    fail(t, *t.callbackError);
+    return;
+  }
+  if (!body.empty()) {
+    if (t.isDownload()) {
+      if (::write(t.fd, body.data(), body.size()) != static_cast<ssize_t>(body.size())) {
+        fail(t, makeURLError(url_error::kCannotWriteToFile, t.url));
+        return;
+      }
+      t.written += static_cast<std::int64_t>(body.size());
+    } else {
+      t.received = static_cast<std::int64_t>(body.size());
+      SessionAccess::addBytesReceived(*t.task, t.received, t.expected);
+      emitData(t, std::move(body));
+    }
+  }
+  if (t.isDownload()) {
+    finish(t, CURLE_OK);
+    return;
+  }
+  complete(t, std::nullopt);
+}
+
+void Engine::Impl::fail(Transfer& t, Error error) {
+  if (t.isDownload()) {
+    bool resumable = t.written > 0 && t.acceptsRanges && (t.status == 200 || t.status == 206);
+    if (resumable) {
+      ResumeInfo info;
+      info.url = t.url;
+      info.fileName = t.downloadFileName;
+      info.offset = t.written;
+      info.entityTag = t.responseHeaders.value("ETag");
+      info.lastModified = t.responseHeaders.value("Last-Modified");
+      info.headers = t.request.allHttpHeaderFields();
+      error.mutableUserInfo()[kURLSessionDownloadTaskResumeDataKey] = makeResumeData(info);
+      t.downloadFileName.clear();  // the file stays for the resumed download
+    }
+  }
+  complete(t, std::move(error));
+}
+
+void Engine::Impl::cancel(Transfer& t) {
+  removeFromMulti(t);
+  Error error = makeURLError(url_error::kCancelled, t.url);
+  std::function<void(std::optional<Bytes>)> resumeCompletion;
+  {
+    std::lock_guard lock(t.runtime->mutex);
+    resumeCompletion = std::move(t.runtime->resumeDataCompletion);
+    t.runtime->resumeDataCompletion = nullptr;
+  }
+  if (t.isDownload()) {
+    std::optional<Bytes> resumeData;
+    if (t.written > 0 && !t.downloadFileName.empty() && (t.status == 200 || t.status == 206)) {
+      ResumeInfo info;
+      info.url = t.url;
+      info.fileName = t.downloadFileName;
+      info.offset = t.written;
+      info.entityTag = t.responseHeaders.value("ETag");
+      info.lastModified = t.responseHeaders.value("Last-Modified");
+      info.headers = t.request.allHttpHeaderFields();
+      resumeData = makeResumeData(info);
+      error.mutableUserInfo()[kURLSessionDownloadTaskResumeDataKey] = *resumeData;
+      t.downloadFileName.clear();  // kept for the resumed download
+    }
+    if (resumeCompletion) {
+      emit(t.session, [resumeCompletion, resumeData] { resumeCompletion(resumeData); });
+    }
+  } else if (resumeCompletion) {
+    emit(t.session, [resumeCompletion] { resumeCompletion(std::nullopt); });
+  }
+  complete(t, std::move(error));
+}
+
+void Engine::Impl::complete(Transfer& t, std::optional<Error> error) {
+  removeFromMulti(t);
+  if (t.fd >= 0) ::close(t.fd);
+  t.fd = -1;
+  if (t.isDownload() && !t.downloadFileName.empty() && (error || !t.responseDelivered)) {
+    std::error_code ignored;
+    std::filesystem::remove(t.downloadPath(), ignored);
+  }
+  t.runtime->completionEmitted = true;
+  auto session = t.session;
+  auto task = t.task;
+  auto runtime = t.runtime;
+  std::string url = t.url;
+  emit(session, [session, task, runtime, error, url] {
+    runGated(
+        runtime,
+        [session, task, runtime, error, url] {
+          auto result = error;
+          bool cancelled;
+          {
+            std::lock_guard lock(runtime->mutex);
+            cancelled = runtime->dispositionCancelled;
+          }
+          if (cancelled && (!result || result->code() != url_error::kCancelled))
+            result = makeURLError(url_error::kCancelled, url);
+          SessionAccess::setCompleted(*task, result);
+          if (auto delegate = session->delegate()) delegate->didCompleteWithError(session, task, result);
+          SessionAccess::taskCompletionDelivered(*session);
+        },
+        true);
+  });
+  if (t.easy) {
+    curl_easy_setopt(t.easy, CURLOPT_SHARE, nullptr);  // the session's pool may go before the handle
+    curl_easy_reset(t.easy);
+    if (idleHandles.size() < 16) {
+      idleHandles.push_back(t.easy);
+    } else {
+      curl_easy_cleanup(t.easy);
+    }
+  }
+  if (t.headerList) curl_slist_free_all(t.headerList);
+  transfers.erase(t.task.get());  // destroys t
+}
+
+}  // namespace platform::detail

@@ -1,0 +1,95 @@
+// Internals of the URL session shared by the session, its tasks and the network engine. Not for
+// use outside platform/net.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/net/url_session.h"
+
+namespace platform::detail {
+
+// Where an upload task's body comes from.
+struct BodySource {
+  enum class Kind { None, Data, File, DelegateStream };
+  Kind kind = Kind::None;
+  std::shared_ptr<const Bytes> data;
+  std::filesystem::path file;
+};
+
+// What a download needs to continue where it stopped. Request headers that carry secrets are not
+// kept in it.
+struct ResumeInfo {
+  std::string url;
+  std::string fileName;  // a file of downloadDirectory()
+  std::int64_t offset = 0;
+  std::optional<std::string> entityTag;
+  std::optional<std::string> lastModified;
+  HttpHeaderFields headers;
+};
+
+std::optional<ResumeInfo> parseResumeData(const Bytes& data);
+Bytes makeResumeData(const ResumeInfo& info);
+// The folder (mode 0700) that holds downloads in progress.
+std::filesystem::path downloadDirectory();
+// A new file name in that folder.
+std::string newDownloadFileName();
+
+// State of one task shared between the task object, the network thread and the delegate queue.
+struct TaskRuntime {
+  BodySource body;
+  std::optional<ResumeInfo> resume;
+
+  std::mutex mutex;
+  // Events after a response wait for the delegate's disposition.
+  enum class Gate { Open, Waiting, Flushing, Cancelled };
+  Gate gate = Gate::Open;
+  std::vector<std::function<void()>> held;
+  bool dispositionCancelled = false;
+
+  // Bytes handed to the delegate queue and not yet delivered; the transfer pauses above a limit.
+  std::atomic<std::int64_t> undeliveredBytes{0};
+  std::atomic<bool> pausedForDelivery{false};
+
+  // A server-trust challenge the network thread waits for.
+  std::condition_variable challengeCondition;
+  std::optional<std::pair<UrlSessionAuthChallengeDisposition, std::optional<UrlCredential>>> challengeAnswer;
+  bool cancelRequested = false;
+  std::function<void(std::optional<Bytes>)> resumeDataCompletion;
+
+  bool counted = false;            // counted among the session's outstanding tasks
+  bool completionEmitted = false;  // network thread only
+};
+
+// Access to the private parts of sessions and tasks for the engine.
+class SessionAccess {
+ public:
+  static std::shared_ptr<TaskRuntime> runtime(UrlSessionTask& task) { return task.runtime_; }
+  static void setCurrentRequest(UrlSessionTask& task, UrlRequest request);
+  static void setResponse(UrlSessionTask& task, std::shared_ptr<const UrlResponse> response);
+  static void setCompleted(UrlSessionTask& task, std::optional<Error> error);
+  static void setState(UrlSessionTask& task, UrlSessionTaskState state);
+  static void addBytesSent(UrlSessionTask& task, std::int64_t total, std::int64_t expected);
+  static void addBytesReceived(UrlSessionTask& task, std::int64_t total, std::int64_t expected);
+  static void taskCompletionDelivered(UrlSession& session) { session.taskCompletionDelivered(); }
+  static void*& share(UrlSession& session) { return session.share_; }
+  static std::shared_ptr<UrlSession> session(UrlSessionTask& task) { return task.session_.lock(); }
+};
+
+// Runs `event` now, holds it while the gate waits, or drops it (calling `onDrop`) after a cancel.
+// Completion events pass a cancelled gate.
+void runGated(const std::shared_ptr<TaskRuntime>& runtime, std::function<void()> event, bool passCancelled,
+              std::function<void()> onDrop = nullptr);
+// Opens the gate after the delegate's disposition; held events then run in order on `queue`.
+void openGate(const std::shared_ptr<TaskRuntime>& runtime, const std::shared_ptr<Executor>& queue, bool cancelled);
+
+}  // namespace platform::detail
