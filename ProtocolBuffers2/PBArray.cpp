@@ -343,9 +343,7 @@ PBMutableArray::PBMutableArray(PBArrayValueType valueType, std::uint64_t capacit
 }
 
 PBMutableArray::~PBMutableArray() {
-  const std::weak_ptr<PBMutableArrayDelegate> none;
-  const bool hasDelegate = none.owner_before(_delegate) || _delegate.owner_before(none);
-  PLATFORM_ASSERT(!hasDelegate, "Delegate must be cleared before release.");
+  PLATFORM_ASSERT(_delegate == nullptr, "Delegate must be cleared before release.");
 }
 
 std::shared_ptr<PBMutableArray> PBMutableArray::arrayWithValueType(PBArrayValueType valueType) {
@@ -373,7 +371,7 @@ std::shared_ptr<PBMutableArray> PBMutableArray::arrayWithInt32(std::int32_t valu
 void PBMutableArray::ensureAdditionalCapacity(std::uint64_t count) {
   // The delegate hears of every addition, whether or not the block grows. It may change the
   // array, so the room needed is worked out after it has been told.
-  if (auto delegate = _delegate.lock()) delegate->pbMutableArray(*this, count);
+  if (_delegate != nullptr) _delegate->pbMutableArray(*this, count);
   if (count > UINT64_MAX - _count) raiseAllocationFailure(UINT64_MAX);
   growTo(_count + count);
 }

@@ -181,8 +181,9 @@ class PBMutableArray final : public PBArray {
   // Tells the delegate, then makes room for `count` more elements.
   void ensureAdditionalCapacity(std::uint64_t count);
 
-  std::weak_ptr<PBMutableArrayDelegate> delegate() const { return _delegate; }
-  void setDelegate(std::weak_ptr<PBMutableArrayDelegate> delegate) { _delegate = std::move(delegate); }
+  // The delegate is not owned: whoever makes itself the delegate clears it before it goes away.
+  PBMutableArrayDelegate* delegate() const { return _delegate; }
+  void setDelegate(PBMutableArrayDelegate* delegate) { _delegate = delegate; }
   std::uint64_t mutationCount() const { return _mutationCount; }
 
   std::shared_ptr<PBArray> copy() const override;
@@ -196,7 +197,7 @@ class PBMutableArray final : public PBArray {
   void replaceNumber(PBArrayValueType type, std::uint64_t index, const void* value);
 
   std::uint64_t _mutationCount = 0;
-  std::weak_ptr<PBMutableArrayDelegate> _delegate;
+  PBMutableArrayDelegate* _delegate = nullptr;
 
   friend void PBArrayAddRetainedObject(PBMutableArray& array, PBObjectRef object);
 };

@@ -1,5 +1,7 @@
 #include "ProtocolBuffers2/PBDescriptor.h"
 
+#include <algorithm>
+
 #include "ProtocolBuffers2/PBSupport.h"
 #include "platform/base/assert.h"
 
@@ -11,7 +13,44 @@ PBDescriptor::PBDescriptor(const PBClass* messageClass, std::shared_ptr<PBArray>
       enums_(std::move(enums)),
       storageSize_(storageSize),
       wireFormat_(wireFormat),
-      extensionRanges_(std::move(extensionRanges)) {}
+      extensionRanges_(std::move(extensionRanges)) {
+  for (std::uint64_t i = 0; i < PBArrayCount(fields_.get()); ++i) {
+    const auto* field = static_cast<const PBFieldDescriptor*>(fields_->objectAtIndex(i).get());
+    fieldList_.push_back(field);
+    PLATFORM_ASSERT(field->offset() >= 4 && field->offset() < storageSize_,
+                    PBStringWithFormat("Field %s lies outside the storage", field->fieldDescription()->name));
+    const bool objectSlot = field->isRepeated() || PBTypeIsObject(field->type());
+    if (objectSlot) objectSlotOffsets_.push_back(field->offset());
+    const std::uint64_t width = objectSlot ? sizeof(PBObjectRef) : PBValueTypes[PBArrayValueTypeForPBType(field->type())].width;
+    const std::uint64_t alignment = objectSlot ? alignof(PBObjectRef) : width;
+    if (field->offset() % alignment != 0 || width > storageSize_ - field->offset()) validStorageLayout_ = false;
+    hasWordCount_ = std::max<std::uint64_t>(hasWordCount_, field->hasIndex() / 32 + 1);
+    // The first field in row order keeps a selector; each field's selectors in the order they are tried.
+    const PBAccessorKind repeatedOrder[] = {PBAccessorKind::Getter, PBAccessorKind::Setter, PBAccessorKind::Has,
+                                            PBAccessorKind::SetHas};
+    const PBAccessorKind singularOrder[] = {PBAccessorKind::Getter, PBAccessorKind::Has, PBAccessorKind::SetHas,
+                                            PBAccessorKind::Setter};
+    for (PBAccessorKind kind : field->isRepeated() ? repeatedOrder : singularOrder) {
+      const std::string& selector = kind == PBAccessorKind::Getter   ? field->getSel()
+                                    : kind == PBAccessorKind::Setter ? field->setSel()
+                                    : kind == PBAccessorKind::Has    ? field->hasSel()
+                                                                     : field->setHasSel();
+      accessors_.emplace(selector, PBAccessor{kind, field});
+    }
+  }
+  for (const PBFieldDescriptor* field : fieldList_) {
+    if (field->offset() < hasWordCount_ * 4) validStorageLayout_ = false;  // slots follow the has-bit words
+  }
+  for (std::uint64_t i = 0; i < PBArrayCount(extensionRanges_.get()); ++i)
+    rangeList_.push_back(static_cast<const PBExtensionRange*>(extensionRanges_->objectAtIndex(i).get()));
+  PLATFORM_ASSERT(hasWordCount_ * 4 <= storageSize_ || fieldList_.empty(), "Has-bit words lie outside the storage");
+}
+
+std::optional<PBAccessor> PBDescriptor::accessorForSelector(std::string_view selector) const {
+  const auto it = accessors_.find(std::string(selector));
+  if (it == accessors_.end()) return std::nullopt;
+  return it->second;
+}
 
 std::shared_ptr<PBDescriptor> PBDescriptor::allocDescriptorForClass(
     const PBClass* messageClass, const PBClass* rootClass, const PBMessageFieldDescription* fields,

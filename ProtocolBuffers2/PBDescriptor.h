@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "ProtocolBuffers2/PBArray.h"
 #include "ProtocolBuffers2/PBClass.h"
@@ -23,6 +26,16 @@ class PBExtensionRange final : public PBObject {
 
  private:
   const PBMessageExtensionRangeDescription* description_;
+};
+
+// One accessor a message answers by name: which field, and which of its four operations. A field
+// named "eventTimeMs" answers "eventTimeMs" (getter), "setEventTimeMs:" (setter), "hasEventTimeMs"
+// (has-test) and "setHasEventTimeMs:" (has-clearer).
+enum class PBAccessorKind { Getter, Setter, Has, SetHas };
+
+struct PBAccessor {
+  PBAccessorKind kind;
+  const PBFieldDescriptor* field;
 };
 
 class PBDescriptor final : public PBObject {
@@ -63,6 +76,25 @@ class PBDescriptor final : public PBObject {
   PBObjectRef extensionWithNumber(std::uint32_t fieldNumber) const;
   PBObjectRef extensionWithName(std::string_view name) const;
 
+  // ---- facts the message code reads on every operation, computed once ----
+
+  // The field descriptors in row order, without going through the object array.
+  const std::vector<const PBFieldDescriptor*>& fieldList() const { return fieldList_; }
+  // The extension ranges in table order.
+  const std::vector<const PBExtensionRange*>& rangeList() const { return rangeList_; }
+  // Storage offsets of the slots that hold a shared reference: bytes, strings, messages, groups
+  // and repeated fields.
+  const std::vector<std::uint64_t>& objectSlotOffsets() const { return objectSlotOffsets_; }
+  // Whether every value slot fits the storage with its width and alignment (a shared reference
+  // takes sizeof(PBObjectRef) bytes at a multiple of 8), so that messages can live in it.
+  bool hasValidStorageLayout() const { return validStorageLayout_; }
+  // Number of has-bit words at the start of the storage.
+  std::uint64_t hasWordCount() const { return hasWordCount_; }
+  // The accessor a selector names: the first field in row order that answers to it; for a
+  // repeated field its getter, setter, has-test and has-clearer are tried in that order, for a
+  // singular field getter, has-test, has-clearer, setter. None when no field answers.
+  std::optional<PBAccessor> accessorForSelector(std::string_view selector) const;
+
   // A descriptor is immutable: its copy is itself.
   std::shared_ptr<PBDescriptor> copy() const;
   std::string className() const override { return "PBDescriptor"; }
@@ -75,4 +107,11 @@ class PBDescriptor final : public PBObject {
   std::uint64_t storageSize_;
   bool wireFormat_;
   std::shared_ptr<PBArray> extensionRanges_;
+
+  std::vector<const PBFieldDescriptor*> fieldList_;
+  std::vector<const PBExtensionRange*> rangeList_;
+  std::vector<std::uint64_t> objectSlotOffsets_;
+  std::uint64_t hasWordCount_ = 0;
+  bool validStorageLayout_ = true;
+  std::unordered_map<std::string, PBAccessor> accessors_;
 };
