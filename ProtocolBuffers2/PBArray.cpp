@@ -128,11 +128,6 @@ std::shared_ptr<PBMutableArray> PBArray::arrayWithInt32s(std::initializer_list<s
   return array;
 }
 
-const void* PBArray::data() const {
-  if (_capacity == 0) return nullptr;
-  return _valueType == PBArrayValueTypeObject ? static_cast<const void*>(_objects.data()) : _numbers.get();
-}
-
 void PBArray::checkValueType(PBArrayValueType expected) const {
   if (_valueType != expected) raiseTypeMismatch(PBValueTypes[expected].name);
 }

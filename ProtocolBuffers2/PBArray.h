@@ -71,7 +71,10 @@ class PBArray : public PBObject {
   std::uint64_t capacity() const { return _capacity; }
   // The element block: `count` elements of the value type's width (PBObjectRef for objects);
   // null while the capacity is 0.
-  const void* data() const;
+  const void* data() const {
+    if (_capacity == 0) return nullptr;
+    return _valueType == PBArrayValueTypeObject ? static_cast<const void*>(_objects.data()) : _numbers.get();
+  }
 
   const PBObjectRef& objectAtIndex(std::uint64_t index) const;
   const PBObjectRef& objectAtIndexedSubscript(std::uint64_t index) const { return objectAtIndex(index); }
@@ -121,14 +124,15 @@ class PBArray : public PBObject {
   void releaseAll();
   std::uint8_t* numberSlot(std::uint64_t index) const;
 
-  std::int32_t _valueType;
-  std::uint64_t _capacity = 0;
+  // The count and the element blocks first: what reading and writing an array touch lies together.
   std::uint64_t _count = 0;
   struct FreeBlock {
     void operator()(std::uint8_t* block) const;
   };
   std::unique_ptr<std::uint8_t, FreeBlock> _numbers;  // number arrays: the element block (malloc'd)
   std::vector<PBObjectRef> _objects;  // object arrays: `_count` elements, room for `_capacity`
+  std::int32_t _valueType;
+  std::uint64_t _capacity = 0;
 };
 
 class PBMutableArray final : public PBArray {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ProtocolBuffers2/PBSupport.h"
+#include "ProtocolBuffers2/PBWireSizes.h"
 #include "platform/base/assert.h"
 
 PBDescriptor::PBDescriptor(const PBClass* messageClass, std::shared_ptr<PBArray> fields,
@@ -21,6 +22,11 @@ PBDescriptor::PBDescriptor(const PBClass* messageClass, std::shared_ptr<PBArray>
                     PBStringWithFormat("Field %s lies outside the storage", field->fieldDescription()->name));
     const bool objectSlot = field->isRepeated() || PBTypeIsObject(field->type());
     if (objectSlot) objectSlotOffsets_.push_back(field->offset());
+    fieldLayouts_.push_back(PBFieldLayout{field->tag(), field->number(), field->offset(), field->hasIndex() / 32,
+                                          1u << (field->hasIndex() % 32), field->type(),
+                                          static_cast<std::uint32_t>(PBComputeTagSize(static_cast<std::int32_t>(field->number()))),
+                                          PBArrayValueTypeForPBType(field->type()), field->isRepeated(),
+                                          field->isPackable(), objectSlot, field});
     const std::uint64_t width = objectSlot ? sizeof(PBObjectRef) : PBValueTypes[PBArrayValueTypeForPBType(field->type())].width;
     const std::uint64_t alignment = objectSlot ? alignof(PBObjectRef) : width;
     if (field->offset() % alignment != 0 || width > storageSize_ - field->offset()) validStorageLayout_ = false;

@@ -38,6 +38,23 @@ struct PBAccessor {
   const PBFieldDescriptor* field;
 };
 
+// The facts of one field that parsing, sizing, writing and clearing read for every value, kept side
+// by side in one array per message class.
+struct PBFieldLayout {
+  std::uint32_t tag;      // the expected tag (packed fields: wire type 2)
+  std::uint32_t number;
+  std::uint64_t offset;   // of the value slot in the storage
+  std::uint32_t hasWord;  // index of the has-bit word
+  std::uint32_t hasMask;  // the has-bit within it
+  std::int32_t type;      // PBType
+  std::uint32_t tagSize;  // bytes of the tag as a varint (wire type 0)
+  PBArrayValueType valueType;  // of a repeated field's elements
+  bool repeated;
+  bool packable;
+  bool objectSlot;        // the slot holds a shared reference (objects and repeated fields)
+  const PBFieldDescriptor* field;
+};
+
 class PBDescriptor final : public PBObject {
  public:
   // Use allocDescriptorForClass.
@@ -80,6 +97,8 @@ class PBDescriptor final : public PBObject {
 
   // The field descriptors in row order, without going through the object array.
   const std::vector<const PBFieldDescriptor*>& fieldList() const { return fieldList_; }
+  // The same fields as compact layouts, in row order.
+  const std::vector<PBFieldLayout>& fieldLayouts() const { return fieldLayouts_; }
   // The extension ranges in table order.
   const std::vector<const PBExtensionRange*>& rangeList() const { return rangeList_; }
   // Storage offsets of the slots that hold a shared reference: bytes, strings, messages, groups
@@ -109,6 +128,7 @@ class PBDescriptor final : public PBObject {
   std::shared_ptr<PBArray> extensionRanges_;
 
   std::vector<const PBFieldDescriptor*> fieldList_;
+  std::vector<PBFieldLayout> fieldLayouts_;
   std::vector<const PBExtensionRange*> rangeList_;
   std::vector<std::uint64_t> objectSlotOffsets_;
   std::uint64_t hasWordCount_ = 0;

@@ -23,9 +23,14 @@ PBGeneratedMessage::PBGeneratedMessage(const PBDescriptor& descriptor, std::uint
 }
 
 PBGeneratedMessage::~PBGeneratedMessage() {
-  internalClear();
+  // internalClear() and the slots' destruction in one pass.
+  for (const PBFieldLayout& layout : descriptor_->fieldLayouts()) {
+    if (!layout.objectSlot) continue;
+    releaseObjectSlot(layout);
+    std::destroy_at(std::launder(reinterpret_cast<PBObjectRef*>(messageStorage_ + layout.offset)));
+  }
+  unknownFields_.reset();
   PLATFORM_ASSERT(autocreator_ == nullptr, "Autocreator was not cleared before dealloc.");
-  destroyObjectSlots();
 }
 
 // The object slots hold shared references, which must be constructed in the zero-filled storage

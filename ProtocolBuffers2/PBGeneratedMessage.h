@@ -161,6 +161,7 @@ class PBGeneratedMessage : public PBRootObject, public PBSerializable, public PB
   void internalClear();
 
   std::string className() const override;
+  PBObjectKind objectKind() const override { return PBObjectKind::Message; }
 
   // ---- the storage area, for the runtime's storage functions ----
 
@@ -194,21 +195,32 @@ class PBGeneratedMessage : public PBRootObject, public PBSerializable, public PB
   friend PBObjectRef PBGetObjectIvarWithField(const PBGeneratedMessage& message, const PBFieldDescriptor& field);
   friend PBMutableArray& PBArrayIvarRef(const PBGeneratedMessage& message, const PBFieldDescriptor& field);
 
-  void readField(const PBFieldDescriptor& field, PBCodedInputStream& input, const PBExtensionRegistry* registry);
-  void readPacked(const PBFieldDescriptor& field, PBCodedInputStream& input);
-  void readEnumValue(const PBFieldDescriptor& field, PBCodedInputStream& input, PBMutableArray* array);
-  std::uint64_t fieldSize(const PBFieldDescriptor& field) const;
-  // Writing after serializedSize() has cached the size of every sub-message.
-  void writeWithCachedSizes(PBCodedOutputStream& output) const;
-  void writeFieldWithCachedSizes(const PBFieldDescriptor& field, PBCodedOutputStream& output) const;
-  void writeSubmessage(const PBFieldDescriptor& field, const PBGeneratedMessage& child, PBCodedOutputStream& output) const;
-  // Empties one object slot the way clearing does.
-  void releaseObjectSlot(const PBFieldDescriptor& field);
+  void readField(const PBFieldLayout& layout, PBCodedInputStream& input, const PBExtensionRegistry* registry);
+  void readPacked(const PBFieldLayout& layout, PBCodedInputStream& input);
+  // An enum value: stored or appended when the field accepts it, else kept as an unknown field.
+  void readEnumValue(const PBFieldLayout& layout, PBCodedInputStream& input);
+  // The array a parsed value is appended to: made when missing, and in either case set.
+  PBMutableArray& arrayForParsing(const PBFieldLayout& layout);
+  template <class T>
+  void storeParsedScalar(const PBFieldLayout& layout, T value);
+  void storeParsedObject(const PBFieldLayout& layout, PBObjectRef object);
+  std::uint64_t layoutSize(const PBFieldLayout& layout) const;
+  // Writing into a buffer of exactly the right size, after serializedSize() has cached the size of
+  // every sub-message; each answers the end of what it wrote.
+  std::uint8_t* writeCachedTo(std::uint8_t* p) const;
+  std::uint8_t* writeLayoutTo(const PBFieldLayout& layout, std::uint8_t* p) const;
+  std::uint8_t* writeExtensionsTo(const PBExtensionRange& range, std::uint8_t* p) const;
+  // Empties one object slot the way clearing does: an array stops telling this message, a child
+  // autocreated by it is detached.
+  void releaseObjectSlot(const PBFieldLayout& layout);
   void constructObjectSlots();
   void destroyObjectSlots();
 
+  // What every operation reads first lies together.
   const PBDescriptor* descriptor_;
   std::uint8_t* messageStorage_;
+  // The size the last serializedSize() computed, for writing sub-messages without sizing them again.
+  mutable std::atomic<std::uint64_t> cachedSize_{0};
   std::shared_ptr<PBUnknownFieldSet> unknownFields_;
   // The parent that made this message as an empty child and has not stored it yet (not owned:
   // the parent clears it before it lets go of the child).
@@ -216,8 +228,6 @@ class PBGeneratedMessage : public PBRootObject, public PBSerializable, public PB
   const PBFieldDescriptor* autocreatorField_ = nullptr;
   // Serialises autocreation among concurrent readers.
   mutable std::mutex readOnlyLock_;
-  // The size the last serializedSize() computed, for writing sub-messages without sizing them again.
-  mutable std::atomic<std::uint64_t> cachedSize_{0};
 };
 
 // Generated classes list this base before PBGeneratedMessage, so their storage area exists before

@@ -2,6 +2,7 @@
 #include "ProtocolBuffers2/PBGeneratedMessage.h"
 
 #include <cstring>
+#include <new>
 
 #include "platform/base/assert.h"
 
@@ -14,13 +15,13 @@ std::size_t scalarWidth(const PBFieldDescriptor& field) {
 
 }  // namespace
 
-void PBGeneratedMessage::releaseObjectSlot(const PBFieldDescriptor& field) {
-  PBObjectRef& slot = PBObjectSlot(*this, field);
+void PBGeneratedMessage::releaseObjectSlot(const PBFieldLayout& layout) {
+  PBObjectRef& slot = *std::launder(reinterpret_cast<PBObjectRef*>(messageStorage_ + layout.offset));
   if (slot == nullptr) return;
-  if (field.isRepeated()) {
+  if (layout.repeated) {
     auto& array = static_cast<PBMutableArray&>(*slot);
     if (array.delegate() == this) array.setDelegate(nullptr);
-  } else if (field.isMessage()) {
+  } else if (PBTypeIsMessage(layout.type)) {
     auto& child = static_cast<PBGeneratedMessage&>(*slot);
     if (child.wasAutocreatedBy(this)) child.clearAutocreator();
   }
@@ -38,13 +39,13 @@ void PBGeneratedMessage::copyFieldsInto(PBGeneratedMessage& message) const {
   PLATFORM_ASSERT(message.descriptor_ == descriptor_, "Fields can only be copied into a message of the same class");
   if (&message == this) return;
   std::memcpy(message.messageStorage_, messageStorage_, descriptor_->hasWordCount() * 4);
-  for (const PBFieldDescriptor* fieldPointer : descriptor_->fieldList()) {
-    const PBFieldDescriptor& field = *fieldPointer;
-    if (!field.isRepeated() && !PBTypeIsObject(field.type())) {
+  for (const PBFieldLayout& layout : descriptor_->fieldLayouts()) {
+    const PBFieldDescriptor& field = *layout.field;
+    if (!layout.objectSlot) {
       std::memcpy(PBFieldSlot(message, field), PBFieldSlot(*this, field), scalarWidth(field));
       continue;
     }
-    message.releaseObjectSlot(field);
+    message.releaseObjectSlot(layout);
     // Unset children and arrays handed out before are not copied.
     if (!PBGetHasIvar(*this, field.hasIndex())) continue;
     const PBObjectRef& value = PBObjectSlot(*this, field);
@@ -69,8 +70,8 @@ void PBGeneratedMessage::copyFieldsInto(PBGeneratedMessage& message) const {
 }
 
 void PBGeneratedMessage::internalClear() {
-  for (const PBFieldDescriptor* field : descriptor_->fieldList()) {
-    if (field->isRepeated() || PBTypeIsObject(field->type())) releaseObjectSlot(*field);
+  for (const PBFieldLayout& layout : descriptor_->fieldLayouts()) {
+    if (layout.objectSlot) releaseObjectSlot(layout);
   }
   unknownFields_.reset();
 }

@@ -3,6 +3,9 @@
 // field's type; what no field claims goes to a message-set item or to the unknown fields.
 #include "ProtocolBuffers2/PBGeneratedMessage.h"
 
+#include <cstring>
+#include <utility>
+
 #include "ProtocolBuffers2/PBSupport.h"
 #include "platform/base/assert.h"
 
@@ -13,30 +16,9 @@ constexpr std::uint32_t kMessageSetItemEndTag = 12;    // field 1, end of group
 constexpr std::int32_t kMessageSetTypeIdTag = 16;      // field 2, varint
 constexpr std::int32_t kMessageSetMessageTag = 26;     // field 3, length-delimited
 
-// One value of a scalar type, appended to its array.
-void addScalar(std::int32_t type, PBCodedInputStream& input, PBMutableArray& array) {
-  switch (type) {
-    case PBTypeBool: array.addBool(input.readBool()); break;
-    case PBTypeFixed32: array.addUInt32(input.readFixed32()); break;
-    case PBTypeSFixed32: array.addInt32(input.readSFixed32()); break;
-    case PBTypeFloat: array.addFloat(input.readFloat()); break;
-    case PBTypeFixed64: array.addUInt64(input.readFixed64()); break;
-    case PBTypeSFixed64: array.addInt64(input.readSFixed64()); break;
-    case PBTypeDouble: array.addDouble(input.readDouble()); break;
-    case PBTypeInt32: array.addInt32(input.readInt32()); break;
-    case PBTypeInt64: array.addInt64(input.readInt64()); break;
-    case PBTypeSInt32: array.addInt32(input.readSInt32()); break;
-    case PBTypeSInt64: array.addInt64(input.readSInt64()); break;
-    case PBTypeUInt32: array.addUInt32(input.readUInt32()); break;
-    case PBTypeUInt64: array.addUInt64(input.readUInt64()); break;
-    default: PLATFORM_ASSERT(false, "Not a scalar type");
-  }
-}
-
-// The element width of the fixed-size types, 0 for the others.
+// The fixed-size types whose packed runs tell their element count up front.
 std::uint64_t fixedWidth(std::int32_t type) {
   switch (type) {
-    case PBTypeBool: return 1;
     case PBTypeFixed32: case PBTypeSFixed32: case PBTypeFloat: return 4;
     case PBTypeFixed64: case PBTypeSFixed64: case PBTypeDouble: return 8;
     default: return 0;
@@ -59,8 +41,8 @@ void PBGeneratedMessage::mergeDelimitedFromCodedInputStream(PBCodedInputStream& 
 
 void PBGeneratedMessage::mergeFromCodedInputStream(PBCodedInputStream& input,
                                                    const PBExtensionRegistry* extensionRegistry) {
-  const std::vector<const PBFieldDescriptor*>& fields = descriptor_->fieldList();
-  const std::size_t count = fields.size();
+  const std::vector<PBFieldLayout>& layouts = descriptor_->fieldLayouts();
+  const std::size_t count = layouts.size();
   std::size_t next = 0;  // kept across tags: input in row order matches at the first or second try
   while (true) {
     const auto tag = static_cast<std::uint32_t>(PBReadTag(input));
@@ -68,8 +50,8 @@ void PBGeneratedMessage::mergeFromCodedInputStream(PBCodedInputStream& input,
     bool matched = false;
     for (std::size_t step = 0; step < count; ++step) {
       if (next == count) next = 0;
-      if (fields[next]->tag() == tag) {
-        readField(*fields[next], input, extensionRegistry);
+      if (layouts[next].tag == tag) {
+        readField(layouts[next], input, extensionRegistry);
         matched = true;
         break;
       }
@@ -79,63 +61,124 @@ void PBGeneratedMessage::mergeFromCodedInputStream(PBCodedInputStream& input,
   }
 }
 
-void PBGeneratedMessage::readField(const PBFieldDescriptor& field, PBCodedInputStream& input,
+// What the value setters do, for a value just read: the slot, the has-bit, the autocreator.
+template <class T>
+void PBGeneratedMessage::storeParsedScalar(const PBFieldLayout& layout, T value) {
+  std::memcpy(messageStorage_ + layout.offset, &value, sizeof value);
+  std::uint32_t word;
+  std::memcpy(&word, messageStorage_ + 4 * layout.hasWord, sizeof word);
+  word |= layout.hasMask;
+  std::memcpy(messageStorage_ + 4 * layout.hasWord, &word, sizeof word);
+  if (autocreator_ != nullptr) PBBecomeVisibleToAutocreator(*this);
+}
+
+// The object-setter rule for a string or byte string just read (no array or child can be in the slot).
+void PBGeneratedMessage::storeParsedObject(const PBFieldLayout& layout, PBObjectRef object) {
+  PBSetHasIvar(*this, layout.field->hasIndex(), true);
+  PBObjectRef old = std::exchange(PBObjectSlot(*this, *layout.field), std::move(object));
+  old.reset();
+  if (autocreator_ != nullptr) PBBecomeVisibleToAutocreator(*this);
+}
+
+PBMutableArray& PBGeneratedMessage::arrayForParsing(const PBFieldLayout& layout) {
+  PBObjectRef& slot = PBObjectSlot(*this, *layout.field);
+  std::uint32_t word;
+  std::memcpy(&word, messageStorage_ + 4 * layout.hasWord, sizeof word);
+  if ((word & layout.hasMask) != 0) return static_cast<PBMutableArray&>(*slot);
+  // The field becomes set, as the first element added to an array read from it would make it.
+  if (slot == nullptr) {
+    slot = std::make_shared<PBMutableArray>(layout.valueType);
+  } else {
+    auto& handedOut = static_cast<PBMutableArray&>(*slot);
+    if (handedOut.delegate() == this) handedOut.setDelegate(nullptr);
+  }
+  word |= layout.hasMask;
+  std::memcpy(messageStorage_ + 4 * layout.hasWord, &word, sizeof word);
+  if (autocreator_ != nullptr) PBBecomeVisibleToAutocreator(*this);
+  return static_cast<PBMutableArray&>(*slot);
+}
+
+void PBGeneratedMessage::readField(const PBFieldLayout& layout, PBCodedInputStream& input,
                                    const PBExtensionRegistry* registry) {
-  const std::int32_t type = field.type();
-  if (field.isRepeated()) {
-    if (field.isPackable()) {
-      readPacked(field, input);
+  const std::int32_t type = layout.type;
+  if (layout.repeated) {
+    if (layout.packable) {
+      readPacked(layout, input);
       return;
     }
-    PBMutableArray& array = PBArrayIvarRef(*this, field);
     switch (type) {
-      case PBTypeEnum: readEnumValue(field, input, &array); break;
-      case PBTypeData: PBArrayAddRetainedObject(array, PBReadRetainedData(input)); break;
-      case PBTypeString: PBArrayAddRetainedObject(array, PBReadRetainedString(input)); break;
-      case PBTypeMessage: {
-        auto child = field.msgClass()->newMessage();
-        input.readMessage(*child, registry);
-        PBArrayAddRetainedObject(array, std::move(child));
+      case PBTypeBool: {
+        const bool value = input.readBool();
+        arrayForParsing(layout).addBool(value);
         break;
       }
+      case PBTypeFixed32: { const auto v = input.readFixed32(); arrayForParsing(layout).addUInt32(v); break; }
+      case PBTypeSFixed32: { const auto v = input.readSFixed32(); arrayForParsing(layout).addInt32(v); break; }
+      case PBTypeFloat: { const auto v = input.readFloat(); arrayForParsing(layout).addFloat(v); break; }
+      case PBTypeFixed64: { const auto v = input.readFixed64(); arrayForParsing(layout).addUInt64(v); break; }
+      case PBTypeSFixed64: { const auto v = input.readSFixed64(); arrayForParsing(layout).addInt64(v); break; }
+      case PBTypeDouble: { const auto v = input.readDouble(); arrayForParsing(layout).addDouble(v); break; }
+      case PBTypeInt32: { const auto v = input.readInt32(); arrayForParsing(layout).addInt32(v); break; }
+      case PBTypeInt64: { const auto v = input.readInt64(); arrayForParsing(layout).addInt64(v); break; }
+      case PBTypeSInt32: { const auto v = input.readSInt32(); arrayForParsing(layout).addInt32(v); break; }
+      case PBTypeSInt64: { const auto v = input.readSInt64(); arrayForParsing(layout).addInt64(v); break; }
+      case PBTypeUInt32: { const auto v = input.readUInt32(); arrayForParsing(layout).addUInt32(v); break; }
+      case PBTypeUInt64: { const auto v = input.readUInt64(); arrayForParsing(layout).addUInt64(v); break; }
+      case PBTypeEnum: readEnumValue(layout, input); break;
+      case PBTypeData: {
+        auto value = PBReadRetainedData(input);
+        PBArrayAddRetainedObject(arrayForParsing(layout), std::move(value));
+        break;
+      }
+      case PBTypeString: {
+        auto value = PBReadRetainedString(input);
+        PBArrayAddRetainedObject(arrayForParsing(layout), std::move(value));
+        break;
+      }
+      case PBTypeMessage:
       case PBTypeGroup: {
-        auto child = field.msgClass()->newMessage();
-        input.readGroup(static_cast<std::int32_t>(field.number()), *child, registry);
-        PBArrayAddRetainedObject(array, std::move(child));
+        auto child = layout.field->msgClass()->newMessage();
+        if (type == PBTypeMessage) {
+          input.readMessage(*child, registry);
+        } else {
+          input.readGroup(static_cast<std::int32_t>(layout.number), *child, registry);
+        }
+        PBArrayAddRetainedObject(arrayForParsing(layout), std::move(child));
         break;
       }
-      default: addScalar(type, input, array); break;
+      default: PLATFORM_ASSERT(false, "Unknown field type");
     }
     return;
   }
   switch (type) {
-    case PBTypeBool: PBSetBoolIvarWithField(*this, field, input.readBool()); break;
-    case PBTypeFixed32: PBSetUInt32IvarWithField(*this, field, input.readFixed32()); break;
-    case PBTypeSFixed32: PBSetInt32IvarWithField(*this, field, input.readSFixed32()); break;
-    case PBTypeFloat: PBSetFloatIvarWithField(*this, field, input.readFloat()); break;
-    case PBTypeFixed64: PBSetUInt64IvarWithField(*this, field, input.readFixed64()); break;
-    case PBTypeSFixed64: PBSetInt64IvarWithField(*this, field, input.readSFixed64()); break;
-    case PBTypeDouble: PBSetDoubleIvarWithField(*this, field, input.readDouble()); break;
-    case PBTypeInt32: PBSetInt32IvarWithField(*this, field, input.readInt32()); break;
-    case PBTypeInt64: PBSetInt64IvarWithField(*this, field, input.readInt64()); break;
-    case PBTypeSInt32: PBSetInt32IvarWithField(*this, field, input.readSInt32()); break;
-    case PBTypeSInt64: PBSetInt64IvarWithField(*this, field, input.readSInt64()); break;
-    case PBTypeUInt32: PBSetUInt32IvarWithField(*this, field, input.readUInt32()); break;
-    case PBTypeUInt64: PBSetUInt64IvarWithField(*this, field, input.readUInt64()); break;
-    case PBTypeEnum: readEnumValue(field, input, nullptr); break;
-    case PBTypeData: PBSetRetainedObjectIvarWithField(*this, field, PBReadRetainedData(input)); break;
-    case PBTypeString: PBSetRetainedObjectIvarWithField(*this, field, PBReadRetainedString(input)); break;
+    case PBTypeBool: storeParsedScalar<std::uint8_t>(layout, input.readBool() ? 1 : 0); break;
+    case PBTypeFixed32: storeParsedScalar(layout, input.readFixed32()); break;
+    case PBTypeSFixed32: storeParsedScalar(layout, input.readSFixed32()); break;
+    case PBTypeFloat: storeParsedScalar(layout, input.readFloat()); break;
+    case PBTypeFixed64: storeParsedScalar(layout, input.readFixed64()); break;
+    case PBTypeSFixed64: storeParsedScalar(layout, input.readSFixed64()); break;
+    case PBTypeDouble: storeParsedScalar(layout, input.readDouble()); break;
+    case PBTypeInt32: storeParsedScalar(layout, input.readInt32()); break;
+    case PBTypeInt64: storeParsedScalar(layout, input.readInt64()); break;
+    case PBTypeSInt32: storeParsedScalar(layout, input.readSInt32()); break;
+    case PBTypeSInt64: storeParsedScalar(layout, input.readSInt64()); break;
+    case PBTypeUInt32: storeParsedScalar(layout, input.readUInt32()); break;
+    case PBTypeUInt64: storeParsedScalar(layout, input.readUInt64()); break;
+    case PBTypeEnum: readEnumValue(layout, input); break;
+    case PBTypeData: storeParsedObject(layout, PBReadRetainedData(input)); break;
+    case PBTypeString: storeParsedObject(layout, PBReadRetainedString(input)); break;
     case PBTypeMessage:
     case PBTypeGroup: {
       // A sub-message met again merges over the one read before, in a new object: the old one
       // may be shared and is never changed.
+      const PBFieldDescriptor& field = *layout.field;
       auto child = field.msgClass()->newMessage();
       if (PBGetHasIvar(*this, field.hasIndex()))
         child->mergeFrom(static_cast<const PBGeneratedMessage&>(*PBObjectSlot(*this, field)));
       if (type == PBTypeMessage) {
         input.readMessage(*child, registry);
       } else {
-        input.readGroup(static_cast<std::int32_t>(field.number()), *child, registry);
+        input.readGroup(static_cast<std::int32_t>(layout.number), *child, registry);
       }
       PBSetRetainedObjectIvarWithField(*this, field, std::move(child));
       break;
@@ -144,36 +187,45 @@ void PBGeneratedMessage::readField(const PBFieldDescriptor& field, PBCodedInputS
   }
 }
 
-// A packed run: its byte length, then values up to that length.
-void PBGeneratedMessage::readPacked(const PBFieldDescriptor& field, PBCodedInputStream& input) {
+// A packed run: its byte length, then values up to that length. An empty run sets nothing.
+void PBGeneratedMessage::readPacked(const PBFieldLayout& layout, PBCodedInputStream& input) {
   const std::int32_t length = input.readInt32();
   const std::uint64_t oldLimit = PBPushLimit(input, length);
-  PBMutableArray& array = PBArrayIvarRef(*this, field);
-  const std::int32_t type = field.type();
-  // Room for a run of fixed-size values in one step; the length lies inside the input.
-  if (const std::uint64_t width = fixedWidth(type); width != 0 && length >= static_cast<std::int32_t>(width))
-    array.ensureAdditionalCapacity(static_cast<std::uint64_t>(length) / width);
+  const std::int32_t type = layout.type;
+  // A run of fixed-size values tells its count: room for all at once. The length lies inside the
+  // input, and the first value is there to be read.
+  if (const std::uint64_t width = fixedWidth(type); width != 0 && static_cast<std::uint64_t>(length) >= width)
+    arrayForParsing(layout).ensureAdditionalCapacity(static_cast<std::uint64_t>(length) / width);
   while (input.bytesUntilLimit() != 0) {
-    if (type == PBTypeEnum) {
-      readEnumValue(field, input, &array);
-    } else {
-      addScalar(type, input, array);
+    switch (type) {
+      case PBTypeBool: { const bool v = input.readBool(); arrayForParsing(layout).addBool(v); break; }
+      case PBTypeFixed32: { const auto v = input.readFixed32(); arrayForParsing(layout).addUInt32(v); break; }
+      case PBTypeSFixed32: { const auto v = input.readSFixed32(); arrayForParsing(layout).addInt32(v); break; }
+      case PBTypeFloat: { const auto v = input.readFloat(); arrayForParsing(layout).addFloat(v); break; }
+      case PBTypeFixed64: { const auto v = input.readFixed64(); arrayForParsing(layout).addUInt64(v); break; }
+      case PBTypeSFixed64: { const auto v = input.readSFixed64(); arrayForParsing(layout).addInt64(v); break; }
+      case PBTypeDouble: { const auto v = input.readDouble(); arrayForParsing(layout).addDouble(v); break; }
+      case PBTypeInt32: { const auto v = input.readInt32(); arrayForParsing(layout).addInt32(v); break; }
+      case PBTypeInt64: { const auto v = input.readInt64(); arrayForParsing(layout).addInt64(v); break; }
+      case PBTypeSInt32: { const auto v = input.readSInt32(); arrayForParsing(layout).addInt32(v); break; }
+      case PBTypeSInt64: { const auto v = input.readSInt64(); arrayForParsing(layout).addInt64(v); break; }
+      case PBTypeUInt32: { const auto v = input.readUInt32(); arrayForParsing(layout).addUInt32(v); break; }
+      case PBTypeUInt64: { const auto v = input.readUInt64(); arrayForParsing(layout).addUInt64(v); break; }
+      case PBTypeEnum: readEnumValue(layout, input); break;
+      default: PLATFORM_ASSERT(false, "Not a packable type");
     }
   }
   PBPopLimit(input, oldLimit);
 }
 
-// An enum value the field accepts is stored (or appended); any other goes to the unknown fields as
-// a varint of the field's number.
-void PBGeneratedMessage::readEnumValue(const PBFieldDescriptor& field, PBCodedInputStream& input,
-                                       PBMutableArray* array) {
+void PBGeneratedMessage::readEnumValue(const PBFieldLayout& layout, PBCodedInputStream& input) {
   const std::int32_t value = input.readEnum();
-  if (!field.isValidEnumValue(value)) {
-    mutableUnknownFields()->mergeVarintField(static_cast<std::int32_t>(field.number()), value);
-  } else if (array != nullptr) {
-    array->addInt32(value);
+  if (!layout.field->isValidEnumValue(value)) {
+    mutableUnknownFields()->mergeVarintField(static_cast<std::int32_t>(layout.number), value);
+  } else if (layout.repeated) {
+    arrayForParsing(layout).addInt32(value);
   } else {
-    PBSetEnumIvarWithField(*this, field, value);
+    storeParsedScalar(layout, value);
   }
 }
 

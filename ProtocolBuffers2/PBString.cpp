@@ -1,5 +1,6 @@
 #include "ProtocolBuffers2/PBString.h"
 
+#include <cstring>
 #include <functional>
 
 std::shared_ptr<PBString> PBString::stringWithString(std::string value) {
@@ -17,6 +18,15 @@ bool PBIsValidUTF8(std::string_view bytes) {
   std::size_t i = 0;
   const std::size_t n = bytes.size();
   while (i < n) {
+    // Eight ASCII bytes at a time.
+    if (n - i >= 8) {
+      std::uint64_t block;
+      std::memcpy(&block, bytes.data() + i, sizeof block);
+      if ((block & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     const auto lead = static_cast<std::uint8_t>(bytes[i]);
     if (lead < 0x80) {
       ++i;
