@@ -156,9 +156,6 @@ class PBGeneratedMessage : public PBRootObject, public PBSerializable, public PB
   void copyFieldsInto(PBGeneratedMessage& message) const;
   // Back to the state of a new message; children and arrays handed out before are detached.
   void clear();
-  // Drops every field object and the unknown fields and detaches autocreated children; scalar
-  // slots and has-bits stay as they are.
-  void internalClear();
 
   std::string className() const override;
   PBObjectKind objectKind() const override { return PBObjectKind::Message; }
@@ -210,6 +207,10 @@ class PBGeneratedMessage : public PBRootObject, public PBSerializable, public PB
   std::uint8_t* writeCachedTo(std::uint8_t* p) const;
   std::uint8_t* writeLayoutTo(const PBFieldLayout& layout, std::uint8_t* p) const;
   std::uint8_t* writeExtensionsTo(const PBExtensionRange& range, std::uint8_t* p) const;
+  // Drops every field object and the unknown fields and detaches autocreated children; scalar
+  // slots and has-bits stay as they are, so only clear() and destruction, which reset or drop the
+  // storage next, may call it.
+  void internalClear();
   // Empties one object slot the way clearing does: an array stops telling this message, a child
   // autocreated by it is detached.
   void releaseObjectSlot(const PBFieldLayout& layout);
