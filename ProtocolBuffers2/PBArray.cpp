@@ -317,7 +317,11 @@ std::uint64_t PBArray::hash() const { return _count + static_cast<std::uint64_t>
 std::string PBArray::description() const {
   const PBValueTypeInfo& info = PBValueTypes[_valueType];
   const bool objects = _valueType == PBArrayValueTypeObject;
-  std::string text = "<" + className() + " " + PBAddressString(this) + "> { ";
+  std::string text = "<";
+  text += className();
+  text += " ";
+  text += PBAddressString(this);
+  text += "> { ";
   for (std::uint64_t i = 0; i < _count; ++i) {
     const bool last = i + 1 == _count;
     if (objects) text += i == 0 ? "\n\t" : "\t";

@@ -115,7 +115,10 @@ int main(int argc, char** argv) {
     }
     if (!options.depfile.empty()) {
       std::string text = escapeForDepfile(outputs.front().string()) + ":";
-      for (const std::string& read : schemas.filesRead()) text += " " + escapeForDepfile(read);
+      for (const std::string& read : schemas.filesRead()) {
+        text += ' ';
+        text += escapeForDepfile(read);
+      }
       writeIfChanged(options.depfile, text + "\n");
     }
   } catch (const pbgen::SchemaError& error) {

@@ -84,7 +84,10 @@ class Parser {
   }
   std::string parseFullIdentifier() {
     std::string name = expectIdentifier();
-    while (acceptSymbol(".")) name += "." + expectIdentifier();
+    while (acceptSymbol(".")) {
+      name += '.';
+      name += expectIdentifier();
+    }
     return name;
   }
 
