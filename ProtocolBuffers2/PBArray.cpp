@@ -375,7 +375,7 @@ void PBMutableArray::ensureAdditionalCapacity(std::uint64_t count) {
   growTo(_count + count);
 }
 
-void PBMutableArray::addNumber(PBArrayValueType type, const void* value) {
+void PBMutableArray::addNumberChecked(PBArrayValueType type, const void* value) {
   checkValueType(type);
   ensureAdditionalCapacity(1);
   storeValues(value, 1);
@@ -392,17 +392,6 @@ void PBMutableArray::addObject(PBObjectRef object) {
 }
 
 void PBArrayAddRetainedObject(PBMutableArray& array, PBObjectRef object) { array.addObject(std::move(object)); }
-
-void PBMutableArray::addBool(bool value) {
-  const std::uint8_t byte = value ? 1 : 0;
-  addNumber(PBArrayValueTypeBool, &byte);
-}
-void PBMutableArray::addInt32(std::int32_t value) { addNumber(PBArrayValueTypeInt32, &value); }
-void PBMutableArray::addUInt32(std::uint32_t value) { addNumber(PBArrayValueTypeUInt32, &value); }
-void PBMutableArray::addInt64(std::int64_t value) { addNumber(PBArrayValueTypeInt64, &value); }
-void PBMutableArray::addUInt64(std::uint64_t value) { addNumber(PBArrayValueTypeUInt64, &value); }
-void PBMutableArray::addFloat(float value) { addNumber(PBArrayValueTypeFloat, &value); }
-void PBMutableArray::addDouble(double value) { addNumber(PBArrayValueTypeDouble, &value); }
 
 void PBMutableArray::replaceNumber(PBArrayValueType type, std::uint64_t index, const void* value) {
   checkValueType(type);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -154,13 +155,16 @@ class PBMutableArray final : public PBArray {
 
   // Appending. A null object raises NSInvalidArgumentException.
   void addObject(PBObjectRef object);
-  void addBool(bool value);
-  void addInt32(std::int32_t value);
-  void addUInt32(std::uint32_t value);
-  void addInt64(std::int64_t value);
-  void addUInt64(std::uint64_t value);
-  void addFloat(float value);
-  void addDouble(double value);
+  void addBool(bool value) {
+    const std::uint8_t byte = value ? 1 : 0;
+    addNumber(PBArrayValueTypeBool, &byte);
+  }
+  void addInt32(std::int32_t value) { addNumber(PBArrayValueTypeInt32, &value); }
+  void addUInt32(std::uint32_t value) { addNumber(PBArrayValueTypeUInt32, &value); }
+  void addInt64(std::int64_t value) { addNumber(PBArrayValueTypeInt64, &value); }
+  void addUInt64(std::uint64_t value) { addNumber(PBArrayValueTypeUInt64, &value); }
+  void addFloat(float value) { addNumber(PBArrayValueTypeFloat, &value); }
+  void addDouble(double value) { addNumber(PBArrayValueTypeDouble, &value); }
 
   // Replacing. A null object raises NSInvalidArgumentException, as adding does.
   void replaceObjectAtIndex(std::uint64_t index, PBObjectRef withObject);
@@ -197,7 +201,19 @@ class PBMutableArray final : public PBArray {
   std::uint64_t enumerationMutationCount() const override { return _mutationCount; }
 
  private:
-  void addNumber(PBArrayValueType type, const void* value);
+  // Appends one number: in place when the type matches, there is room and no delegate to tell;
+  // otherwise through the checked path.
+  template <class T>
+  void addNumber(PBArrayValueType type, const T* value) {
+    if (type == _valueType && _count < _capacity && _delegate == nullptr) {
+      std::memcpy(_numbers.get() + _count * sizeof(T), value, sizeof(T));
+      ++_count;
+      ++_mutationCount;
+      return;
+    }
+    addNumberChecked(type, value);
+  }
+  void addNumberChecked(PBArrayValueType type, const void* value);
   void replaceNumber(PBArrayValueType type, std::uint64_t index, const void* value);
 
   std::uint64_t _mutationCount = 0;

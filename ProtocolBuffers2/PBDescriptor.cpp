@@ -26,7 +26,7 @@ PBDescriptor::PBDescriptor(const PBClass* messageClass, std::shared_ptr<PBArray>
                                           1u << (field->hasIndex() % 32), field->type(),
                                           static_cast<std::uint32_t>(PBComputeTagSize(static_cast<std::int32_t>(field->number()))),
                                           PBArrayValueTypeForPBType(field->type()), field->isRepeated(),
-                                          field->isPackable(), objectSlot, field});
+                                          field->isPackable(), objectSlot, field->enumValidationFunction(), field});
     const std::uint64_t width = objectSlot ? sizeof(PBObjectRef) : PBValueTypes[PBArrayValueTypeForPBType(field->type())].width;
     const std::uint64_t alignment = objectSlot ? alignof(PBObjectRef) : width;
     if (field->offset() % alignment != 0 || width > storageSize_ - field->offset()) validStorageLayout_ = false;
@@ -46,6 +46,22 @@ PBDescriptor::PBDescriptor(const PBClass* messageClass, std::shared_ptr<PBArray>
   }
   for (const PBFieldDescriptor* field : fieldList_) {
     if (field->offset() < hasWordCount_ * 4) validStorageLayout_ = false;  // slots follow the has-bit words
+  }
+  // Tags up to 2^12 (field numbers up to 511) by table; the rest are rare and searched.
+  constexpr std::uint32_t kTagTableLimit = 4096;
+  std::uint32_t tableSize = 0;
+  for (const PBFieldLayout& layout : fieldLayouts_)
+    if (layout.tag < kTagTableLimit) tableSize = std::max(tableSize, layout.tag + 1);
+  rowOfTag_.assign(tableSize, kNoRow);
+  for (std::size_t row = 0; row < fieldLayouts_.size() && row < kNoRow; ++row)
+    if (fieldLayouts_[row].tag < tableSize && rowOfTag_[fieldLayouts_[row].tag] == kNoRow)
+      rowOfTag_[fieldLayouts_[row].tag] = static_cast<std::uint16_t>(row);
+  hasIndexesFollowRows_ = fieldList_.size() < kNoRow;
+  rowOfHasIndex_.assign(hasWordCount_ * 32, kNoRow);
+  for (std::size_t row = 0; row < fieldList_.size(); ++row) {
+    const std::uint32_t hasIndex = fieldList_[row]->hasIndex();
+    if (row > 0 && hasIndex <= fieldList_[row - 1]->hasIndex()) hasIndexesFollowRows_ = false;
+    rowOfHasIndex_[hasIndex] = static_cast<std::uint16_t>(row);
   }
   for (std::uint64_t i = 0; i < PBArrayCount(extensionRanges_.get()); ++i)
     rangeList_.push_back(static_cast<const PBExtensionRange*>(extensionRanges_->objectAtIndex(i).get()));

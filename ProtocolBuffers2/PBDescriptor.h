@@ -52,6 +52,7 @@ struct PBFieldLayout {
   bool repeated;
   bool packable;
   bool objectSlot;        // the slot holds a shared reference (objects and repeated fields)
+  PBEnumValidationFunc enumVerifier;  // enum fields: the enumeration's validity function
   const PBFieldDescriptor* field;
 };
 
@@ -99,6 +100,20 @@ class PBDescriptor final : public PBObject {
   const std::vector<const PBFieldDescriptor*>& fieldList() const { return fieldList_; }
   // The same fields as compact layouts, in row order.
   const std::vector<PBFieldLayout>& fieldLayouts() const { return fieldLayouts_; }
+  // Whether has indexes grow with the rows (as the generator makes them): then the set fields can
+  // be visited in row order by walking the has-bits.
+  bool hasIndexesFollowRows() const { return hasIndexesFollowRows_; }
+  // The row of each has index (by has index; kNoRow for indexes no field has).
+  static constexpr std::uint16_t kNoRow = 0xFFFF;
+  const std::vector<std::uint16_t>& rowOfHasIndex() const { return rowOfHasIndex_; }
+  // The row of the field whose expected tag this is, or kNoRow. Field numbers are unique, so at
+  // most one field expects a tag; small tags are looked up in a table, others searched.
+  std::uint16_t rowForTag(std::uint32_t tag) const {
+    if (tag < rowOfTag_.size()) return rowOfTag_[tag];
+    for (std::size_t row = 0; row < fieldLayouts_.size(); ++row)
+      if (fieldLayouts_[row].tag == tag) return static_cast<std::uint16_t>(row);
+    return kNoRow;
+  }
   // The extension ranges in table order.
   const std::vector<const PBExtensionRange*>& rangeList() const { return rangeList_; }
   // Storage offsets of the slots that hold a shared reference: bytes, strings, messages, groups
@@ -133,5 +148,8 @@ class PBDescriptor final : public PBObject {
   std::vector<std::uint64_t> objectSlotOffsets_;
   std::uint64_t hasWordCount_ = 0;
   bool validStorageLayout_ = true;
+  bool hasIndexesFollowRows_ = false;
+  std::vector<std::uint16_t> rowOfHasIndex_;
+  std::vector<std::uint16_t> rowOfTag_;
   std::unordered_map<std::string, PBAccessor> accessors_;
 };

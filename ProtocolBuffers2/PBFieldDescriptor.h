@@ -51,6 +51,10 @@ class PBFieldDescriptor final : public PBObject {
   const std::shared_ptr<PBEnumDescriptor>& enumDescriptor() const { return enumDescriptor_; }
   // Enum fields only (else a programming error): whether the enumeration declares the value.
   bool isValidEnumValue(std::int32_t value) const;
+  // Enum fields: the validity function isValidEnumValue() asks; null for other fields.
+  PBEnumValidationFunc enumValidationFunction() const {
+    return enumDescriptor_ ? enumDescriptor_->enumVerifier() : enumVerifier_;
+  }
 
   // Repeated fields: zero. Message and group fields raise NSInternalInconsistencyException. An
   // unset bytes default is the shared empty byte string, an unset string default the empty string.

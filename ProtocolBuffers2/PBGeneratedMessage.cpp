@@ -26,8 +26,9 @@ PBGeneratedMessage::~PBGeneratedMessage() {
   // internalClear() and the slots' destruction in one pass.
   for (const PBFieldLayout& layout : descriptor_->fieldLayouts()) {
     if (!layout.objectSlot) continue;
-    releaseObjectSlot(layout);
-    std::destroy_at(std::launder(reinterpret_cast<PBObjectRef*>(messageStorage_ + layout.offset)));
+    auto* slot = std::launder(reinterpret_cast<PBObjectRef*>(messageStorage_ + layout.offset));
+    if (*slot != nullptr) detachUnsetSlot(layout);
+    std::destroy_at(slot);
   }
   unknownFields_.reset();
   PLATFORM_ASSERT(autocreator_ == nullptr, "Autocreator was not cleared before dealloc.");

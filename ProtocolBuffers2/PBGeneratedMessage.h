@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -166,7 +167,8 @@ class PBGeneratedMessage : public PBRootObject, public PBSerializable, public PB
   const PBFieldDescriptor& fieldAt(std::size_t index) const { return *descriptor_->fieldList()[index]; }
 
   // The array delegate call: a repeated field's autocreated array gets its first element, so the
-  // field becomes set and the message visible to its autocreator.
+  // field becomes set and the message visible to its autocreator. The message is the delegate of
+  // the empty arrays it hands out and relies on it: a repeated field with elements is always set.
   void pbMutableArray(PBMutableArray& array, std::uint64_t willAddElements) override;
 
  protected:
@@ -201,6 +203,20 @@ class PBGeneratedMessage : public PBRootObject, public PBSerializable, public PB
   template <class T>
   void storeParsedScalar(const PBFieldLayout& layout, T value);
   void storeParsedObject(const PBFieldLayout& layout, PBObjectRef object);
+  bool hasBit(const PBFieldLayout& layout) const {
+    std::uint32_t word;
+    std::memcpy(&word, messageStorage_ + 4 * layout.hasWord, sizeof word);
+    return (word & layout.hasMask) != 0;
+  }
+  void setHasBit(const PBFieldLayout& layout) {
+    std::uint32_t word;
+    std::memcpy(&word, messageStorage_ + 4 * layout.hasWord, sizeof word);
+    word |= layout.hasMask;
+    std::memcpy(messageStorage_ + 4 * layout.hasWord, &word, sizeof word);
+  }
+  PBObjectRef& objectSlot(const PBFieldLayout& layout) const {
+    return *std::launder(reinterpret_cast<PBObjectRef*>(messageStorage_ + layout.offset));
+  }
   std::uint64_t layoutSize(const PBFieldLayout& layout) const;
   // Writing into a buffer of exactly the right size, after serializedSize() has cached the size of
   // every sub-message; each answers the end of what it wrote.
@@ -214,6 +230,8 @@ class PBGeneratedMessage : public PBRootObject, public PBSerializable, public PB
   // Empties one object slot the way clearing does: an array stops telling this message, a child
   // autocreated by it is detached.
   void releaseObjectSlot(const PBFieldLayout& layout);
+  // releaseObjectSlot() for a slot whose has-bit is clear; a set slot holds nothing to detach.
+  void detachUnsetSlot(const PBFieldLayout& layout);
   void constructObjectSlots();
   void destroyObjectSlots();
 

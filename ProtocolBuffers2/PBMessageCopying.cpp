@@ -69,9 +69,20 @@ void PBGeneratedMessage::copyFieldsInto(PBGeneratedMessage& message) const {
   }
 }
 
+// A child or array this message made for a field and handed out stays in that field's slot, unset,
+// until it is attached (which cuts the link) or the slot is emptied (which detaches it). A set slot
+// may hold it as well, but then its own unset slot still does: detaching unset slots is enough.
+void PBGeneratedMessage::detachUnsetSlot(const PBFieldLayout& layout) {
+  std::uint32_t word;
+  std::memcpy(&word, messageStorage_ + 4 * layout.hasWord, sizeof word);
+  if ((word & layout.hasMask) == 0) releaseObjectSlot(layout);
+}
+
 void PBGeneratedMessage::internalClear() {
   for (const PBFieldLayout& layout : descriptor_->fieldLayouts()) {
-    if (layout.objectSlot) releaseObjectSlot(layout);
+    if (!layout.objectSlot) continue;
+    detachUnsetSlot(layout);
+    std::launder(reinterpret_cast<PBObjectRef*>(messageStorage_ + layout.offset))->reset();
   }
   unknownFields_.reset();
 }

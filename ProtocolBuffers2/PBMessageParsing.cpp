@@ -41,23 +41,18 @@ void PBGeneratedMessage::mergeDelimitedFromCodedInputStream(PBCodedInputStream& 
 
 void PBGeneratedMessage::mergeFromCodedInputStream(PBCodedInputStream& input,
                                                    const PBExtensionRegistry* extensionRegistry) {
-  const std::vector<PBFieldLayout>& layouts = descriptor_->fieldLayouts();
-  const std::size_t count = layouts.size();
-  std::size_t next = 0;  // kept across tags: input in row order matches at the first or second try
+  // Each tag goes to the one field that expects it (field numbers are unique), found by table.
+  const PBDescriptor& descriptor = *descriptor_;
+  const PBFieldLayout* layouts = descriptor.fieldLayouts().data();
   while (true) {
     const auto tag = static_cast<std::uint32_t>(PBReadTag(input));
     if (tag == 0) return;
-    bool matched = false;
-    for (std::size_t step = 0; step < count; ++step) {
-      if (next == count) next = 0;
-      if (layouts[next].tag == tag) {
-        readField(layouts[next], input, extensionRegistry);
-        matched = true;
-        break;
-      }
-      ++next;
+    const std::uint16_t row = descriptor.rowForTag(tag);
+    if (row != PBDescriptor::kNoRow) {
+      readField(layouts[row], input, extensionRegistry);
+    } else if (!parseUnknownField(input, extensionRegistry, tag)) {
+      return;
     }
-    if (!matched && !parseUnknownField(input, extensionRegistry, tag)) return;
   }
 }
 
@@ -65,35 +60,35 @@ void PBGeneratedMessage::mergeFromCodedInputStream(PBCodedInputStream& input,
 template <class T>
 void PBGeneratedMessage::storeParsedScalar(const PBFieldLayout& layout, T value) {
   std::memcpy(messageStorage_ + layout.offset, &value, sizeof value);
-  std::uint32_t word;
-  std::memcpy(&word, messageStorage_ + 4 * layout.hasWord, sizeof word);
-  word |= layout.hasMask;
-  std::memcpy(messageStorage_ + 4 * layout.hasWord, &word, sizeof word);
+  setHasBit(layout);
   if (autocreator_ != nullptr) PBBecomeVisibleToAutocreator(*this);
 }
 
-// The object-setter rule for a string or byte string just read (no array or child can be in the slot).
+// The object-setter rule for a value just read: the has-bit set, the old value out of the slot
+// (a child this message made and handed out is detached from it), the autocreator told.
 void PBGeneratedMessage::storeParsedObject(const PBFieldLayout& layout, PBObjectRef object) {
-  PBSetHasIvar(*this, layout.field->hasIndex(), true);
-  PBObjectRef old = std::exchange(PBObjectSlot(*this, *layout.field), std::move(object));
+  setHasBit(layout);
+  PBObjectRef old = std::exchange(objectSlot(layout), std::move(object));
+  if (old != nullptr && PBTypeIsMessage(layout.type)) {
+    auto& child = static_cast<PBGeneratedMessage&>(*old);
+    if (child.wasAutocreatedBy(this)) child.clearAutocreator();
+  }
   old.reset();
   if (autocreator_ != nullptr) PBBecomeVisibleToAutocreator(*this);
 }
 
 PBMutableArray& PBGeneratedMessage::arrayForParsing(const PBFieldLayout& layout) {
-  PBObjectRef& slot = PBObjectSlot(*this, *layout.field);
-  std::uint32_t word;
-  std::memcpy(&word, messageStorage_ + 4 * layout.hasWord, sizeof word);
-  if ((word & layout.hasMask) != 0) return static_cast<PBMutableArray&>(*slot);
+  PBObjectRef& slot = objectSlot(layout);
+  if (hasBit(layout)) return static_cast<PBMutableArray&>(*slot);
   // The field becomes set, as the first element added to an array read from it would make it.
   if (slot == nullptr) {
-    slot = std::make_shared<PBMutableArray>(layout.valueType);
+    // Room for a few elements up front: runs of repeated values are mostly short.
+    slot = std::make_shared<PBMutableArray>(layout.valueType, layout.packable ? 0 : 4);
   } else {
     auto& handedOut = static_cast<PBMutableArray&>(*slot);
     if (handedOut.delegate() == this) handedOut.setDelegate(nullptr);
   }
-  word |= layout.hasMask;
-  std::memcpy(messageStorage_ + 4 * layout.hasWord, &word, sizeof word);
+  setHasBit(layout);
   if (autocreator_ != nullptr) PBBecomeVisibleToAutocreator(*this);
   return static_cast<PBMutableArray&>(*slot);
 }
@@ -171,16 +166,14 @@ void PBGeneratedMessage::readField(const PBFieldLayout& layout, PBCodedInputStre
     case PBTypeGroup: {
       // A sub-message met again merges over the one read before, in a new object: the old one
       // may be shared and is never changed.
-      const PBFieldDescriptor& field = *layout.field;
-      auto child = field.msgClass()->newMessage();
-      if (PBGetHasIvar(*this, field.hasIndex()))
-        child->mergeFrom(static_cast<const PBGeneratedMessage&>(*PBObjectSlot(*this, field)));
+      auto child = layout.field->msgClass()->newMessage();
+      if (hasBit(layout)) child->mergeFrom(static_cast<const PBGeneratedMessage&>(*objectSlot(layout)));
       if (type == PBTypeMessage) {
         input.readMessage(*child, registry);
       } else {
         input.readGroup(static_cast<std::int32_t>(layout.number), *child, registry);
       }
-      PBSetRetainedObjectIvarWithField(*this, field, std::move(child));
+      storeParsedObject(layout, std::move(child));
       break;
     }
     default: PLATFORM_ASSERT(false, "Unknown field type");
@@ -220,7 +213,8 @@ void PBGeneratedMessage::readPacked(const PBFieldLayout& layout, PBCodedInputStr
 
 void PBGeneratedMessage::readEnumValue(const PBFieldLayout& layout, PBCodedInputStream& input) {
   const std::int32_t value = input.readEnum();
-  if (!layout.field->isValidEnumValue(value)) {
+  const bool valid = layout.enumVerifier != nullptr ? layout.enumVerifier(value) : layout.field->isValidEnumValue(value);
+  if (!valid) {
     mutableUnknownFields()->mergeVarintField(static_cast<std::int32_t>(layout.number), value);
   } else if (layout.repeated) {
     arrayForParsing(layout).addInt32(value);

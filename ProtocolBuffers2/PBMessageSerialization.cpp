@@ -250,15 +250,40 @@ std::uint8_t* putScalars(std::uint8_t* p, std::int32_t type, std::uint32_t tag, 
   }
 }
 
-std::uint64_t PBGeneratedMessage::serializedSize() const {
-  const std::vector<PBFieldLayout>& layouts = descriptor_->fieldLayouts();
-  // Start fetching the arrays, strings and children before they are read, all at once.
-  for (const PBFieldLayout& layout : layouts) {
-    if (!layout.objectSlot) continue;
-    if (const PBObject* object = objectAt(messageStorage_, layout).get()) __builtin_prefetch(object);
+namespace {
+
+// Calls `visit` with the layout of every field whose has-bit is set, in row order. Only for
+// descriptors whose has indexes follow the rows. A repeated field with elements is always set: the
+// first element added to its array sets it.
+template <class Visit>
+void forEachSetField(const PBDescriptor& descriptor, const std::uint8_t* storage, Visit visit) {
+  const std::vector<PBFieldLayout>& layouts = descriptor.fieldLayouts();
+  const std::vector<std::uint16_t>& rows = descriptor.rowOfHasIndex();
+  for (std::uint64_t w = 0; w < descriptor.hasWordCount(); ++w) {
+    std::uint32_t bits = load<std::uint32_t>(storage + 4 * w);
+    while (bits != 0) {
+      const std::uint16_t row = rows[32 * w + static_cast<std::uint64_t>(std::countr_zero(bits))];
+      bits &= bits - 1;
+      if (row != PBDescriptor::kNoRow) visit(layouts[row]);
+    }
   }
+}
+
+}  // namespace
+
+std::uint64_t PBGeneratedMessage::serializedSize() const {
+  const PBDescriptor& descriptor = *descriptor_;
+  const std::uint8_t* storage = messageStorage_;
   std::uint64_t size = 0;
-  for (const PBFieldLayout& layout : layouts) size += layoutSize(layout);
+  if (descriptor.hasIndexesFollowRows()) {
+    // Start fetching the set arrays, strings and children before they are read, all at once.
+    forEachSetField(descriptor, storage, [&](const PBFieldLayout& layout) {
+      if (layout.objectSlot) __builtin_prefetch(objectAt(storage, layout).get());
+    });
+    forEachSetField(descriptor, storage, [&](const PBFieldLayout& layout) { size += layoutSize(layout); });
+  } else {
+    for (const PBFieldLayout& layout : descriptor.fieldLayouts()) size += layoutSize(layout);
+  }
   if (unknownFields_ != nullptr) {
     size += descriptor_->isWireFormat() ? unknownFields_->serializedSizeAsMessageSet() : unknownFields_->serializedSize();
   }
@@ -354,17 +379,19 @@ std::uint64_t PBGeneratedMessage::extensionsSerializedSize() const { return 0; }
 }
 
 std::uint8_t* PBGeneratedMessage::writeCachedTo(std::uint8_t* p) const {
-  const auto& layouts = descriptor_->fieldLayouts();
-  const auto& ranges = descriptor_->rangeList();
-  std::size_t f = 0, r = 0;
-  while (f < layouts.size() && r < ranges.size()) {
-    if (layouts[f].number < ranges[r]->start()) {
-      p = writeLayoutTo(layouts[f++], p);
-    } else {
-      p = writeExtensionsTo(*ranges[r++], p);
-    }
+  const PBDescriptor& descriptor = *descriptor_;
+  const auto& ranges = descriptor.rangeList();
+  std::size_t r = 0;
+  // Fields in row order, each range's extensions before the first field at or above its start.
+  auto writeField = [&](const PBFieldLayout& layout) {
+    while (r < ranges.size() && ranges[r]->start() <= layout.number) p = writeExtensionsTo(*ranges[r++], p);
+    p = writeLayoutTo(layout, p);
+  };
+  if (descriptor.hasIndexesFollowRows()) {
+    forEachSetField(descriptor, messageStorage_, writeField);  // unset fields write nothing
+  } else {
+    for (const PBFieldLayout& layout : descriptor.fieldLayouts()) writeField(layout);
   }
-  while (f < layouts.size()) p = writeLayoutTo(layouts[f++], p);
   while (r < ranges.size()) p = writeExtensionsTo(*ranges[r++], p);
   if (unknownFields_ != nullptr) {
     const bool messageSet = descriptor_->isWireFormat();
