@@ -230,7 +230,8 @@ class PBGeneratedMessage : public PBRootObject, public PBSerializable, public PB
   // Empties one object slot the way clearing does: an array stops telling this message, a child
   // autocreated by it is detached.
   void releaseObjectSlot(const PBFieldLayout& layout);
-  // releaseObjectSlot() for a slot whose has-bit is clear; a set slot holds nothing to detach.
+  // releaseObjectSlot() when the slot's has-bit is clear: what a set slot holds of this message's
+  // own making, the unset slot it was made for holds too, and detaches.
   void detachUnsetSlot(const PBFieldLayout& layout);
   void constructObjectSlots();
   void destroyObjectSlots();
