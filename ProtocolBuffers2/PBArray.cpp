@@ -128,11 +128,6 @@ std::shared_ptr<PBMutableArray> PBArray::arrayWithInt32s(std::initializer_list<s
   return array;
 }
 
-const void* PBArray::data() const {
-  if (_capacity == 0) return nullptr;
-  return _valueType == PBArrayValueTypeObject ? static_cast<const void*>(_objects.data()) : _numbers.get();
-}
-
 void PBArray::checkValueType(PBArrayValueType expected) const {
   if (_valueType != expected) raiseTypeMismatch(PBValueTypes[expected].name);
 }
@@ -322,7 +317,11 @@ std::uint64_t PBArray::hash() const { return _count + static_cast<std::uint64_t>
 std::string PBArray::description() const {
   const PBValueTypeInfo& info = PBValueTypes[_valueType];
   const bool objects = _valueType == PBArrayValueTypeObject;
-  std::string text = "<" + className() + " " + PBAddressString(this) + "> { ";
+  std::string text = "<";
+  text += className();
+  text += " ";
+  text += PBAddressString(this);
+  text += "> { ";
   for (std::uint64_t i = 0; i < _count; ++i) {
     const bool last = i + 1 == _count;
     if (objects) text += i == 0 ? "\n\t" : "\t";
@@ -343,9 +342,7 @@ PBMutableArray::PBMutableArray(PBArrayValueType valueType, std::uint64_t capacit
 }
 
 PBMutableArray::~PBMutableArray() {
-  const std::weak_ptr<PBMutableArrayDelegate> none;
-  const bool hasDelegate = none.owner_before(_delegate) || _delegate.owner_before(none);
-  PLATFORM_ASSERT(!hasDelegate, "Delegate must be cleared before release.");
+  PLATFORM_ASSERT(_delegate == nullptr, "Delegate must be cleared before release.");
 }
 
 std::shared_ptr<PBMutableArray> PBMutableArray::arrayWithValueType(PBArrayValueType valueType) {
@@ -373,12 +370,12 @@ std::shared_ptr<PBMutableArray> PBMutableArray::arrayWithInt32(std::int32_t valu
 void PBMutableArray::ensureAdditionalCapacity(std::uint64_t count) {
   // The delegate hears of every addition, whether or not the block grows. It may change the
   // array, so the room needed is worked out after it has been told.
-  if (auto delegate = _delegate.lock()) delegate->pbMutableArray(*this, count);
+  if (_delegate != nullptr) _delegate->pbMutableArray(*this, count);
   if (count > UINT64_MAX - _count) raiseAllocationFailure(UINT64_MAX);
   growTo(_count + count);
 }
 
-void PBMutableArray::addNumber(PBArrayValueType type, const void* value) {
+void PBMutableArray::addNumberChecked(PBArrayValueType type, const void* value) {
   checkValueType(type);
   ensureAdditionalCapacity(1);
   storeValues(value, 1);
@@ -395,17 +392,6 @@ void PBMutableArray::addObject(PBObjectRef object) {
 }
 
 void PBArrayAddRetainedObject(PBMutableArray& array, PBObjectRef object) { array.addObject(std::move(object)); }
-
-void PBMutableArray::addBool(bool value) {
-  const std::uint8_t byte = value ? 1 : 0;
-  addNumber(PBArrayValueTypeBool, &byte);
-}
-void PBMutableArray::addInt32(std::int32_t value) { addNumber(PBArrayValueTypeInt32, &value); }
-void PBMutableArray::addUInt32(std::uint32_t value) { addNumber(PBArrayValueTypeUInt32, &value); }
-void PBMutableArray::addInt64(std::int64_t value) { addNumber(PBArrayValueTypeInt64, &value); }
-void PBMutableArray::addUInt64(std::uint64_t value) { addNumber(PBArrayValueTypeUInt64, &value); }
-void PBMutableArray::addFloat(float value) { addNumber(PBArrayValueTypeFloat, &value); }
-void PBMutableArray::addDouble(double value) { addNumber(PBArrayValueTypeDouble, &value); }
 
 void PBMutableArray::replaceNumber(PBArrayValueType type, std::uint64_t index, const void* value) {
   checkValueType(type);

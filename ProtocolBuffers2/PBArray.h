@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -71,7 +72,10 @@ class PBArray : public PBObject {
   std::uint64_t capacity() const { return _capacity; }
   // The element block: `count` elements of the value type's width (PBObjectRef for objects);
   // null while the capacity is 0.
-  const void* data() const;
+  const void* data() const {
+    if (_capacity == 0) return nullptr;
+    return _valueType == PBArrayValueTypeObject ? static_cast<const void*>(_objects.data()) : _numbers.get();
+  }
 
   const PBObjectRef& objectAtIndex(std::uint64_t index) const;
   const PBObjectRef& objectAtIndexedSubscript(std::uint64_t index) const { return objectAtIndex(index); }
@@ -121,14 +125,15 @@ class PBArray : public PBObject {
   void releaseAll();
   std::uint8_t* numberSlot(std::uint64_t index) const;
 
-  std::int32_t _valueType;
-  std::uint64_t _capacity = 0;
+  // The count and the element blocks first: what reading and writing an array touch lies together.
   std::uint64_t _count = 0;
   struct FreeBlock {
     void operator()(std::uint8_t* block) const;
   };
   std::unique_ptr<std::uint8_t, FreeBlock> _numbers;  // number arrays: the element block (malloc'd)
   std::vector<PBObjectRef> _objects;  // object arrays: `_count` elements, room for `_capacity`
+  std::int32_t _valueType;
+  std::uint64_t _capacity = 0;
 };
 
 class PBMutableArray final : public PBArray {
@@ -150,13 +155,16 @@ class PBMutableArray final : public PBArray {
 
   // Appending. A null object raises NSInvalidArgumentException.
   void addObject(PBObjectRef object);
-  void addBool(bool value);
-  void addInt32(std::int32_t value);
-  void addUInt32(std::uint32_t value);
-  void addInt64(std::int64_t value);
-  void addUInt64(std::uint64_t value);
-  void addFloat(float value);
-  void addDouble(double value);
+  void addBool(bool value) {
+    const std::uint8_t byte = value ? 1 : 0;
+    addNumber(PBArrayValueTypeBool, &byte);
+  }
+  void addInt32(std::int32_t value) { addNumber(PBArrayValueTypeInt32, &value); }
+  void addUInt32(std::uint32_t value) { addNumber(PBArrayValueTypeUInt32, &value); }
+  void addInt64(std::int64_t value) { addNumber(PBArrayValueTypeInt64, &value); }
+  void addUInt64(std::uint64_t value) { addNumber(PBArrayValueTypeUInt64, &value); }
+  void addFloat(float value) { addNumber(PBArrayValueTypeFloat, &value); }
+  void addDouble(double value) { addNumber(PBArrayValueTypeDouble, &value); }
 
   // Replacing. A null object raises NSInvalidArgumentException, as adding does.
   void replaceObjectAtIndex(std::uint64_t index, PBObjectRef withObject);
@@ -181,8 +189,9 @@ class PBMutableArray final : public PBArray {
   // Tells the delegate, then makes room for `count` more elements.
   void ensureAdditionalCapacity(std::uint64_t count);
 
-  std::weak_ptr<PBMutableArrayDelegate> delegate() const { return _delegate; }
-  void setDelegate(std::weak_ptr<PBMutableArrayDelegate> delegate) { _delegate = std::move(delegate); }
+  // The delegate is not owned: whoever makes itself the delegate clears it before it goes away.
+  PBMutableArrayDelegate* delegate() const { return _delegate; }
+  void setDelegate(PBMutableArrayDelegate* delegate) { _delegate = delegate; }
   std::uint64_t mutationCount() const { return _mutationCount; }
 
   std::shared_ptr<PBArray> copy() const override;
@@ -192,11 +201,23 @@ class PBMutableArray final : public PBArray {
   std::uint64_t enumerationMutationCount() const override { return _mutationCount; }
 
  private:
-  void addNumber(PBArrayValueType type, const void* value);
+  // Appends one number: in place when the type matches, there is room and no delegate to tell;
+  // otherwise through the checked path.
+  template <class T>
+  void addNumber(PBArrayValueType type, const T* value) {
+    if (type == _valueType && _count < _capacity && _delegate == nullptr) {
+      std::memcpy(_numbers.get() + _count * sizeof(T), value, sizeof(T));
+      ++_count;
+      ++_mutationCount;
+      return;
+    }
+    addNumberChecked(type, value);
+  }
+  void addNumberChecked(PBArrayValueType type, const void* value);
   void replaceNumber(PBArrayValueType type, std::uint64_t index, const void* value);
 
   std::uint64_t _mutationCount = 0;
-  std::weak_ptr<PBMutableArrayDelegate> _delegate;
+  PBMutableArrayDelegate* _delegate = nullptr;
 
   friend void PBArrayAddRetainedObject(PBMutableArray& array, PBObjectRef object);
 };

@@ -8,6 +8,7 @@
 
 class PBDescriptor;
 class PBEnumDescriptor;
+class PBGeneratedMessage;
 
 struct PBClass {
   const char* name;
@@ -15,6 +16,8 @@ struct PBClass {
   std::shared_ptr<PBDescriptor> (*descriptor)();
   // Enumeration holder classes: the enumeration's descriptor. Null for other classes.
   std::shared_ptr<PBEnumDescriptor> (*enumDescriptor)();
+  // Message classes: a new, empty message of the class. Null for other classes.
+  std::shared_ptr<PBGeneratedMessage> (*newMessage)();
 };
 
 // Adds the class under its name; the class must outlive the program's use of it (a constant).

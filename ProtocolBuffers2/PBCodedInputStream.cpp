@@ -36,7 +36,39 @@ std::uint8_t PBCodedInputStream::readRawByte() {
   return state_.bytes[state_.bufferPos++];
 }
 
-std::uint32_t PBCodedInputStream::readRawVarint32() {
+// Bytes that can be taken without a span check: up to the end of the data and of the limit.
+std::uint64_t PBCodedInputStream::bytesAvailable() const {
+  const std::uint64_t end = state_.currentLimit < state_.bufferSize ? state_.currentLimit : state_.bufferSize;
+  return end > state_.bufferPos ? end - state_.bufferPos : 0;
+}
+
+std::uint32_t PBCodedInputStream::readRawVarint32Slow() {
+  if (bytesAvailable() >= 10) {
+    // Ten bytes are there: the same decoding without a check per byte.
+    const std::uint8_t* p = state_.bytes + state_.bufferPos;
+    std::uint32_t result = p[0];
+    if (result < 0x80) {
+      state_.bufferPos += 1;
+      return result;
+    }
+    result &= 0x7F;
+    for (int i = 1; i < 5; ++i) {
+      const std::uint32_t byte = p[i];
+      result |= (byte & (i < 4 ? 0x7Fu : 0xFFu)) << (7 * i);
+      if (byte < 0x80) {
+        state_.bufferPos += static_cast<std::uint64_t>(i) + 1;
+        return result;
+      }
+    }
+    for (int i = 5; i < 10; ++i) {
+      if (p[i] < 0x80) {
+        state_.bufferPos += static_cast<std::uint64_t>(i) + 1;
+        return result;
+      }
+    }
+    state_.bufferPos += 10;
+    PBRaise("NSParseErrorException", "Unable to read varint32");
+  }
   std::uint32_t byte = readRawByte();
   if (byte < 0x80) return byte;
   std::uint32_t result = byte & 0x7F;
@@ -59,7 +91,21 @@ std::uint32_t PBCodedInputStream::readRawVarint32() {
   PBRaise("NSParseErrorException", "Unable to read varint32");
 }
 
-std::uint64_t PBCodedInputStream::readRawVarint64() {
+std::uint64_t PBCodedInputStream::readRawVarint64Slow() {
+  if (bytesAvailable() >= 10) {
+    const std::uint8_t* p = state_.bytes + state_.bufferPos;
+    std::uint64_t result = 0;
+    for (int i = 0; i < 10; ++i) {
+      const std::uint8_t byte = p[i];
+      result |= static_cast<std::uint64_t>(byte & 0x7F) << (7 * i);
+      if (byte < 0x80) {
+        state_.bufferPos += static_cast<std::uint64_t>(i) + 1;
+        return result;
+      }
+    }
+    state_.bufferPos += 10;
+    PBRaise("NSParseErrorException", "Unable to read varint64");
+  }
   std::uint64_t result = 0;
   for (int shift = 0; shift < 64; shift += 7) {
     const std::uint8_t byte = readRawByte();
@@ -93,19 +139,7 @@ std::uint64_t PBCodedInputStream::readLength() {
 
 // ---- plain functions ----
 
-std::int32_t PBReadTag(PBCodedInputStream& stream) {
-  if (PBIsAtEnd(stream)) {
-    stream.lastTag_ = 0;
-    return 0;
-  }
-  stream.lastTag_ = static_cast<std::int32_t>(stream.readRawVarint32());
-  if (stream.lastTag_ == 0) PBRaise("NSParseErrorException", PBStringWithFormat("Invalid last tag %d", 0));
-  return stream.lastTag_;
-}
-
-bool PBIsAtEnd(const PBCodedInputStream& stream) {
-  return stream.state_.bufferPos == stream.state_.bufferSize || stream.state_.bufferPos == stream.state_.currentLimit;
-}
+void PBCodedInputStream::raiseInvalidTag() { PBRaise("NSParseErrorException", PBStringWithFormat("Invalid last tag %d", 0)); }
 
 std::shared_ptr<PBString> PBReadRetainedString(PBCodedInputStream& stream) {
   const std::uint64_t length = stream.readLength();
@@ -207,20 +241,12 @@ double PBCodedInputStream::readDouble() {
 float PBCodedInputStream::readFloat() {
   return PBConvertInt32ToFloat(static_cast<std::int32_t>(readRawLittleEndian32()));
 }
-std::uint64_t PBCodedInputStream::readUInt64() { return readRawVarint64(); }
-std::int64_t PBCodedInputStream::readInt64() { return static_cast<std::int64_t>(readRawVarint64()); }
-std::int32_t PBCodedInputStream::readInt32() { return static_cast<std::int32_t>(readRawVarint32()); }
 std::uint64_t PBCodedInputStream::readFixed64() { return readRawLittleEndian64(); }
 std::uint32_t PBCodedInputStream::readFixed32() { return readRawLittleEndian32(); }
-bool PBCodedInputStream::readBool() { return readRawVarint32() != 0; }
 std::shared_ptr<PBString> PBCodedInputStream::readString() { return PBReadRetainedString(*this); }
 std::shared_ptr<PBData> PBCodedInputStream::readData() { return PBReadRetainedData(*this); }
-std::uint32_t PBCodedInputStream::readUInt32() { return readRawVarint32(); }
-std::int32_t PBCodedInputStream::readEnum() { return static_cast<std::int32_t>(readRawVarint32()); }
 std::int32_t PBCodedInputStream::readSFixed32() { return static_cast<std::int32_t>(readRawLittleEndian32()); }
 std::int64_t PBCodedInputStream::readSFixed64() { return static_cast<std::int64_t>(readRawLittleEndian64()); }
-std::int32_t PBCodedInputStream::readSInt32() { return PBDecodeZigZag32(readRawVarint32()); }
-std::int64_t PBCodedInputStream::readSInt64() { return PBDecodeZigZag64(readRawVarint64()); }
 
 std::uint64_t PBCodedInputStream::beginMessage() {
   const auto length = static_cast<std::int32_t>(readRawVarint32());

@@ -43,20 +43,20 @@ class PBCodedInputStream {
 
   double readDouble();
   float readFloat();
-  std::uint64_t readUInt64();
-  std::int64_t readInt64();
-  std::int32_t readInt32();
+  std::uint64_t readUInt64() { return readRawVarint64(); }
+  std::int64_t readInt64() { return static_cast<std::int64_t>(readRawVarint64()); }
+  std::int32_t readInt32() { return static_cast<std::int32_t>(readRawVarint32()); }
   std::uint64_t readFixed64();
   std::uint32_t readFixed32();
-  bool readBool();
+  bool readBool() { return readRawVarint32() != 0; }
   std::shared_ptr<PBString> readString();
   std::shared_ptr<PBData> readData();
-  std::uint32_t readUInt32();
-  std::int32_t readEnum();
+  std::uint32_t readUInt32() { return readRawVarint32(); }
+  std::int32_t readEnum() { return static_cast<std::int32_t>(readRawVarint32()); }
   std::int32_t readSFixed32();
   std::int64_t readSFixed64();
-  std::int32_t readSInt32();
-  std::int64_t readSInt64();
+  std::int32_t readSInt32() { return PBDecodeZigZag32(readRawVarint32()); }
+  std::int64_t readSInt64() { return PBDecodeZigZag64(readRawVarint64()); }
 
   // A length-prefixed nested message: the message merges its fields from this stream
   // (`mergeFromCodedInputStream(stream, registry)`) and must end exactly at the length.
@@ -91,8 +91,27 @@ class PBCodedInputStream {
 
  private:
   std::uint8_t readRawByte();
-  std::uint32_t readRawVarint32();
-  std::uint64_t readRawVarint64();
+  std::uint64_t bytesAvailable() const;
+  // A one-byte varint is read here; longer ones, and every failure, by the out-of-line readers.
+  std::uint32_t readRawVarint32() {
+    const std::uint64_t pos = state_.bufferPos;
+    if (pos < state_.bufferSize && pos < state_.currentLimit && state_.bytes[pos] < 0x80) {
+      state_.bufferPos = pos + 1;
+      return state_.bytes[pos];
+    }
+    return readRawVarint32Slow();
+  }
+  std::uint64_t readRawVarint64() {
+    const std::uint64_t pos = state_.bufferPos;
+    if (pos < state_.bufferSize && pos < state_.currentLimit && state_.bytes[pos] < 0x80) {
+      state_.bufferPos = pos + 1;
+      return state_.bytes[pos];
+    }
+    return readRawVarint64Slow();
+  }
+  std::uint32_t readRawVarint32Slow();
+  std::uint64_t readRawVarint64Slow();
+  [[noreturn]] static void raiseInvalidTag();
   std::uint32_t readRawLittleEndian32();
   std::uint64_t readRawLittleEndian64();
   // A length prefix; a negative one is malformed input.
@@ -119,8 +138,18 @@ class PBCodedInputStream {
 };
 
 // The plain functions the message parser calls directly.
-std::int32_t PBReadTag(PBCodedInputStream& stream);
-bool PBIsAtEnd(const PBCodedInputStream& stream);
+inline bool PBIsAtEnd(const PBCodedInputStream& stream) {
+  return stream.state_.bufferPos == stream.state_.bufferSize || stream.state_.bufferPos == stream.state_.currentLimit;
+}
+inline std::int32_t PBReadTag(PBCodedInputStream& stream) {
+  if (PBIsAtEnd(stream)) {
+    stream.lastTag_ = 0;
+    return 0;
+  }
+  stream.lastTag_ = static_cast<std::int32_t>(stream.readRawVarint32());
+  if (stream.lastTag_ == 0) PBCodedInputStream::raiseInvalidTag();
+  return stream.lastTag_;
+}
 // A length-prefixed UTF-8 string; bytes that are not valid UTF-8 give the empty string.
 std::shared_ptr<PBString> PBReadRetainedString(PBCodedInputStream& stream);
 // A length-prefixed byte string, copied out of the input.

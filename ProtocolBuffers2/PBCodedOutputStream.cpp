@@ -132,6 +132,11 @@ PBCodedOutputStream::PBCodedOutputStream(std::shared_ptr<PBOutputStream> output,
 PBCodedOutputStream::PBCodedOutputStream(std::shared_ptr<platform::Bytes> data)
     : PBCodedOutputStream(nullptr, std::move(data)) {}
 
+PBCodedOutputStream::PBCodedOutputStream(std::uint8_t* bytes, std::uint64_t size) {
+  PLATFORM_ASSERT(bytes != nullptr || size == 0, "A coded output stream needs a buffer");
+  state_ = {bytes, size, 0, nullptr};
+}
+
 PBCodedOutputStream::PBCodedOutputStream(std::shared_ptr<PBOutputStream> output)
     : PBCodedOutputStream(std::move(output), pageSize()) {}
 

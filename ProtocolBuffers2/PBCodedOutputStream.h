@@ -39,6 +39,8 @@ class PBCodedOutputStream {
   // buffers to it; the output stream is opened here. The caller must not resize `data` meanwhile.
   PBCodedOutputStream(std::shared_ptr<PBOutputStream> output, std::shared_ptr<platform::Bytes> data);
   explicit PBCodedOutputStream(std::shared_ptr<platform::Bytes> data);
+  // Writes into `size` bytes at `bytes`, which the caller keeps alive and does not move meanwhile.
+  PBCodedOutputStream(std::uint8_t* bytes, std::uint64_t size);
   // A zero-filled work buffer of one memory page, or of `bufferSize` bytes (at least 1).
   explicit PBCodedOutputStream(std::shared_ptr<PBOutputStream> output);
   PBCodedOutputStream(std::shared_ptr<PBOutputStream> output, std::uint64_t bufferSize);

@@ -23,6 +23,7 @@ class PBData final : public PBObject {
   const std::uint8_t* data() const { return bytes_.data(); }
   std::uint64_t length() const { return bytes_.size(); }
 
+  PBObjectKind objectKind() const override { return PBObjectKind::Data; }
   std::string className() const override { return "PBData"; }
   // Equal when the bytes are equal.
   bool isEqual(const PBObject& other) const override;

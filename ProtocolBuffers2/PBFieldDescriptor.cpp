@@ -23,7 +23,10 @@ bool endsWith(const std::string& text, std::string_view suffix) {
 }  // namespace
 
 PBFieldDescriptor::PBFieldDescriptor(const PBMessageFieldDescription* description, const PBClass*)
-    : description_(description), defaultValue_(PBValueZero()) {
+    : description_(description),
+      tag_(PBWireFormatMakeTag(description->number,
+                               PBWireFormatForType(description->type, (description->flags & PBFieldFlagPackable) != 0))),
+      defaultValue_(PBValueZero()) {
   const std::string upper = capitalized(description_->name);
   getSel_ = description_->name;
   setSel_ = "set" + upper + ":";
@@ -64,10 +67,6 @@ PBFieldDescriptor::PBFieldDescriptor(const PBMessageFieldDescription* descriptio
   }
 }
 
-std::uint32_t PBFieldDescriptor::tag() const {
-  return PBWireFormatMakeTag(description_->number, PBWireFormatForType(description_->type, isPackable()));
-}
-
 bool PBFieldDescriptor::isValidEnumValue(std::int32_t value) const {
   PLATFORM_ASSERT(description_->type == PBTypeEnum, "Field Must be of type PBTypeEnum");
   const PBEnumValidationFunc verifier = enumDescriptor_ ? enumDescriptor_->enumVerifier() : enumVerifier_;
@@ -82,6 +81,13 @@ PBValue PBFieldDescriptor::defaultValue() const {
   if (description_->type == PBTypeData && value.valueData == nullptr) value.valueData = PBEmptyNSData().get();
   if (description_->type == PBTypeString && value.valueString == nullptr) value.valueString = PBEmptyString().get();
   return value;
+}
+
+PBObjectRef PBFieldDescriptor::defaultObject() const {
+  if (description_->type == PBTypeData) return defaultData_ ? PBObjectRef(defaultData_) : PBObjectRef(PBEmptyNSData());
+  if (description_->type == PBTypeString)
+    return defaultString_ ? PBObjectRef(defaultString_) : PBObjectRef(PBEmptyString());
+  return nullptr;
 }
 
 std::optional<std::string> PBFieldDescriptor::textFormatName() const {

@@ -30,7 +30,7 @@ class PBFieldDescriptor final : public PBObject {
   std::int32_t type() const { return description_->type; }
   std::uint64_t offset() const { return description_->offset; }
   // number << 3, or-ed with 2 for a packable field and with the type's wire type otherwise.
-  std::uint32_t tag() const;
+  std::uint32_t tag() const { return tag_; }
 
   bool isRequired() const { return (description_->flags & PBFieldFlagRequired) != 0; }
   bool isOptional() const { return (description_->flags & PBFieldFlagOptional) != 0; }
@@ -51,10 +51,19 @@ class PBFieldDescriptor final : public PBObject {
   const std::shared_ptr<PBEnumDescriptor>& enumDescriptor() const { return enumDescriptor_; }
   // Enum fields only (else a programming error): whether the enumeration declares the value.
   bool isValidEnumValue(std::int32_t value) const;
+  // Enum fields: the validity function isValidEnumValue() asks; null for other fields.
+  PBEnumValidationFunc enumValidationFunction() const {
+    return enumDescriptor_ ? enumDescriptor_->enumVerifier() : enumVerifier_;
+  }
 
   // Repeated fields: zero. Message and group fields raise NSInternalInconsistencyException. An
   // unset bytes default is the shared empty byte string, an unset string default the empty string.
   PBValue defaultValue() const;
+  // The default as prepared from the row, for the storage functions' scalar reads: no checks.
+  const PBValue& preparedDefaultValue() const { return defaultValue_; }
+  // Singular bytes and string fields: the default as an object (the declared one, else the shared
+  // empty byte string or string).
+  PBObjectRef defaultObject() const;
   // The field's name in the text format ("eventTimeMs" → "event_time_ms"), or none.
   std::optional<std::string> textFormatName() const;
 
@@ -64,6 +73,7 @@ class PBFieldDescriptor final : public PBObject {
   friend class PBDescriptor;  // attaches the message's compact text-format table
 
   const PBMessageFieldDescription* description_;
+  std::uint32_t tag_;
   std::string getSel_;
   std::string setSel_;
   std::string hasSel_;

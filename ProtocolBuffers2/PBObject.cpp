@@ -7,7 +7,11 @@ bool PBObject::isEqual(const PBObject& other) const { return this == &other; }
 std::uint64_t PBObject::hash() const { return reinterpret_cast<std::uintptr_t>(this); }
 
 std::string PBObject::description() const {
-  return "<" + className() + ": " + PBAddressString(this) + ">";
+  std::string text = "<";
+  text += className();
+  text += ": ";
+  text += PBAddressString(this);
+  return text + ">";
 }
 
 std::string PBAddressString(const void* address) {

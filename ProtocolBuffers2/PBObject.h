@@ -7,9 +7,15 @@
 #include <memory>
 #include <string>
 
+// What an object is, so that the runtime's loops can check the elements of object arrays
+// without a dynamic_cast each.
+enum class PBObjectKind { Other, Data, String, Message };
+
 class PBObject : public std::enable_shared_from_this<PBObject> {
  public:
   virtual ~PBObject() = default;
+
+  virtual PBObjectKind objectKind() const { return PBObjectKind::Other; }
 
   // The name used in descriptions, e.g. "PBMutableArray".
   virtual std::string className() const = 0;

@@ -17,6 +17,7 @@ class PBString final : public PBObject {
 
   const std::string& value() const { return value_; }
 
+  PBObjectKind objectKind() const override { return PBObjectKind::String; }
   std::string className() const override { return "PBString"; }
   // Equal when the UTF-8 bytes are equal.
   bool isEqual(const PBObject& other) const override;

@@ -95,10 +95,17 @@ std::string PBField::description() const {
     text += PBStringWithFormat("\t%u\n", fixed32List()->uint32AtIndex(i));
   for (std::uint64_t i = 0; i < PBArrayCount(fixed64List()); ++i)
     text += PBStringWithFormat("\t%llu\n", static_cast<unsigned long long>(fixed64List()->uint64AtIndex(i)));
-  for (std::uint64_t i = 0; i < PBArrayCount(lengthDelimitedList()); ++i)
-    text += "\t" + lengthDelimitedList()->objectAtIndex(i)->description() + "\n";
-  for (std::uint64_t i = 0; i < PBArrayCount(groupList()); ++i)
-    text += "\t" + groupList()->objectAtIndex(i)->description() + "\n";
+  // Appended piece by piece: "\t" + description() trips a false -Wrestrict in optimised builds.
+  for (std::uint64_t i = 0; i < PBArrayCount(lengthDelimitedList()); ++i) {
+    text += '\t';
+    text += lengthDelimitedList()->objectAtIndex(i)->description();
+    text += '\n';
+  }
+  for (std::uint64_t i = 0; i < PBArrayCount(groupList()); ++i) {
+    text += '\t';
+    text += groupList()->objectAtIndex(i)->description();
+    text += '\n';
+  }
   return text + "}";
 }
 

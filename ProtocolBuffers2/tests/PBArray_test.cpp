@@ -25,9 +25,9 @@ class RecordingDelegate : public PBMutableArrayDelegate {
 // Installs a recording delegate and clears it again before the array goes away.
 struct DelegatedArray {
   explicit DelegatedArray(PBArrayValueType type) : array(PBMutableArray::arrayWithValueType(type)) {
-    array->setDelegate(delegate);
+    array->setDelegate(delegate.get());
   }
-  ~DelegatedArray() { array->setDelegate({}); }
+  ~DelegatedArray() { array->setDelegate(nullptr); }
   std::shared_ptr<PBMutableArray> array;
   std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
 };
@@ -219,7 +219,7 @@ TEST(PBArray, CopiesAreImmutableAndMutableCopiesStartFresh) {
 
   auto thawed = frozen->mutableCopy();
   EXPECT_EQ(thawed->mutationCount(), 0u);
-  EXPECT_TRUE(thawed->delegate().expired());
+  EXPECT_EQ(thawed->delegate(), nullptr);
   thawed->addObject(str("more"));
   EXPECT_EQ(frozen->count(), 1u);
   EXPECT_EQ(d.array->count(), 1u);

@@ -24,13 +24,13 @@ std::shared_ptr<PBEnumDescriptor> PBTestMessage_KindEnumDescriptor() {
       "PBTestMessage_Kind", kKindValues, std::size(kKindValues), PBTestMessage_KindIsValidValue, kKindTextFormat);
   return descriptor;
 }
-const PBClass kKindHolder{"PBTestMessage_KindEnumDescriptor", nullptr, PBTestMessage_KindEnumDescriptor};
+const PBClass kKindHolder{"PBTestMessage_KindEnumDescriptor", nullptr, PBTestMessage_KindEnumDescriptor, nullptr};
 const PBClassRegistration kKindRegistration(kKindHolder);
 
 // ---- a message class as generated code declares it ----
 
 std::shared_ptr<PBDescriptor> PBTestMessageDescriptor();
-const PBClass kTestMessageClass{"PBTestMessage", PBTestMessageDescriptor, nullptr};
+const PBClass kTestMessageClass{"PBTestMessage", PBTestMessageDescriptor, nullptr, nullptr};
 const PBClassRegistration kTestMessageRegistration(kTestMessageClass);
 
 const std::uint8_t kPayloadDefault[] = {0, 0, 0, 2, 'h', 'i'};
@@ -137,7 +137,7 @@ TEST(PBDescriptor, BuildsFromTheTables) {
 }
 
 TEST(PBDescriptor, AMessageWithoutFieldsHasNoFieldList) {
-  const PBClass emptyClass{"PBEmptyTestMessage", nullptr, nullptr};
+  const PBClass emptyClass{"PBEmptyTestMessage", nullptr, nullptr, nullptr};
   auto descriptor = PBDescriptor::allocDescriptorForClass(&emptyClass, nullptr, nullptr, 0, nullptr, 0, kRanges, 1, 4,
                                                           true);
   EXPECT_EQ(descriptor->fields(), nullptr);

@@ -89,10 +89,11 @@ std::string runProtoc(const std::vector<std::string>& arguments, const std::stri
   return readFile(out);
 }
 
-std::vector<std::string> schemaArguments(const std::string& mode, const std::string& messageType) {
+std::vector<std::string> schemaArguments(const std::string& mode, const std::string& messageType,
+                                         const std::string& schema) {
   const fs::path folder = schemaFolder();
-  if (!fs::exists(folder / "peer.proto")) throw std::runtime_error("peer.proto not found in " + folder.string());
-  return {"--" + mode + "=" + messageType, "--proto_path=" + folder.string(), (folder / "peer.proto").string()};
+  if (!fs::exists(folder / schema)) throw std::runtime_error(schema + " not found in " + folder.string());
+  return {"--" + mode + "=" + messageType, "--proto_path=" + folder.string(), (folder / schema).string()};
 }
 
 }  // namespace
@@ -101,10 +102,10 @@ std::string ProtocDecodeRaw(const platform::Bytes& bytes) {
   return runProtoc({"--decode_raw"}, platform::stringFromBytes(bytes));
 }
 
-std::string ProtocDecode(const std::string& messageType, const platform::Bytes& bytes) {
-  return runProtoc(schemaArguments("decode", messageType), platform::stringFromBytes(bytes));
+std::string ProtocDecode(const std::string& messageType, const platform::Bytes& bytes, const std::string& schema) {
+  return runProtoc(schemaArguments("decode", messageType, schema), platform::stringFromBytes(bytes));
 }
 
-platform::Bytes ProtocEncode(const std::string& messageType, const std::string& text) {
-  return platform::bytesFromString(runProtoc(schemaArguments("encode", messageType), text));
+platform::Bytes ProtocEncode(const std::string& messageType, const std::string& text, const std::string& schema) {
+  return platform::bytesFromString(runProtoc(schemaArguments("encode", messageType, schema), text));
 }

@@ -9,7 +9,9 @@
 
 // `protoc --decode_raw` of the bytes: the fields as protoc sees them, without a schema.
 std::string ProtocDecodeRaw(const platform::Bytes& bytes);
-// `protoc --decode=<messageType> peer.proto` of the bytes.
-std::string ProtocDecode(const std::string& messageType, const platform::Bytes& bytes);
-// `protoc --encode=<messageType> peer.proto` of the text.
-platform::Bytes ProtocEncode(const std::string& messageType, const std::string& text);
+// `protoc --decode=<messageType> <schema>` of the bytes, the schema in tests/data.
+std::string ProtocDecode(const std::string& messageType, const platform::Bytes& bytes,
+                         const std::string& schema = "peer.proto");
+// `protoc --encode=<messageType> <schema>` of the text.
+platform::Bytes ProtocEncode(const std::string& messageType, const std::string& text,
+                             const std::string& schema = "peer.proto");

@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
+#include <cstring>
 #include <limits>
 
 #include "platform/base/icu_support.h"
@@ -94,6 +95,15 @@ std::size_t validUtf8SequenceLength(std::string_view text) {
 
 bool isValidUtf8(std::string_view text) {
   while (!text.empty()) {
+    // Eight ASCII bytes at a time: most text is ASCII.
+    if (text.size() >= 8) {
+      std::uint64_t block;
+      std::memcpy(&block, text.data(), sizeof block);
+      if ((block & 0x8080808080808080ull) == 0) {
+        text.remove_prefix(8);
+        continue;
+      }
+    }
     std::size_t length = validUtf8SequenceLength(text);
     if (length == 0) return false;
     text.remove_prefix(length);

@@ -1,0 +1,151 @@
+// Parses and serialises a batch of 1 000 messages of the test schema (every field kind) with our
+// protocol-buffers runtime and with the C++ protocol-buffers library's generated code for the same
+// schema, and prints the ratios of their times.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ProtocolBuffers2/PBGeneratedMessage.h"
+#include "ProtocolBuffers2/tests/MessageTestSupport.h"
+#include "test_messages.pb.h"
+#include "test_messages.pbschema.pb.h"
+
+namespace {
+
+constexpr int kMessages = 1000;
+
+struct Batch {
+  std::vector<std::shared_ptr<PBTTestAllTypes>> ours;
+  std::vector<std::shared_ptr<PBData>> oursBytes;
+  std::vector<vell::pbtest::TestAllTypes> peer;
+  std::vector<std::string> peerBytes;
+  std::size_t totalBytes = 0;
+};
+
+// The same 1 000 random messages on both sides: ours filled at random, serialised, and read by
+// the peer.
+const Batch& batch() {
+  static const Batch instance = [] {
+    Batch b;
+    RandomMessages random(2024);
+    for (int i = 0; i < kMessages; ++i) {
+      auto message = PBTTestAllTypes::message();
+      random.fill(*message);
+      auto data = message->data();
+      vell::pbtest::TestAllTypes peer;
+      if (!peer.ParseFromArray(data->data(), static_cast<int>(data->length()))) {
+        std::fprintf(stderr, "the peer cannot read message %d\n", i);
+        std::exit(1);
+      }
+      b.totalBytes += data->length();
+      b.peerBytes.push_back(peer.SerializeAsString());
+      b.peer.push_back(std::move(peer));
+      b.ours.push_back(std::move(message));
+      b.oursBytes.push_back(std::move(data));
+    }
+    return b;
+  }();
+  return instance;
+}
+
+void OursParse(benchmark::State& state) {
+  const Batch& b = batch();
+  for (auto _ : state) {
+    for (const auto& data : b.oursBytes) {
+      auto message = PBTTestAllTypes::parseFromData(data);
+      benchmark::DoNotOptimize(message);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.totalBytes));
+}
+
+void PeerParse(benchmark::State& state) {
+  const Batch& b = batch();
+  for (auto _ : state) {
+    for (const auto& data : b.oursBytes) {
+      vell::pbtest::TestAllTypes message;
+      benchmark::DoNotOptimize(message.ParseFromArray(data->data(), static_cast<int>(data->length())));
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.totalBytes));
+}
+
+void OursSerialize(benchmark::State& state) {
+  const Batch& b = batch();
+  for (auto _ : state) {
+    for (const auto& message : b.ours) {
+      auto data = message->data();
+      benchmark::DoNotOptimize(data);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.totalBytes));
+}
+
+void PeerSerialize(benchmark::State& state) {
+  const Batch& b = batch();
+  for (auto _ : state) {
+    for (const auto& message : b.peer) {
+      std::string data = message.SerializeAsString();
+      benchmark::DoNotOptimize(data);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.totalBytes));
+}
+
+BENCHMARK(OursParse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PeerParse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OursSerialize)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PeerSerialize)->Unit(benchmark::kMicrosecond);
+
+// Prints as usual and keeps each benchmark's real time per iteration for the ratios: the median
+// of the repetitions when there are several, else the one run.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  RecordingReporter() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        times[name] = run.GetAdjustedRealTime();
+        medians.insert(name);
+      } else if (run.run_type == Run::RT_Iteration && !medians.count(name)) {
+        times[name] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+  std::set<std::string> medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Five repetitions and their median unless the command line says otherwise: the ratios should
+  // not hang on one noisy run.
+  std::vector<char*> arguments(argv, argv + argc);
+  static char repetitions[] = "--benchmark_repetitions=5";
+  static char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+  arguments.insert(arguments.begin() + 1, {repetitions, aggregatesOnly});
+  argc = static_cast<int>(arguments.size());
+  argv = arguments.data();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::printf("batch: %d messages, %zu bytes\n", kMessages, batch().totalBytes);
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  auto ratio = [&](const char* what, const char* ours, const char* peer) {
+    auto a = reporter.times.find(ours), b = reporter.times.find(peer);
+    if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
+      std::printf("ratio: %s %.3f\n", what, a->second / b->second);
+  };
+  ratio("protobuf-parse", "OursParse", "PeerParse");
+  ratio("protobuf-serialize", "OursSerialize", "PeerSerialize");
+  return 0;
+}
