@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "fetcher/NFKSessionFetcher.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/run_loop.h"
@@ -140,30 +141,14 @@ void CurlGet(benchmark::State& state) {
 BENCHMARK(FetcherGet)->Arg(1)->Arg(0)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CurlGet)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
 
-// Prints as usual and keeps each benchmark's real time per iteration for the ratio.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   benchmark::Initialize(&argc, argv);
-  RecordingReporter reporter;
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto peer = reporter.times.find("CurlGet/iterations:2000");
-  auto spinning = reporter.times.find("FetcherGet/1/iterations:2000");
-  auto sleeping = reporter.times.find("FetcherGet/0/iterations:2000");
-  if (peer == reporter.times.end() || peer->second <= 0) return 1;
-  if (sleeping != reporter.times.end())
-    std::printf("ratio: fetcher-get-sleeping-wait %.3f\n", sleeping->second / peer->second);
-  if (spinning != reporter.times.end()) std::printf("ratio: fetcher-get %.3f\n", spinning->second / peer->second);
+  reporter.printRatio("fetcher-get-sleeping-wait", "FetcherGet/0/iterations:2000", "CurlGet/iterations:2000");
+  reporter.printRatio("fetcher-get", "FetcherGet/1/iterations:2000", "CurlGet/iterations:2000");
   return 0;
 }

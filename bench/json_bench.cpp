@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "platform/base/json.h"
 
 namespace {
@@ -96,33 +97,16 @@ BENCHMARK(BoostParse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OursWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BoostWrite)->Unit(benchmark::kMicrosecond);
 
-// Prints as usual and keeps each benchmark's real time per iteration for the ratios.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  RecordingReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::printf("document: %zu bytes\n", document().size());
-  RecordingReporter reporter;
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  auto ratio = [&](const char* what, const char* ours, const char* peer) {
-    auto a = reporter.times.find(ours), b = reporter.times.find(peer);
-    if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-      std::printf("ratio: %s %.3f\n", what, a->second / b->second);
-  };
-  ratio("json-parse", "OursParse", "BoostParse");
-  ratio("json-write", "OursWrite", "BoostWrite");
+  reporter.printRatio("json-parse", "OursParse", "BoostParse");
+  reporter.printRatio("json-write", "OursWrite", "BoostWrite");
   return 0;
 }

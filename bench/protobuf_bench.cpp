@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ProtocolBuffers2/PBGeneratedMessage.h"
+#include "bench/ratio_reporter.h"
 #include "ProtocolBuffers2/tests/MessageTestSupport.h"
 #include "test_messages.pb.h"
 #include "test_messages.pbschema.pb.h"
@@ -101,28 +102,6 @@ BENCHMARK(PeerParse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OursSerialize)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PeerSerialize)->Unit(benchmark::kMicrosecond);
 
-// Prints as usual and keeps each benchmark's real time per iteration for the ratios: the median
-// of the repetitions when there are several, else the one run.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  RecordingReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times[name] = run.GetAdjustedRealTime();
-        medians.insert(name);
-      } else if (run.run_type == Run::RT_Iteration && !medians.count(name)) {
-        times[name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-  std::set<std::string> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,15 +116,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::printf("batch: %d messages, %zu bytes\n", kMessages, batch().totalBytes);
-  RecordingReporter reporter;
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  auto ratio = [&](const char* what, const char* ours, const char* peer) {
-    auto a = reporter.times.find(ours), b = reporter.times.find(peer);
-    if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-      std::printf("ratio: %s %.3f\n", what, a->second / b->second);
-  };
-  ratio("protobuf-parse", "OursParse", "PeerParse");
-  ratio("protobuf-serialize", "OursSerialize", "PeerSerialize");
+
+  reporter.printRatio("protobuf-parse", "OursParse", "PeerParse");
+  reporter.printRatio("protobuf-serialize", "OursSerialize", "PeerSerialize");
   return 0;
 }

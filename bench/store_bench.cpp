@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "platform/store/managed_object_context.h"
 #include "platform/store/persistent_store_coordinator.h"
 
@@ -256,34 +257,17 @@ BENCHMARK(SqliteSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(StoreFetch)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteFetch)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps each benchmark's real time per iteration for the ratios.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  RecordingReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::printf("%d objects of 15 attributes saved; %d fetches of one object by an indexed key\n", kObjects, kFetches);
-  RecordingReporter reporter;
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::filesystem::remove_all(scratch("x").parent_path());
-  auto ratio = [&](const char* what, const char* ours, const char* peer) {
-    auto a = reporter.times.find(ours), b = reporter.times.find(peer);
-    if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-      std::printf("ratio: %s %.3f\n", what, a->second / b->second);
-  };
-  ratio("store-save", "StoreSave", "SqliteSave");
-  ratio("store-fetch", "StoreFetch", "SqliteFetch");
+  reporter.printRatio("store-save", "StoreSave", "SqliteSave");
+  reporter.printRatio("store-fetch", "StoreFetch", "SqliteFetch");
   return 0;
 }
