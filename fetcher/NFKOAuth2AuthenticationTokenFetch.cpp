@@ -96,10 +96,13 @@ std::shared_ptr<NFKSessionFetcher> NFKOAuth2Authentication::beginTokenFetchWithD
   fetcher->setServicePriority(std::numeric_limits<std::int64_t>::min());
 
   // The completion holds this grant and the fetcher until it has run or the fetch is stopped.
-  fetcher->beginFetchWithCompletionHandler(
-      [self = self(), fetcher, didFinish = std::move(didFinish)](NFKData data, std::optional<Error> error) {
-        self->tokenFetcher(fetcher, std::move(data), std::move(error), didFinish);
-      });
+  bool exchangesCode = grantType == "authorization_code";
+  fetcher->beginFetchWithCompletionHandler([self = self(), fetcher, exchangesCode, didFinish = std::move(didFinish)](
+                                               NFKData data, std::optional<Error> error) {
+    // A code serves once: kept, it would be exchanged again (and refused) at the next refresh.
+    if (!error && exchangesCode) self->setCode(std::nullopt);
+    self->tokenFetcher(fetcher, std::move(data), std::move(error), didFinish);
+  });
   notifyFetchIsRunning(true, fetcher, fetchType);
   return fetcher;
 }

@@ -234,11 +234,12 @@ std::optional<NFKOAuth2StringDictionary> NFKOAuth2SignIn::parametersForWebReques
   parameters["client_id"] = *clientID;
   if (auto scope = authentication_->scope(); nonEmpty(scope)) parameters["scope"] = *scope;
   if (redirectURI) parameters["redirect_uri"] = *redirectURI;
-  // The answer must carry this `state` back, and only this sign-in can exchange the code (RFC 7636).
+  for (const auto& [key, value] : additionalAuthorizationParameters()) parameters[key] = value;
+  // The answer must carry this `state` back, and only this sign-in can exchange the code (RFC 7636);
+  // set last, so that no additional parameter replaces them.
   parameters["state"] = state_;
   parameters["code_challenge"] = platform::base64URLEncode(platform::sha256(codeVerifier_));
   parameters["code_challenge_method"] = "S256";
-  for (const auto& [key, value] : additionalAuthorizationParameters()) parameters[key] = value;
   return parameters;
 }
 
