@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fetcher/tests/OAuth2SignInTestSupport.h"
+#include "platform/base/reachability.h"
+#include "platform/dispatch/run_loop.h"
 #include "platform/security/base64.h"
 
 namespace {
@@ -546,6 +548,30 @@ TEST(NFKOAuth2SignInBase64, DecodesRfc4648VectorsInTheUrlSafeAlphabet) {
   auto round = NFKOAuth2SignIn::decodeWebSafeBase64(platform::base64URLEncode(all));
   ASSERT_TRUE(round);
   EXPECT_EQ(std::string(round->begin(), round->end()), all);
+}
+
+}  // namespace
+
+namespace {
+
+// The default target reports the platform's reachability, first at the loop's next turn.
+TEST(NFKOAuth2ReachabilityTarget, TheDefaultTargetReportsThePlatformsReachability) {
+  for (auto status : {platform::ReachabilityStatus::NotReachable, platform::ReachabilityStatus::ReachableViaWiFi}) {
+    platform::setReachabilityOverride(status);
+    auto target = NFKOAuth2ReachabilityTarget::targetWithName("accounts.example.test");
+    ASSERT_TRUE(target);
+    std::vector<std::uint32_t> reports;
+    ASSERT_TRUE(target->setCallback([&](std::uint32_t flags) { reports.push_back(flags); }));
+    ASSERT_TRUE(target->scheduleWithRunLoop(platform::RunLoop::current(), platform::kRunLoopDefaultMode));
+    EXPECT_FALSE(target->scheduleWithRunLoop(platform::RunLoop::current(), platform::kRunLoopDefaultMode));
+    ASSERT_TRUE(platform::runMainLoopUntil([&] { return !reports.empty(); }, 5));
+    EXPECT_EQ(reports[0], status == platform::ReachabilityStatus::NotReachable
+                              ? 0u
+                              : std::uint32_t{kNFKOAuth2ReachabilityFlagReachable});
+    target->unscheduleFromRunLoop(platform::RunLoop::current(), platform::kRunLoopDefaultMode);
+    target->setCallback(nullptr);
+  }
+  platform::setReachabilityOverride(std::nullopt);
 }
 
 }  // namespace
