@@ -69,7 +69,7 @@ void NFKOAuth2SignInClass::revokeTokenForZantorAuthentication(const std::shared_
     fetcher->setBodyData(std::make_shared<const platform::Bytes>(body.begin(), body.end()));
     fetcher->setComment("NFKOAuth2 revoke token " + forEmail(auth));
     // The answer does not matter: the grant is reset here whatever the provider says.
-    fetcher->beginFetchWithCompletionHandler([fetcher](NFKData, std::optional<Error>) {});
+    fetcher->beginFetchWithCompletionHandler([](NFKData, std::optional<Error>) {});
   }
   auth->reset();
 }
