@@ -1,6 +1,7 @@
 // The grant: client fields, parameters, answers, persistence and the description.
 #include "fetcher/NFKOAuth2Authentication.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -222,10 +223,14 @@ void NFKOAuth2Authentication::setExpiresIn(std::optional<std::int64_t> value) {
 }
 
 void NFKOAuth2Authentication::updateExpirationDate() {
+  // A lifetime an answer gives is believed up to a year, so that no answer makes an absurd date.
+  constexpr std::int64_t kLongestLifetime = 365LL * 24 * 3600;
   auto seconds = expiresIn();
   std::optional<platform::Date> expiry;
   // 0, a negative or a missing lifetime gives no expiry.
-  if (seconds && *seconds > 0) expiry = platform::Date::now().addingSeconds(static_cast<double>(*seconds));
+  if (seconds && *seconds > 0) {
+    expiry = platform::Date::now().addingSeconds(static_cast<double>(std::min(*seconds, kLongestLifetime)));
+  }
   setExpirationDate(expiry);
 }
 

@@ -448,6 +448,37 @@ TEST(NFKOAuth2AuthenticationAnswers, JsonThatIsNotAnObjectChangesNothing) {
   EXPECT_EQ(auth->expiresIn(), 120);  // a lifetime given as text
 }
 
+TEST(NFKOAuth2AuthenticationAnswers, LifetimesAreBelievedUpToAYear) {
+  ManualClockScope clock;
+  struct Case {
+    const char* answer;
+    std::optional<double> secondsLeft;
+  };
+  const Case cases[] = {
+      {R"({"access_token":"a","expires_in":3600})", 3600},
+      {R"({"access_token":"a","expires_in":99999999999999999999})", 365.0 * 24 * 3600},
+      {"access_token=a&expires_in=55555555555555555555555555", 365.0 * 24 * 3600},
+      {"access_token=a&expires_in=-5", kNFKOAuth2DefaultAccessTokenLifetime},
+      {R"({"refresh_token":"r","expires_in":0})", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    auto auth = NFKOAuth2Authentication::make();
+    std::string answer = c.answer;
+    if (answer.front() == '{') {
+      auth->setKeysForResponseJSONData(platform::Bytes(answer.begin(), answer.end()));
+    } else {
+      auth->setKeysForResponseString(answer);
+    }
+    auto expiry = auth->expirationDate();
+    ASSERT_EQ(expiry.has_value(), c.secondsLeft.has_value());
+    if (expiry) {
+      EXPECT_EQ(expiry->secondsSince(clock.now()), *c.secondsLeft);
+    }
+    (void)auth->description();
+  }
+}
+
 TEST(NFKOAuth2AuthenticationPersistence, TheKeptGrantHoldsTheRefreshTokenAndNoAccessToken) {
   auto auth = NFKOAuth2Authentication::make();
   auth->setServiceProvider(std::string(kNFKOAuth2ServiceProviderZantor));
