@@ -1,0 +1,127 @@
+// A stand-in for the account provider on loopback HTTPS, for tests and the demo: OAuth 2.0
+// authorisation pages (with state and PKCE), the token endpoint (authorisation-code and
+// refresh-token grants), revocation (RFC 7009), user info, and the account-token endpoints
+// "OAuthLogin", "IssueAuthToken" and "TokenAuth". It keeps clients, accounts and the grants it
+// issued in memory, checks what a real provider checks, and answers as the sign-in code expects.
+// Written apart from the code under test (own form parsing, base64url and JSON text), so that it
+// checks that code from the outside.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/testserver/loopback_server.h"
+#include "tools/testserver/test_ca.h"
+
+namespace accountprovider {
+
+// Routes.
+inline constexpr const char* kAuthorizationPath = "/o/oauth2/v2/auth";                  // GET page
+inline constexpr const char* kProgrammaticAuthorizationPath = "/o/oauth2/programmatic_auth";  // GET page
+inline constexpr const char* kTokenPath = "/o/oauth2/token";                            // POST form
+inline constexpr const char* kAPITokenPath = "/oauth2/v4/token";                        // POST form, same endpoint
+inline constexpr const char* kRevocationPath = "/o/oauth2/revoke";                      // POST form "token"
+inline constexpr const char* kUserInfoPath = "/oauth2/v3/userinfo";                     // GET, Bearer
+inline constexpr const char* kOAuthLoginPath = "/accounts/OAuthLogin";                  // GET, Bearer
+inline constexpr const char* kIssueAuthTokenPath = "/accounts/IssueAuthToken";          // GET
+inline constexpr const char* kTokenAuthPath = "/accounts/TokenAuth";                    // GET, redirects
+
+// The out-of-band redirect URI: the authorisation page then shows the answer in its title.
+inline constexpr const char* kOutOfBandRedirectURI = "urn:ietf:wg:oauth:2.0:oob";
+
+struct Client {
+  std::string clientID;
+  std::string clientSecret;
+};
+
+struct Account {
+  std::string userID;  // "sub"
+  std::string email;
+  bool emailVerified = true;
+  std::string name;
+};
+
+// How the provider answers; tests change it between requests.
+struct Behaviour {
+  bool tokenAnswersAsForm = false;       // token answers as form text (text/plain) instead of JSON
+  bool omitExpiresIn = false;            // token answers without "expires_in"
+  long expiresIn = 3600;
+  bool issueIDToken = true;              // code exchanges answer with an "id_token"
+  bool idTokenWithEmail = true;          // the ID token's claims carry "email"
+  bool emailVerifiedAsText = false;      // "email_verified" as the text "true"/"false"
+  int tokenFailureStatus = 0;            // not 0: every token request fails with this status
+  bool rotateRefreshTokens = false;      // a refresh answer carries a new refresh token
+  bool emptyIssueAuthToken = false;      // "IssueAuthToken" answers 200 with an empty body
+  bool codeCookieSecure = true;          // flags of the programmatic page's "oauth_code" cookie
+  bool codeCookieHttpOnly = true;
+};
+
+class AccountProvider {
+ public:
+  // Serves HTTPS on 127.0.0.1 with `certificate` (issued for "localhost").
+  explicit AccountProvider(const testserver::TestCertificate& certificate);
+  ~AccountProvider();
+  AccountProvider(const AccountProvider&) = delete;
+  AccountProvider& operator=(const AccountProvider&) = delete;
+
+  testserver::LoopbackServer& server() { return *server_; }
+  // "localhost:<port>", as the sign-in's host settings take it.
+  std::string host() const;
+  std::string url(const std::string& pathAndQuery) const;
+
+  void addClient(const Client& client);
+  void addAccount(const Account& account);
+  // The account whose consent the authorisation pages give; without one they answer
+  // "access_denied".
+  void setApprovingAccount(std::optional<std::string> userID);
+  Behaviour behaviour() const;
+  void setBehaviour(const Behaviour& behaviour);
+
+  // Grants made directly, as if the user had signed in before.
+  std::string issueRefreshToken(const std::string& clientID, const std::string& userID, const std::string& scope);
+  std::string issueAccessToken(const std::string& clientID, const std::string& userID);
+  std::string issueCode(const std::string& clientID, const std::string& userID, const std::string& scope,
+                        const std::string& redirectURI, std::optional<std::string> codeChallenge);
+  void revoke(const std::string& token);
+  bool isRevoked(const std::string& token) const;
+  // The account's session values, as "OAuthLogin" gives them.
+  std::string sidFor(const std::string& userID) const;
+  std::string lsidFor(const std::string& userID) const;
+
+  // What it saw and issued.
+  std::vector<testserver::RecordedRequest> requestsTo(const std::string& path) const;
+  std::size_t tokenRequestCount() const;
+  // The access and refresh tokens issued so far, oldest first.
+  std::vector<std::string> issuedAccessTokens() const;
+  std::vector<std::string> issuedRefreshTokens() const;
+
+  // An application/x-www-form-urlencoded text as pairs ("+" is a blank); the later of repeated
+  // names wins. Nothing when an escape is malformed.
+  static std::optional<std::map<std::string, std::string>> parseForm(std::string_view text);
+  // Percent-encoding of every byte but RFC 3986's unreserved characters.
+  static std::string encode(std::string_view text);
+  static std::string base64URL(std::string_view bytes);
+
+ private:
+  struct Grant;
+  struct State;
+
+  void handleAuthorizationPage(const httplib::Request& request, httplib::Response& response, bool programmatic);
+  void handleToken(const httplib::Request& request, httplib::Response& response);
+  void handleRevocation(const httplib::Request& request, httplib::Response& response);
+  void handleUserInfo(const httplib::Request& request, httplib::Response& response);
+  void handleOAuthLogin(const httplib::Request& request, httplib::Response& response);
+  void handleIssueAuthToken(const httplib::Request& request, httplib::Response& response);
+  void handleTokenAuth(const httplib::Request& request, httplib::Response& response);
+
+  std::unique_ptr<testserver::LoopbackServer> server_;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace accountprovider
