@@ -1,7 +1,9 @@
 #include "platform/base/date.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -33,11 +35,16 @@ std::shared_ptr<Clock>& clockSlot() {
 Date Date::now() { return currentClock()->now(); }
 
 std::string Date::description() const {
-  std::time_t whole = static_cast<std::time_t>(std::floor(seconds_));
+  // Years 0001 to 9999 print; anything outside (or not a number) is clamped to that range, since
+  // converting a huge double to time_t would be undefined.
+  constexpr double kFirst = -62135596800.0, kLast = 253402300799.0;
+  double seconds = std::isnan(seconds_) ? 0.0 : std::clamp(std::floor(seconds_), kFirst, kLast);
+  std::time_t whole = static_cast<std::time_t>(seconds);
   std::tm parts{};
   gmtime_r(&whole, &parts);
   char text[64];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S +0000", &parts);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d +0000", parts.tm_year + 1900, parts.tm_mon + 1,
+                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
   return text;
 }
 
