@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 
 #include "fetcher/NFKSessionFetcher.h"
 #include "fetcher/tests/FetcherTestSupport.h"
 #include "platform/base/json.h"
 #include "platform/base/tests/test_support.h"
 #include "platform/base/user_defaults.h"
+#include "platform/base/uuid.h"
 #include "platform/net/url_error.h"
 
 namespace {
@@ -77,8 +77,12 @@ TEST_F(BackgroundFetcherTest, IdentifierCarriesTheMetadataAndIsPersistedWhileRun
 
   ASSERT_TRUE(fetcher->sessionIdentifier());
   std::string identifier = *fetcher->sessionIdentifier();
-  EXPECT_TRUE(std::regex_match(identifier, std::regex("com\\.zantor\\.NFKSessionFetcher_[0-9A-F-]{36}_\\{.*\\}")))
-      << identifier;
+  const std::string prefix = "com.zantor.NFKSessionFetcher_";
+  ASSERT_TRUE(identifier.starts_with(prefix)) << identifier;
+  std::string uuid = identifier.substr(prefix.size(), 36);
+  EXPECT_EQ(platform::canonicalUUIDString(uuid), uuid);  // upper case
+  EXPECT_EQ(identifier.substr(prefix.size() + 36, 2), "_{");
+  EXPECT_EQ(identifier.back(), '}');
   EXPECT_EQ(identifier.find(' '), std::string::npos);  // compact JSON
   auto metadata = fetcher->sessionIdentifierMetadata();
   ASSERT_TRUE(metadata);

@@ -247,6 +247,8 @@ TEST_F(NFKSessionFetcherServiceTest, FileURLsCountUnderLocalhostAndDataURLsAreNo
   EXPECT_EQ(running.size(), 1u);
   EXPECT_EQ(running["localhost"], std::vector<FetcherPtr>{file});
   EXPECT_FALSE(service->isDelayingFetcher(data));
+  finish(file);
+  finish(data);
 }
 
 TEST_F(NFKSessionFetcherServiceTest, IssuedFetchersListRunningThenDelayed) {
