@@ -83,9 +83,9 @@ class NFKMIMEDocument {
   // One "name: value\r\n" line per header, names in case-insensitive order, then "\r\n".
   static platform::DispatchData dataWithHeaders(const std::optional<NFKMIMEHeaders>& headers);
   // The headers of a header block, or nothing when it is not UTF-8. One header per line, name
-  // before the first ":", value after it without leading white space; a line beginning with white
-  // space continues the previous value; a repeated name gets its values joined with ", "; a line
-  // without ":" is skipped.
+  // before the first ":" and value after it, each without leading white space; a line beginning
+  // with white space after a header continues its value; a repeated name gets its values joined
+  // with ", "; a line without ":" is skipped and reading goes on.
   static std::optional<NFKMIMEHeaders> headersWithData(const platform::DispatchData& data);
   // The parts of a multipart body between its delimiter lines ("--B" at the start of a line,
   // followed by white space and a line break, or by "--" for the last). Each body is a sub-range of

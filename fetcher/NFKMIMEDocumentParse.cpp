@@ -152,10 +152,8 @@ bool looksLikeHeaderBlock(std::string_view text) {
   bool any = false;
   for (std::string_view line : lines(text)) {
     if (line.empty()) continue;
-    if (isBlank(line.front())) {
-      if (!any) return false;
-      continue;
-    }
+    if (isBlank(line.front()) && any) continue;  // a folded line
+    while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
     auto colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0) return false;
     any = true;
@@ -222,11 +220,12 @@ std::optional<NFKMIMEHeaders> NFKMIMEDocument::headersWithData(const DispatchDat
   std::string* previous = nullptr;
   for (std::string_view line : lines(text)) {
     if (line.empty()) continue;
-    if (isBlank(line.front())) {
+    if (isBlank(line.front()) && previous) {
       // A folded line: the value goes on, the line break removed.
-      if (previous) previous->append(line);
+      previous->append(line);
       continue;
     }
+    while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
     auto colon = line.find(':');
     if (colon == std::string_view::npos) {
       previous = nullptr;

@@ -235,6 +235,7 @@ TEST(NFKMIMEDocumentTest, HeaderBlocks) {
       {"one per line, blanks before a value skipped", "\r\nA: 1\r\nB:\t two \r\n", NFKMIMEHeaders{{"A", "1"}, {"B", "two "}}},
       {"an empty value stays empty", "A:\r\nB: 2\r\n", NFKMIMEHeaders{{"A", ""}, {"B", "2"}}},
       {"a folded value goes on", "A: one\r\n two\r\n\tthree: 3\r\nB: 2", NFKMIMEHeaders{{"A", "one two\tthree: 3"}, {"B", "2"}}},
+      {"blanks before the first name are skipped", "  A: 1\r\n", NFKMIMEHeaders{{"A", "1"}}},
       {"a repeated name keeps both values", "A: 1\r\nA: 2\r\n", NFKMIMEHeaders{{"A", "1, 2"}}},
       {"a line without a colon is skipped", "A: 1\r\nnonsense\r\nB: 2\r\n", NFKMIMEHeaders{{"A", "1"}, {"B", "2"}}},
       {"a value holding colons", "Content-Type: a/b; x=\"c:d\"", NFKMIMEHeaders{{"Content-Type", "a/b; x=\"c:d\""}}},
