@@ -74,7 +74,7 @@ NFKSessionFetcher::NFKSessionFetcher(std::optional<UrlRequest> request,
   if (request_ && request_->httpBody()) bodyLength_ = static_cast<std::int64_t>(request_->httpBody()->size());
 }
 
-NFKSessionFetcher::~NFKSessionFetcher() = default;
+NFKSessionFetcher::~NFKSessionFetcher() { forgetSessionIdentifierForFetcherWithoutSyncCheck(); }
 
 std::shared_ptr<NFKSessionFetcher> NFKSessionFetcher::make(std::optional<UrlRequest> request,
                                                            std::optional<UrlSessionConfiguration> configuration) {
@@ -201,7 +201,7 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
   if (!cookieStorage_) cookieStorage_ = staticCookieStorage();
   bool recreating = !request_ && sessionIdentifier;
   canShareSession_ = recreating ? false : !usingBackgroundSession_;
-  auto service = service_.lock();
+  auto service = service_;
   if (!session_ && canShareSession_ && service) {
     lock.unlock();
     auto shared = service->sessionForFetcherCreation();
@@ -214,12 +214,11 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
       configuration = *configuration_;
     } else {
       if (!sessionIdentifier && usingBackgroundSession_) {
-        sessionIdentifierUUID_ = platform::makeUUIDString();
-        sessionIdentifier = "com.zantor.NFKSessionFetcher_" + *sessionIdentifierUUID_;
+        sessionIdentifier = createSessionIdentifierWithMetadata(std::nullopt);
         sessionIdentifier_ = sessionIdentifier;
-        didCreateSessionIdentifier_ = true;
       }
       if (sessionIdentifier) {
+        registerSessionIdentifier(*sessionIdentifier, self);
         configuration = UrlSessionConfiguration::backgroundSessionConfiguration(*sessionIdentifier);
         usingBackgroundSession_ = true;
         canShareSession_ = false;
@@ -245,16 +244,23 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
   }
 
   if (recreating) {
-    // The transfers of a background session end with the process that started them, so a new
-    // process finds no task: the fetch fails after a second.
+    // The session's tasks deliver their events to this fetcher, which takes its request from them.
+    // A session without any task (the transfers of a background session end with the process that
+    // started them) fails the fetch after a second.
     shouldInvalidateSession_ = true;
     wasCreatedFromBackgroundSession_ = true;
+    auto session = session_;
     std::weak_ptr<NFKSessionFetcher> weak = self;
     lock.unlock();
-    DispatchQueue::main()->asyncAfter(1.0, [weak] {
-      auto fetcher = weak.lock();
-      if (!fetcher || fetcher->sessionTask()) return;
-      fetcher->failToBeginFetchWithError(Error(kNFKSessionFetcherErrorDomain, NFKSessionFetcherErrorBackgroundFetchFailed));
+    session->getTasks([weak](UrlSession::TaskList data, UrlSession::TaskList upload, UrlSession::TaskList download) {
+      if (!data.empty() || !upload.empty() || !download.empty()) return;
+      DispatchQueue::main()->asyncAfter(1.0, [weak] {
+        auto fetcher = weak.lock();
+        if (!fetcher || fetcher->sessionTask()) return;
+        fetcher->removePersistedBackgroundSessionFromDefaults();
+        fetcher->failToBeginFetchWithError(
+            Error(kNFKSessionFetcherErrorDomain, NFKSessionFetcherErrorBackgroundFetchFailed));
+      });
     });
     return;
   }
@@ -339,17 +345,28 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
     downloadedData_ = std::make_shared<Bytes>();
   if (taskDescription_) task->setTaskDescription(taskDescription_);
   if (taskPriority_ >= 0) task->setPriority(taskPriority_);
+  if (!testBlock_) {
+    std::lock_guard globalLock(globalTestBlockMutex());
+    testBlock_ = globalTestBlock();
+  }
+  isUsingTestBlock_ = testBlock_ != nullptr;
+  bool usingTestBlock = isUsingTestBlock_;
   if (!initialRequestDate_) initialRequestDate_ = Date::now();
   lock.unlock();
 
   sendStopNotificationIfNeeded();
+  addPersistedBackgroundSessionToDefaults();
   {
     std::lock_guard relock(lock_);
     stopNotificationNeeded_ = true;
   }
   postNotificationOnMainThreadWithName(kNFKSessionFetcherStartedNotification, {}, false);
   if (service) service->fetcherDidBeginFetching(self);
-  task->resume();
+  if (usingTestBlock) {
+    simulateFetchForTestBlock();
+  } else {
+    task->resume();
+  }
 }
 
 void NFKSessionFetcher::authorizeRequest() {
@@ -412,6 +429,7 @@ void NFKSessionFetcher::failToBeginFetchWithError(std::optional<Error> error) {
 // ---- Finishing and stopping
 
 void NFKSessionFetcher::finishWithError(std::optional<Error> error, bool shouldRetry) {
+  removePersistedBackgroundSessionFromDefaults();
   std::int64_t status = statusCode();
   bool succeeded = !error && status >= 0 && status < 300;
   if (!succeeded && !hasLoggedError_) {
@@ -482,7 +500,10 @@ void NFKSessionFetcher::stopFetching() {
 }
 
 void NFKSessionFetcher::stopFetchReleasingCallbacks(bool shouldReleaseCallbacks) {
+  removePersistedBackgroundSessionFromDefaults();
   destroyRetryTimer();
+  // A background session whose events the platform is still delivering stays until they end.
+  bool systemHandlerWaits = systemCompletionHandler() != nullptr;
   auto self = shared_from_this();
   std::shared_ptr<NFKSessionFetcherServiceProtocol> service;
   std::optional<UrlRequest> request;
@@ -491,7 +512,7 @@ void NFKSessionFetcher::stopFetchReleasingCallbacks(bool shouldReleaseCallbacks)
   {
     std::lock_guard lock(lock_);
     hasStoppedFetching_ = true;
-    service = service_.lock();
+    service = service_;
     request = request_;
     authorizer = authorizer_;
     bool cancelledTask = false;
@@ -524,7 +545,7 @@ void NFKSessionFetcher::stopFetchReleasingCallbacks(bool shouldReleaseCallbacks)
         cancelledTask = true;
       }
     }
-    if (shouldInvalidateSession_ && session_) {
+    if (shouldInvalidateSession_ && session_ && !systemHandlerWaits) {
       auto session = std::move(session_);
       session_.reset();
       shouldInvalidateSession_ = false;
@@ -592,11 +613,18 @@ bool NFKSessionFetcher::waitForCompletionWithTimeout(double timeoutInSeconds) {
 // ---- Callbacks
 
 bool NFKSessionFetcher::isStoppedOrServiceStopped() const {
-  std::lock_guard lock(lock_);
-  if (userStoppedFetching_) return true;
-  if (auto service = service_.lock()) {
+  std::shared_ptr<NFKSessionFetcherServiceProtocol> service;
+  std::optional<Date> began;
+  {
+    std::lock_guard lock(lock_);
+    if (userStoppedFetching_) return true;
+    service = service_;
+    began = initialBeginFetchDate_;
+  }
+  // The service is asked without the fetcher's lock: the service takes its own lock first.
+  if (service) {
     auto stoppedAll = service->stoppedAllFetchersDate();
-    if (stoppedAll && initialBeginFetchDate_ && *initialBeginFetchDate_ <= *stoppedAll) return true;
+    if (stoppedAll && began && *began <= *stoppedAll) return true;
   }
   return false;
 }

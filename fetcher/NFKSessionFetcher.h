@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "platform/base/error.h"
 #include "platform/base/executor.h"
 #include "platform/base/info_dictionary.h"
+#include "platform/base/json_value.h"
 #include "platform/base/url.h"
 #include "platform/net/http_cookie_storage.h"
 #include "platform/net/url_session.h"
@@ -30,6 +32,8 @@ namespace platform {
 class DispatchGroup;
 class Timer;
 class Bundle;
+class UserDefaults;
+class Application;
 }  // namespace platform
 
 // Notifications, posted on the main thread with the fetcher as object.
@@ -102,6 +106,11 @@ using NFKSessionFetcherTestResponse = std::function<void(std::shared_ptr<const p
                                                          NFKData data, std::optional<platform::Error> error)>;
 using NFKSessionFetcherTestBlock =
     std::function<void(const std::shared_ptr<NFKSessionFetcher>& fetcherToTest, NFKSessionFetcherTestResponse)>;
+// The platform's callback for the end of a background session's events.
+using NFKSessionFetcherSystemCompletionHandler = std::function<void()>;
+// Progress of a simulated transfer: (bytes of this report, total so far, whole length).
+using NFKSessionFetcherByteTransferReportBlock =
+    std::function<void(std::int64_t bytes, std::int64_t totalSoFar, std::int64_t length)>;
 
 // The value of backgroundTaskIdentifier when no background task is held.
 inline constexpr std::uint64_t kNFKInvalidBackgroundTaskIdentifier = 0;
@@ -130,7 +139,34 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   // gets (trust, allowed) there. The request is not consulted.
   static void evaluateServerTrust(std::shared_ptr<platform::ServerTrust> serverTrust, const platform::UrlRequest& request,
                                   std::function<void(std::shared_ptr<platform::ServerTrust>, bool)> handler);
+  // A test block for every fetch that has none of its own; nothing removes it.
   static void setGlobalTestBlock(NFKSessionFetcherTestBlock block);
+
+  // ---- Background sessions
+  // The live fetcher of a background session identifier; else, for an identifier of ours, a new
+  // fetcher without request that re-attaches to that session when begun; else nothing.
+  static std::shared_ptr<NFKSessionFetcher> fetcherWithSessionIdentifier(const std::string& sessionIdentifier);
+  // A fetcher for every persisted identifier: the live one, or a new one begun at once without a
+  // completion handler. Identifiers that give no fetcher are skipped.
+  static std::vector<std::shared_ptr<NFKSessionFetcher>> fetchersForBackgroundSessions();
+  // The persisted identifiers that have a live fetcher; nothing when there is none.
+  static std::optional<std::vector<std::string>> activePersistedBackgroundSessions();
+  // Background session identifier to its live fetcher (held weakly).
+  static std::map<std::string, std::weak_ptr<NFKSessionFetcher>> sessionIdentifierToFetcherMap();
+  // The application's background-session event: the identifier's fetcher keeps `completionHandler`
+  // until the session's events end.
+  static void application(const std::shared_ptr<platform::Application>& application,
+                          const std::string& handleEventsForBackgroundURLSession,
+                          NFKSessionFetcherSystemCompletionHandler completionHandler);
+  // Stores (nothing removes) the platform's callback for a session; a missing identifier is logged.
+  static void setSystemCompletionHandler(NFKSessionFetcherSystemCompletionHandler handler,
+                                         const std::optional<std::string>& forSessionIdentifier);
+  static NFKSessionFetcherSystemCompletionHandler systemCompletionHandlerForSessionIdentifier(
+      const std::optional<std::string>& sessionIdentifier);
+  // Where the identifiers of running background fetches are persisted: the standard user defaults.
+  static std::shared_ptr<platform::UserDefaults> fetcherUserDefaults();
+  // Called once when the program starts: re-attaches the background fetches of an earlier run.
+  static void load();
 
   // ---- Beginning and stopping
   virtual void beginFetchWithCompletionHandler(NFKSessionFetcherCompletionHandler handler);
@@ -198,6 +234,28 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   bool isUsingBackgroundSession() const;
   bool canShareSession() const;
   virtual bool canFetchWithBackgroundSession() const { return true; }
+  // Sets the identifier of a background session to run in, restoring the destination and body
+  // file from its metadata; the fetch then uses a background session of its own.
+  void setSessionIdentifier(std::string sessionIdentifier);
+  // Stores the identifier only.
+  void setSessionIdentifierInternal(std::optional<std::string> sessionIdentifier);
+  // The JSON object carried in the identifier, or nothing.
+  std::optional<platform::json::Object> sessionIdentifierMetadata() const;
+  // The caller's metadata for a background session's identifier; when none was set, the
+  // identifier's metadata without the fetcher's own keys (those beginning with "_").
+  std::optional<platform::json::Object> sessionUserInfo() const;
+  void setSessionUserInfo(std::optional<platform::json::Object> userInfo);
+  // A new identifier: "com.zantor.NFKSessionFetcher_<UUID>", followed by "_<compact JSON>" when
+  // the user info, `metadata` and the fetcher's destination and body file give any metadata.
+  std::string createSessionIdentifierWithMetadata(const std::optional<platform::json::Object>& metadata);
+  void addPersistedBackgroundSessionToDefaults();
+  void removePersistedBackgroundSessionFromDefaults();
+  // The class-wide entry for this fetcher's identifier.
+  NFKSessionFetcherSystemCompletionHandler systemCompletionHandler() const;
+  void setSystemCompletionHandler(NFKSessionFetcherSystemCompletionHandler handler);
+  // Drops the identifier (and its map entry when it is this fetcher's).
+  void forgetSessionIdentifierForFetcher();
+  void forgetSessionIdentifierForFetcherWithoutSyncCheck();
 
   // ---- Security, cookies, authorisation
   std::optional<std::vector<std::string>> allowedInsecureSchemes() const;
@@ -243,6 +301,16 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   void setRetryBlock(NFKSessionFetcherRetryBlock block);
   NFKSessionFetcherTestBlock testBlock() const;
   void setTestBlock(NFKSessionFetcherTestBlock block);
+  // Answers the fetch with the test block in place of the network.
+  void simulateFetchForTestBlock();
+  // Plays the caller's callbacks of a fetch answered with `response`, `responseData` and `error`
+  // after sending `bodyData`, then finishes the fetch through the retry decision.
+  void simulateDataCallbacksForTestBlockWithBodyData(NFKData bodyData,
+                                                     std::shared_ptr<const platform::UrlResponse> response,
+                                                     NFKData responseData, std::optional<platform::Error> error);
+  // Progress reports over `length` bytes in steps of length / 3 + 1, on the callback queue unless
+  // stopped; nothing for a length below 1.
+  void simulateByteTransferReportWithDataLength(std::int64_t length, NFKSessionFetcherByteTransferReportBlock block);
 
   // ---- Retry (back-off from a random minimum, capped in count through the maximum and in time)
   bool isRetryEnabled() const;
@@ -383,6 +451,7 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
                          std::int64_t expectedTotalBytes) override;
   void didFinishDownloadingToURL(const SessionPtr& session, const DownloadTaskPtr& task,
                                  const std::filesystem::path& location) override;
+  void didFinishEventsForBackgroundSession(const SessionPtr& session) override;
 
  protected:
   NFKSessionFetcher(std::optional<platform::UrlRequest> request,
@@ -392,6 +461,15 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   // Records the task of a session event as the fetcher's task; false for a task of an attempt
   // that has ended (a cancelled task's late events), which the fetcher then ignores.
   bool recordTask(const TaskPtr& task);
+  // Enters `fetcher` in the session-identifier map under `identifier`.
+  static void registerSessionIdentifier(const std::string& identifier, const std::shared_ptr<NFKSessionFetcher>& fetcher);
+  // The metadata of `identifier`, storing its UUID part when the identifier has all its parts.
+  std::optional<platform::json::Object> metadataOfIdentifierUnsynchronized(const std::string& identifier) const;
+  // Restores the destination and body file from the identifier's metadata; the caller holds the lock.
+  void restoreFromSessionIdentifierUnsynchronized();
+  // Reads the body of a test-block fetch from its provider or file, then simulates the callbacks.
+  void simulateWithResponse(std::shared_ptr<const platform::UrlResponse> response, NFKData data,
+                            std::optional<platform::Error> error);
   bool isStoppedOrServiceStopped() const;
   static double randomMinRetryInterval();
 
@@ -421,7 +499,7 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   std::shared_ptr<platform::HttpCookieStorage> cookieStorage_;
   std::optional<platform::UrlCredential> credential_, proxyCredential_;
   std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer_;
-  std::weak_ptr<NFKSessionFetcherServiceProtocol> service_;
+  std::shared_ptr<NFKSessionFetcherServiceProtocol> service_;
   std::optional<std::string> serviceHost_;
   std::int64_t servicePriority_ = 0;
 
@@ -472,9 +550,10 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   bool hasStoppedFetching_ = false;
   bool isUsingTestBlock_ = false;
   bool didCreateSessionIdentifier_ = false;
-  std::optional<std::string> sessionIdentifierUUID_;
+  mutable std::optional<std::string> sessionIdentifierUUID_;
   // A redirect took the request to another origin: it is not authorised again.
   bool redirectedToOtherOrigin_ = false;
+  mutable std::optional<platform::json::Object> sessionUserInfo_;
 };
 
 // ---- User-Agent strings
@@ -491,3 +570,8 @@ std::string NFKFetcherStandardUserAgentString(const std::shared_ptr<platform::Bu
 
 // True for "localhost" (any case), "::1" and "127.0.0.1".
 bool IsLocalhost(const std::optional<std::string>& host);
+
+// Reads `stream` to its end in reads of up to 512 bytes while it reports bytes available. Nothing
+// when the stream then reports an error, which goes to `error` when given.
+NFKData NFKDataFromInputStream(const std::shared_ptr<platform::InputStream>& stream,
+                               std::optional<platform::Error>* error = nullptr);

@@ -4,6 +4,7 @@
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/timer.h"
 #include "fetcher/NFKSessionCookieStorage.h"
+#include "fetcher/NFKSessionFetcherLog.h"
 
 using platform::Error;
 using platform::InfoDictionary;
@@ -110,6 +111,11 @@ std::optional<Url> NFKSessionFetcher::destinationFileURL() const {
 
 void NFKSessionFetcher::setDestinationFileURL(std::optional<Url> url) {
   NFK_LOCKED;
+  if (sessionIdentifier_ && !(destinationFileURL_ == url)) {
+    auto text = [](const std::optional<Url>& u) { return u ? u->absoluteString() : std::string("(null)"); };
+    NFKSessionFetcherConsoleLog("NFKSessionFetcher: Destination File URL changed from (" + text(destinationFileURL_) +
+                                ") to (" + text(url) + ") after session identifier has been created.");
+  }
   destinationFileURL_ = std::move(url);
 }
 
@@ -304,7 +310,7 @@ void NFKSessionFetcher::setAuthorizer(std::shared_ptr<NFKFetcherAuthorizationPro
 
 std::shared_ptr<NFKSessionFetcherServiceProtocol> NFKSessionFetcher::service() const {
   NFK_LOCKED;
-  return service_.lock();
+  return service_;
 }
 
 void NFKSessionFetcher::setService(std::shared_ptr<NFKSessionFetcherServiceProtocol> service) {

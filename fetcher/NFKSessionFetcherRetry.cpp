@@ -175,16 +175,16 @@ void NFKSessionFetcher::retryTimerFired() {
 
 void NFKSessionFetcher::retryFetch() {
   stopFetchReleasingCallbacks(false);
+  bool forgetIdentifier;
+  {
+    std::lock_guard lock(lock_);
+    forgetIdentifier = sessionIdentifier_ && didCreateSessionIdentifier_;
+  }
+  // A retry gets a new background session, with a new identifier, of its own.
+  if (forgetIdentifier) forgetSessionIdentifierForFetcher();
   NFKSessionFetcherCompletionHandler handler;
   {
     std::lock_guard lock(lock_);
-    if (sessionIdentifier_ && didCreateSessionIdentifier_) {
-      // A retry gets a new background session of its own.
-      sessionIdentifier_.reset();
-      sessionIdentifierUUID_.reset();
-      didCreateSessionIdentifier_ = false;
-      configuration_.reset();
-    }
     if (canShareSession_) session_.reset();
     handler = completionHandler_;
   }

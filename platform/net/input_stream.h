@@ -19,6 +19,10 @@ namespace platform {
 
 enum class StreamStatus { NotOpen, Opening, Open, Reading, Writing, AtEnd, Closed, Error };
 
+// The property of a stream's current position in its bytes (a std::int64_t), for streams that can
+// tell and move it.
+inline constexpr const char* kStreamFileCurrentOffsetKey = "NSStreamFileCurrentOffsetKey";
+
 class InputStream {
  public:
   virtual ~InputStream() = default;
