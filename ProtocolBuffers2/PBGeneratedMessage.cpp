@@ -1,6 +1,8 @@
 // Storage, autocreation and attachment of generated messages, and their unknown-field set.
 #include "ProtocolBuffers2/PBGeneratedMessage.h"
 
+#include "ProtocolBuffers2/PBExtensionValues.h"
+
 #include <new>
 
 #include "ProtocolBuffers2/PBSupport.h"
@@ -30,6 +32,7 @@ PBGeneratedMessage::~PBGeneratedMessage() {
     if (*slot != nullptr) detachUnsetSlot(layout);
     std::destroy_at(slot);
   }
+  clearExtensions();
   unknownFields_.reset();
   PLATFORM_ASSERT(autocreator_ == nullptr, "Autocreator was not cleared before dealloc.");
 }
@@ -76,6 +79,7 @@ void PBGeneratedMessage::clearAutocreator() {
   if (autocreator_ == nullptr) return;
   autocreator_ = nullptr;
   autocreatorField_ = nullptr;
+  autocreatorExtension_.reset();
 }
 
 PBObjectRef PBGetObjectIvarWithField(const PBGeneratedMessage& message, const PBFieldDescriptor& field) {
@@ -143,7 +147,14 @@ void PBSetHasObjectIvarWithField(PBGeneratedMessage& message, const PBFieldDescr
 
 void PBBecomeVisibleToAutocreator(PBGeneratedMessage& message) {
   PBGeneratedMessage* parent = message.autocreator_;
-  if (parent == nullptr || message.autocreatorField_ == nullptr) return;
+  if (parent == nullptr) return;
+  if (message.autocreatorExtension_ != nullptr) {
+    // Stored as the parent's extension value, which clears the link.
+    const auto extension = message.autocreatorExtension_;
+    parent->setExtension(extension, PBFieldValue(std::static_pointer_cast<PBGeneratedMessage>(message.shared_from_this())));
+    return;
+  }
+  if (message.autocreatorField_ == nullptr) return;
   // Storing the child in its own slot clears its link, sets the parent's has-bit and makes the
   // parent visible to its own autocreator in turn.
   PBSetRetainedObjectIvarWithField(*parent, *message.autocreatorField_, message.shared_from_this());
