@@ -2,6 +2,7 @@
 #include "ProtocolBuffers2/PBGeneratedMessage.h"
 
 #include "ProtocolBuffers2/PBExtensionValues.h"
+#include "ProtocolBuffers2/PBTextFormat.h"
 
 #include <new>
 
@@ -61,6 +62,10 @@ std::shared_ptr<PBGeneratedMessage> PBGeneratedMessage::build() {
 }
 
 std::string PBGeneratedMessage::className() const { return descriptor_->name(); }
+
+std::string PBGeneratedMessage::description() const {
+  return "<" + className() + " " + PBAddressString(this) + ">: {\n" + PBTextFormatForMessage(this, "    ").value_or("") + "}";
+}
 
 // ---- autocreation and attachment ----
 

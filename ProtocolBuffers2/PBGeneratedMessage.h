@@ -187,6 +187,8 @@ class PBGeneratedMessage : public PBRootObject, public PBSerializable, public PB
   void clear();
 
   std::string className() const override;
+  // "<Class 0x…>: {\n", the text format indented by four blanks, "}".
+  std::string description() const override;
   PBObjectKind objectKind() const override { return PBObjectKind::Message; }
 
   // ---- the storage area, for the runtime's storage functions ----
