@@ -1,0 +1,100 @@
+// The schema-describing messages, their enumerations and the generator's option extension.
+#include <gtest/gtest.h>
+
+#include "ProtocolBuffers2/PBTextFormat.h"
+#include "descriptor.pb.h"
+#include "message_set.pb.h"
+#include "tessic_descriptor.pb.h"
+
+TEST(PBDescriptorMessages, EnumerationsAcceptExactlyTheirValues) {
+  struct Case {
+    bool (*isValid)(std::int32_t);
+    std::vector<std::int32_t> valid;
+    std::vector<std::int32_t> invalid;
+  };
+  const Case cases[] = {
+      {PBFieldDescriptorProto_TypeIsValidValue, {1, 9, 18}, {0, 19}},
+      {PBFieldDescriptorProto_LabelIsValidValue, {1, 2, 3}, {0, 4}},
+      {PBFileOptions_CompatibilityLevelIsValidValue, {0, 50, 100}, {1, 99}},
+      {PBFileOptions_OptimizeModeIsValidValue, {1, 2, 3}, {0, 4}},
+      {PBMethodOptions_LogLevelIsValidValue, {0, 4}, {5, -1}},
+      {PBStreamOptions_TokenUnitIsValidValue, {0, 1}, {2}},
+  };
+  for (const Case& c : cases) {
+    for (std::int32_t v : c.valid) EXPECT_TRUE(c.isValid(v)) << v;
+    for (std::int32_t v : c.invalid) EXPECT_FALSE(c.isValid(v)) << v;
+  }
+  auto type = PBFieldDescriptorProto_TypeEnumDescriptor::enumDescriptor();
+  EXPECT_EQ(type->name(), "PBFieldDescriptorProto_Type");
+  EXPECT_EQ(type->textFormatNameForEnumValue(18), "TYPE_SINT64");
+}
+
+TEST(PBDescriptorMessages, DefaultsFollowTheSchema) {
+  auto file = PBFileOptions::message();
+  EXPECT_EQ(file->ccApiVersion(), 2);
+  EXPECT_TRUE(file->javaUseJavaproto2());
+  EXPECT_EQ(file->optimizeFor(), PBFileOptions_OptimizeMode_Speed);
+  EXPECT_TRUE(file->ccUtf8Verification());
+  auto method = PBMethodOptions::message();
+  EXPECT_EQ(method->clientLogging(), 256);
+  EXPECT_EQ(method->deadline(), -1.0);
+  EXPECT_EQ(method->logLevel(), PBMethodOptions_LogLevel_LogHeaderAndNonPrivatePayloadInternal);
+  EXPECT_EQ(method->legacyClientInitialTokens(), -1);
+  auto stream = PBStreamOptions::message();
+  EXPECT_EQ(stream->securityLevel(), PBMethodOptions_SecurityLevel_None);
+  EXPECT_TRUE(PBTessicFileOptions::message()->camelcaseOutputFilename());
+  EXPECT_TRUE(PBFieldOptions::message()->enforceUtf8());
+}
+
+TEST(PBDescriptorMessages, ADescriptorSetRoundTrips) {
+  auto set = PBFileDescriptorSet::message();
+  auto file = PBFileDescriptorProto::message();
+  file->setName("a.proto");
+  auto message = PBDescriptorProto::message();
+  message->setName("M");
+  auto field = PBFieldDescriptorProto::message();
+  field->setName("x");
+  field->setNumber(1);
+  field->setLabel(PBFieldDescriptorProto_Label_LabelRepeated);
+  field->setType(PBFieldDescriptorProto_Type_TypeSint64);
+  field->options()->setPacked(true);
+  message->fieldArray()->addObject(field);
+  file->messageTypeArray()->addObject(message);
+  auto location = PBSourceCodeInfo_Location::message();
+  location->pathArray()->addInt32(4);
+  location->pathArray()->addInt32(0);
+  file->sourceCodeInfo()->locationArray()->addObject(location);
+  set->fileArray()->addObject(file);
+  auto parsed = PBFileDescriptorSet::parseFromData(set->data());
+  EXPECT_TRUE(parsed->isEqual(*set));
+  EXPECT_EQ(*PBTextFormatForMessage(field.get()),
+            "name: \"x\"\nnumber: 1\nlabel: LABEL_REPEATED\ntype: TYPE_SINT64\noptions {\n  packed: true\n}\n");
+}
+
+TEST(PBDescriptorMessages, TheGeneratorOptionIsAnExtensionOfTheFileOptions) {
+  const auto& extension = PBTessicDescriptorRoot::tessicFileOptions();
+  EXPECT_EQ(extension->fieldNumber(), 1002);
+  EXPECT_EQ(extension->containingType(), PBFileOptions::descriptor());
+  EXPECT_EQ(extension->descriptor().singletonName(), "PBTessicDescriptorRoot_tessicFileOptions");
+  EXPECT_EQ(PBRootObject::extensionForSelector("PBTessicDescriptorRoot", "tessicFileOptions"), extension);
+  EXPECT_EQ(PBRootObject::extensionForSelector("PBMMessageSetRoot", "tessicFileOptions"), nullptr);
+
+  auto options = PBFileOptions::message();
+  options->setJavaPackage("p");
+  auto tessic = PBTessicFileOptions::message();
+  tessic->setClassPrefix("XYZ");
+  options->setExtension(extension, std::static_pointer_cast<PBGeneratedMessage>(tessic));
+  auto parsed = PBFileOptions::parseFromData(options->data(), PBTessicDescriptorRoot::extensionRegistry());
+  EXPECT_TRUE(parsed->isEqual(*options));
+  EXPECT_EQ(*PBTextFormatForMessage(parsed.get()),
+            "java_package: \"p\"\n1002 {  # [PBTessicDescriptorRoot_tessicFileOptions]\n  class_prefix: \"XYZ\"\n}\n");
+
+  // The message set's root merges the generator option's registry; the descriptor root has none.
+  EXPECT_EQ(PBMMessageSetRoot::extensionRegistry()->getExtension(PBFileOptions::descriptor().get(), 1002), extension);
+  EXPECT_EQ(PBDescriptorRoot::extensionRegistry(), nullptr);
+  auto ranges = PBMMessageSet::descriptor()->rangeList();
+  ASSERT_EQ(ranges.size(), 1u);
+  EXPECT_EQ(ranges[0]->start(), 4u);
+  EXPECT_EQ(ranges[0]->end(), 2147483647u);
+  EXPECT_TRUE(PBMMessageSet::descriptor()->isWireFormat());
+}
