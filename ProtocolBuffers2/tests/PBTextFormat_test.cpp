@@ -6,6 +6,7 @@
 
 #include "ProtocolBuffers2/PBExtensionField.h"
 #include "ProtocolBuffers2/PBTextFormat.h"
+#include "ProtocPeer.h"
 #include "TestSupport.h"
 #include "test_messages.pb.h"
 
@@ -123,4 +124,15 @@ TEST(PBTextFormat, UnknownFieldsComeLast) {
   const std::string text = textOf(*message);
   EXPECT_EQ(text.rfind("optional_int32: 1\n# --- Unknown fields ---\n", 0), 0u) << text;
   EXPECT_NE(text.find("102"), std::string::npos) << text;
+}
+
+TEST(PBTextFormat, PlainMessagesPrintAsProtocPrintsThem) {
+  auto sample = PBTTextSample::message();
+  sample->setCount(-12);
+  sample->child()->setName("tab\there \"quoted\" back\\slash");
+  EXPECT_EQ(textOf(*sample), ProtocDecode("vell.pbtest.TextSample", sample->data()->bytes(), "test_messages.pbschema"));
+  auto few = PBTTestFewFields::message();
+  few->setOptionalInt32(7);
+  few->setColour(PBTColour_ColourInfrared);
+  EXPECT_EQ(textOf(*few), ProtocDecode("vell.pbtest.TestFewFields", few->data()->bytes(), "test_messages.pbschema"));
 }
