@@ -265,6 +265,7 @@ void PBGeneratedMessage::parseMessageSet(PBCodedInputStream& input, const PBExte
   if (payload == nullptr || typeId == 0) return;
   if (extension != nullptr) {
     PBCodedInputStream item(std::move(payload));
+    item.enterNestedStreamOf(input);
     extension->mergeFromCodedInputStream(item, extensionRegistry, *this);
   } else {
     mutableUnknownFields()->mergeMessageSetMessage(static_cast<std::int32_t>(typeId), std::move(payload));

@@ -239,3 +239,33 @@ TEST(PBRootObject, KeyHashTakesBytesAsSigned) {
   EXPECT_NE(PBRootExtensionKeyHash("\xC3"), oneByte(195));
   EXPECT_EQ(PBRootExtensionKeyHash("a"), oneByte('a'));
 }
+
+TEST(PBExtensionField, NestedMessageSetItemsMeetTheNestingLimit) {
+  static const PBExtensionDescription kNested = {"PBTExtRoot_nestedSet", PBTypeMessage, "PBTTestMessageSet", 10,
+                                                 PBValueZero(), "PBTTestMessageSet",
+                                                 PBExtensionOptionMessageSetWireFormat, nullptr};
+  PBTTestMessagesRoot::registerClasses();
+  PBExtensionRegistry registry;
+  registry.addExtension(std::make_shared<PBExtensionField>(&kNested));
+  // Each level is one item of type id 10 around the level below.
+  auto nested = [](int levels) {
+    platform::Bytes bytes;
+    for (int i = 0; i < levels; ++i) {
+      platform::Bytes item{0x0B, 0x10, 0x0A, 0x1A};
+      std::uint64_t length = bytes.size();
+      do {
+        item.push_back(static_cast<std::uint8_t>((length & 0x7F) | (length >= 0x80 ? 0x80 : 0)));
+        length >>= 7;
+      } while (length != 0);
+      item.insert(item.end(), bytes.begin(), bytes.end());
+      item.push_back(0x0C);
+      bytes = std::move(item);
+    }
+    return PBData::dataWithBytes(std::move(bytes));
+  };
+  auto shallow = PBTTestMessageSet::parseFromData(nested(10), &registry);
+  EXPECT_EQ(shallow->data()->bytes(), nested(10)->bytes());
+  std::optional<platform::Error> error;
+  EXPECT_EQ(PBTTestMessageSet::parseFromData(nested(200), &registry, error), nullptr);
+  EXPECT_TRUE(error.has_value());
+}
