@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "ProtocolBuffers2/PBTextFormat.h"
+#include "application_properties_options.pb.h"
 #include "descriptor.pb.h"
+#include "js_options.pb.h"
+#include "logs_annotations.pb.h"
 #include "message_set.pb.h"
 #include "tessic_descriptor.pb.h"
 
@@ -97,4 +100,61 @@ TEST(PBDescriptorMessages, TheGeneratorOptionIsAnExtensionOfTheFileOptions) {
   EXPECT_EQ(ranges[0]->start(), 4u);
   EXPECT_EQ(ranges[0]->end(), 2147483647u);
   EXPECT_TRUE(PBMMessageSet::descriptor()->isWireFormat());
+}
+
+TEST(PBDescriptorMessages, OptionExtensionsAreRegisteredUnderTheirNames) {
+  const std::vector<std::pair<const std::shared_ptr<PBExtensionField>*, const char*>> singletons = {
+      {&PBApplicationPropertiesOptionsRoot::ignoreForApplicationProperties(),
+       "PBApplicationPropertiesOptionsRoot_ignoreForApplicationProperties"},
+      {&JsOptionsRoot::encoding(), "JsOptionsRoot_encoding"},
+      {&JsOptionsRoot::builder(), "JsOptionsRoot_builder"},
+      {&JsOptionsRoot::jsNamespace(), "JsOptionsRoot_jsNamespace"},
+      {&LOGSLogsAnnotationsRoot::idType(), "LOGSLogsAnnotationsRoot_idType"},
+      {&LOGSLogsAnnotationsRoot::msgDetails(), "LOGSLogsAnnotationsRoot_msgDetails"},
+      {&LOGSLogsAnnotationsRoot::fileVettedForLogsAnnotations(), "LOGSLogsAnnotationsRoot_fileVettedForLogsAnnotations"},
+  };
+  for (const auto& [extension, name] : singletons) {
+    EXPECT_EQ((*extension)->descriptor().singletonName(), name);
+    const std::string text = name;
+    const auto underscore = text.find('_');
+    EXPECT_EQ(PBRootObject::extensionForSelector(text.substr(0, underscore), text.substr(underscore + 1)), *extension);
+  }
+  // 17701 extends three option messages at once; each keeps its own.
+  const PBExtensionRegistry* js = JsOptionsRoot::extensionRegistry();
+  EXPECT_EQ(js->getExtension(PBFieldOptions::descriptor().get(), 17701), JsOptionsRoot::encoding());
+  EXPECT_EQ(js->getExtension(PBMessageOptions::descriptor().get(), 17701), JsOptionsRoot::messageId());
+  EXPECT_EQ(js->getExtension(PBFileOptions::descriptor().get(), 17701), JsOptionsRoot::responseProto());
+  EXPECT_EQ(js->getExtension(PBFileOptions::descriptor().get(), 1002), nullptr);  // imports no generator option
+  const PBExtensionRegistry* logs = LOGSLogsAnnotationsRoot::extensionRegistry();
+  EXPECT_EQ(logs->getExtension(PBFileOptions::descriptor().get(), 1002), PBTessicDescriptorRoot::tessicFileOptions());
+  EXPECT_EQ(PBApplicationPropertiesOptionsRoot::extensionRegistry()->getExtension(PBFieldOptions::descriptor().get(),
+                                                                                  102879280),
+            PBApplicationPropertiesOptionsRoot::ignoreForApplicationProperties());
+}
+
+TEST(PBDescriptorMessages, OptionExtensionEnumerations) {
+  for (std::int32_t v : {0, 1, 2, 100}) EXPECT_TRUE(JsTypeIsValidValue(v)) << v;
+  for (std::int32_t v : {3, 99, 101, -1}) EXPECT_FALSE(JsTypeIsValidValue(v)) << v;
+  int valid = 0;
+  for (std::int32_t v = -1; v <= 300; ++v) valid += LOGSIdentifierTypeIsValidValue(v) ? 1 : 0;
+  EXPECT_EQ(valid, 45);
+  for (std::int32_t v : {16, 17, 19, 20, 25, 29, 36, 49, 58, 99, 101, 199, 208})
+    EXPECT_EQ(LOGSIdentifierTypeIsValidValue(v), v == 16 || v == 20) << v;
+}
+
+TEST(PBDescriptorMessages, FieldOptionsCarryAnnotationsThroughTheWire) {
+  auto options = PBFieldOptions::message();
+  options->setPacked(true);
+  options->setExtension(LOGSLogsAnnotationsRoot::idType(), std::int32_t{LOGSIdentifierType_EmailAddress});
+  options->setExtension(LOGSLogsAnnotationsRoot::maxRecursionDepth(), std::int32_t{3});
+  auto parsed = PBFieldOptions::parseFromData(options->data(), LOGSLogsAnnotationsRoot::extensionRegistry());
+  EXPECT_TRUE(parsed->isEqual(*options));
+  EXPECT_EQ(*PBTextFormatForMessage(parsed.get()),
+            "packed: true\n"
+            "21713708: 13  # [LOGSLogsAnnotationsRoot_idType]\n"
+            "53697879: 3  # [LOGSLogsAnnotationsRoot_maxRecursionDepth]\n");
+  // A registry without them keeps the values as unknown fields.
+  auto plain = PBFieldOptions::parseFromData(options->data(), JsOptionsRoot::extensionRegistry());
+  EXPECT_TRUE(plain->extensionsCurrentlySet().empty());
+  EXPECT_EQ(plain->data()->bytes(), options->data()->bytes());
 }

@@ -310,8 +310,10 @@ void SchemaSet::resolveExtensions(FileModel& file) {
         extension.options |= 0x8;
       }
       extension.accessor = lowerCamelCase(fieldDecl.name);
-      if (extension.accessor.empty() || isReservedName(extension.accessor) || extension.accessor == "registerClasses" ||
-          extension.accessor == "extensionRegistry")
+      // The accessor is a member of the root class only: keywords and the root's own members clash.
+      static const std::set<std::string> rootMembers = {"registerClasses", "extensionRegistry",
+                                                        "globallyRegisterExtension", "extensionForSelector"};
+      if (extension.accessor.empty() || isCppKeyword(extension.accessor) || rootMembers.count(extension.accessor))
         extension.accessor += "_p";
       if (!accessors.insert(extension.accessor).second)
         throw SchemaError(fieldDecl.location, "extension " + fieldDecl.name + " is declared twice");
