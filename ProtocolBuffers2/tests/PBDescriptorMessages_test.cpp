@@ -7,6 +7,8 @@
 #include "js_options.pb.h"
 #include "logs_annotations.pb.h"
 #include "message_set.pb.h"
+#include "plain/descriptor.pb.h"
+#include "plain/message_set.pb.h"
 #include "tessic_descriptor.pb.h"
 
 TEST(PBDescriptorMessages, EnumerationsAcceptExactlyTheirValues) {
@@ -157,4 +159,34 @@ TEST(PBDescriptorMessages, FieldOptionsCarryAnnotationsThroughTheWire) {
   auto plain = PBFieldOptions::parseFromData(options->data(), JsOptionsRoot::extensionRegistry());
   EXPECT_TRUE(plain->extensionsCurrentlySet().empty());
   EXPECT_EQ(plain->data()->bytes(), options->data()->bytes());
+}
+
+TEST(PBDescriptorMessages, TheUnprefixedCopyHasItsOwnExtras) {
+  EXPECT_EQ(DescriptorRoot::extensionRegistry(), nullptr);
+  EXPECT_EQ(MessageSetRoot::extensionRegistry(), nullptr);
+  EXPECT_EQ(MethodOptions::message()->legacyTokenUnit(), MethodOptions_TokenUnit_Byte);
+  EXPECT_TRUE(FileOptions::message()->ccDeprecatedMapsImplementation());
+  EXPECT_EQ(FileOptions::descriptor()->fieldWithNumber(38), nullptr);
+  auto oneof = OneofDescriptorProto::message();
+  oneof->options()->uninterpretedOptionArray()->addObject(UninterpretedOption::message());
+  EXPECT_TRUE(oneof->hasOptions());
+  auto info = GeneratedCodeInfo::message();
+  auto annotation = GeneratedCodeInfo_Annotation::message();
+  annotation->pathArray()->addInt32(1);
+  annotation->setBegin(2);
+  info->annotationArray()->addObject(annotation);
+  EXPECT_TRUE(GeneratedCodeInfo::parseFromData(info->data())->isEqual(*info));
+}
+
+TEST(PBDescriptorMessages, TheGroupMessageSetPrintsItsItems) {
+  auto set = MessageSet::message();
+  auto item = MessageSet_Item::message();
+  item->setTypeId(4);
+  item->setMessage_p("m");  // "message" is the class-level constructor
+  set->itemArray()->addObject(item);
+  EXPECT_EQ(*PBTextFormatForMessage(set.get()), "Item {\n  type_id: 4\n  message: \"m\"\n}\n");
+  // The same bytes as a message-set item, which the message-set message keeps as unknown fields.
+  EXPECT_EQ(set->data()->bytes(), (platform::Bytes{0x0B, 0x10, 0x04, 0x1A, 0x01, 'm', 0x0C}));
+  auto asSet = PBMMessageSet::parseFromData(set->data());
+  EXPECT_EQ(asSet->data()->bytes(), set->data()->bytes());
 }
