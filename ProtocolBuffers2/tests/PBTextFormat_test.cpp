@@ -31,7 +31,49 @@ std::shared_ptr<PBExtensionField> textExtension(std::size_t i) {
   return (*fields)[i];
 }
 
+bool anyValue(std::int32_t) { return true; }
+
+// A hand-made class whose fields have no text-format name and whose enum field has no
+// enumeration descriptor, as tables without that information describe them.
+const PBMessageFieldDescription kNamelessFields[] = {
+    {"", 1, 0, PBFieldFlagOptional, PBTypeInt32, 4, nullptr, PBValueZero(), {.className = nullptr}},
+    {"", 2, 1, PBFieldFlagRepeated, PBTypeInt32, 16, nullptr, PBValueZero(), {.className = nullptr}},
+    {"mood", 3, 2, PBFieldFlagOptional, PBTypeEnum, 8, nullptr, PBValueZero(), {.enumVerifier = anyValue}},
+};
+
+class Nameless final : private PBMessageStorage<32>, public PBTypedMessage<Nameless> {
+ public:
+  Nameless() : PBTypedMessage<Nameless>(*descriptor(), messageStorageBytes_) {}
+  static std::shared_ptr<PBDescriptor> descriptor();
+};
+
+std::shared_ptr<PBGeneratedMessage> newNameless() { return std::make_shared<Nameless>(); }
+const PBClass kNamelessClass{"PBTNameless", &Nameless::descriptor, nullptr, &newNameless};
+
+std::shared_ptr<PBDescriptor> Nameless::descriptor() {
+  static const auto descriptor = PBDescriptor::allocDescriptorForClass(
+      &kNamelessClass, nullptr, kNamelessFields, std::size(kNamelessFields), nullptr, 0, nullptr, 0, 32, false);
+  return descriptor;
+}
+
 }  // namespace
+
+TEST(PBTextFormat, FieldsWithoutNamesPrintTheirNumbers) {
+  auto message = std::make_shared<Nameless>();
+  message->setValueForField(message->fieldAt(0), std::int32_t{5});
+  EXPECT_EQ(textOf(*message), "1: 5  # \n");
+  auto values = PBMutableArray::arrayWithValueType(PBArrayValueTypeInt32);
+  values->addInt32(7);
+  values->addInt32(8);
+  message->setValueForField(message->fieldAt(1), values);
+  message->setValueForField(message->fieldAt(2), std::int32_t{4});
+  EXPECT_EQ(textOf(*message),
+            "1: 5  # \n"
+            "# \n"
+            "2: 7\n"
+            "2: 8\n"
+            "mood: 4  # EnumDescriptors not generated\n");
+}
 
 TEST(PBTextFormat, TheSampleMessagePrintsItsFourLines) {
   auto message = PBTTextSample::message();
