@@ -123,9 +123,9 @@ std::shared_ptr<PBEnumDescriptor> PBExtensionDescriptor::enumDescriptor() const 
 PBExtensionField::PBExtensionField(const PBExtensionDescription* description)
     : description_(description), descriptor_(description), defaultPBValue_(PBValueZero()) {
   if (description->extendedClass != nullptr) containingType_ = requiredClass(description->extendedClass)->descriptor();
-  if (description->messageOrGroupClassName != nullptr)
-    messageOrGroupClass_ = requiredClass(description->messageOrGroupClassName);
   const std::int32_t type = description->type;
+  if (description->messageOrGroupClassName != nullptr || PBTypeIsMessage(type))
+    messageOrGroupClass_ = requiredClass(description->messageOrGroupClassName);
   if (PBTypeIsMessage(type)) return;  // zero
   defaultPBValue_ = description->defaultValue;
   if (type == PBTypeData) {
