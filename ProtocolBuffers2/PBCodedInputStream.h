@@ -88,6 +88,13 @@ class PBCodedInputStream {
 
   std::int32_t lastTag() const { return lastTag_; }
   std::uint64_t recursionDepth() const { return recursionDepth_; }
+  // A stream over bytes nested in another stream's message (a message-set item) starts one level
+  // below it, so that nesting through such streams meets the same limit.
+  void enterNestedStreamOf(const PBCodedInputStream& outer) {
+    recursionDepth_ = outer.recursionDepth_;
+    checkRecursionDepth();
+    ++recursionDepth_;
+  }
 
  private:
   std::uint8_t readRawByte();

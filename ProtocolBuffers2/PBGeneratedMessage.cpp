@@ -1,6 +1,9 @@
 // Storage, autocreation and attachment of generated messages, and their unknown-field set.
 #include "ProtocolBuffers2/PBGeneratedMessage.h"
 
+#include "ProtocolBuffers2/PBExtensionValues.h"
+#include "ProtocolBuffers2/PBTextFormat.h"
+
 #include <new>
 
 #include "ProtocolBuffers2/PBSupport.h"
@@ -30,6 +33,7 @@ PBGeneratedMessage::~PBGeneratedMessage() {
     if (*slot != nullptr) detachUnsetSlot(layout);
     std::destroy_at(slot);
   }
+  clearExtensions();
   unknownFields_.reset();
   PLATFORM_ASSERT(autocreator_ == nullptr, "Autocreator was not cleared before dealloc.");
 }
@@ -59,6 +63,10 @@ std::shared_ptr<PBGeneratedMessage> PBGeneratedMessage::build() {
 
 std::string PBGeneratedMessage::className() const { return descriptor_->name(); }
 
+std::string PBGeneratedMessage::description() const {
+  return "<" + className() + " " + PBAddressString(this) + ">: {\n" + PBTextFormatForMessage(this, "    ").value_or("") + "}";
+}
+
 // ---- autocreation and attachment ----
 
 std::shared_ptr<PBGeneratedMessage> PBGeneratedMessage::newMessageWithAutocreator(PBGeneratedMessage* autocreator,
@@ -76,6 +84,7 @@ void PBGeneratedMessage::clearAutocreator() {
   if (autocreator_ == nullptr) return;
   autocreator_ = nullptr;
   autocreatorField_ = nullptr;
+  autocreatorExtension_.reset();
 }
 
 PBObjectRef PBGetObjectIvarWithField(const PBGeneratedMessage& message, const PBFieldDescriptor& field) {
@@ -143,7 +152,14 @@ void PBSetHasObjectIvarWithField(PBGeneratedMessage& message, const PBFieldDescr
 
 void PBBecomeVisibleToAutocreator(PBGeneratedMessage& message) {
   PBGeneratedMessage* parent = message.autocreator_;
-  if (parent == nullptr || message.autocreatorField_ == nullptr) return;
+  if (parent == nullptr) return;
+  if (message.autocreatorExtension_ != nullptr) {
+    // Stored as the parent's extension value, which clears the link.
+    const auto extension = message.autocreatorExtension_;
+    parent->setExtension(extension, PBFieldValue(std::static_pointer_cast<PBGeneratedMessage>(message.shared_from_this())));
+    return;
+  }
+  if (message.autocreatorField_ == nullptr) return;
   // Storing the child in its own slot clears its link, sets the parent's has-bit and makes the
   // parent visible to its own autocreator in turn.
   PBSetRetainedObjectIvarWithField(*parent, *message.autocreatorField_, message.shared_from_this());

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "ProtocolBuffers2/PBArray.h"
 #include "ProtocolBuffers2/PBClass.h"
@@ -34,8 +35,10 @@
 #include "platform/base/error.h"
 #include "platform/base/exception.h"
 
+class PBExtensionField;
 class PBExtensionRange;
 class PBExtensionRegistry;
+struct PBExtensionValues;
 
 // The error of the parse entry points that report failures as values.
 inline constexpr const char* PBGeneratedMessageErrorDomain = "PBGeneratedMessageErrorDomain";
@@ -73,6 +76,9 @@ class PBGeneratedMessage : public PBRootObject, public PBSerializable, public PB
   // `autocreator`: it attaches itself there on its first change.
   static std::shared_ptr<PBGeneratedMessage> newMessageWithAutocreator(PBGeneratedMessage* autocreator,
                                                                        const PBFieldDescriptor& field);
+  // The same for a singular message extension of `autocreator`.
+  static std::shared_ptr<PBGeneratedMessage> newMessageWithAutocreator(PBGeneratedMessage* autocreator,
+                                                                       std::shared_ptr<PBExtensionField> extension);
   // Drops the link to the message that made this one as an empty child.
   void clearAutocreator();
   bool wasAutocreatedBy(const PBGeneratedMessage* message) const { return autocreator_ != nullptr && autocreator_ == message; }
@@ -92,6 +98,28 @@ class PBGeneratedMessage : public PBRootObject, public PBSerializable, public PB
   void setValueForField(const PBFieldDescriptor& field, const PBFieldValue& value);
   bool hasValueForField(const PBFieldDescriptor& field) const;
   void clearValueForField(const PBFieldDescriptor& field);
+
+  // ---- extensions: values in the form PBExtensionField describes ----
+  // Every operation but getExistingExtension, hasExtension, extensionsCurrentlySet and
+  // sortedExtensionsInUse raises NSInvalidArgumentException "Extension %@ used on wrong class
+  // (%@ instead of %@)" for an extension of another message class.
+
+  // The value set; else for a singular message extension an empty child that attaches itself
+  // on its first change (the same one until then); else the extension's default.
+  PBFieldValue getExtension(const std::shared_ptr<PBExtensionField>& extension);
+  // The value set, or nothing.
+  PBFieldValue getExistingExtension(const PBExtensionField& extension) const;
+  bool hasExtension(const PBExtensionField& extension) const;
+  // The extensions with a value: in no particular order, and by ascending field number.
+  std::vector<std::shared_ptr<PBExtensionField>> extensionsCurrentlySet() const;
+  std::vector<std::shared_ptr<PBExtensionField>> sortedExtensionsInUse() const;
+  // Nothing clears it; a repeated extension raises "Must call addExtension() for repeated types.".
+  void setExtension(const std::shared_ptr<PBExtensionField>& extension, const PBFieldValue& value);
+  // Appends one value; a singular extension raises "Must call setExtension() for singular types.".
+  void addExtension(const std::shared_ptr<PBExtensionField>& extension, const PBFieldValue& value);
+  // Replaces one element of a repeated extension's array (nothing without an array).
+  void setExtension(const std::shared_ptr<PBExtensionField>& extension, std::uint64_t index, const PBFieldValue& value);
+  void clearExtension(const std::shared_ptr<PBExtensionField>& extension);
 
   // ---- unknown fields ----
 
@@ -159,6 +187,8 @@ class PBGeneratedMessage : public PBRootObject, public PBSerializable, public PB
   void clear();
 
   std::string className() const override;
+  // "<Class 0x…>: {\n", the text format indented by four blanks, "}".
+  std::string description() const override;
   PBObjectKind objectKind() const override { return PBObjectKind::Message; }
 
   // ---- the storage area, for the runtime's storage functions ----
@@ -235,6 +265,15 @@ class PBGeneratedMessage : public PBRootObject, public PBSerializable, public PB
   void detachUnsetSlot(const PBFieldLayout& layout);
   void constructObjectSlots();
   void destroyObjectSlots();
+  // Checks that the extension extends this message's class.
+  void checkExtension(const PBExtensionField& extension) const;
+  PBExtensionValues& extensionValues();
+  // Extension parts of copying, clearing, merging, equality and the required-field check.
+  void copyExtensionsInto(PBGeneratedMessage& message) const;
+  void clearExtensions();
+  void mergeExtensionsFrom(const PBGeneratedMessage& other);
+  bool extensionsEqual(const PBGeneratedMessage& other) const;
+  bool extensionsInitialized() const;
 
   // What every operation reads first lies together.
   const PBDescriptor* descriptor_;
@@ -246,6 +285,9 @@ class PBGeneratedMessage : public PBRootObject, public PBSerializable, public PB
   // the parent clears it before it lets go of the child).
   PBGeneratedMessage* autocreator_ = nullptr;
   const PBFieldDescriptor* autocreatorField_ = nullptr;
+  std::shared_ptr<PBExtensionField> autocreatorExtension_;
+  // Extension values and autocreated extension children; made on first need.
+  std::unique_ptr<PBExtensionValues> extensions_;
   // Serialises autocreation among concurrent readers.
   mutable std::mutex readOnlyLock_;
 };

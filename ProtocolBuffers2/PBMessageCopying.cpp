@@ -32,6 +32,7 @@ std::shared_ptr<PBGeneratedMessage> PBGeneratedMessage::copy() const {
   auto result = descriptor_->messageClass()->newMessage();
   copyFieldsInto(*result);
   if (unknownFields_ != nullptr) result->unknownFields_ = unknownFields_->copy();
+  copyExtensionsInto(*result);
   return result;
 }
 
@@ -84,6 +85,7 @@ void PBGeneratedMessage::internalClear() {
     detachUnsetSlot(layout);
     std::launder(reinterpret_cast<PBObjectRef*>(messageStorage_ + layout.offset))->reset();
   }
+  clearExtensions();
   unknownFields_.reset();
 }
 

@@ -93,6 +93,7 @@ void PBGeneratedMessage::mergeFrom(const PBGeneratedMessage& other) {
     }
   }
   mergeUnknownFields(other.unknownFields_.get());
+  mergeExtensionsFrom(other);
 }
 
 void PBGeneratedMessage::mergeUnknownFields(const PBUnknownFieldSet* unknownFields) {
@@ -120,6 +121,7 @@ bool PBGeneratedMessage::isEqual(const PBObject& object) const {
     if (hasA != PBGetHasIvar(*other, field->hasIndex())) return false;
     if (hasA && !scalarsEqual(*this, *other, *field)) return false;
   }
+  if (!extensionsEqual(*other)) return false;
   if (hasNoUnknownFields(unknownFields_) && hasNoUnknownFields(other->unknownFields_)) return true;
   return unknownFields_ != nullptr && other->unknownFields_ != nullptr && unknownFields_->isEqual(*other->unknownFields_);
 }
@@ -142,5 +144,5 @@ bool PBGeneratedMessage::isInitialized() const {
       return false;
     }
   }
-  return true;
+  return extensionsInitialized();
 }

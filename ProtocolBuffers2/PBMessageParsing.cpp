@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "ProtocolBuffers2/PBExtensionRegistry.h"
+#include "ProtocolBuffers2/PBExtensionValues.h"
 #include "ProtocolBuffers2/PBSupport.h"
 #include "platform/base/assert.h"
 
@@ -225,8 +227,13 @@ void PBGeneratedMessage::readEnumValue(const PBFieldLayout& layout, PBCodedInput
 
 bool PBGeneratedMessage::parseUnknownField(PBCodedInputStream& input, const PBExtensionRegistry* extensionRegistry,
                                            std::uint32_t tag) {
-  // Extensions registered for this message's type are looked up here once the runtime has them;
-  // until then every unclaimed tag is an unknown field.
+  if (extensionRegistry != nullptr) {
+    const auto extension = extensionRegistry->getExtension(descriptor_, static_cast<std::int32_t>(tag >> 3));
+    if (extension != nullptr && static_cast<std::uint32_t>(extension->wireType()) == (tag & 7)) {
+      extension->mergeFromCodedInputStream(input, extensionRegistry, *this);
+      return true;
+    }
+  }
   if (tag == kMessageSetItemStartTag && descriptor_->isWireFormat()) {
     parseMessageSet(input, extensionRegistry);
     return true;
@@ -236,9 +243,10 @@ bool PBGeneratedMessage::parseUnknownField(PBCodedInputStream& input, const PBEx
   return mutableUnknownFields()->mergeFieldFrom(tag, input);
 }
 
-void PBGeneratedMessage::parseMessageSet(PBCodedInputStream& input, const PBExtensionRegistry*) {
+void PBGeneratedMessage::parseMessageSet(PBCodedInputStream& input, const PBExtensionRegistry* extensionRegistry) {
   std::uint32_t typeId = 0;
   std::shared_ptr<PBData> payload;
+  std::shared_ptr<PBExtensionField> extension;
   // The type id and the message may come in either order.
   while (true) {
     const std::int32_t tag = input.readTag();
@@ -247,11 +255,19 @@ void PBGeneratedMessage::parseMessageSet(PBCodedInputStream& input, const PBExte
       payload = input.readData();
     } else if (tag == kMessageSetTypeIdTag) {
       typeId = input.readUInt32();
+      if (typeId != 0 && extensionRegistry != nullptr)
+        extension = extensionRegistry->getExtension(descriptor_, static_cast<std::int32_t>(typeId));
     } else if (!input.skipField(tag)) {
       break;
     }
   }
   input.checkLastTagWas(static_cast<std::int32_t>(kMessageSetItemEndTag));
-  if (payload != nullptr && typeId != 0)
+  if (payload == nullptr || typeId == 0) return;
+  if (extension != nullptr) {
+    PBCodedInputStream item(std::move(payload));
+    item.enterNestedStreamOf(input);
+    extension->mergeFromCodedInputStream(item, extensionRegistry, *this);
+  } else {
     mutableUnknownFields()->mergeMessageSetMessage(static_cast<std::int32_t>(typeId), std::move(payload));
+  }
 }

@@ -10,6 +10,8 @@
 #include <new>
 
 #include "ProtocolBuffers2/PBGeneratedMessage.h"
+#include "ProtocolBuffers2/PBExtensionRegistry.h"
+#include "ProtocolBuffers2/PBExtensionValues.h"
 #include "ProtocolBuffers2/PBSupport.h"
 #include "ProtocolBuffers2/PBWireSizes.h"
 #include "platform/base/assert.h"
@@ -292,7 +294,12 @@ std::uint64_t PBGeneratedMessage::serializedSize() const {
   return size;
 }
 
-std::uint64_t PBGeneratedMessage::extensionsSerializedSize() const { return 0; }
+std::uint64_t PBGeneratedMessage::extensionsSerializedSize() const {
+  if (extensions_ == nullptr) return 0;
+  std::uint64_t size = 0;
+  for (const auto& [key, entry] : extensions_->values) size += entry.extension->computeSerializedSizeIncludingTag(entry.value);
+  return size;
+}
 
 // ---- writing ----
 
@@ -407,10 +414,34 @@ std::uint8_t* PBGeneratedMessage::writeCachedTo(std::uint8_t* p) const {
   return p;
 }
 
-// Extension values plug in here; none can be set yet.
-std::uint8_t* PBGeneratedMessage::writeExtensionsTo(const PBExtensionRange&, std::uint8_t* p) const { return p; }
+namespace {
 
-void PBGeneratedMessage::writeExtensionsToCodedOutputStream(PBCodedOutputStream&, const PBExtensionRange&) const {}
+bool inRange(const PBExtensionField& extension, const PBExtensionRange& range) {
+  const auto number = static_cast<std::uint32_t>(extension.fieldNumber());
+  return range.start() <= number && number < range.end();
+}
+
+}  // namespace
+
+// Into the exactly sized buffer: the range's extensions by ascending field number.
+std::uint8_t* PBGeneratedMessage::writeExtensionsTo(const PBExtensionRange& range, std::uint8_t* p) const {
+  if (extensions_ == nullptr || extensions_->values.empty()) return p;
+  std::uint64_t size = 0;
+  const auto extensions = sortedExtensionsInUse();
+  for (const auto& extension : extensions)
+    if (inRange(*extension, range)) size += extension->computeSerializedSizeIncludingTag(getExistingExtension(*extension));
+  if (size == 0) return p;
+  PBCodedOutputStream output(p, size);
+  writeExtensionsToCodedOutputStream(output, range);
+  return p + output.state().position;
+}
+
+void PBGeneratedMessage::writeExtensionsToCodedOutputStream(PBCodedOutputStream& output,
+                                                            const PBExtensionRange& range) const {
+  if (extensions_ == nullptr || extensions_->values.empty()) return;
+  for (const auto& extension : sortedExtensionsInUse())
+    if (inRange(*extension, range)) extension->writeValue(getExistingExtension(*extension), output);
+}
 
 // Hands `size` bytes made by `write` to the stream: straight into its buffer when they fit, else
 // through a buffer of their own (which also hands them to its output stream, or runs out of space).

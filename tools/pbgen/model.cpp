@@ -275,6 +275,54 @@ SchemaSet::Symbol SchemaSet::lookup(const FileModel& file, const std::string& sc
 
 void SchemaSet::resolve(FileModel& file) {
   for (MessageModel* message : file.messages) resolveMessage(*message);
+  resolveExtensions(file);
+}
+
+void SchemaSet::resolveExtensions(FileModel& file) {
+  std::set<std::string> accessors;
+  for (const ExtendDecl& extend : file.decl.extends) {
+    const Symbol extendee = lookup(file, file.decl.package, extend.extendee, extend.location);
+    if (extendee.message == nullptr) throw SchemaError(extend.location, extend.extendee + " is not a message");
+    for (const FieldDecl& fieldDecl : extend.fields) {
+      ExtensionModel extension;
+      extension.decl = &fieldDecl;
+      extension.extendee = extendee.message;
+      extension.number = static_cast<std::uint32_t>(fieldDecl.number);
+      bool inRange = false;
+      for (const auto& range : extendee.message->decl->ranges)
+        inRange = inRange || (extension.number >= range.start && extension.number < range.end);
+      if (!inRange)
+        throw SchemaError(fieldDecl.location, "field number " + std::to_string(extension.number) +
+                                                  " lies in no extension range of " + extend.extendee);
+      if (fieldDecl.defaultValue) throw SchemaError(fieldDecl.defaultValue->location, "extension defaults are not supported");
+      if (const auto scalar = scalarTypes().find(fieldDecl.typeName); scalar != scalarTypes().end()) {
+        extension.type = scalar->second;
+      } else {
+        const Symbol symbol = lookup(file, file.decl.package, fieldDecl.typeName, fieldDecl.location);
+        extension.type = symbol.message != nullptr ? FieldType::Message : FieldType::Enum;
+        extension.messageType = symbol.message;
+        extension.enumType = symbol.enumeration;
+      }
+      if (fieldDecl.label == Label::Repeated) extension.options |= 0x4;
+      if (fieldDecl.packed) {
+        if (fieldDecl.label != Label::Repeated || !isPackableType(extension.type))
+          throw SchemaError(fieldDecl.location, "only repeated extensions of numbers, bools and enums can be packed");
+        extension.options |= 0x8;
+      }
+      extension.accessor = lowerCamelCase(fieldDecl.name);
+      // The accessor is a member of the root class only: keywords and the root's own members clash.
+      static const std::set<std::string> rootMembers = {"registerClasses", "extensionRegistry",
+                                                        "globallyRegisterExtension", "extensionForSelector"};
+      if (extension.accessor.empty() || isCppKeyword(extension.accessor) || rootMembers.count(extension.accessor))
+        extension.accessor += "_p";
+      if (!accessors.insert(extension.accessor).second)
+        throw SchemaError(fieldDecl.location, "extension " + fieldDecl.name + " is declared twice");
+      extension.singletonName = file.rootClass + "_" + extension.accessor;
+      file.extensions.push_back(std::move(extension));
+    }
+  }
+  file.hasRegistry = !file.extensions.empty() ||
+                     std::any_of(file.imports.begin(), file.imports.end(), [](const FileModel* f) { return f->hasRegistry; });
 }
 
 void SchemaSet::resolveMessage(MessageModel& message) {
@@ -287,7 +335,9 @@ void SchemaSet::resolveMessage(MessageModel& message) {
   for (const FieldDecl& field : decl.fields) order.push_back(&field);
   std::stable_sort(order.begin(), order.end(), [](const FieldDecl* a, const FieldDecl* b) { return a->number < b->number; });
 
-  for (const auto& range : decl.ranges) message.ranges.emplace_back(range.start, range.end);
+  // A message set's items carry type ids up to the largest signed 32-bit number.
+  for (const auto& range : decl.ranges)
+    message.ranges.emplace_back(range.start, decl.messageSetWireFormat && range.toMax ? 2147483647u : range.end);
   std::sort(message.ranges.begin(), message.ranges.end());
   for (std::size_t i = 1; i < message.ranges.size(); ++i) {
     if (message.ranges[i].first < message.ranges[i - 1].second)

@@ -73,6 +73,19 @@ struct MessageModel {
   std::vector<std::uint8_t> textFormatTable;
 };
 
+// One extension an extend block declares.
+struct ExtensionModel {
+  const FieldDecl* decl = nullptr;
+  std::string accessor;       // the root class's accessor, "tessicFileOptions"
+  std::string singletonName;  // "<RootClass>_<accessor>"
+  FieldType type = FieldType::Int32;
+  std::uint32_t number = 0;
+  std::uint32_t options = 0;  // PBExtensionOptions
+  const MessageModel* extendee = nullptr;
+  const MessageModel* messageType = nullptr;  // message extensions
+  const EnumModel* enumType = nullptr;        // enum extensions
+};
+
 struct FileModel {
   FileDecl decl;
   std::string stem;        // file name without folder and extension
@@ -82,6 +95,9 @@ struct FileModel {
   // Every message and enumeration of the file, nested ones included, in declaration order.
   std::vector<MessageModel*> messages;
   std::vector<EnumModel*> enums;
+  std::vector<ExtensionModel> extensions;
+  // The root has an extension registry: the file declares extensions or imports a file whose root has one.
+  bool hasRegistry = false;
 };
 
 // Loads schema files and the files they import, and resolves them.
@@ -107,6 +123,7 @@ class SchemaSet {
                    MessageModel* owner);
   void resolve(FileModel& file);
   void resolveMessage(MessageModel& message);
+  void resolveExtensions(FileModel& file);
   Symbol lookup(const FileModel& file, const std::string& scope, const std::string& name, const Location& location) const;
 
   std::vector<std::string> importDirectories_;

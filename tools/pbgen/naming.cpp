@@ -67,9 +67,8 @@ std::string fileCamelCase(const std::string& stem) {
   return result;
 }
 
-bool isReservedName(const std::string& name) {
-  static const std::set<std::string> reserved = {
-      // C++ keywords and alternative tokens
+bool isCppKeyword(const std::string& name) {
+  static const std::set<std::string> keywords = {
       "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
       "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr",
       "constinit", "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete",
@@ -78,7 +77,12 @@ bool isReservedName(const std::string& name) {
       "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast",
       "requires", "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct",
       "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
-      "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq",
+      "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq"};
+  return keywords.count(name) != 0;
+}
+
+bool isReservedName(const std::string& name) {
+  static const std::set<std::string> members = {
       // members every generated message inherits or declares
       "build", "builder", "catchingParseErrors", "className", "clear", "clearAutocreator", "clearValueForField",
       "copy", "copyFieldsInto", "data", "delimitedData", "description", "descriptor", "extensionRegistry",
@@ -91,8 +95,11 @@ bool isReservedName(const std::string& name) {
       "serializedSize", "setUnknownFields", "setValueForField", "shared_from_this", "unknownFields",
       "valueForField", "wasAutocreatedBy", "weak_from_this", "writeDelimitedToCodedOutputStream",
       "writeDelimitedToOutputStream", "writeExtensionsToCodedOutputStream", "writeField",
-      "writeToCodedOutputStream", "writeToOutputStream"};
-  return reserved.count(name) != 0;
+      "writeToCodedOutputStream", "writeToOutputStream",
+      "addExtension", "checkExtension", "clearExtension", "clearExtensions", "copyExtensionsInto",
+      "extensionValues", "extensionsCurrentlySet", "extensionsEqual", "extensionsInitialized", "getExistingExtension",
+      "getExtension", "hasExtension", "mergeExtensionsFrom", "setExtension", "sortedExtensionsInUse"};
+  return isCppKeyword(name) || members.count(name) != 0;
 }
 
 std::string derivedFieldTextName(const std::string& accessor, bool repeated, bool group) {

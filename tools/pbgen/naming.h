@@ -20,6 +20,8 @@ std::string fileCamelCase(const std::string& stem);
 
 // C++ keywords and the names of generated messages' inherited members: accessors must avoid them.
 bool isReservedName(const std::string& name);
+// A C++ keyword or alternative token.
+bool isCppKeyword(const std::string& name);
 
 // The text-format name the runtime derives from an accessor name: "Array" dropped from repeated
 // fields, "_p" dropped, then groups capitalised and other fields split at capitals

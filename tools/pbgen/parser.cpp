@@ -37,8 +37,11 @@ class Parser {
       } else if (isKeyword("enum")) {
         next();
         file_.enums.push_back(parseEnum(token.location));
+      } else if (isKeyword("extend")) {
+        next();
+        file_.extends.push_back(parseExtend(token.location));
       } else {
-        fail(token, "expected a message, an enum, an import or an option, not \"" + token.text + "\"");
+        fail(token, "expected a message, an enum, an extend, an import or an option, not \"" + token.text + "\"");
       }
     }
     return std::move(file_);
@@ -240,6 +243,7 @@ class Parser {
         if (isKeyword("max")) {
           next();
           last = kMaxFieldNumber;
+          range.toMax = true;
         } else {
           last = parseInteger(1, kMaxFieldNumber, "an extension number");
         }
@@ -299,6 +303,27 @@ class Parser {
       expectSymbol(";");
     }
     message.fields.push_back(std::move(field));
+  }
+
+  // The fields of an extend block; groups are not supported there.
+  ExtendDecl parseExtend(const Location& location) {
+    ExtendDecl decl;
+    decl.location = location;
+    acceptSymbol(".");
+    decl.extendee = parseFullIdentifier();
+    expectSymbol("{");
+    MessageDecl holder;
+    while (!acceptSymbol("}")) {
+      if (atEnd()) fail(peek(), "missing \"}\" for extend " + decl.extendee);
+      if (acceptSymbol(";")) continue;
+      if (!(isKeyword("optional") || isKeyword("required") || isKeyword("repeated")))
+        fail(peek(), "expected an extension field in extend " + decl.extendee);
+      if (isKeyword("required")) fail(peek(), "an extension cannot be required");
+      parseField(holder);
+      if (holder.fields.back().isGroup) throw SchemaError(holder.fields.back().location, "group extensions are not supported");
+    }
+    decl.fields = std::move(holder.fields);
+    return decl;
   }
 
   EnumDecl parseEnum(const Location& location) {

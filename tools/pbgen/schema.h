@@ -70,6 +70,7 @@ struct ExtensionRangeDecl {
   Location location;
   std::uint32_t start = 0;
   std::uint32_t end = 0;
+  bool toMax = false;  // written "to max"
 };
 
 struct MessageDecl {
@@ -82,6 +83,13 @@ struct MessageDecl {
   bool messageSetWireFormat = false;
 };
 
+// `extend <extendee> { fields }` at file level: extensions of another message.
+struct ExtendDecl {
+  Location location;
+  std::string extendee;  // the (possibly dotted) name of the extended message
+  std::vector<FieldDecl> fields;
+};
+
 struct FileDecl {
   std::string path;  // relative to its import folder, as other files import it
   std::string package;
@@ -89,6 +97,7 @@ struct FileDecl {
   std::vector<std::pair<Location, std::string>> imports;
   std::vector<MessageDecl> messages;
   std::vector<EnumDecl> enums;
+  std::vector<ExtendDecl> extends;
 };
 
 }  // namespace pbgen

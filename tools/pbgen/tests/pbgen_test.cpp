@@ -194,7 +194,11 @@ TEST(Pbgen, SchemaMistakesAreRefusedWithTheirPlace) {
       {"option java_package = \"x\";", "unsupported file option java_package"},
       {"message M { oneof o { int32 a = 1; } }", "unsupported declaration \"oneof\""},
       {"message M { map<string, int32> m = 1; }", "unsupported declaration \"map\""},
-      {"extend M { optional int32 a = 1; }", "expected a message"},
+      {"extend M { optional int32 a = 1; }", "unknown type M"},
+      {"message M { extensions 10 to 20; } extend M { optional int32 a = 5; }", "lies in no extension range of M"},
+      {"message M { extensions 10 to 20; } extend M { optional int32 a = 10 [default = 1]; }", "extension defaults"},
+      {"message M { extensions 10 to 20; } extend M { required int32 a = 10; }", "cannot be required"},
+      {"message M { extensions 10 to 20; } extend M { optional group G = 10 {} }", "group extensions"},
       {"message M { optional int32 a = 1;", "missing \"}\""},
       {"message M { optional int32 foo_bar = 1; optional int32 fooBar = 2; }", "clashes"},
       {"message M { optional int32 a = 1 [default = \"x\"]; }", "must be an integer"},
@@ -220,6 +224,28 @@ TEST(Pbgen, SchemaMistakesAreRefusedWithTheirPlace) {
       EXPECT_EQ(text.rfind("bad.pbschema:", 0), 0u) << text;
     }
   }
+}
+
+TEST(Pbgen, ExtensionsGiveTheirRootsRegistries) {
+  Schemas schemas;
+  schemas.add("base.pbschema", "package p; option objc_class_prefix = \"PB\"; message Opts { extensions 1000 to max; }");
+  schemas.add("ext.pbschema",
+              "package q; import \"base.pbschema\"; option objc_class_prefix = \"PB\";\n"
+              "message Value { optional int32 a = 1; }\n"
+              "extend p.Opts { optional Value my_value = 1002; repeated sint32 counts = 1003 [packed = true]; }");
+  schemas.add("user.pbschema", "package r; import \"ext.pbschema\"; message Plain { optional int32 b = 1; }");
+  const pbgen::FileModel& base = schemas.load("base.pbschema");
+  const pbgen::FileModel& ext = schemas.load("ext.pbschema");
+  const pbgen::FileModel& user = schemas.load("user.pbschema");
+  EXPECT_FALSE(base.hasRegistry);
+  EXPECT_TRUE(ext.hasRegistry);
+  EXPECT_TRUE(user.hasRegistry);  // imports a file with extensions
+  ASSERT_EQ(ext.extensions.size(), 2u);
+  EXPECT_EQ(ext.extensions[0].singletonName, "PBExtRoot_myValue");
+  EXPECT_EQ(ext.extensions[0].extendee->className, "PBOpts");
+  EXPECT_EQ(ext.extensions[0].messageType->className, "PBValue");
+  EXPECT_EQ(ext.extensions[1].accessor, "counts");
+  EXPECT_EQ(ext.extensions[1].options, 0x4u | 0x8u);
 }
 
 TEST(Pbgen, ImportCyclesAndTypesOfUnimportedFilesAreRefused) {
