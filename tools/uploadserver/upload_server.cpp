@@ -71,8 +71,18 @@ UploadServer::UploadServer(std::unique_ptr<httplib::Server> server, bool secure)
   auto start = [this](const httplib::Request& request, httplib::Response& response) { handleStart(request, response); };
   server_->Post(kStartPath, start);
   server_->Put(kStartPath, start);
-  server_->Put(R"(/upload/session/[^/]+)",
-               [this](const httplib::Request& request, httplib::Response& response) { handlePut(request, response); });
+  // Chunk bodies are read here whatever content type the client names (a form-encoded type would
+  // otherwise be parsed and capped by the HTTP library).
+  server_->Put(R"(/upload/session/[^/]+)", [this](const httplib::Request& request, httplib::Response& response,
+                                                  const httplib::ContentReader& reader) {
+    httplib::Request copy = request;
+    copy.body.clear();
+    reader([&copy](const char* data, std::size_t length) {
+      copy.body.append(data, length);
+      return true;
+    });
+    handlePut(copy, response);
+  });
 }
 
 UploadServer::~UploadServer() {
