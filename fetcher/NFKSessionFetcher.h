@@ -292,12 +292,14 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   void setDidReceiveResponseBlock(NFKSessionFetcherDidReceiveResponseBlock block);
   void setChallengeBlock(NFKSessionFetcherChallengeBlock block);
   void setWillRedirectBlock(NFKSessionFetcherWillRedirectBlock block);
+  NFKSessionFetcherSendProgressBlock sendProgressBlock() const;
   void setSendProgressBlock(NFKSessionFetcherSendProgressBlock block);
   void setReceivedProgressBlock(NFKSessionFetcherReceivedProgressBlock block);
   void setDownloadProgressBlock(NFKSessionFetcherDownloadProgressBlock block);
   void setAccumulateDataBlock(NFKSessionFetcherAccumulateDataBlock block);
   void setWillCacheURLResponseBlock(NFKSessionFetcherWillCacheURLResponseBlock block);
   void setResumeDataBlock(NFKSessionFetcherResumeDataBlock block);
+  NFKSessionFetcherRetryBlock retryBlock() const;
   void setRetryBlock(NFKSessionFetcherRetryBlock block);
   NFKSessionFetcherTestBlock testBlock() const;
   void setTestBlock(NFKSessionFetcherTestBlock block);

@@ -363,6 +363,11 @@ void NFKSessionFetcher::setWillRedirectBlock(NFKSessionFetcherWillRedirectBlock 
   willRedirectBlock_ = std::move(block);
 }
 
+NFKSessionFetcherSendProgressBlock NFKSessionFetcher::sendProgressBlock() const {
+  NFK_LOCKED;
+  return sendProgressBlock_;
+}
+
 void NFKSessionFetcher::setSendProgressBlock(NFKSessionFetcherSendProgressBlock block) {
   NFK_LOCKED;
   sendProgressBlock_ = std::move(block);
@@ -391,6 +396,11 @@ void NFKSessionFetcher::setWillCacheURLResponseBlock(NFKSessionFetcherWillCacheU
 void NFKSessionFetcher::setResumeDataBlock(NFKSessionFetcherResumeDataBlock block) {
   NFK_LOCKED;
   resumeDataBlock_ = std::move(block);
+}
+
+NFKSessionFetcherRetryBlock NFKSessionFetcher::retryBlock() const {
+  NFK_LOCKED;
+  return retryBlock_;
 }
 
 void NFKSessionFetcher::setRetryBlock(NFKSessionFetcherRetryBlock block) {

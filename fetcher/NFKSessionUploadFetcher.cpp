@@ -1,0 +1,920 @@
+#include "fetcher/NFKSessionUploadFetcher.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <cmath>
+#include <filesystem>
+
+#include "fetcher/NFKSessionFetcherService.h"
+#include "platform/base/file_io.h"
+#include "platform/base/notification_center.h"
+#include "platform/base/uuid.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/run_loop.h"
+
+using platform::Error;
+using platform::HttpHeaderFields;
+using platform::InfoDictionary;
+using platform::Url;
+using platform::UrlRequest;
+
+namespace {
+
+constexpr const char* kProtocolHeader = "X-Zant-Upload-Protocol";
+constexpr const char* kCommandHeader = "X-Zant-Upload-Command";
+constexpr const char* kContentTypeHeader = "X-Zant-Upload-Content-Type";
+constexpr const char* kContentLengthHeader = "X-Zant-Upload-Content-Length";
+constexpr const char* kURLHeader = "X-Zant-Upload-URL";
+constexpr const char* kStatusHeader = "X-Zant-Upload-Status";
+constexpr const char* kGranularityHeader = "X-Zant-Upload-Chunk-Granularity";
+constexpr const char* kOffsetHeader = "X-Zant-Upload-Offset";
+constexpr const char* kSizeReceivedHeader = "X-Zant-Upload-Size-Received";
+constexpr const char* kUserAgentMark = "(NFKSUF/1)";
+constexpr std::int64_t kSmallestChunkRest = 2500;
+
+// A decimal integer field; nothing when absent or not a number.
+std::optional<std::int64_t> integerField(const std::optional<HttpHeaderFields>& headers, std::string_view name) {
+  if (!headers) return std::nullopt;
+  auto text = headers->value(name);
+  if (!text) return std::nullopt;
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
+  return value;
+}
+
+// The parent reference an auxiliary fetcher carries: non-owning.
+struct ChunkParent {
+  std::weak_ptr<NFKSessionUploadFetcher> parent;
+};
+
+// Reads `length` bytes at `offset` of an open file with pread, so that a file that shrank gives an
+// error instead of a fault.
+std::optional<Error> preadRange(int fd, std::int64_t offset, std::int64_t length, platform::Bytes& out) {
+  out.resize(static_cast<std::size_t>(length));
+  std::int64_t done = 0;
+  while (done < length) {
+    ssize_t count = ::pread(fd, out.data() + done, static_cast<std::size_t>(length - done),
+                            static_cast<off_t>(offset + done));
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return Error::withDescription(kNFKSessionFetcherErrorDomain, NFKSessionFetcherErrorUploadChunkUnavailable,
+                                    std::string("Reading the upload file failed: ") + std::strerror(errno));
+    }
+    if (count == 0) {
+      return Error::withDescription(kNFKSessionFetcherErrorDomain, NFKSessionFetcherErrorUploadChunkUnavailable,
+                                    "The upload file ended before the range (offset " + std::to_string(offset) +
+                                        ", length " + std::to_string(length) + ")");
+    }
+    done += count;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// ---- Creation
+
+NFKSessionUploadFetcher::NFKSessionUploadFetcher(std::optional<UrlRequest> request,
+                                                 std::optional<platform::UrlSessionConfiguration> configuration)
+    : NFKSessionFetcher(std::move(request), std::move(configuration)) {}
+
+std::shared_ptr<NFKSessionFetcher> NFKSessionUploadFetcher::make(
+    std::optional<UrlRequest> request, std::optional<platform::UrlSessionConfiguration> configuration) {
+  return std::shared_ptr<NFKSessionUploadFetcher>(
+      new NFKSessionUploadFetcher(std::move(request), std::move(configuration)));
+}
+
+std::shared_ptr<NFKSessionUploadFetcher> NFKSessionUploadFetcher::uploadFetcherWithRequest(
+    std::optional<UrlRequest> request, const std::shared_ptr<NFKSessionFetcherService>& fetcherService) {
+  std::shared_ptr<NFKSessionFetcher> made;
+  if (fetcherService && request) {
+    made = fetcherService->fetcherWithRequest(*request, &NFKSessionUploadFetcher::make);
+  } else {
+    made = make(std::move(request), std::nullopt);
+  }
+  auto upload = std::static_pointer_cast<NFKSessionUploadFetcher>(made);
+  upload->setUseBackgroundSession(true);
+  return upload;
+}
+
+std::shared_ptr<NFKSessionUploadFetcher> NFKSessionUploadFetcher::uploadFetcherWithRequest(
+    const UrlRequest& request, std::string uploadMIMEType, std::int64_t chunkSize,
+    const std::shared_ptr<NFKSessionFetcherService>& fetcherService) {
+  auto upload = uploadFetcherWithRequest(std::optional<UrlRequest>(request), fetcherService);
+  upload->setLocationURL(std::nullopt, std::move(uploadMIMEType), chunkSize);
+  return upload;
+}
+
+std::shared_ptr<NFKSessionUploadFetcher> NFKSessionUploadFetcher::uploadFetcherWithLocation(
+    std::optional<Url> uploadLocationURL, std::string uploadMIMEType, std::int64_t chunkSize,
+    const std::shared_ptr<NFKSessionFetcherService>& fetcherService) {
+  auto upload = uploadFetcherWithRequest(std::nullopt, fetcherService);
+  upload->setLocationURL(std::move(uploadLocationURL), std::move(uploadMIMEType), chunkSize);
+  return upload;
+}
+
+std::shared_ptr<NFKSessionUploadFetcher> NFKSessionUploadFetcher::uploadFetcherForSessionIdentifierMetadata(
+    const platform::json::Object& metadata) {
+  const auto* fileLength = metadata.find("_upFileLen");
+  const auto* fileURLText = metadata.find("_upFileURL");
+  if (!fileLength || !fileURLText || !fileLength->int64() || !fileURLText->string()) return nullptr;
+  auto fileURL = Url::parse(*fileURLText->string());
+  if (!fileURL) return nullptr;
+  std::int64_t offset = 0;
+  if (const auto* value = metadata.find("_upOffset"); value && value->int64()) offset = *value->int64();
+  if (offset > *fileLength->int64() || offset < 0) return nullptr;
+  std::optional<Url> location;
+  if (const auto* value = metadata.find("_upLocURL"); value && value->string()) location = Url::parse(*value->string());
+  // Rebuilt uploads continue only over https: the stored location is outside data.
+  if (!location || location->scheme() != "https") return nullptr;
+  std::string mime;
+  if (const auto* value = metadata.find("_uploadMIME"); value && value->string()) mime = *value->string();
+  std::int64_t chunkSize = kNFKSessionUploadFetcherStandardChunkSize;
+  if (const auto* value = metadata.find("_upChSize"); value && value->int64() && *value->int64() >= 1) {
+    chunkSize = *value->int64();
+  }
+  auto upload = uploadFetcherWithLocation(location, mime, chunkSize, nullptr);
+  upload->setUploadFileLength(*fileLength->int64());
+  upload->setUploadFileURL(fileURL);
+  upload->setSessionUserInfo(metadata);
+  upload->setUseBackgroundSession(true);
+  upload->setCurrentOffset(offset);
+  return upload;
+}
+
+NFKUploadFetcherStatus NFKSessionUploadFetcher::uploadStatusFromResponseHeaders(
+    const std::optional<HttpHeaderFields>& headers) {
+  auto text = headers ? headers->value(kStatusHeader) : std::nullopt;
+  if (text == "active") return NFKUploadFetcherStatus::Active;
+  if (text == "final") return NFKUploadFetcherStatus::Final;
+  if (text == "cancelled") return NFKUploadFetcherStatus::Cancelled;
+  return NFKUploadFetcherStatus::Unknown;
+}
+
+NFKSessionUploadChunk NFKSessionUploadFetcher::chunkForOffset(std::int64_t offset, std::int64_t chunkSize,
+                                                              std::int64_t fullLength, std::int64_t granularity,
+                                                              bool sourceIsFileURL) {
+  std::int64_t size = std::max<std::int64_t>(chunkSize, 1);
+  const std::int64_t cap = kNFKSessionUploadFetcherMaximumDemandBufferSize;
+  // A whole file from offset 0 stays one streamed request of any size.
+  if (size > cap && (!sourceIsFileURL || offset != 0 || size < fullLength)) size = cap;
+  if (granularity >= 1) {
+    size = size < granularity ? granularity : size / granularity * granularity;
+    offset = offset / granularity * granularity;
+  }
+  std::int64_t rest = fullLength - offset;
+  NFKSessionUploadChunk chunk{offset, size, "upload"};
+  if (size >= rest || rest - kSmallestChunkRest < size) {
+    chunk.length = rest;
+    chunk.command = rest >= 1 ? "upload, finalize" : "finalize";
+  }
+  return chunk;
+}
+
+// ---- Body source
+
+NFKData NFKSessionUploadFetcher::uploadData() const {
+  std::lock_guard lock(uploadLock_);
+  return uploadData_;
+}
+
+void NFKSessionUploadFetcher::setUploadData(NFKData data) {
+  {
+    std::lock_guard lock(uploadLock_);
+    if (uploadData_ == data) return;
+    uploadData_ = std::move(data);
+  }
+  setupRequestHeaders();
+}
+
+std::optional<Url> NFKSessionUploadFetcher::uploadFileURL() const {
+  std::lock_guard lock(uploadLock_);
+  return uploadFileURL_;
+}
+
+void NFKSessionUploadFetcher::setUploadFileURL(std::optional<Url> url) {
+  {
+    std::lock_guard lock(uploadLock_);
+    if (uploadFileURL_ == url) return;
+    uploadFileURL_ = std::move(url);
+  }
+  setupRequestHeaders();
+}
+
+void NFKSessionUploadFetcher::setUploadDataLength(std::int64_t length, NFKSessionUploadFetcherDataProvider provider) {
+  {
+    std::lock_guard lock(uploadLock_);
+    uploadDataProvider_ = std::move(provider);
+    uploadFileLength_ = length;
+  }
+  setupRequestHeaders();
+}
+
+NFKSessionUploadFetcherDataProvider NFKSessionUploadFetcher::uploadDataProvider() const {
+  std::lock_guard lock(uploadLock_);
+  return uploadDataProvider_;
+}
+
+void NFKSessionUploadFetcher::setUploadFileLength(std::int64_t length) {
+  std::lock_guard lock(uploadLock_);
+  uploadFileLength_ = length;
+}
+
+void NFKSessionUploadFetcher::setLocationURL(std::optional<Url> location, std::string uploadMIMEType,
+                                             std::int64_t chunkSize) {
+  std::lock_guard lock(uploadLock_);
+  isRestartedUpload_ = location.has_value();
+  uploadLocationURL_ = std::move(location);
+  uploadMIMEType_ = std::move(uploadMIMEType);
+  chunkSize_ = chunkSize;
+  uploadFileLength_ = -1;
+  lastChunkStatusCode_ = -1;
+}
+
+std::int64_t NFKSessionUploadFetcher::fullUploadLength() const {
+  std::lock_guard lock(uploadLock_);
+  if (uploadData_) return static_cast<std::int64_t>(uploadData_->size());
+  if (uploadFileLength_ != -1) return uploadFileLength_;
+  if (uploadDataProvider_) return -1;
+  if (uploadFileURL_) {
+    std::error_code ec;
+    auto path = uploadFileURL_->filePath();
+    auto size = path ? std::filesystem::file_size(*path, ec) : 0;
+    const_cast<NFKSessionUploadFetcher*>(this)->uploadFileLength_ = ec || !path ? 0 : static_cast<std::int64_t>(size);
+    return uploadFileLength_;
+  }
+  return 0;
+}
+
+std::optional<std::string> NFKSessionUploadFetcher::uploadMIMEType() const {
+  std::lock_guard lock(uploadLock_);
+  return uploadMIMEType_;
+}
+
+std::int64_t NFKSessionUploadFetcher::chunkSize() const {
+  std::lock_guard lock(uploadLock_);
+  return chunkSize_;
+}
+
+void NFKSessionUploadFetcher::setChunkSize(std::int64_t size) {
+  std::lock_guard lock(uploadLock_);
+  chunkSize_ = size;
+}
+
+std::optional<Url> NFKSessionUploadFetcher::uploadLocationURL() const {
+  std::lock_guard lock(uploadLock_);
+  return uploadLocationURL_;
+}
+
+bool NFKSessionUploadFetcher::isRestartedUpload() const {
+  std::lock_guard lock(uploadLock_);
+  return isRestartedUpload_;
+}
+
+std::shared_ptr<NFKSessionFetcher> NFKSessionUploadFetcher::chunkFetcher() const {
+  std::lock_guard lock(uploadLock_);
+  return chunkFetcher_;
+}
+
+std::shared_ptr<NFKSessionFetcher> NFKSessionUploadFetcher::fetcherInFlight() const {
+  std::lock_guard lock(uploadLock_);
+  return fetcherInFlight_;
+}
+
+std::shared_ptr<NFKSessionFetcher> NFKSessionUploadFetcher::activeFetcher() const {
+  std::lock_guard lock(uploadLock_);
+  if (fetcherInFlight_) return fetcherInFlight_;
+  return std::const_pointer_cast<NFKSessionFetcher>(shared_from_this());
+}
+
+std::optional<UrlRequest> NFKSessionUploadFetcher::lastChunkRequest() const {
+  std::lock_guard lock(uploadLock_);
+  return lastChunkRequest_;
+}
+
+NFKSessionFetcherCompletionHandler NFKSessionUploadFetcher::delegateCompletionHandler() const {
+  std::lock_guard lock(uploadLock_);
+  return delegateCompletionHandler_;
+}
+
+void NFKSessionUploadFetcher::setupRequestHeaders() {
+  auto current = request();
+  if (!current) return;
+  UrlRequest req = *current;
+  req.setValueForHttpHeaderField("resumable", kProtocolHeader);
+  req.setValueForHttpHeaderField("start", kCommandHeader);
+  req.setValueForHttpHeaderField(uploadMIMEType(), kContentTypeHeader);
+  req.setValueForHttpHeaderField(std::to_string(fullUploadLength()), kContentLengthHeader);
+  std::string method = req.httpMethod();
+  std::transform(method.begin(), method.end(), method.begin(), [](unsigned char c) { return std::toupper(c); });
+  if (method.empty() || method == "GET") req.setHttpMethod("POST");
+  auto userAgent = req.valueForHttpHeaderField("User-Agent");
+  if (!userAgent || userAgent->find(kUserAgentMark) == std::string::npos) {
+    std::string base = userAgent && !userAgent->empty() ? *userAgent : NFKFetcherStandardUserAgentString(nullptr);
+    req.setValueForHttpHeaderField(base + " " + kUserAgentMark, "User-Agent");
+  }
+  setRequest(std::move(req));
+}
+
+// ---- Beginning
+
+void NFKSessionUploadFetcher::setCompletionHandler(NFKSessionFetcherCompletionHandler handler) {
+  std::lock_guard lock(uploadLock_);
+  delegateCompletionHandler_ = std::move(handler);
+}
+
+void NFKSessionUploadFetcher::beginFetchWithCompletionHandler(NFKSessionFetcherCompletionHandler handler) {
+  bool restarted;
+  {
+    std::lock_guard lock(uploadLock_);
+    delegateCallbackQueue_ = callbackQueue();
+    delegateCompletionHandler_ = std::move(handler);
+    restarted = isRestartedUpload_;
+    if (!restarted) fetcherInFlight_ = shared_from_this();
+  }
+  if (restarted) {
+    if (!isPaused()) sendQueryForUploadOffsetWithFetcherProperties(properties());
+    return;
+  }
+  std::weak_ptr<NFKSessionUploadFetcher> weak = self();
+  NFKSessionFetcher::beginFetchWithCompletionHandler([weak](NFKData data, std::optional<Error> error) {
+    auto strong = weak.lock();
+    if (!strong) return;
+    {
+      std::lock_guard lock(strong->uploadLock_);
+      if (strong->fetcherInFlight_.get() == strong.get()) strong->fetcherInFlight_.reset();
+    }
+    if (strong->testBlock()) {
+      // A start answered without the network: the body is still produced once, then the start's
+      // own answer ends the upload.
+      strong->generateChunkSubdataWithOffset(0, strong->fullUploadLength(),
+                                             [weak, data, error](NFKData, std::optional<Error>) {
+                                               if (auto s = weak.lock()) s->invokeFinalCallbackWithData(data, error, true);
+                                             });
+      return;
+    }
+    if (error) {
+      if (strong->retryTimer()) return;  // the base class retries the start request
+      strong->invokeFinalCallbackWithData(nullptr, error, true);
+      return;
+    }
+    strong->beginChunkFetches(data, std::nullopt);
+  });
+}
+
+void NFKSessionUploadFetcher::beginChunkFetches(NFKData data, std::optional<Error>) {
+  auto headers = NFKSessionFetcher::responseHeaders();
+  retrieveUploadChunkGranularityFromResponseHeaders(headers);
+  auto status = uploadStatusFromResponseHeaders(headers);
+  auto urlText = headers ? headers->value(kURLHeader) : std::nullopt;
+  std::optional<Url> location = urlText && !urlText->empty() ? Url::parse(*urlText) : std::nullopt;
+  if (status == NFKUploadFetcherStatus::Final || status == NFKUploadFetcherStatus::Cancelled || !location) {
+    invokeFinalCallbackWithData(nullptr, prematureFailureErrorWithData(data), true);
+    return;
+  }
+  {
+    std::lock_guard lock(uploadLock_);
+    uploadLocationURL_ = location;
+  }
+  postNotificationOnMainThreadWithName(kNFKSessionFetcherUploadLocationObtainedNotification, {}, false);
+  if (!isPaused()) uploadNextChunkWithOffset(0, properties());
+}
+
+void NFKSessionUploadFetcher::retrieveUploadChunkGranularityFromResponseHeaders(
+    const std::optional<HttpHeaderFields>& headers) {
+  uploadGranularity_ = std::max<std::int64_t>(integerField(headers, kGranularityHeader).value_or(0), 0);
+}
+
+// ---- Chunks
+
+std::shared_ptr<NFKSessionFetcher> NFKSessionUploadFetcher::uploadFetcherWithProperties(
+    std::optional<InfoDictionary> properties, bool isQueryFetch) {
+  std::optional<Url> location = uploadLocationURL();
+  UrlRequest req(location.value_or(Url::fileUrl("/")));
+  req.setHttpMethod("PUT");
+  auto own = request();
+  if (own) {
+    auto userAgent = own->valueForHttpHeaderField("User-Agent");
+    if (userAgent && !userAgent->empty()) req.setValueForHttpHeaderField(*userAgent, "User-Agent");
+    req.setTimeoutInterval(own->timeoutInterval());
+  }
+  auto fetcher = NFKSessionFetcher::fetcherWithRequest(std::move(req));
+  fetcher->setCallbackQueue(callbackQueue());
+  fetcher->setSessionUserInfo(sessionUserInfo());
+  fetcher->setConfigurationBlock(configurationBlock());
+  fetcher->setAllowedInsecureSchemes(allowedInsecureSchemes());
+  fetcher->setAllowLocalhostRequest(allowLocalhostRequest());
+  fetcher->setAllowInvalidServerCertificates(allowInvalidServerCertificates());
+  fetcher->setRetryEnabled(isRetryEnabled());
+  fetcher->setMaxRetryInterval(maxRetryInterval());
+  InfoDictionary props = properties.value_or(InfoDictionary{});
+  props[kNFKSessionUploadFetcherChunkParentKey] = ChunkParent{self()};
+  fetcher->setProperties(std::move(props));
+  fetcher->setUseUploadTask(!isQueryFetch);
+  // Only chunks of https file uploads run in background sessions: a later process rebuilds them
+  // from the stored metadata.
+  if (!isQueryFetch && uploadFileURL() && useBackgroundSession() && location && location->scheme() == "https") {
+    fetcher->setSessionIdentifier(fetcher->createSessionIdentifierWithMetadata(uploadSessionIdentifierMetadata()));
+  }
+  if (isRetryEnabled()) {
+    std::weak_ptr<NFKSessionUploadFetcher> weak = self();
+    fetcher->setRetryBlock([weak](bool suggested, std::optional<Error> error, NFKSessionFetcherRetryResponse response) {
+      auto strong = weak.lock();
+      auto decide = [weak, response](bool shouldRetry) {
+        if (auto s = weak.lock(); s && shouldRetry) {
+          s->shouldInitiateOffsetQuery_ = true;
+          s->currentOffset_ = 0;
+        }
+        response(false);  // the retry becomes an offset query when the fetch completes
+      };
+      auto block = strong ? strong->retryBlock() : nullptr;
+      if (block) {
+        block(suggested, std::move(error), decide);
+      } else {
+        decide(suggested);
+      }
+    });
+  }
+  return fetcher;
+}
+
+void NFKSessionUploadFetcher::uploadNextChunkWithOffset(std::int64_t offset, std::optional<InfoDictionary> properties) {
+  auto fetcher = uploadFetcherWithProperties(std::move(properties), false);
+  attachSendProgressBlockToChunkFetcher(fetcher);
+  std::int64_t fullLength = fullUploadLength();
+  auto fileURL = uploadFileURL();
+  bool fileSource = fileURL && !uploadDataProvider() && !uploadData();
+  auto chunk = chunkForOffset(offset, chunkSize(), fullLength, uploadGranularity_, fileSource);
+  fetcher->setRequestValue(chunk.command, kCommandHeader);
+  fetcher->setRequestValue(std::to_string(std::max<std::int64_t>(chunk.length, 0)), "Content-Length");
+  fetcher->setRequestValue(std::to_string(chunk.offset), kOffsetHeader);
+  std::string name = comment().value_or("upload");
+  std::int64_t last = chunk.offset + chunk.length - 1;
+  fetcher->setComment(name + " (" + std::to_string(chunk.offset) + "-" + std::to_string(last < 1 ? 0 : last) + ")");
+
+  if (chunk.offset == 0 && chunk.length >= fullLength && fileSource) {
+    fetcher->setBodyFileURL(fileURL);
+    beginChunkFetcher(fetcher, chunk.offset);
+    return;
+  }
+  subdataGenerating_ = true;
+  std::weak_ptr<NFKSessionUploadFetcher> weak = self();
+  generateChunkSubdataWithOffset(
+      chunk.offset, chunk.length, [weak, fetcher, chunk, fileSource](NFKData data, std::optional<Error> error) {
+        platform::DispatchQueue::main()->async([weak, fetcher, chunk, fileSource, data, error] {
+          auto strong = weak.lock();
+          if (!strong) return;
+          strong->subdataGenerating_ = false;
+          if (!data) {
+            strong->invokeFinalCallbackWithData(
+                nullptr, error ? *error : uploadChunkUnavailableErrorWithDescription("chunkData is nil"), true);
+            return;
+          }
+          bool written = false;
+          if (fileSource) {
+            auto path = std::filesystem::temp_directory_path() / ("NFKUpload_temp_" + platform::makeUUIDString());
+            if (platform::writeFileAtomically(path, *data)) {
+              fetcher->setBodyFileURL(Url::fileUrl(path));
+              written = true;
+            }
+          }
+          if (!written) fetcher->setBodyData(data);  // no file, or the file could not be written
+          strong->beginChunkFetcher(fetcher, chunk.offset);
+        });
+      });
+}
+
+void NFKSessionUploadFetcher::beginChunkFetcher(const std::shared_ptr<NFKSessionFetcher>& fetcher, std::int64_t offset) {
+  currentOffset_ = offset;
+  {
+    std::lock_guard lock(uploadLock_);
+    chunkFetcher_ = fetcher;
+    fetcherInFlight_ = fetcher;
+    lastChunkRequest_ = fetcher->request();
+  }
+  std::weak_ptr<NFKSessionUploadFetcher> weak = self();
+  std::weak_ptr<NFKSessionFetcher> weakChunk = fetcher;
+  fetcher->beginFetchWithCompletionHandler([weak, weakChunk](NFKData data, std::optional<Error> error) {
+    auto strong = weak.lock();
+    auto chunk = weakChunk.lock();
+    if (strong && chunk) strong->chunkFetcherFinished(chunk, std::move(data), std::move(error));
+  });
+}
+
+void NFKSessionUploadFetcher::chunkFetcherFinished(const std::shared_ptr<NFKSessionFetcher>& fetcher, NFKData data,
+                                                   std::optional<Error> error) {
+  {
+    std::lock_guard lock(uploadLock_);
+    fetcherInFlight_.reset();
+  }
+  auto headers = fetcher->responseHeaders();
+  auto status = uploadStatusFromResponseHeaders(headers);
+  std::int64_t sent = 0;
+  if (auto req = fetcher->request()) {
+    if (auto text = req->valueForHttpHeaderField("Content-Length")) {
+      std::from_chars(text->data(), text->data() + text->size(), sent);
+    }
+  }
+  bool stopped = status == NFKUploadFetcherStatus::Final || status == NFKUploadFetcherStatus::Cancelled;
+  bool needsQuery = !stopped && sent <= 0;
+
+  if (!error && !needsQuery) {
+    if (stopped) {
+      if (status == NFKUploadFetcherStatus::Cancelled) {
+        invokeFinalCallbackWithData(nullptr, prematureFailureErrorWithData(data), true);
+      } else {
+        setDownloadedData(data);
+        {
+          std::lock_guard lock(uploadLock_);
+          lastChunkStatusCode_ = fetcher->statusCode();
+        }
+        invokeFinalCallbackWithData(data, std::nullopt, true);
+      }
+      destroyChunkFetcher();
+      return;
+    }
+    {
+      std::lock_guard lock(uploadLock_);
+      queriesWithoutProgress_ = 0;
+    }
+    currentOffset_ += sent;
+    auto props = fetcher->properties();
+    destroyChunkFetcher();
+    uploadNextChunkWithOffset(currentOffset_, props);
+    return;
+  }
+
+  bool clientError = error && error->domain() == kNFKSessionFetcherStatusDomain && error->code() >= 400 &&
+                     error->code() <= 499 && error->code() != 404 && status == NFKUploadFetcherStatus::Active && sent >= 1;
+  if (shouldInitiateOffsetQuery_ || needsQuery || clientError) {
+    shouldInitiateOffsetQuery_ = false;
+    auto props = fetcher->properties();
+    destroyChunkFetcher();
+    int attempts;
+    {
+      std::lock_guard lock(uploadLock_);
+      attempts = ++queriesWithoutProgress_;
+    }
+    // Repeated queries without progress are bounded and spaced out: the server's answers decide
+    // how often they come, so they must not become an unbounded loop.
+    if (attempts > kMaximumQueriesWithoutProgress) {
+      invokeFinalCallbackWithData(data, error ? error : prematureFailureErrorWithData(data), false);
+      return;
+    }
+    if (attempts <= 1) {
+      sendQueryForUploadOffsetWithFetcherProperties(props);
+      return;
+    }
+    double delay = kFirstQueryBackOffSeconds * std::pow(2.0, attempts - 2);
+    std::weak_ptr<NFKSessionUploadFetcher> weak = self();
+    {
+      std::lock_guard lock(uploadLock_);
+      fetcherInFlight_ = fetcher;  // the upload still counts as fetching while it waits
+    }
+    platform::DispatchQueue::main()->asyncAfter(delay, [weak, props, fetcher] {
+      auto strong = weak.lock();
+      if (!strong) return;
+      {
+        std::lock_guard lock(strong->uploadLock_);
+        if (strong->fetcherInFlight_ != fetcher) return;  // stopped meanwhile
+        strong->fetcherInFlight_.reset();
+      }
+      strong->sendQueryForUploadOffsetWithFetcherProperties(props);
+    });
+    return;
+  }
+  invokeFinalCallbackWithData(data, error, false);
+  destroyChunkFetcher();
+}
+
+void NFKSessionUploadFetcher::sendQueryForUploadOffsetWithFetcherProperties(std::optional<InfoDictionary> properties) {
+  auto fetcher = uploadFetcherWithProperties(std::move(properties), true);
+  fetcher->setBodyData(std::make_shared<const platform::Bytes>());
+  fetcher->setComment(comment().value_or("upload") + " (query offset)");
+  fetcher->setRequestValue("query", kCommandHeader);
+  {
+    std::lock_guard lock(uploadLock_);
+    fetcherInFlight_ = fetcher;
+  }
+  std::weak_ptr<NFKSessionUploadFetcher> weak = self();
+  std::weak_ptr<NFKSessionFetcher> weakQuery = fetcher;
+  fetcher->beginFetchWithCompletionHandler([weak, weakQuery](NFKData data, std::optional<Error> error) {
+    auto strong = weak.lock();
+    auto query = weakQuery.lock();
+    if (strong && query) strong->queryFetcherFinished(query, std::move(data), std::move(error));
+  });
+}
+
+void NFKSessionUploadFetcher::queryFetcherFinished(const std::shared_ptr<NFKSessionFetcher>& fetcher, NFKData data,
+                                                   std::optional<Error> error) {
+  {
+    std::lock_guard lock(uploadLock_);
+    if (fetcherInFlight_ == fetcher) fetcherInFlight_.reset();
+  }
+  auto headers = fetcher->responseHeaders();
+  auto status = uploadStatusFromResponseHeaders(headers);
+  if (error) {
+    chunkFetcherFinished(fetcher, std::move(data), std::move(error));
+    return;
+  }
+  auto received = integerField(headers, kSizeReceivedHeader);
+  if (status == NFKUploadFetcherStatus::Cancelled || (status == NFKUploadFetcherStatus::Active && !received)) {
+    chunkFetcherFinished(fetcher, data, prematureFailureErrorWithData(data));
+    return;
+  }
+  std::int64_t size = std::max<std::int64_t>(received.value_or(0), 0);
+  if (status == NFKUploadFetcherStatus::Final || size >= fullUploadLength()) {
+    chunkFetcherFinished(fetcher, std::move(data), std::nullopt);
+    return;
+  }
+  retrieveUploadChunkGranularityFromResponseHeaders(headers);
+  uploadNextChunkWithOffset(size, properties());
+}
+
+void NFKSessionUploadFetcher::sendCancelUploadWithFetcherProperties(std::optional<InfoDictionary> properties) {
+  auto fetcher = uploadFetcherWithProperties(std::move(properties), true);
+  fetcher->setBodyData(std::make_shared<const platform::Bytes>());
+  fetcher->setComment(comment().value_or("upload") + " (cancel)");
+  fetcher->setRequestValue("cancel", kCommandHeader);
+  {
+    std::lock_guard lock(uploadLock_);
+    fetcherInFlight_ = fetcher;
+  }
+  // The cancel outlives a stop: the completion holds the upload fetcher until it has run.
+  auto strong = self();
+  fetcher->beginFetchWithCompletionHandler([strong, fetcher](NFKData, std::optional<Error>) {
+    std::lock_guard lock(strong->uploadLock_);
+    if (strong->fetcherInFlight_ == fetcher) strong->fetcherInFlight_.reset();
+  });
+}
+
+void NFKSessionUploadFetcher::destroyChunkFetcher() {
+  std::lock_guard lock(uploadLock_);
+  if (!chunkFetcher_) return;
+  auto fetcher = std::move(chunkFetcher_);
+  chunkFetcher_.reset();
+  if (fetcherInFlight_ == fetcher) fetcherInFlight_.reset();
+  fetcher->stopFetching();
+  auto body = fetcher->bodyFileURL();
+  if (body && body != uploadFileURL_) {
+    if (auto path = body->filePath()) {
+      std::error_code ignored;
+      std::filesystem::remove(*path, ignored);
+    }
+  }
+  lastChunkResponseHeaders_ = fetcher->responseHeaders();
+  InfoDictionary props;
+  props[kNFKSessionUploadFetcherChunkParentKey] = ChunkParent{self()};
+  fetcher->setProperties(std::move(props));
+  fetcher->setRetryBlock(nullptr);
+  fetcher->setSendProgressBlock(nullptr);
+}
+
+// ---- Producing chunk bytes
+
+void NFKSessionUploadFetcher::generateChunkSubdataWithOffset(std::int64_t offset, std::int64_t length,
+                                                             NFKSessionUploadFetcherDataProviderResponse response) {
+  NFKSessionUploadFetcherDataProvider provider;
+  NFKData data;
+  std::optional<Url> fileURL;
+  {
+    std::lock_guard lock(uploadLock_);
+    provider = uploadDataProvider_;
+    data = uploadData_;
+    fileURL = uploadFileURL_;
+  }
+  if (provider) {
+    provider(offset, length, std::move(response));
+    return;
+  }
+  if (data) {
+    auto size = static_cast<std::int64_t>(data->size());
+    if (offset == 0 && length == size) {
+      response(data, std::nullopt);
+    } else if (offset < 0 || length < 0 || offset + length > size) {
+      response(nullptr, uploadChunkUnavailableErrorWithDescription(
+                            "Range invalid for upload data.  offset: " + std::to_string(offset) +
+                            "\tlength: " + std::to_string(length) + "\tdataLength: " + std::to_string(size)));
+    } else {
+      response(std::make_shared<const platform::Bytes>(data->begin() + offset, data->begin() + offset + length),
+               std::nullopt);
+    }
+    return;
+  }
+  if (fileURL) {
+    // Read with pread on a background queue: a file that shrank gives an error, not a fault.
+    platform::DispatchQueue::global()->async([fileURL, offset, length, response] {
+      auto path = fileURL->filePath();
+      int fd = path ? ::open(path->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+      if (fd < 0) {
+        response(nullptr, platform::posixError(errno ? errno : ENOENT, "open", path.value_or("")));
+        return;
+      }
+      auto bytes = std::make_shared<platform::Bytes>();
+      auto failure = preadRange(fd, offset, length, *bytes);
+      ::close(fd);
+      if (failure) {
+        response(nullptr, *failure);
+      } else {
+        response(std::move(bytes), std::nullopt);
+      }
+    });
+    return;
+  }
+  response(nullptr, std::nullopt);
+}
+
+// ---- Progress and the final callback
+
+void NFKSessionUploadFetcher::attachSendProgressBlockToChunkFetcher(const std::shared_ptr<NFKSessionFetcher>& fetcher) {
+  std::weak_ptr<NFKSessionUploadFetcher> weak = self();
+  fetcher->setSendProgressBlock([weak](std::int64_t bytesSent, std::int64_t totalBytesSent, std::int64_t) {
+    auto strong = weak.lock();
+    if (!strong) return;
+    std::int64_t own = std::max<std::int64_t>(strong->bodyLength(), 0);
+    strong->invokeDelegateWithDidSendBytes(bytesSent, own + totalBytesSent + strong->currentOffset_,
+                                           strong->fullUploadLength() + own);
+  });
+}
+
+void NFKSessionUploadFetcher::didSendBodyData(const SessionPtr& session, const TaskPtr& task, std::int64_t bytesSent,
+                                              std::int64_t totalBytesSent, std::int64_t totalBytesExpectedToSend) {
+  // The start request's own progress, against the whole upload.
+  invokeDelegateWithDidSendBytes(bytesSent, totalBytesSent, fullUploadLength() + totalBytesExpectedToSend);
+  (void)session;
+  (void)task;
+}
+
+void NFKSessionUploadFetcher::invokeDelegateWithDidSendBytes(std::int64_t bytesSent, std::int64_t totalBytesSent,
+                                                             std::int64_t totalBytesExpectedToSend) {
+  auto block = sendProgressBlock();
+  std::shared_ptr<platform::Executor> queue;
+  std::shared_ptr<NFKSessionFetcher> chunk;
+  {
+    std::lock_guard lock(uploadLock_);
+    queue = delegateCallbackQueue_;
+    chunk = chunkFetcher_;
+  }
+  if (!block || !queue) return;
+  invokeOnCallbackQueue(queue, false, [block, chunk, bytesSent, totalBytesSent, totalBytesExpectedToSend] {
+    block(bytesSent, totalBytesSent, totalBytesExpectedToSend);
+  });
+}
+
+void NFKSessionUploadFetcher::invokeFinalCallbackWithData(NFKData data, std::optional<Error> error,
+                                                          bool shouldInvalidateLocation) {
+  {
+    std::lock_guard lock(uploadLock_);
+    if (shouldInvalidateLocation) uploadLocationURL_.reset();
+    if (delegateCallbackQueue_ && delegateCompletionHandler_) {
+      auto handler = delegateCompletionHandler_;
+      invokeOnCallbackQueue(delegateCallbackQueue_, false, [handler, data, error] { handler(data, error); });
+    }
+  }
+  releaseUploadAndBaseCallbacks();
+}
+
+void NFKSessionUploadFetcher::releaseUploadAndBaseCallbacks() {
+  {
+    std::lock_guard lock(uploadLock_);
+    delegateCallbackQueue_.reset();
+    delegateCompletionHandler_ = nullptr;
+    uploadDataProvider_ = nullptr;
+  }
+  releaseCallbacks();
+}
+
+Error NFKSessionUploadFetcher::uploadChunkUnavailableErrorWithDescription(const std::string& description) {
+  InfoDictionary info;
+  info["description"] = description;
+  info[platform::kLocalizedDescriptionKey] = description;
+  return Error(kNFKSessionFetcherErrorDomain, NFKSessionFetcherErrorUploadChunkUnavailable, std::move(info));
+}
+
+Error NFKSessionUploadFetcher::prematureFailureErrorWithData(NFKData data) {
+  InfoDictionary info;
+  if (data && !data->empty()) info[kNFKSessionFetcherStatusDataKey] = data;
+  return Error(kNFKSessionFetcherStatusDomain, 501, std::move(info));
+}
+
+// ---- Pause, resume, stop, state
+
+void NFKSessionUploadFetcher::pauseFetching() {
+  {
+    std::lock_guard lock(uploadLock_);
+    isPaused_ = true;
+  }
+  destroyChunkFetcher();
+}
+
+void NFKSessionUploadFetcher::resumeFetching() {
+  bool wasPaused;
+  {
+    std::lock_guard lock(uploadLock_);
+    wasPaused = isPaused_;
+    isPaused_ = false;
+  }
+  if (wasPaused) sendQueryForUploadOffsetWithFetcherProperties(properties());
+}
+
+bool NFKSessionUploadFetcher::isPaused() const {
+  std::lock_guard lock(uploadLock_);
+  return isPaused_;
+}
+
+void NFKSessionUploadFetcher::stopFetching() {
+  destroyChunkFetcher();
+  if (uploadLocationURL()) {
+    sendCancelUploadWithFetcherProperties(properties());
+    std::lock_guard lock(uploadLock_);
+    uploadLocationURL_.reset();
+  }
+  NFKSessionFetcher::stopFetching();
+}
+
+void NFKSessionUploadFetcher::stopFetchReleasingCallbacks(bool shouldReleaseCallbacks) {
+  {
+    std::lock_guard lock(uploadLock_);
+    if (fetcherInFlight_.get() == this) fetcherInFlight_.reset();
+  }
+  NFKSessionFetcher::stopFetchReleasingCallbacks(shouldReleaseCallbacks);
+  if (shouldReleaseCallbacks) releaseUploadAndBaseCallbacks();
+}
+
+bool NFKSessionUploadFetcher::isFetching() const {
+  {
+    std::lock_guard lock(uploadLock_);
+    if (fetcherInFlight_) return true;
+  }
+  return NFKSessionFetcher::isFetching();
+}
+
+bool NFKSessionUploadFetcher::waitForCompletionWithTimeout(double timeoutInSeconds) {
+  platform::Date giveUp = platform::Date::now().addingSeconds(timeoutInSeconds);
+  for (;;) {
+    auto inFlight = fetcherInFlight();
+    if (!inFlight && !subdataGenerating_) return true;
+    if (platform::Date::now() >= giveUp) return false;
+    if (subdataGenerating_ || !inFlight) {
+      platform::RunLoop::current()->runInMode(platform::kRunLoopDefaultMode, 0.001);
+    } else if (inFlight.get() == this) {
+      if (!NFKSessionFetcher::waitForCompletionWithTimeout(timeoutInSeconds)) return false;
+    } else if (!inFlight->waitForCompletionWithTimeout(timeoutInSeconds)) {
+      return false;
+    }
+  }
+}
+
+std::optional<HttpHeaderFields> NFKSessionUploadFetcher::responseHeaders() const {
+  std::shared_ptr<NFKSessionFetcher> chunk;
+  std::optional<HttpHeaderFields> last;
+  {
+    std::lock_guard lock(uploadLock_);
+    chunk = chunkFetcher_;
+    last = lastChunkResponseHeaders_;
+  }
+  if (chunk) {
+    if (auto headers = chunk->responseHeaders()) return headers;
+  }
+  if (last) return last;
+  return NFKSessionFetcher::responseHeaders();
+}
+
+std::int64_t NFKSessionUploadFetcher::statusCodeUnsynchronized() const {
+  std::lock_guard lock(uploadLock_);
+  if (lastChunkStatusCode_ != -1) return lastChunkStatusCode_;
+  return NFKSessionFetcher::statusCodeUnsynchronized();
+}
+
+bool NFKSessionUploadFetcher::useBackgroundSession() const {
+  std::lock_guard lock(uploadLock_);
+  return useBackgroundSession_;
+}
+
+void NFKSessionUploadFetcher::setUseBackgroundSession(bool value) {
+  std::lock_guard lock(uploadLock_);
+  useBackgroundSession_ = value;
+}
+
+platform::json::Object NFKSessionUploadFetcher::uploadSessionIdentifierMetadata() const {
+  platform::json::Object metadata;
+  metadata.set("_upChunk", true);
+  if (auto url = uploadFileURL()) metadata.set("_upFileURL", url->absoluteString());
+  metadata.set("_upFileLen", fullUploadLength());
+  if (auto url = uploadLocationURL()) metadata.set("_upLocURL", url->absoluteString());
+  if (auto mime = uploadMIMEType()) metadata.set("_uploadMIME", *mime);
+  metadata.set("_upChSize", chunkSize());
+  metadata.set("_upOffset", static_cast<std::int64_t>(currentOffset_));
+  return metadata;
+}
+
+std::shared_ptr<NFKSessionUploadFetcher> parentUploadFetcher(const NFKSessionFetcher& fetcher) {
+  std::any value = fetcher.propertyForKey(kNFKSessionUploadFetcherChunkParentKey);
+  const auto* parent = std::any_cast<ChunkParent>(&value);
+  return parent ? parent->parent.lock() : nullptr;
+}

@@ -1,0 +1,184 @@
+// The resumable upload fetcher: a session fetcher whose own request announces an upload and gets an
+// upload URL back; the body then goes to that URL in chunks, each a PUT of its own made by an
+// auxiliary fetcher. After a failed chunk it asks the server how much it holds and goes on from
+// there; it can be paused, resumed and cancelled, and continued later from the upload URL. The
+// client sees one fetch: one completion with the final answer's body or the error, and send
+// progress over the whole upload.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fetcher/NFKSessionFetcher.h"
+
+class NFKSessionFetcherService;
+
+inline constexpr std::int64_t kNFKSessionUploadFetcherStandardChunkSize = std::numeric_limits<std::int64_t>::max();
+inline constexpr std::int64_t kNFKSessionUploadFetcherMaximumDemandBufferSize = 10 * 1024 * 1024;
+inline constexpr const char* kNFKSessionFetcherUploadLocationObtainedNotification =
+    "kNFKSessionFetcherUploadLocationObtainedNotification";
+
+// Upload status from the "X-Zant-Upload-Status" answer field.
+enum class NFKUploadFetcherStatus : std::int64_t { Unknown = 0, Active = 1, Final = 2, Cancelled = 3 };
+
+// The response callback of a data provider: the bytes of the range asked for, or an error.
+using NFKSessionUploadFetcherDataProviderResponse = std::function<void(NFKData data, std::optional<platform::Error> error)>;
+// Called with (offset, length, response); must call the response once.
+using NFKSessionUploadFetcherDataProvider =
+    std::function<void(std::int64_t offset, std::int64_t length, NFKSessionUploadFetcherDataProviderResponse response)>;
+
+// One planned chunk: where it starts, how long it is and the command that carries it.
+struct NFKSessionUploadChunk {
+  std::int64_t offset = 0;
+  std::int64_t length = 0;
+  std::string command;  // "upload", "upload, finalize" or "finalize"
+  bool operator==(const NFKSessionUploadChunk&) const = default;
+};
+
+class NFKSessionUploadFetcher : public NFKSessionFetcher {
+ public:
+  // The maker a fetcher service takes (NFKSessionFetcherClass).
+  static std::shared_ptr<NFKSessionFetcher> make(std::optional<platform::UrlRequest> request,
+                                                 std::optional<platform::UrlSessionConfiguration> configuration);
+
+  // ---- Factories
+  static std::shared_ptr<NFKSessionUploadFetcher> uploadFetcherWithRequest(
+      const platform::UrlRequest& request, std::string uploadMIMEType, std::int64_t chunkSize,
+      const std::shared_ptr<NFKSessionFetcherService>& fetcherService);
+  // Continues an upload begun earlier at `uploadLocationURL`.
+  static std::shared_ptr<NFKSessionUploadFetcher> uploadFetcherWithLocation(
+      std::optional<platform::Url> uploadLocationURL, std::string uploadMIMEType, std::int64_t chunkSize,
+      const std::shared_ptr<NFKSessionFetcherService>& fetcherService);
+  static std::shared_ptr<NFKSessionUploadFetcher> uploadFetcherWithRequest(
+      std::optional<platform::UrlRequest> request, const std::shared_ptr<NFKSessionFetcherService>& fetcherService);
+  // Rebuilds a file upload from the metadata its chunk's background session stored; nothing when
+  // the metadata lacks the file or its length, the offset lies past the length, or the upload URL
+  // is not https.
+  static std::shared_ptr<NFKSessionUploadFetcher> uploadFetcherForSessionIdentifierMetadata(
+      const platform::json::Object& metadata);
+  static NFKUploadFetcherStatus uploadStatusFromResponseHeaders(const std::optional<platform::HttpHeaderFields>& headers);
+  // The chunk to send for a requested offset (size cap, granularity, small tail folded in).
+  static NFKSessionUploadChunk chunkForOffset(std::int64_t offset, std::int64_t chunkSize, std::int64_t fullLength,
+                                              std::int64_t granularity, bool sourceIsFileURL);
+
+  // ---- Body source (provider, data, file URL in that order of precedence)
+  NFKData uploadData() const;
+  void setUploadData(NFKData data);
+  std::optional<platform::Url> uploadFileURL() const;
+  void setUploadFileURL(std::optional<platform::Url> url);
+  // `length` -1: unknown.
+  void setUploadDataLength(std::int64_t length, NFKSessionUploadFetcherDataProvider provider);
+  NFKSessionUploadFetcherDataProvider uploadDataProvider() const;
+  void setUploadFileLength(std::int64_t length);
+  void setLocationURL(std::optional<platform::Url> location, std::string uploadMIMEType, std::int64_t chunkSize);
+  std::int64_t fullUploadLength() const;
+
+  std::optional<std::string> uploadMIMEType() const;
+  std::int64_t chunkSize() const;
+  void setChunkSize(std::int64_t size);
+  std::optional<platform::Url> uploadLocationURL() const;
+  std::int64_t currentOffset() const { return currentOffset_; }
+  void setCurrentOffset(std::int64_t offset) { currentOffset_ = offset; }
+  std::int64_t uploadGranularity() const { return uploadGranularity_; }
+  bool isSubdataGenerating() const { return subdataGenerating_; }
+  bool isRestartedUpload() const;
+  std::shared_ptr<NFKSessionFetcher> chunkFetcher() const;
+  std::shared_ptr<NFKSessionFetcher> fetcherInFlight() const;
+  std::shared_ptr<NFKSessionFetcher> activeFetcher() const;
+  std::optional<platform::UrlRequest> lastChunkRequest() const;
+  NFKSessionFetcherCompletionHandler delegateCompletionHandler() const;
+
+  // ---- Client operations
+  void beginFetchWithCompletionHandler(NFKSessionFetcherCompletionHandler handler) override;
+  void setCompletionHandler(NFKSessionFetcherCompletionHandler handler) override;
+  void pauseFetching();
+  void resumeFetching();
+  bool isPaused() const;
+  void stopFetching() override;
+  bool isFetching() const override;
+  bool waitForCompletionWithTimeout(double timeoutInSeconds) override;
+  std::optional<platform::HttpHeaderFields> responseHeaders() const override;
+  std::int64_t statusCodeUnsynchronized() const override;
+  bool canFetchWithBackgroundSession() const override { return false; }
+  bool shouldReleaseCallbacksUponCompletion() const override { return false; }
+  void stopFetchReleasingCallbacks(bool shouldReleaseCallbacks) override;
+  bool useBackgroundSession() const override;
+  void setUseBackgroundSession(bool value) override;
+  void didSendBodyData(const SessionPtr& session, const TaskPtr& task, std::int64_t bytesSent,
+                       std::int64_t totalBytesSent, std::int64_t totalBytesExpectedToSend) override;
+
+  // The metadata a chunk fetcher's background session stores.
+  platform::json::Object uploadSessionIdentifierMetadata() const;
+
+  // The bound on repeated offset queries that bring no progress, and their first back-off.
+  static constexpr int kMaximumQueriesWithoutProgress = 8;
+  static constexpr double kFirstQueryBackOffSeconds = 0.05;
+
+ protected:
+  NFKSessionUploadFetcher(std::optional<platform::UrlRequest> request,
+                          std::optional<platform::UrlSessionConfiguration> configuration);
+
+ private:
+  std::shared_ptr<NFKSessionUploadFetcher> self() {
+    return std::static_pointer_cast<NFKSessionUploadFetcher>(shared_from_this());
+  }
+  void setupRequestHeaders();
+  void beginChunkFetches(NFKData data, std::optional<platform::Error> error);
+  void uploadNextChunkWithOffset(std::int64_t offset, std::optional<platform::InfoDictionary> properties);
+  std::shared_ptr<NFKSessionFetcher> uploadFetcherWithProperties(std::optional<platform::InfoDictionary> properties,
+                                                                 bool isQueryFetch);
+  void beginChunkFetcher(const std::shared_ptr<NFKSessionFetcher>& fetcher, std::int64_t offset);
+  void chunkFetcherFinished(const std::shared_ptr<NFKSessionFetcher>& fetcher, NFKData data,
+                            std::optional<platform::Error> error);
+  void sendQueryForUploadOffsetWithFetcherProperties(std::optional<platform::InfoDictionary> properties);
+  void queryFetcherFinished(const std::shared_ptr<NFKSessionFetcher>& fetcher, NFKData data,
+                            std::optional<platform::Error> error);
+  void sendCancelUploadWithFetcherProperties(std::optional<platform::InfoDictionary> properties);
+  void destroyChunkFetcher();
+  void generateChunkSubdataWithOffset(std::int64_t offset, std::int64_t length,
+                                      NFKSessionUploadFetcherDataProviderResponse response);
+  void attachSendProgressBlockToChunkFetcher(const std::shared_ptr<NFKSessionFetcher>& fetcher);
+  void invokeDelegateWithDidSendBytes(std::int64_t bytesSent, std::int64_t totalBytesSent,
+                                      std::int64_t totalBytesExpectedToSend);
+  void invokeFinalCallbackWithData(NFKData data, std::optional<platform::Error> error, bool shouldInvalidateLocation);
+  void releaseUploadAndBaseCallbacks();
+  void retrieveUploadChunkGranularityFromResponseHeaders(const std::optional<platform::HttpHeaderFields>& headers);
+  static platform::Error uploadChunkUnavailableErrorWithDescription(const std::string& description);
+  static platform::Error prematureFailureErrorWithData(NFKData data);
+
+  mutable std::recursive_mutex uploadLock_;
+  NFKData uploadData_;
+  std::optional<platform::Url> uploadFileURL_;
+  NFKSessionUploadFetcherDataProvider uploadDataProvider_;
+  std::optional<std::string> uploadMIMEType_;
+  std::int64_t chunkSize_ = kNFKSessionUploadFetcherStandardChunkSize;
+  std::optional<platform::Url> uploadLocationURL_;
+  std::int64_t uploadFileLength_ = -1;
+  std::shared_ptr<NFKSessionFetcher> chunkFetcher_;
+  std::shared_ptr<NFKSessionFetcher> fetcherInFlight_;
+  std::optional<platform::UrlRequest> lastChunkRequest_;
+  std::optional<platform::HttpHeaderFields> lastChunkResponseHeaders_;
+  std::int64_t lastChunkStatusCode_ = -1;
+  std::shared_ptr<platform::Executor> delegateCallbackQueue_;
+  NFKSessionFetcherCompletionHandler delegateCompletionHandler_;
+  bool useBackgroundSession_ = false;
+  bool isPaused_ = false;
+  bool isRestartedUpload_ = false;
+  int queriesWithoutProgress_ = 0;
+
+  std::atomic<std::int64_t> currentOffset_{0};
+  std::atomic<std::int64_t> uploadGranularity_{0};
+  std::atomic<bool> subdataGenerating_{false};
+  std::atomic<bool> shouldInitiateOffsetQuery_{false};
+};
+
+// The upload fetcher that an auxiliary (chunk, query or cancel) fetcher works for; nothing for any
+// other fetcher.
+std::shared_ptr<NFKSessionUploadFetcher> parentUploadFetcher(const NFKSessionFetcher& fetcher);
+inline constexpr const char* kNFKSessionUploadFetcherChunkParentKey = "_uploadFetcherChunkParent";

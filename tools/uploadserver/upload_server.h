@@ -1,0 +1,122 @@
+// A loopback server of the resumable upload protocol, for tests, benchmarks and the demo. It plays
+// the server's part: a start request (any method, "X-Zant-Upload-Command: start") opens an upload
+// and answers its upload URL; PUTs to that URL carry the commands "upload", "upload, finalize",
+// "finalize", "query" and "cancel". Received bytes go to a file per upload (written at their
+// offsets), so memory stays at one request body however large the upload is. Faults can be queued
+// for the next byte-carrying PUTs: a connection dropped after part of the chunk was kept, a 503,
+// or a lost upload session.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+#include "tools/testserver/test_ca.h"
+
+namespace uploadserver {
+
+inline constexpr const char* kProtocolHeader = "X-Zant-Upload-Protocol";
+inline constexpr const char* kCommandHeader = "X-Zant-Upload-Command";
+inline constexpr const char* kContentTypeHeader = "X-Zant-Upload-Content-Type";
+inline constexpr const char* kContentLengthHeader = "X-Zant-Upload-Content-Length";
+inline constexpr const char* kURLHeader = "X-Zant-Upload-URL";
+inline constexpr const char* kStatusHeader = "X-Zant-Upload-Status";
+inline constexpr const char* kGranularityHeader = "X-Zant-Upload-Chunk-Granularity";
+inline constexpr const char* kOffsetHeader = "X-Zant-Upload-Offset";
+inline constexpr const char* kSizeReceivedHeader = "X-Zant-Upload-Size-Received";
+
+// A fault applied to the next PUT that carries bytes.
+struct Fault {
+  enum class Kind {
+    DropMidChunk,  // keep the first `keepBytes` of the chunk, then close the connection unanswered
+    Answer503,     // answer 503 and keep nothing
+    LoseSession,   // forget the upload; this and later requests to it are answered 404
+  };
+  Kind kind;
+  std::int64_t keepBytes = 0;
+};
+
+// One upload as the server holds it.
+struct UploadState {
+  enum class Status { Active, Final, Cancelled };
+  std::string id;
+  Status status = Status::Active;
+  std::string contentType;
+  std::int64_t declaredLength = -1;  // -1: not announced
+  std::int64_t received = 0;         // bytes held, contiguous from 0
+  std::filesystem::path dataFile;
+  std::string startBody;             // the start request's own body (item metadata)
+};
+
+// One request as the server saw it, without its body bytes.
+struct SeenRequest {
+  std::string method;
+  std::string path;
+  std::string command;
+  std::int64_t offset = -1;
+  std::int64_t contentLength = 0;
+  std::string userAgent;
+};
+
+class UploadServer {
+ public:
+  // Plain HTTP, or HTTPS presenting `certificate`.
+  static std::unique_ptr<UploadServer> http();
+  static std::unique_ptr<UploadServer> https(const testserver::TestCertificate& certificate);
+  ~UploadServer();
+  UploadServer(const UploadServer&) = delete;
+  UploadServer& operator=(const UploadServer&) = delete;
+
+  int port() const { return port_; }
+  // "<scheme>://<host>:<port><path>"; the start requests go to kStartPath.
+  std::string url(const std::string& path, const std::string& host = "127.0.0.1") const;
+  static constexpr const char* kStartPath = "/upload/start";
+
+  // Every byte-carrying chunk except the last must be a multiple of this; 0: no rule.
+  void setGranularity(std::int64_t granularity);
+  void queueFault(Fault fault);
+  // The next start requests are answered without an upload URL.
+  void setOmitUploadURL(bool omit);
+
+  std::vector<SeenRequest> requests() const;
+  std::vector<std::string> uploadIDs() const;
+  std::optional<UploadState> upload(const std::string& id) const;
+  // The bytes held for an upload (read from its file); nothing for an unknown upload.
+  std::optional<std::string> receivedBytes(const std::string& id) const;
+  // The lower-case hexadecimal SHA-256 of the bytes held, read from the file piece by piece.
+  std::optional<std::string> receivedSHA256(const std::string& id) const;
+
+ private:
+  UploadServer(std::unique_ptr<httplib::Server> server, bool secure);
+  void start();
+  void handleStart(const httplib::Request& request, httplib::Response& response);
+  void handlePut(const httplib::Request& request, httplib::Response& response);
+  void answerStatus(const UploadState& state, httplib::Response& response) const;
+  void answerFinal(const UploadState& state, httplib::Response& response) const;
+  bool storeBytes(UploadState& state, std::int64_t offset, const char* data, std::int64_t length);
+  std::optional<std::string> sha256OfFile(const std::filesystem::path& file, std::int64_t length) const;
+
+  std::unique_ptr<httplib::Server> server_;
+  bool secure_;
+  int port_ = 0;
+  std::thread thread_;
+  std::filesystem::path directory_;
+  mutable std::mutex mutex_;
+  std::map<std::string, UploadState> uploads_;
+  std::deque<Fault> faults_;
+  std::vector<SeenRequest> requests_;
+  std::int64_t granularity_ = 0;
+  bool omitUploadURL_ = false;
+  std::uint64_t nextID_ = 1;
+};
+
+}  // namespace uploadserver
