@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/dispatch/run_main_loop.h"
 #include "platform/security/digest.h"
@@ -37,9 +41,26 @@ std::size_t temporaryChunkFiles() {
 
 class NFKSessionUploadFetcherTest : public ::testing::Test {
  protected:
+  // Each test gets a temporary folder of its own, so that uploads of tests running in parallel
+  // processes do not change the count of chunk files.
   void SetUp() override {
+    if (const char* old = std::getenv("TMPDIR")) oldTemporaryDirectory_ = old;
+    temporaryDirectory_ = std::filesystem::temp_directory_path() /
+                          ("upload_test_" + std::to_string(::getpid()) + "_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(temporaryDirectory_);
+    ::setenv("TMPDIR", temporaryDirectory_.c_str(), 1);
     server_ = UploadServer::http();
     tempFilesBefore_ = temporaryChunkFiles();
+  }
+
+  void TearDown() override {
+    server_.reset();
+    if (oldTemporaryDirectory_)
+      ::setenv("TMPDIR", oldTemporaryDirectory_->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+    std::filesystem::remove_all(temporaryDirectory_);
   }
 
   std::shared_ptr<NFKSessionUploadFetcher> makeUpload(std::int64_t chunkSize) {
@@ -76,6 +97,8 @@ class NFKSessionUploadFetcherTest : public ::testing::Test {
 
   std::unique_ptr<UploadServer> server_;
   std::size_t tempFilesBefore_ = 0;
+  std::filesystem::path temporaryDirectory_;
+  std::optional<std::string> oldTemporaryDirectory_;
 };
 
 TEST(NFKSessionUploadChunkPlan, SizesCapsGranularityAndSmallTails) {
