@@ -1,0 +1,25 @@
+// Small shared functions of the REST client: equality tests used by object comparison and by the
+// date-time values.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+// Both absent, or both present and equal.
+template <class T>
+bool JRCR_AreEqualOrBothNil(const std::optional<T>& a, const std::optional<T>& b) {
+  if (!a && !b) return true;
+  if (!a || !b) return false;
+  return *a == *b;
+}
+
+// The same object (both null included), or both present and equal.
+template <class T>
+bool JRCR_AreEqualOrBothNil(const std::shared_ptr<T>& a, const std::shared_ptr<T>& b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  return *a == *b;
+}
+
+// Both true or both false.
+inline bool JRCR_AreBoolsEqual(bool a, bool b) { return ((static_cast<int>(a) ^ static_cast<int>(b)) ^ 1) != 0; }
