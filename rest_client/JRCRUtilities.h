@@ -1,5 +1,4 @@
-// Small shared functions of the REST client: equality tests used by object comparison and by the
-// date-time values.
+// Small shared functions of the REST client: the equality test used by the date-time values.
 #pragma once
 
 #include <memory>
@@ -20,6 +19,3 @@ bool JRCR_AreEqualOrBothNil(const std::shared_ptr<T>& a, const std::shared_ptr<T
   if (!a || !b) return false;
   return *a == *b;
 }
-
-// Both true or both false.
-inline bool JRCR_AreBoolsEqual(bool a, bool b) { return ((static_cast<int>(a) ^ static_cast<int>(b)) ^ 1) != 0; }

@@ -4,6 +4,7 @@
 // with the node as long as someone holds it.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -17,11 +17,4 @@ TEST(JRCRUtilitiesTest, EqualOrBothNil) {
   EXPECT_FALSE(JRCR_AreEqualOrBothNil(one, std::make_shared<int>(2)));
 }
 
-TEST(JRCRUtilitiesTest, BoolsEqual) {
-  EXPECT_TRUE(JRCR_AreBoolsEqual(true, true));
-  EXPECT_TRUE(JRCR_AreBoolsEqual(false, false));
-  EXPECT_FALSE(JRCR_AreBoolsEqual(true, false));
-  EXPECT_FALSE(JRCR_AreBoolsEqual(false, true));
-}
-
 }  // namespace
