@@ -1,0 +1,20 @@
+// Errors of the notes store: the domain "com.zantor.Vell", each error with its message under the
+// localized-description key and nothing else.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/base/error.h"
+
+inline constexpr const char* kNTRErrorDomain = "com.zantor.Vell";
+
+// The codes of the store stack's set-up.
+inline constexpr std::int64_t kNTRErrorAppGroupURLMissing = -9001;    // "App group URL missing."
+inline constexpr std::int64_t kNTRErrorStoreURLMissing = -9002;       // "Store URL missing."
+inline constexpr std::int64_t kNTRErrorInvalidCoreDataModel = -9004;  // "Invalid CoreData model."
+
+platform::Error NTRError(std::int64_t code, std::string message);
+
+// The user information of an error as a short text, "{key=value, ...}", for log lines.
+std::string NTRUserInfoDescription(const platform::Error& error);

@@ -1,0 +1,40 @@
+// Fuzz target of the RFC 3339 reader: any text gives a value of both date-time classes whose
+// instant, text and equality can be computed; the text written for a value with a time reads back
+// as the same instant.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "rest_client/JRCDateTime.h"
+#include "rest_client/JRCRDateTime.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  auto value = JRCRDateTime::dateTimeWithRFC3339String(text);
+  const auto written = value->RFC3339String();
+  const auto instant = value->date();
+  (void)value->hash();
+  (void)value->description();
+  if (!value->isEqual(*value)) std::abort();
+  if (written.find(".1000") != std::string::npos) std::abort();
+  auto again = JRCRDateTime::dateTimeWithRFC3339String(written);
+  if (instant && value->hasTime() && std::fabs(instant->secondsSince1970()) < 1e14) {
+    const auto back = again->date();
+    if (!back || std::fabs(back->secondsSince1970() - instant->secondsSince1970()) > 1e-3) std::abort();
+  }
+  value->setHasTime(!value->hasTime());
+  (void)value->RFC3339String();
+  (void)value->date();
+
+  auto older = JRCDateTime::dateTimeWithRFC3339String(text);
+  (void)older->RFC3339String();
+  (void)older->date();
+  (void)older->timeZone();
+  (void)older->hash();
+  older->setHasTime(!older->hasTime());
+  (void)older->RFC3339String();
+  return 0;
+}
