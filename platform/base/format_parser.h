@@ -1,4 +1,4 @@
-// Parsing of printf-style formats into literal text and conversion specifications, for the
+// Parsing of printf-style formats into literal text and conversions, for the
 // formatter in format.h. Internal to platform/base.
 #pragma once
 
