@@ -227,6 +227,7 @@ class PBGeneratedMessage : public PBRootObject, public PBSerializable, public PB
   void readField(const PBFieldLayout& layout, PBCodedInputStream& input, const PBExtensionRegistry* registry);
   void readPacked(const PBFieldLayout& layout, PBCodedInputStream& input);
   // An enum value: stored or appended when the field accepts it, else kept as an unknown field.
+  bool readPackableElement(const PBFieldLayout& layout, PBCodedInputStream& input);
   void readEnumValue(const PBFieldLayout& layout, PBCodedInputStream& input);
   // The array a parsed value is appended to: made when missing, and in either case set.
   PBMutableArray& arrayForParsing(const PBFieldLayout& layout);

@@ -103,25 +103,8 @@ void PBGeneratedMessage::readField(const PBFieldLayout& layout, PBCodedInputStre
       readPacked(layout, input);
       return;
     }
+    if (readPackableElement(layout, input)) return;
     switch (type) {
-      case PBTypeBool: {
-        const bool value = input.readBool();
-        arrayForParsing(layout).addBool(value);
-        break;
-      }
-      case PBTypeFixed32: { const auto v = input.readFixed32(); arrayForParsing(layout).addUInt32(v); break; }
-      case PBTypeSFixed32: { const auto v = input.readSFixed32(); arrayForParsing(layout).addInt32(v); break; }
-      case PBTypeFloat: { const auto v = input.readFloat(); arrayForParsing(layout).addFloat(v); break; }
-      case PBTypeFixed64: { const auto v = input.readFixed64(); arrayForParsing(layout).addUInt64(v); break; }
-      case PBTypeSFixed64: { const auto v = input.readSFixed64(); arrayForParsing(layout).addInt64(v); break; }
-      case PBTypeDouble: { const auto v = input.readDouble(); arrayForParsing(layout).addDouble(v); break; }
-      case PBTypeInt32: { const auto v = input.readInt32(); arrayForParsing(layout).addInt32(v); break; }
-      case PBTypeInt64: { const auto v = input.readInt64(); arrayForParsing(layout).addInt64(v); break; }
-      case PBTypeSInt32: { const auto v = input.readSInt32(); arrayForParsing(layout).addInt32(v); break; }
-      case PBTypeSInt64: { const auto v = input.readSInt64(); arrayForParsing(layout).addInt64(v); break; }
-      case PBTypeUInt32: { const auto v = input.readUInt32(); arrayForParsing(layout).addUInt32(v); break; }
-      case PBTypeUInt64: { const auto v = input.readUInt64(); arrayForParsing(layout).addUInt64(v); break; }
-      case PBTypeEnum: readEnumValue(layout, input); break;
       case PBTypeData: {
         auto value = PBReadRetainedData(input);
         PBArrayAddRetainedObject(arrayForParsing(layout), std::move(value));
@@ -192,25 +175,32 @@ void PBGeneratedMessage::readPacked(const PBFieldLayout& layout, PBCodedInputStr
   if (const std::uint64_t width = fixedWidth(type); width != 0 && static_cast<std::uint64_t>(length) >= width)
     arrayForParsing(layout).ensureAdditionalCapacity(static_cast<std::uint64_t>(length) / width);
   while (input.bytesUntilLimit() != 0) {
-    switch (type) {
-      case PBTypeBool: { const bool v = input.readBool(); arrayForParsing(layout).addBool(v); break; }
-      case PBTypeFixed32: { const auto v = input.readFixed32(); arrayForParsing(layout).addUInt32(v); break; }
-      case PBTypeSFixed32: { const auto v = input.readSFixed32(); arrayForParsing(layout).addInt32(v); break; }
-      case PBTypeFloat: { const auto v = input.readFloat(); arrayForParsing(layout).addFloat(v); break; }
-      case PBTypeFixed64: { const auto v = input.readFixed64(); arrayForParsing(layout).addUInt64(v); break; }
-      case PBTypeSFixed64: { const auto v = input.readSFixed64(); arrayForParsing(layout).addInt64(v); break; }
-      case PBTypeDouble: { const auto v = input.readDouble(); arrayForParsing(layout).addDouble(v); break; }
-      case PBTypeInt32: { const auto v = input.readInt32(); arrayForParsing(layout).addInt32(v); break; }
-      case PBTypeInt64: { const auto v = input.readInt64(); arrayForParsing(layout).addInt64(v); break; }
-      case PBTypeSInt32: { const auto v = input.readSInt32(); arrayForParsing(layout).addInt32(v); break; }
-      case PBTypeSInt64: { const auto v = input.readSInt64(); arrayForParsing(layout).addInt64(v); break; }
-      case PBTypeUInt32: { const auto v = input.readUInt32(); arrayForParsing(layout).addUInt32(v); break; }
-      case PBTypeUInt64: { const auto v = input.readUInt64(); arrayForParsing(layout).addUInt64(v); break; }
-      case PBTypeEnum: readEnumValue(layout, input); break;
-      default: PLATFORM_ASSERT(false, "Not a packable type");
-    }
+    const bool read = readPackableElement(layout, input);
+    PLATFORM_ASSERT(read, "Not a packable type");
   }
   PBPopLimit(input, oldLimit);
+}
+
+// One element of a repeated scalar or enum field, appended to its array; false for other types.
+bool PBGeneratedMessage::readPackableElement(const PBFieldLayout& layout, PBCodedInputStream& input) {
+  switch (layout.type) {
+    case PBTypeBool: { const bool v = input.readBool(); arrayForParsing(layout).addBool(v); break; }
+    case PBTypeFixed32: { const auto v = input.readFixed32(); arrayForParsing(layout).addUInt32(v); break; }
+    case PBTypeSFixed32: { const auto v = input.readSFixed32(); arrayForParsing(layout).addInt32(v); break; }
+    case PBTypeFloat: { const auto v = input.readFloat(); arrayForParsing(layout).addFloat(v); break; }
+    case PBTypeFixed64: { const auto v = input.readFixed64(); arrayForParsing(layout).addUInt64(v); break; }
+    case PBTypeSFixed64: { const auto v = input.readSFixed64(); arrayForParsing(layout).addInt64(v); break; }
+    case PBTypeDouble: { const auto v = input.readDouble(); arrayForParsing(layout).addDouble(v); break; }
+    case PBTypeInt32: { const auto v = input.readInt32(); arrayForParsing(layout).addInt32(v); break; }
+    case PBTypeInt64: { const auto v = input.readInt64(); arrayForParsing(layout).addInt64(v); break; }
+    case PBTypeSInt32: { const auto v = input.readSInt32(); arrayForParsing(layout).addInt32(v); break; }
+    case PBTypeSInt64: { const auto v = input.readSInt64(); arrayForParsing(layout).addInt64(v); break; }
+    case PBTypeUInt32: { const auto v = input.readUInt32(); arrayForParsing(layout).addUInt32(v); break; }
+    case PBTypeUInt64: { const auto v = input.readUInt64(); arrayForParsing(layout).addUInt64(v); break; }
+    case PBTypeEnum: readEnumValue(layout, input); break;
+    default: return false;
+  }
+  return true;
 }
 
 void PBGeneratedMessage::readEnumValue(const PBFieldLayout& layout, PBCodedInputStream& input) {
