@@ -3,6 +3,8 @@
 #include "fetcher/NFKLogger.h"
 #include "platform/base/assert.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "Source/Store/NTRBlobStore.h"
+#include "Source/Store/NTRNodeStore.h"
 #include "Source/Util/NTRError.h"
 
 namespace {
@@ -17,6 +19,8 @@ void logSaveFailure(const char* function, const platform::Error& error) {
 NTRStoreManager::Stores NTRStoreManager::makeStores(const std::shared_ptr<platform::ManagedObjectContext>& context) {
   Stores stores;
   stores.accountStore = std::make_shared<NTRAccountStore>(context);
+  stores.blobStore = std::make_shared<NTRBlobStore>(context);
+  stores.nodeStore = std::make_shared<NTRNodeStore>(context, stores.accountStore, stores.blobStore);
   return stores;
 }
 

@@ -1,0 +1,361 @@
+#include "Source/Store/NTRBlobStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "fetcher/NFKLogger.h"
+#include "platform/base/device.h"
+#include "platform/base/file_io.h"
+#include "platform/base/file_manager.h"
+#include "Source/Model/NTRModelConstants.h"
+#include "Source/Store/NTRBlobPaths.h"
+#include "Source/Util/NTRDate.h"
+#include "Source/Util/NTRError.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBlobEntity = "Blob";
+constexpr const char* kCompressedFolder = "compressed";
+// The reduced copy: its shorter side in points, and its JPEG quality (0.0 smallest to 1.0 best).
+constexpr double kCompressedShorterSidePoints = 600;
+constexpr double kCompressedJpegQuality = 0.6;
+
+void logFetchFailure(const char* function, const platform::Error& error) {
+  NFKLogger::sharedLogger()->logFuncError(function, "Failed to fetch entities with error %@, %@.", error,
+                                          NTRUserInfoDescription(error));
+}
+
+void logDirectoryFailure(const char* function, const platform::Error& error) {
+  NFKLogger::sharedLogger()->logFuncError(function, "Failed to create directory with error %@, %@", error,
+                                          NTRUserInfoDescription(error));
+}
+
+// Creates `path` with its parents unless it is a folder already; false after logging.
+bool ensureDirectory(const fs::path& path, const char* function) {
+  if (platform::isDirectory(path)) return true;
+  auto created = platform::createDirectory(path, true);
+  if (!created) {
+    logDirectoryFailure(function, created.error());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+NTRBlobStore::NTRBlobStore(std::shared_ptr<platform::ManagedObjectContext> context) : context_(std::move(context)) {}
+
+// ---- Folders
+
+std::string NTRBlobStore::blobContentsDirectory() const {
+  const auto container = platform::appGroupContainer(platform::kVellAppGroupIdentifier);
+  return container ? container->string() : std::string();
+}
+
+std::string NTRBlobStore::compressedImagesDirectory() const {
+  // No container, no folder: a relative "compressed" would land wherever the program runs.
+  const auto base = blobContentsDirectory();
+  return base.empty() ? base : (fs::path(base) / kCompressedFolder).string();
+}
+
+std::string NTRBlobStore::oldBlobContentsDirectory() const { return platform::documentsDirectory().string(); }
+
+std::string NTRBlobStore::oldCompressedImagesDirectory() const {
+  return (fs::path(oldBlobContentsDirectory()) / kCompressedFolder).string();
+}
+
+// ---- Queries
+
+std::optional<NTRBlobStore::Blobs> NTRBlobStore::fetchBlobsWithPredicate(
+    const std::optional<platform::Predicate>& predicate, const std::vector<platform::SortDescriptor>& sortDescriptors) {
+  platform::FetchRequest request(kBlobEntity);
+  if (predicate) request.predicate = *predicate;
+  request.sortDescriptors = sortDescriptors;
+  auto blobs = context_->executeFetchRequestAs<NTRBlob>(request);
+  if (!blobs) {
+    logFetchFailure("-[NTRBlobStore fetchBlobsWithPredicate:sortDescriptors:]", blobs.error());
+    return std::nullopt;
+  }
+  return std::move(*blobs);
+}
+
+std::optional<NTRBlobStore::Blobs> NTRBlobStore::fetchWhere(const char* format,
+                                                            std::vector<platform::PredicateArgument> arguments,
+                                                            const std::vector<platform::SortDescriptor>& sortDescriptors) {
+  auto predicate = platform::Predicate::parse(format, std::move(arguments));
+  if (!predicate) {
+    logFetchFailure("-[NTRBlobStore fetchBlobsWithPredicate:sortDescriptors:]", predicate.error());
+    return std::nullopt;
+  }
+  return fetchBlobsWithPredicate(*predicate, sortDescriptors);
+}
+
+std::shared_ptr<NTRBlob> NTRBlobStore::blobForObjectId(const platform::ObjectId& objectId) {
+  if (!objectId) return nullptr;
+  auto object = context_->existingObjectWithId(objectId);
+  if (!object) return nullptr;
+  return std::dynamic_pointer_cast<NTRBlob>(*object);
+}
+
+std::optional<NTRBlobStore::Blobs> NTRBlobStore::blobsForIds(const std::optional<std::vector<std::string>>& ids,
+                                                             AccountId account) {
+  if (!ids || !account) return std::nullopt;
+  return fetchWhere("accountId == %@ && clientId IN %@", {*account, *ids}, {});
+}
+
+std::optional<NTRBlobStore::Blobs> NTRBlobStore::blobsForParentIds(
+    const std::optional<std::vector<std::string>>& parentIds, AccountId account) {
+  if (!account || !parentIds || parentIds->empty()) return std::nullopt;
+  return fetchWhere("accountId == %@ && parentId IN %@ && timeDeleted == %@", {*account, *parentIds, NTRDate::emptyDate()},
+                    {{"parentId", true}, {"timeCreated", false}, {"sortValue", false}});
+}
+
+std::optional<NTRBlobStore::Blobs> NTRBlobStore::dirtyBlobsForAccount(AccountId account) {
+  if (!account) return std::nullopt;
+  return fetchWhere("accountId == %@ && isDirty == 1", {*account}, {});
+}
+
+std::optional<NTRBlobStore::Blobs> NTRBlobStore::blobsNeedingDownload(AccountId account) {
+  if (!account) return std::nullopt;
+  return fetchWhere("accountId == %@ && (localPath == nil || localPath == '')", {*account}, {{"sortValue", false}});
+}
+
+std::optional<NTRBlobStore::Blobs> NTRBlobStore::blobsNeedingUpload(AccountId account) {
+  if (!account) return std::nullopt;
+  return fetchWhere(
+      "accountId == %@ && (localPath != nil && localPath != '') && (mediaId == nil || mediaId = '') && "
+      "(uploadState == %@ || uploadState == %@)",
+      {*account, std::int64_t{NTRBlobUploadStateNotUploaded}, std::int64_t{NTRBlobUploadStateFailed}}, {});
+}
+
+std::optional<NTRBlobStore::Blobs> NTRBlobStore::blobsWithType(const std::vector<std::string>& types, AccountId account) {
+  return fetchWhere("accountId == %@ && blobType in %@", {account, types}, {});
+}
+
+std::optional<NTRBlobStore::Blobs> NTRBlobStore::audioBlobsForAccount(AccountId account) {
+  return fetchWhere(
+      "accountId == %@ && blobType ==[c] %@ && (timeTrashed == nil || timeTrashed == %@) && "
+      "(timeDeleted == nil || timeDeleted == %@)",
+      {account, kBlobTypeAudio, NTRDate::emptyDate(), NTRDate::emptyDate()}, {});
+}
+
+std::optional<NTRBlobStore::Blobs> NTRBlobStore::imageBlobsForAccount(AccountId account) {
+  return fetchWhere(
+      "accountId == %@ && blobType ==[c] %@ &&(timeTrashed == nil || timeTrashed == %@) && "
+      "(timeDeleted == nil || timeDeleted == %@)",
+      {account, kBlobTypeImage, NTRDate::emptyDate(), NTRDate::emptyDate()}, {});
+}
+
+std::optional<NTRBlobStore::Blobs> NTRBlobStore::blobsMatchingSearch(std::string_view search, AccountId account) {
+  return fetchWhere(
+      "accountId == %@ && extractedText contains[cd] %@ && (timeTrashed == nil || timeTrashed == %@) && "
+      "(timeDeleted == nil || timeDeleted == %@)",
+      {account, search, NTRDate::emptyDate(), NTRDate::emptyDate()}, {});
+}
+
+// ---- Rows
+
+std::shared_ptr<NTRBlob> NTRBlobStore::createNewBlob() { return context_->insertNewObject<NTRBlob>(kBlobEntity); }
+
+void NTRBlobStore::deleteBlob(const std::shared_ptr<NTRBlob>& blob) {
+  if (!blob) return;
+  context_->deleteObject(blob);
+  deleteBlobContentsForBlob(blob);
+}
+
+void NTRBlobStore::deleteEach(const char* format, std::vector<platform::PredicateArgument> arguments) {
+  // The result is a copy of its own: deleting does not change what is iterated.
+  const auto blobs = fetchWhere(format, std::move(arguments), {});
+  if (!blobs) return;
+  for (const auto& blob : *blobs) deleteBlob(blob);
+}
+
+void NTRBlobStore::deleteBlobsForParentId(std::optional<std::string_view> parentId, AccountId account) {
+  deleteEach("accountId == %@ && parentId == %@", {account, parentId});
+}
+
+void NTRBlobStore::deleteBlobsForAccount(AccountId account) { deleteEach("accountId == %@", {account}); }
+
+bool NTRBlobStore::checkBlobExistence(const std::shared_ptr<NTRBlob>& blob) {
+  if (!blob || !blob->objectId()) return false;
+  auto existing = context_->existingObjectWithId(blob->objectId());
+  if (!existing) return false;
+  // The row may have changed in the store meanwhile; local changes stay on top.
+  return static_cast<bool>(context_->refreshObject(blob, true));
+}
+
+// ---- Files
+
+bool NTRBlobStore::ensureDirectoryExistenceForAccount(std::string_view accountId) {
+  constexpr const char* kFunction = "-[NTRBlobStore ensureDirectoryExistenceForAccount:]";
+  const auto base = blobContentsDirectory();
+  if (base.empty()) {
+    logDirectoryFailure(kFunction, NTRBlobPaths::containerMissingError());
+    return false;
+  }
+  if (!NTRBlobPaths::checkComponent(accountId, kFunction)) return false;
+  return ensureDirectory(fs::path(base) / accountId, kFunction);
+}
+
+bool NTRBlobStore::ensureCompressedImagesDirectoryExistenceForAccount(std::string_view accountId) {
+  constexpr const char* kFunction = "-[NTRBlobStore ensureCompressedImagesDirectoryExistenceForAccount:]";
+  const auto compressed = compressedImagesDirectory();
+  if (compressed.empty()) {
+    logDirectoryFailure(kFunction, NTRBlobPaths::containerMissingError());
+    return false;
+  }
+  if (!NTRBlobPaths::checkComponent(accountId, kFunction)) return false;
+  return ensureDirectory(compressed, kFunction) && ensureDirectory(fs::path(compressed) / accountId, kFunction);
+}
+
+std::optional<std::string> NTRBlobStore::saveContents(const platform::Bytes& contents,
+                                                      const std::shared_ptr<NTRBlob>& blob) {
+  constexpr const char* kFunction = "-[NTRBlobStore saveContents:forBlob:]";
+  if (!blob) return std::nullopt;
+  const auto accountId = blob->accountId();
+  const auto clientId = blob->clientId();
+  const auto localPath = NTRBlobPaths::makeLocalPath(accountId, clientId, kFunction);
+  if (!localPath) return std::nullopt;
+  if (!ensureDirectoryExistenceForAccount(*accountId)) return std::nullopt;
+
+  const auto written = platform::writeFileAtomically(fs::path(blobContentsDirectory()) / *localPath, contents);
+  if (!written) {
+    // Nothing was stored: the blob must not point at content that is not there.
+    NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to write blob contents with error %@, %@",
+                                            written.error(), NTRUserInfoDescription(written.error()));
+    return std::nullopt;
+  }
+  if (blob->blobType() == kBlobTypeImage) compressImageWithData(contents, *localPath, *accountId);
+
+  blob->setLocalPath(*localPath);
+  if (auto delegate = delegate_.lock()) delegate->blobStore(*this, blob);
+  return localPath;
+}
+
+std::optional<platform::Bytes> NTRBlobStore::contentForBlob(const std::shared_ptr<NTRBlob>& blob) {
+  constexpr const char* kFunction = "-[NTRBlobStore contentForBlob:]";
+  if (!blob || !blob->localPath()) return std::nullopt;
+  const auto localPath = *blob->localPath();
+  if (!NTRBlobPaths::checkLocalPath(localPath, kFunction)) return std::nullopt;
+  const auto base = blobContentsDirectory();
+  if (base.empty()) return std::nullopt;
+
+  const auto path = fs::path(base) / localPath;
+  const auto oldPath = fs::path(oldBlobContentsDirectory()) / localPath;
+  if (!platform::itemExists(path) && platform::itemExists(oldPath)) {
+    if (const auto accountId = blob->accountId()) ensureDirectoryExistenceForAccount(*accountId);
+    auto moved = platform::moveItem(oldPath, path);
+    if (!moved) {
+      NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to move blob contents with error %@, %@",
+                                              moved.error(), NTRUserInfoDescription(moved.error()));
+      return std::nullopt;
+    }
+  }
+  auto bytes = platform::readFile(path);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
+}
+
+std::optional<platform::Image> NTRBlobStore::compressImageWithData(const platform::Bytes& imageData,
+                                                                   std::string_view localPath,
+                                                                   std::string_view accountId) {
+  constexpr const char* kFunction = "-[NTRBlobStore compressImageWithData:forLocalPath:forAccountId:]";
+  if (!NTRBlobPaths::checkLocalPath(localPath, kFunction)) return std::nullopt;
+  auto decoded = platform::Image::decode(imageData);
+  if (!decoded) return std::nullopt;
+
+  // The decoded image has one pixel per point. The factor brings its shorter side to 600 points;
+  // at 1 or more the image is small enough as it is.
+  const auto points = decoded->size();
+  const float factor = static_cast<float>(
+      std::max(kCompressedShorterSidePoints / points.width, kCompressedShorterSidePoints / points.height));
+  std::optional<platform::Image> reduced;
+  if (factor >= 1.0f) {
+    reduced = std::move(*decoded);
+  } else {
+    // The bitmap is w*factor by h*factor points at the main screen's scale, so it has
+    // points * screenScale pixels: 4000x3000 becomes 800x600 points, 1600x1200 pixels at scale 2.
+    // The single-precision factor is a hair off (0.2f is 0.2000000030); such dust is not a pixel.
+    const double screenScale = platform::mainScreen().scale;
+    const auto pixels = [&](double sidePoints) {
+      return std::max(1, static_cast<int>(std::ceil(sidePoints * factor * screenScale - 1e-3)));
+    };
+    auto drawn = decoded->drawnScaled(platform::PixelSize{pixels(points.width), pixels(points.height)}, screenScale);
+    if (!drawn) return std::nullopt;
+    reduced = std::move(*drawn);
+  }
+
+  if (!ensureCompressedImagesDirectoryExistenceForAccount(accountId)) return std::nullopt;
+  auto jpeg = reduced->jpegData(kCompressedJpegQuality);
+  auto written = jpeg ? platform::writeFileAtomically(fs::path(compressedImagesDirectory()) / localPath, *jpeg)
+                      : platform::Expected<void>(jpeg.error());
+  if (!written)
+    NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to write the compressed image with error %@, %@",
+                                            written.error(), NTRUserInfoDescription(written.error()));
+  return reduced;
+}
+
+std::optional<platform::Image> NTRBlobStore::compressedImageForBlob(const std::shared_ptr<NTRBlob>& blob) {
+  constexpr const char* kFunction = "-[NTRBlobStore compressedImageForBlob:]";
+  if (!blob || !blob->localPath()) return std::nullopt;
+  const auto localPath = *blob->localPath();
+  if (!NTRBlobPaths::checkLocalPath(localPath, kFunction)) return std::nullopt;
+  const auto compressed = compressedImagesDirectory();
+  if (compressed.empty()) return std::nullopt;
+
+  const auto path = fs::path(compressed) / localPath;
+  const auto oldPath = fs::path(oldCompressedImagesDirectory()) / localPath;
+  if (!platform::itemExists(path) && platform::itemExists(oldPath)) {
+    // A copy that cannot be moved is made again below.
+    if (const auto accountId = blob->accountId(); accountId && ensureCompressedImagesDirectoryExistenceForAccount(*accountId))
+      (void)platform::moveItem(oldPath, path);
+  }
+  if (platform::itemExists(path)) {
+    auto bytes = platform::readFile(path);
+    if (!bytes) return std::nullopt;
+    auto image = platform::Image::decode(*bytes);
+    // Data that does not decode has no size, and so counts as square.
+    const auto size = image ? image->pixelSize() : platform::PixelSize{};
+    const bool square = size.width == size.height;
+    const bool stale = square && blob->width().value_or(0) != blob->height().value_or(0);
+    if (!stale) {
+      if (!image) return std::nullopt;
+      return std::move(*image);
+    }
+  }
+  auto content = contentForBlob(blob);
+  if (!content) return std::nullopt;
+  return compressImageWithData(*content, localPath, blob->accountId().value_or(""));
+}
+
+void NTRBlobStore::deleteBlobContentsForBlob(const std::shared_ptr<NTRBlob>& blob) {
+  constexpr const char* kFunction = "-[NTRBlobStore deleteBlobContentsForBlob:]";
+  if (!blob || !blob->localPath()) return;
+  const auto localPath = *blob->localPath();
+  if (!NTRBlobPaths::checkLocalPath(localPath, kFunction)) return;
+
+  // In this order: content, old content, copy, old copy. Without a container only the old folder
+  // is reachable.
+  std::vector<fs::path> paths;
+  if (const auto base = blobContentsDirectory(); !base.empty()) {
+    paths.push_back(fs::path(base) / localPath);
+  }
+  paths.push_back(fs::path(oldBlobContentsDirectory()) / localPath);
+  if (const auto compressed = compressedImagesDirectory(); !compressed.empty()) {
+    paths.push_back(fs::path(compressed) / localPath);
+  }
+  paths.push_back(fs::path(oldCompressedImagesDirectory()) / localPath);
+
+  std::optional<platform::Error> lastFailure;
+  for (const auto& path : paths) {
+    if (!platform::itemExists(path)) continue;
+    auto removed = platform::removeItem(path);
+    if (!removed) lastFailure = removed.error();
+  }
+  if (lastFailure)
+    NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to delete blob contents with error %@, %@", *lastFailure,
+                                            NTRUserInfoDescription(*lastFailure));
+}
