@@ -6,6 +6,8 @@
 //   create-store              create the notes store (or open the one there)
 //   add-account ID EMAIL      add an account, creating the store when needed
 //   open                      open the store as the extensions do and list its accounts
+//   add-note ACCOUNT CLIENT_ID TITLE [--item TEXT]... [--image FILE]...
+//                             add a note (a list with two or more items) with images to an account
 //
 // The container is DIR, else $VELL_APP_GROUP_CONTAINER. Exits with 1 at the first failing command.
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "tools/mainapp/container_setup.h"
+#include "tools/mainapp/notes_setup.h"
 
 namespace {
 
@@ -23,7 +26,9 @@ int usage() {
                "usage: vell-mainapp [--container DIR] COMMAND [ARGS] ...\n"
                "  create-store              create the notes store in the container\n"
                "  add-account ID EMAIL      add an account (creates the store when needed)\n"
-               "  open                      open the store without creating it and list its accounts\n");
+               "  open                      open the store without creating it and list its accounts\n"
+               "  add-note ACCOUNT CLIENT_ID TITLE [--item TEXT]... [--image FILE]...\n"
+               "                            add a note (a list with two or more items) with JPEG or PNG images\n");
   return 2;
 }
 
@@ -62,6 +67,12 @@ int main(int argc, char** argv) {
       if (!lines) return fail(lines.error());
       for (const auto& line : *lines) std::printf("%s\n", line.c_str());
       i += 1;
+    } else if (command == "add-note") {
+      auto request = mainapp::parseAddNote(args, i);
+      if (!request) return usage();
+      auto line = mainapp::addNote(*request);
+      if (!line) return fail(line.error());
+      std::printf("%s\n", line->c_str());
     } else {
       return usage();
     }

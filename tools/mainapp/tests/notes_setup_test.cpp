@@ -1,0 +1,169 @@
+// The stand-in main app adds notes, lists and images that the extensions' store stack then reads.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/base/file_io.h"
+#include "platform/base/file_manager.h"
+#include "platform/base/image.h"
+#include "Source/Model/NTRModelConstants.h"
+#include "Source/Store/NTRBlobStore.h"
+#include "Source/Store/NTRNodeStore.h"
+#include "Source/Store/NTRStoreManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string output;  // standard output and standard error
+};
+
+class AddNoteTest : public ::testing::Test {
+ protected:
+  AddNoteTest() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = fs::temp_directory_path() / ("notes_setup_test_" + std::to_string(::getpid()) + "_" + test->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "home");
+    ::setenv("VELL_HOME", (folder_ / "home").c_str(), 1);
+    ::setenv("VELL_APP_GROUP_CONTAINER", container().c_str(), 1);
+    ::setenv("VELL_MAIN_BUNDLE", VELL_MAINAPP_BUNDLE, 1);
+    ::setenv("VELL_SCREEN_SCALE", "2", 1);
+  }
+  ~AddNoteTest() override { fs::remove_all(folder_); }
+
+  fs::path container() const { return folder_ / "container"; }
+
+  Outcome mainApp(const std::string& arguments) {
+    const std::string command =
+        std::string("'") + VELL_MAINAPP + "' --container '" + container().string() + "' " + arguments + " 2>&1";
+    Outcome run;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+      const int status = ::pclose(pipe);
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return run;
+  }
+
+  // A picture file of that size.
+  std::string picture(const std::string& name, int width, int height, bool png = false) {
+    auto image = platform::Image::blank({width, height});
+    auto data = png ? image->pngData() : image->jpegData(0.8);
+    const auto path = folder_ / name;
+    EXPECT_TRUE(platform::writeFileAtomically(path, *data));
+    return path.string();
+  }
+
+  // The store as an extension opens it.
+  std::shared_ptr<NTRStoreManager> openStore() {
+    auto manager = std::make_shared<NTRStoreManager>();
+    std::optional<platform::Error> error;
+    manager->setupStore(false, error);
+    EXPECT_FALSE(error);
+    return manager;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(AddNoteTest, NotesListsAndImagesLandInTheStoreAndTheContainer) {
+  const auto big = picture("big.jpg", 2000, 1500);
+  const auto small = picture("small.png", 300, 200, true);
+  auto run = mainApp("add-account u1 a@example.com add-note u1 n1 'First note' --item 'only text' "
+                     "add-note u1 n2 Groceries --item milk --image " + big + " --item eggs --image " + small +
+                     " add-note u1 n3 Empty");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Added NOTE n1 to account u1 (1 item, 0 images)"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Added LIST n2 to account u1 (2 items, 2 images)"), std::string::npos) << run.output;
+
+  auto manager = openStore();
+  auto notes = manager->nodeStore()->activeNodesForAccount("u1");
+  ASSERT_TRUE(notes);
+  ASSERT_EQ(notes->size(), 3u);
+  // Each new note one gap above the account's top note.
+  const auto n3 = notes->at(0), n2 = notes->at(1), n1 = notes->at(2);
+  EXPECT_EQ(n1->sortValue(), 0);
+  EXPECT_EQ(n2->sortValue(), kNodeSortValueGap);
+  EXPECT_EQ(n3->sortValue(), 2 * kNodeSortValueGap);
+
+  EXPECT_EQ(n1->clientId(), "n1");
+  EXPECT_EQ(n1->type(), kNodeTypeNote);
+  EXPECT_EQ(n1->title(), "First note");
+  ASSERT_EQ(n1->listItems().size(), 1u);
+  EXPECT_EQ(n1->listItems()[0]->text(), "only text");
+  EXPECT_EQ(n3->type(), kNodeTypeNote);
+  ASSERT_EQ(n3->listItems().size(), 1u);
+  EXPECT_EQ(n3->listItems()[0]->text(), "");
+
+  EXPECT_EQ(n2->type(), kNodeTypeList);
+  ASSERT_EQ(n2->listItems().size(), 2u);
+  EXPECT_EQ(n2->listItems()[0]->text(), "milk");
+  EXPECT_EQ(n2->listItems()[1]->text(), "eggs");
+  EXPECT_EQ(n2->listItems()[0]->parentId(), "n2");
+  ASSERT_EQ(n2->blobs().size(), 2u);
+
+  // Made as on the device: dirty and waiting to be sent, images waiting for upload.
+  EXPECT_EQ(n2->isDirty(), true);
+  EXPECT_EQ(n2->localClientVersion(), 2);
+  EXPECT_TRUE(n2->timeUserEdited());
+  EXPECT_EQ(manager->nodeStore()->dirtyListItemsForAccount("u1")->size(), 4u);
+  auto uploads = manager->blobStore()->blobsNeedingUpload("u1");
+  ASSERT_TRUE(uploads);
+  EXPECT_EQ(uploads->size(), 2u);
+
+  std::shared_ptr<NTRBlob> jpeg, png;
+  for (const auto& blob : n2->blobs()) (blob->mimetype() == "image/jpeg" ? jpeg : png) = blob;
+  ASSERT_TRUE(jpeg && png);
+  EXPECT_EQ(jpeg->width(), 2000);
+  EXPECT_EQ(jpeg->height(), 1500);
+  EXPECT_EQ(jpeg->blobType(), kBlobTypeImage);
+  EXPECT_EQ(jpeg->localPath(), "u1/" + *jpeg->clientId());
+  EXPECT_EQ(*manager->blobStore()->contentForBlob(jpeg), *platform::readFile(big));
+  auto copy = platform::Image::decodeFile(container() / "compressed" / *jpeg->localPath());
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->pixelSize(), (platform::PixelSize{1600, 1200}));
+  EXPECT_EQ(*manager->blobStore()->contentForBlob(png), *platform::readFile(small));
+}
+
+TEST_F(AddNoteTest, WhatCannotBeAddedIsRefusedAndNothingIsAdded) {
+  ASSERT_EQ(mainApp("add-account u1 a@example.com add-note u1 n1 Title").status, 0);
+  const auto good = picture("good.jpg", 100, 100);
+  ASSERT_TRUE(platform::writeFileAtomically(folder_ / "bad.jpg", platform::Bytes{'n', 'o', 'p', 'e'}));
+
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"add-note u2 n2 Title", 1, "There is no account u2"},
+      {"add-note u1 n1 Again", 1, "already has a note n1"},
+      {"add-note u1 n2 Title --image " + good + " --image " + (folder_ / "bad.jpg").string(), 1, "is not a JPEG or PNG image"},
+      {"add-note u1 n2 Title --image " + (folder_ / "missing.jpg").string(), 1, "Cannot read the image"},
+      {"add-note ../u1 n2 Title", 1, "cannot be a file name"},
+      {"add-note u1 '' Title", 1, "needs a client id"},
+      {"add-note u1 n2", 2, "usage:"},
+      {"add-note u1 n2 Title --item", 2, "usage:"},
+  };
+  for (const auto& c : cases) {
+    auto run = mainApp(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n" << run.output;
+  }
+  auto manager = openStore();
+  EXPECT_EQ(manager->nodeStore()->fetchNodesWithName("TopLevelNode", std::nullopt, {})->size(), 1u);
+  EXPECT_EQ(manager->blobStore()->fetchBlobsWithPredicate(std::nullopt, {})->size(), 0u);
+  EXPECT_FALSE(platform::itemExists(container() / "u1"));
+}
+
+}  // namespace
