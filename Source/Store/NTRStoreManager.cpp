@@ -3,6 +3,8 @@
 #include "fetcher/NFKLogger.h"
 #include "platform/base/assert.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "Source/Store/NTRLabelStore.h"
+#include "Source/Store/NTRShareeStore.h"
 #include "Source/Util/NTRError.h"
 
 namespace {
@@ -17,6 +19,8 @@ void logSaveFailure(const char* function, const platform::Error& error) {
 NTRStoreManager::Stores NTRStoreManager::makeStores(const std::shared_ptr<platform::ManagedObjectContext>& context) {
   Stores stores;
   stores.accountStore = std::make_shared<NTRAccountStore>(context);
+  stores.labelStore = std::make_shared<NTRLabelStore>(context);
+  stores.shareeStore = std::make_shared<NTRShareeStore>(context);
   return stores;
 }
 
