@@ -101,7 +101,7 @@ std::optional<std::vector<std::shared_ptr<NTRNodeLabel>>> NTRLabelStore::nodeLab
   std::vector<std::string> ids = label->mergedIdsArray().value_or(std::vector<std::string>{});
   if (auto labelId = label->labelId()) ids.push_back(*labelId);
 
-  auto logFailure = [kFunction](const platform::Error& error) {
+  auto logFailure = [](const platform::Error& error) {
     NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to fetch entities with error %@, %@.", error,
                                             NTRUserInfoDescription(error));
   };
