@@ -1,7 +1,7 @@
 #include "tools/mainapp/shared_defaults_setup.h"
 
 #include <charconv>
-#include <regex>
+#include <string_view>
 
 #include "platform/base/location.h"
 #include "rest_client/JRCRDateTime.h"
@@ -17,10 +17,31 @@ platform::Error failure(std::int64_t code, const std::string& message) {
 
 platform::Error notWritten() { return failure(20, "The shared settings could not be written."); }
 
-// A full RFC 3339 date-time (date, time and zone); the date-time type itself accepts any text.
+// Whether `text` has the form of a full RFC 3339 date-time: "yyyy-mm-ddThh:mm:ss", an optional
+// fraction, and "Z" or an offset "+hh:mm" / "-hh:mm". The date-time type itself accepts any text.
+bool isRFC3339DateTime(std::string_view text) {
+  auto matches = [&text](std::string_view pattern) {  // 'd' a digit, 'T' "T" or "t", else itself
+    if (text.size() < pattern.size()) return false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      const char c = text[i];
+      const bool ok = pattern[i] == 'd' ? (c >= '0' && c <= '9') : pattern[i] == 'T' ? (c == 'T' || c == 't') : c == pattern[i];
+      if (!ok) return false;
+    }
+    text.remove_prefix(pattern.size());
+    return true;
+  };
+  if (!matches("dddd-dd-ddTdd:dd:dd")) return false;
+  if (!text.empty() && text.front() == '.') {
+    text.remove_prefix(1);
+    if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+    while (!text.empty() && text.front() >= '0' && text.front() <= '9') text.remove_prefix(1);
+  }
+  if (text == "Z" || text == "z") return true;
+  return text.size() == 6 && (text.front() == '+' || text.front() == '-') && (text.remove_prefix(1), matches("dd:dd"));
+}
+
 std::optional<platform::Date> parseDue(const std::string& text) {
-  static const std::regex form(R"(\d{4}-\d{2}-\d{2}[Tt]\d{2}:\d{2}:\d{2}(\.\d+)?([Zz]|[+-]\d{2}:\d{2}))");
-  if (!std::regex_match(text, form)) return std::nullopt;
+  if (!isRFC3339DateTime(text)) return std::nullopt;
   auto dateTime = JRCRDateTime::dateTimeWithRFC3339String(text);
   if (!dateTime) return std::nullopt;
   return dateTime->date();

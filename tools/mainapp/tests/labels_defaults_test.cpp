@@ -167,6 +167,10 @@ TEST_F(MainAppSettingsTest, MalformedEntriesAndUnreadableStoredEntriesAreRefused
   const char* bad[] = {
       "add-widget-entry u1 n1 --due tomorrow",
       "add-widget-entry u1 n1 --due 2016-01-02",
+      "add-widget-entry u1 n1 --due 2016-01-02T09:30:00",
+      "add-widget-entry u1 n1 --due 2016-01-02T09:30:00.Z",
+      "add-widget-entry u1 n1 --due 2016-01-02T09:30:00+0100",
+      "add-widget-entry u1 n1 --due 2016-01-02T09:30:00Zjunk",
       "add-widget-entry u1 n1 --location 91,0",
       "add-widget-entry u1 n1 --location 48.8",
       "add-widget-entry u1 n1 --location 48.8,2.2x",
