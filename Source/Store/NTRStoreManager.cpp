@@ -5,6 +5,8 @@
 #include "platform/dispatch/dispatch_queue.h"
 #include "Source/Store/NTRBlobStore.h"
 #include "Source/Store/NTRNodeStore.h"
+#include "Source/Store/NTRLabelStore.h"
+#include "Source/Store/NTRShareeStore.h"
 #include "Source/Util/NTRError.h"
 
 namespace {
@@ -21,6 +23,8 @@ NTRStoreManager::Stores NTRStoreManager::makeStores(const std::shared_ptr<platfo
   stores.accountStore = std::make_shared<NTRAccountStore>(context);
   stores.blobStore = std::make_shared<NTRBlobStore>(context);
   stores.nodeStore = std::make_shared<NTRNodeStore>(context, stores.accountStore, stores.blobStore);
+  stores.labelStore = std::make_shared<NTRLabelStore>(context);
+  stores.shareeStore = std::make_shared<NTRShareeStore>(context);
   return stores;
 }
 

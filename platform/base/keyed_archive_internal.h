@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -40,6 +41,10 @@ class Writer {
 
   PropertyList::Array objects_{PropertyList(kNullObject)};
   std::map<const void*, std::uint64_t> objectReferences_;  // registered objects by identity
+  // The registered objects written, kept alive until the end: an object that an encode function
+  // made for the moment must not free its address for another object, which would then be
+  // written as a reference to it.
+  std::vector<std::shared_ptr<void>> retained_;
   std::map<std::string, std::uint64_t, std::less<>> classReferences_;
   std::optional<Error> error_;
   std::size_t depth_ = 0;

@@ -102,6 +102,7 @@ PropertyList::Uid Writer::encode(const ArchiveObject& object) {
   }
   std::size_t index = reserve();
   objectReferences_.emplace(identity, index);
+  retained_.push_back(std::get<ArchiveObject::Custom>(object.value_).object);
   PropertyList::Dictionary values;
   KeyedEncoder encoder(*this, values);
   archivable->encode(identity, encoder);

@@ -8,16 +8,25 @@
 //   open                      open the store as the extensions do and list its accounts
 //   add-note ACCOUNT CLIENT_ID TITLE [--item TEXT]... [--image FILE]...
 //                             add a note (a list with two or more items) with images to an account
+//   add-label ACCOUNT LABEL_ID NAME               add a label to an account
+//   label-note ACCOUNT NODE_CLIENT_ID LABEL_ID    link a note to a label
+//   sign-in USER_ID                               write "SignedInUserID" ('' removes it)
+//   add-widget-entry ACCOUNT NODE_ID [--due RFC3339] [--location LAT,LON] [--place NAME]
+//                                                 append an entry to "PeekletEntries"
+//   clear-widget-entries                          remove "PeekletEntries"
 //
 // The container is DIR, else $VELL_APP_GROUP_CONTAINER. Exits with 1 at the first failing command.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/mainapp/container_setup.h"
 #include "tools/mainapp/notes_setup.h"
+#include "tools/mainapp/labels_setup.h"
+#include "tools/mainapp/shared_defaults_setup.h"
 
 namespace {
 
@@ -28,7 +37,14 @@ int usage() {
                "  add-account ID EMAIL      add an account (creates the store when needed)\n"
                "  open                      open the store without creating it and list its accounts\n"
                "  add-note ACCOUNT CLIENT_ID TITLE [--item TEXT]... [--image FILE]...\n"
-               "                            add a note (a list with two or more items) with JPEG or PNG images\n");
+               "                            add a note (a list with two or more items) with JPEG or PNG images\n"
+
+               "  add-label ACCOUNT LABEL_ID NAME             add a label to an account\n"
+               "  label-note ACCOUNT NODE_CLIENT_ID LABEL_ID  link a note to a label\n"
+               "  sign-in USER_ID           write the signed-in user id ('' removes it)\n"
+               "  add-widget-entry ACCOUNT NODE_ID [--due RFC3339] [--location LAT,LON] [--place NAME]\n"
+               "                            append a widget entry\n"
+               "  clear-widget-entries      remove the widget entries\n");
   return 2;
 }
 
@@ -73,6 +89,42 @@ int main(int argc, char** argv) {
       auto line = mainapp::addNote(*request);
       if (!line) return fail(line.error());
       std::printf("%s\n", line->c_str());
+    } else if (command == "add-label" && i + 3 < args.size()) {
+      auto line = mainapp::addLabel(args[i + 1], args[i + 2], args[i + 3]);
+      if (!line) return fail(line.error());
+      std::printf("%s\n", line->c_str());
+      i += 4;
+    } else if (command == "label-note" && i + 3 < args.size()) {
+      auto line = mainapp::labelNote(args[i + 1], args[i + 2], args[i + 3]);
+      if (!line) return fail(line.error());
+      std::printf("%s\n", line->c_str());
+      i += 4;
+    } else if (command == "sign-in" && i + 1 < args.size()) {
+      auto line = mainapp::signIn(args[i + 1]);
+      if (!line) return fail(line.error());
+      std::printf("%s\n", line->c_str());
+      i += 2;
+    } else if (command == "add-widget-entry" && i + 2 < args.size()) {
+      mainapp::WidgetEntryOptions options;
+      std::size_t next = i + 3;
+      for (; next < args.size(); next += 2) {
+        std::optional<std::string>* option = args[next] == "--due"        ? &options.due
+                                             : args[next] == "--location" ? &options.location
+                                             : args[next] == "--place"    ? &options.place
+                                                                          : nullptr;
+        if (!option) break;
+        if (next + 1 >= args.size()) return usage();
+        *option = args[next + 1];
+      }
+      auto line = mainapp::addWidgetEntry(args[i + 1], args[i + 2], options);
+      if (!line) return fail(line.error());
+      std::printf("%s\n", line->c_str());
+      i = next;
+    } else if (command == "clear-widget-entries") {
+      auto line = mainapp::clearWidgetEntries();
+      if (!line) return fail(line.error());
+      std::printf("%s\n", line->c_str());
+      i += 1;
     } else {
       return usage();
     }

@@ -183,6 +183,33 @@ TEST_F(KeyedArchiveTest, SharedObjectsAreWrittenOnceAndDecodeToOneObject) {
   EXPECT_TRUE(elements[0].as<TestNode>()->flag);
 }
 
+// An encode function that makes its inner objects for the moment: each is freed before the next
+// is made, so the next may get the same address, and must not be taken for the first.
+struct TransientPair {
+  double first = 0;
+  double second = 0;
+};
+
+TEST_F(KeyedArchiveTest, ObjectsMadeWhileEncodingAreNotTakenForEachOther) {
+  registerArchivableClass<TransientPair>(
+      "TransientPair",
+      [](const TransientPair& pair, KeyedEncoder& encoder) {
+        encoder.encodeObject(ArchiveObject::object(std::make_shared<TestLocation>(TestLocation{pair.first, 0})), "a");
+        encoder.encodeObject(ArchiveObject::object(std::make_shared<TestLocation>(TestLocation{pair.second, 0})), "b");
+      },
+      [](KeyedDecoder& decoder) -> std::shared_ptr<TransientPair> {
+        auto a = decoder.decodeObjectOfClass<TestLocation>("TestLocation", "a");
+        auto b = decoder.decodeObjectOfClass<TestLocation>("TestLocation", "b");
+        if (!a || !b) return nullptr;
+        return std::make_shared<TransientPair>(TransientPair{a->latitude, b->latitude});
+      });
+  auto root = unarchivedObject(archive(ArchiveObject::object(std::make_shared<TransientPair>(TransientPair{1, 2}))),
+                               {"TransientPair", "TestLocation"});
+  ASSERT_TRUE(root) << root.error().description();
+  EXPECT_EQ(root->as<TransientPair>()->first, 1);
+  EXPECT_EQ(root->as<TransientPair>()->second, 2);
+}
+
 TEST_F(KeyedArchiveTest, CollectionsOfPlainValuesRoundTrip) {
   ArchiveObject::Dictionary dictionary{
       {"number", ArchiveObject(1)},

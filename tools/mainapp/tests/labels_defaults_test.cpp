@@ -1,0 +1,196 @@
+// The stand-in main app's labels and shared settings, read back by the notes store's own classes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/base/user_defaults.h"
+#include "Source/Model/NTRTopLevelNode.h"
+#include "Source/Store/NTRLabelStore.h"
+#include "Source/Store/NTRSharedUserDefaultsManager.h"
+#include "Source/Store/NTRStoreManager.h"
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string output;  // standard output and standard error
+};
+
+class MainAppSettingsTest : public ::testing::Test {
+ protected:
+  MainAppSettingsTest() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = std::filesystem::temp_directory_path() /
+              ("mainapp_settings_test_" + std::to_string(::getpid()) + "_" + test->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_ / "home");
+    ::setenv("VELL_HOME", (folder_ / "home").c_str(), 1);
+    ::setenv("VELL_PREFERENCES_DIR", (folder_ / "preferences").c_str(), 1);
+    ::setenv("VELL_APP_GROUP_CONTAINER", container().c_str(), 1);
+    ::setenv("VELL_MAIN_BUNDLE", VELL_MAINAPP_BUNDLE, 1);
+  }
+  ~MainAppSettingsTest() override { std::filesystem::remove_all(folder_); }
+
+  std::filesystem::path container() const { return folder_ / "container"; }
+
+  // Runs the stand-in main app on the container with these arguments (quoted for the shell).
+  Outcome mainApp(const std::string& arguments) {
+    const std::string command =
+        std::string("'") + VELL_MAINAPP + "' --container '" + container().string() + "' " + arguments + " 2>&1";
+    Outcome run;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+      const int status = ::pclose(pipe);
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return run;
+  }
+
+  // The store as an extension opens it.
+  std::shared_ptr<NTRStoreManager> openStore() {
+    auto manager = std::make_shared<NTRStoreManager>();
+    std::optional<platform::Error> error;
+    manager->setupStore(false, error);
+    EXPECT_FALSE(error) << error->description();
+    return manager;
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(MainAppSettingsTest, LabelsAndNoteLabelsReachTheStore) {
+  auto run = mainApp("create-store add-account u1 a@example.com add-account u2 b@example.com "
+                     "add-label u1 L1 'Work' add-label u1 L2 'errands' add-label u2 L3 'Theirs' add-label u1 L1 'Other'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Added label L1 (Work) to u1\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Label L1 of u1 is already there (Work)\n"), std::string::npos) << run.output;
+  {
+    // A note in the store, as the notes app has it.
+    auto manager = openStore();
+    auto note = manager->parentContext()->insertNewObject<NTRTopLevelNode>("TopLevelNode");
+    note->initializeNewNode();
+    note->setClientId("n1");
+    note->setAccountId("u1");
+    ASSERT_FALSE(manager->saveChanges());
+  }
+  run = mainApp("label-note u1 n1 L2 label-note u1 n1 L1 label-note u1 n1 L1");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Note n1 already has label L1\n"), std::string::npos) << run.output;
+
+  auto manager = openStore();
+  auto account = manager->accountStore()->getAccountById("u1");
+  auto labels = manager->labelStore()->labelsForAccount(account);
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[0]->name(), "errands");
+  EXPECT_EQ(labels[1]->name(), "Work");
+  EXPECT_EQ(labels[1]->timeDeleted(), platform::Date());
+  auto node = manager->parentContext()->executeFetchRequestAs<NTRTopLevelNode>(platform::FetchRequest("TopLevelNode"));
+  ASSERT_TRUE(node && node->size() == 1);
+  EXPECT_EQ(manager->labelStore()->nodeLabelNamesForNode(node->front(), manager->labelStore()->labelsByIds(account)),
+            (std::vector<std::string>{"errands", "Work"}));
+  EXPECT_EQ(manager->labelStore()->nodeLabelsForLabel(labels[1])->size(), 1u);
+}
+
+TEST_F(MainAppSettingsTest, LabelsNeedTheirAccountNoteAndLabel) {
+  struct Case {
+    const char* arguments;
+    const char* message;
+  };
+  ASSERT_EQ(mainApp("create-store add-account u1 a@example.com add-label u1 L1 Work").status, 0);
+  const Case cases[] = {
+      {"add-label u9 L1 Work", "There is no account u9 in the store."},
+      {"add-label u1 '' Work", "A label needs an id."},
+      {"label-note u1 n1 L7", "The account u1 has no label L7."},
+      {"label-note u1 n404 L1", "The account u1 has no note n404."},
+  };
+  for (const auto& c : cases) {
+    auto run = mainApp(c.arguments);
+    EXPECT_EQ(run.status, 1) << c.arguments;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+  }
+  EXPECT_EQ(mainApp("add-label u1 L2").status, 2);
+  // Without a store nothing is created.
+  std::filesystem::remove_all(container());
+  EXPECT_EQ(mainApp("add-label u1 L1 Work").status, 1);
+  EXPECT_FALSE(std::filesystem::exists(container() / "VellStore.sqlite"));
+}
+
+TEST_F(MainAppSettingsTest, SignInWritesTheSharedUserId) {
+  NTRSharedUserDefaultsManager settings;
+  auto run = mainApp("sign-in u1");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "Signed in as u1\n");
+  EXPECT_EQ(settings.lastSignedInUserId(), "u1");
+  ASSERT_EQ(mainApp("sign-in ''").status, 0);
+  EXPECT_FALSE(settings.sharedUserDefaults()->objectForKey("SignedInUserID"));
+  EXPECT_FALSE(settings.lastSignedInUserId());
+}
+
+TEST_F(MainAppSettingsTest, WidgetEntriesWrittenByTheMainAppAreReadBack) {
+  auto run = mainApp("add-widget-entry u1 n1 --due 2016-01-02T09:30:00.250+01:00 "
+                     "add-widget-entry u1 n2 --location 48.8584,2.2945 --place 'Tour Eiffel' "
+                     "add-widget-entry u2 srv-3");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Added widget entry 3 for note srv-3 of u2\n"), std::string::npos) << run.output;
+
+  auto entries = NTRSharedUserDefaultsManager().peekletEntries();
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 3u);
+  const auto& due = *(*entries)[0];
+  EXPECT_EQ(due.accountId(), "u1");
+  EXPECT_EQ(due.nodeId(), "n1");
+  EXPECT_EQ(due.dueDate(), platform::Date::fromSecondsSince1970(1451723400.25));  // 08:30:00.25 UTC
+  EXPECT_FALSE(due.location());
+  EXPECT_FALSE(due.locationName());
+  const auto& place = *(*entries)[1];
+  EXPECT_EQ(place.nodeId(), "n2");
+  EXPECT_FALSE(place.dueDate());
+  EXPECT_EQ(place.location(), platform::Location(48.8584, 2.2945));
+  EXPECT_EQ(place.locationName(), "Tour Eiffel");
+  const auto& bare = *(*entries)[2];
+  EXPECT_EQ(bare.accountId(), "u2");
+  EXPECT_FALSE(bare.dueDate());
+  EXPECT_FALSE(bare.location());
+
+  ASSERT_EQ(mainApp("clear-widget-entries").status, 0);
+  EXPECT_FALSE(NTRSharedUserDefaultsManager().peekletEntries());
+}
+
+TEST_F(MainAppSettingsTest, MalformedEntriesAndUnreadableStoredEntriesAreRefused) {
+  const char* bad[] = {
+      "add-widget-entry u1 n1 --due tomorrow",
+      "add-widget-entry u1 n1 --due 2016-01-02",
+      "add-widget-entry u1 n1 --due 2016-01-02T09:30:00",
+      "add-widget-entry u1 n1 --due 2016-01-02T09:30:00.Z",
+      "add-widget-entry u1 n1 --due 2016-01-02T09:30:00+0100",
+      "add-widget-entry u1 n1 --due 2016-01-02T09:30:00Zjunk",
+      "add-widget-entry u1 n1 --location 91,0",
+      "add-widget-entry u1 n1 --location 48.8",
+      "add-widget-entry u1 n1 --location 48.8,2.2x",
+  };
+  for (const char* arguments : bad) {
+    auto run = mainApp(arguments);
+    EXPECT_EQ(run.status, 1) << arguments << ": " << run.output;
+  }
+  EXPECT_EQ(mainApp("add-widget-entry u1 n1 --due").status, 2);
+  EXPECT_FALSE(NTRSharedUserDefaultsManager().peekletEntries());
+
+  // Entries that another writer damaged are not silently replaced.
+  NTRSharedUserDefaultsManager settings;
+  ASSERT_TRUE(settings.sharedUserDefaults()->setObject(platform::bytesFromString("damaged"), "PeekletEntries"));
+  auto run = mainApp("add-widget-entry u1 n1");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("clear them first"), std::string::npos) << run.output;
+  EXPECT_EQ(settings.sharedUserDefaults()->dataForKey("PeekletEntries"), platform::bytesFromString("damaged"));
+  ASSERT_EQ(mainApp("clear-widget-entries add-widget-entry u1 n1").status, 0);
+  EXPECT_EQ(settings.peekletEntries()->size(), 1u);
+}
+
+}  // namespace
