@@ -12,9 +12,9 @@
 #include "fetcher/NFKSessionFetcherService.h"
 #include "platform/base/file_io.h"
 #include "platform/base/notification_center.h"
-#include "platform/base/uuid.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/run_loop.h"
+#include "platform/net/input_stream.h"
 
 using platform::Error;
 using platform::HttpHeaderFields;
@@ -251,6 +251,26 @@ std::int64_t NFKSessionUploadFetcher::fullUploadLength() const {
   return 0;
 }
 
+void NFKSessionUploadFetcher::setFileChunkReader(NFKSessionUploadFetcherFileChunkReader reader) {
+  std::lock_guard lock(uploadLock_);
+  fileChunkReader_ = std::move(reader);
+}
+
+platform::Expected<NFKData> NFKSessionUploadFetcher::readFileChunk(const std::filesystem::path& path,
+                                                                   std::int64_t offset, std::int64_t length) {
+  if (offset < 0 || length < 0) {
+    return uploadChunkUnavailableErrorWithDescription("Range invalid for upload file.  offset: " +
+                                                      std::to_string(offset) + "\tlength: " + std::to_string(length));
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return platform::posixError(errno, "open", path);
+  auto bytes = std::make_shared<platform::Bytes>();
+  auto failure = preadRange(fd, offset, length, *bytes);
+  ::close(fd);
+  if (failure) return *failure;
+  return NFKData(std::move(bytes));
+}
+
 std::optional<std::string> NFKSessionUploadFetcher::uploadMIMEType() const {
   std::lock_guard lock(uploadLock_);
   return uploadMIMEType_;
@@ -465,8 +485,8 @@ void NFKSessionUploadFetcher::uploadNextChunkWithOffset(std::int64_t offset, std
   subdataGenerating_ = true;
   std::weak_ptr<NFKSessionUploadFetcher> weak = self();
   generateChunkSubdataWithOffset(
-      chunk.offset, chunk.length, [weak, fetcher, chunk, fileSource](NFKData data, std::optional<Error> error) {
-        platform::DispatchQueue::main()->async([weak, fetcher, chunk, fileSource, data, error] {
+      chunk.offset, chunk.length, [weak, fetcher, chunk](NFKData data, std::optional<Error> error) {
+        platform::DispatchQueue::main()->async([weak, fetcher, chunk, data, error] {
           auto strong = weak.lock();
           if (!strong) return;
           strong->subdataGenerating_ = false;
@@ -475,15 +495,12 @@ void NFKSessionUploadFetcher::uploadNextChunkWithOffset(std::int64_t offset, std
                 nullptr, error ? *error : uploadChunkUnavailableErrorWithDescription("chunkData is nil"), true);
             return;
           }
-          bool written = false;
-          if (fileSource) {
-            auto path = std::filesystem::temp_directory_path() / ("NFKUpload_temp_" + platform::makeUUIDString());
-            if (platform::writeFileAtomically(path, *data)) {
-              fetcher->setBodyFileURL(Url::fileUrl(path));
-              written = true;
-            }
-          }
-          if (!written) fetcher->setBodyData(data);  // no file, or the file could not be written
+          // The transfer reads the produced buffer itself, through a stream: the bytes are not
+          // copied into the request, nor written to a temporary file and read back. A new stream
+          // over the same buffer serves a request that must be sent again (a redirect).
+          fetcher->setBodyStreamProvider([data](NFKSessionFetcherBodyStreamProviderResponse respond) {
+            respond(std::make_shared<platform::DataInputStream>(data));
+          });
           strong->beginChunkFetcher(fetcher, chunk.offset);
         });
       });
@@ -673,6 +690,7 @@ void NFKSessionUploadFetcher::destroyChunkFetcher() {
   fetcher->setProperties(std::move(props));
   fetcher->setRetryBlock(nullptr);
   fetcher->setSendProgressBlock(nullptr);
+  fetcher->setBodyStreamProvider(nullptr);  // lets the chunk's buffer go with its transfer
 }
 
 // ---- Producing chunk bytes
@@ -707,21 +725,22 @@ void NFKSessionUploadFetcher::generateChunkSubdataWithOffset(std::int64_t offset
     return;
   }
   if (fileURL) {
-    // Read with pread on a background queue: a file that shrank gives an error, not a fault.
-    platform::DispatchQueue::global()->async([fileURL, offset, length, response] {
+    NFKSessionUploadFetcherFileChunkReader reader;
+    {
+      std::lock_guard lock(uploadLock_);
+      reader = fileChunkReader_ ? fileChunkReader_ : &NFKSessionUploadFetcher::readFileChunk;
+    }
+    platform::DispatchQueue::global()->async([fileURL, offset, length, reader, response] {
       auto path = fileURL->filePath();
-      int fd = path ? ::open(path->c_str(), O_RDONLY | O_CLOEXEC) : -1;
-      if (fd < 0) {
-        response(nullptr, platform::posixError(errno ? errno : ENOENT, "open", path.value_or("")));
+      if (!path) {
+        response(nullptr, platform::posixError(ENOENT, "open", fileURL->absoluteString()));
         return;
       }
-      auto bytes = std::make_shared<platform::Bytes>();
-      auto failure = preadRange(fd, offset, length, *bytes);
-      ::close(fd);
-      if (failure) {
-        response(nullptr, *failure);
+      auto chunk = reader(*path, offset, length);
+      if (chunk) {
+        response(std::move(*chunk), std::nullopt);
       } else {
-        response(std::move(bytes), std::nullopt);
+        response(nullptr, chunk.error());
       }
     });
     return;
