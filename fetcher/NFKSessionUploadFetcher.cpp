@@ -75,7 +75,52 @@ std::optional<Error> preadRange(int fd, std::int64_t offset, std::int64_t length
   return std::nullopt;
 }
 
+// The body of one chunk's transfer: reads the chunk's buffer in place and lets go of it when the
+// transfer closes the stream, so that a finished chunk's bytes are freed however long others keep
+// the stream object.
+class ChunkBodyStream : public platform::InputStream {
+ public:
+  explicit ChunkBodyStream(NFKData data) : data_(std::move(data)) {}
+
+  void open() override {
+    if (status_ == platform::StreamStatus::NotOpen) {
+      status_ = data_->empty() ? platform::StreamStatus::AtEnd : platform::StreamStatus::Open;
+    }
+  }
+  void close() override {
+    status_ = platform::StreamStatus::Closed;
+    data_.reset();
+  }
+  ssize_t read(std::uint8_t* buffer, std::size_t maxLength) override {
+    if (status_ != platform::StreamStatus::Open && status_ != platform::StreamStatus::AtEnd) return -1;
+    std::size_t count = std::min(maxLength, data_->size() - offset_);
+    if (count > 0) std::memcpy(buffer, data_->data() + offset_, count);
+    offset_ += count;
+    if (offset_ == data_->size()) status_ = platform::StreamStatus::AtEnd;
+    return static_cast<ssize_t>(count);
+  }
+  bool hasBytesAvailable() const override { return status_ == platform::StreamStatus::Open && offset_ < data_->size(); }
+  platform::StreamStatus streamStatus() const override { return status_; }
+  std::optional<Error> streamError() const override { return std::nullopt; }
+
+ private:
+  NFKData data_;
+  std::size_t offset_ = 0;
+  platform::StreamStatus status_ = platform::StreamStatus::NotOpen;
+};
+
 }  // namespace
+
+// The next chunk of a file upload, read while the current one is sent. Once its bytes are ready
+// they wait here for their chunk, or go straight to the chunk that asked for them first.
+struct NFKSessionUploadFetcher::PrefetchedChunk {
+  std::int64_t offset = 0;
+  std::int64_t length = 0;
+  bool ready = false;
+  NFKData data;
+  std::optional<Error> error;
+  NFKSessionUploadFetcherDataProviderResponse waiter;
+};
 
 // ---- Creation
 
@@ -484,26 +529,94 @@ void NFKSessionUploadFetcher::uploadNextChunkWithOffset(std::int64_t offset, std
   }
   subdataGenerating_ = true;
   std::weak_ptr<NFKSessionUploadFetcher> weak = self();
-  generateChunkSubdataWithOffset(
-      chunk.offset, chunk.length, [weak, fetcher, chunk](NFKData data, std::optional<Error> error) {
-        platform::DispatchQueue::main()->async([weak, fetcher, chunk, data, error] {
-          auto strong = weak.lock();
-          if (!strong) return;
-          strong->subdataGenerating_ = false;
-          if (!data) {
-            strong->invokeFinalCallbackWithData(
-                nullptr, error ? *error : uploadChunkUnavailableErrorWithDescription("chunkData is nil"), true);
-            return;
-          }
-          // The transfer reads the produced buffer itself, through a stream: the bytes are not
-          // copied into the request, nor written to a temporary file and read back. A new stream
-          // over the same buffer serves a request that must be sent again (a redirect).
-          fetcher->setBodyStreamProvider([data](NFKSessionFetcherBodyStreamProviderResponse respond) {
-            respond(std::make_shared<platform::DataInputStream>(data));
-          });
-          strong->beginChunkFetcher(fetcher, chunk.offset);
-        });
+  NFKSessionUploadFetcherDataProviderResponse bytesReady = [weak, fetcher, chunk, fileSource](
+                                                               NFKData data, std::optional<Error> error) {
+    platform::DispatchQueue::main()->async([weak, fetcher, chunk, fileSource, data, error] {
+      auto strong = weak.lock();
+      if (!strong) return;
+      strong->subdataGenerating_ = false;
+      if (!data) {
+        strong->invokeFinalCallbackWithData(
+            nullptr, error ? *error : uploadChunkUnavailableErrorWithDescription("chunkData is nil"), true);
+        return;
+      }
+      // The transfer reads the produced buffer itself, through a stream: the bytes are not copied
+      // into the request, nor written to a temporary file and read back. A new stream over the
+      // same buffer serves a request that must be sent again (a redirect).
+      fetcher->setBodyStreamProvider([data](NFKSessionFetcherBodyStreamProviderResponse respond) {
+        respond(std::make_shared<ChunkBodyStream>(data));
       });
+      strong->beginChunkFetcher(fetcher, chunk.offset);
+      if (fileSource && chunk.command == "upload") strong->prefetchFileChunkAfter(chunk);
+    });
+  };
+  if (fileSource && takePrefetchedChunk(chunk, bytesReady)) return;
+  generateChunkSubdataWithOffset(chunk.offset, chunk.length, std::move(bytesReady));
+}
+
+// ---- Reading ahead in a file
+
+void NFKSessionUploadFetcher::prefetchFileChunkAfter(const NFKSessionUploadChunk& current) {
+  auto next = chunkForOffset(current.offset + current.length, chunkSize(), fullUploadLength(), uploadGranularity_, true);
+  if (next.length <= 0) return;
+  auto slot = std::make_shared<PrefetchedChunk>();
+  slot->offset = next.offset;
+  slot->length = next.length;
+  std::optional<Url> fileURL;
+  {
+    std::lock_guard lock(uploadLock_);
+    // Nothing is read ahead for an upload that is paused, stopped or over.
+    if (isPaused_ || !delegateCompletionHandler_ || !uploadLocationURL_ || !uploadFileURL_) return;
+    fileURL = uploadFileURL_;
+    prefetch_ = slot;
+  }
+  std::weak_ptr<NFKSessionUploadFetcher> weak = self();
+  readFileChunkInBackground(*fileURL, next.offset, next.length, [weak, slot](NFKData data, std::optional<Error> error) {
+    auto strong = weak.lock();
+    if (!strong) return;
+    NFKSessionUploadFetcherDataProviderResponse waiter;
+    {
+      std::lock_guard lock(strong->uploadLock_);
+      if (strong->prefetch_ != slot) return;  // dropped meanwhile: the bytes go now
+      if (slot->waiter) {
+        waiter = std::move(slot->waiter);
+        strong->prefetch_.reset();
+      } else {
+        slot->ready = true;
+        slot->data = std::move(data);
+        slot->error = std::move(error);
+      }
+    }
+    if (waiter) waiter(std::move(data), std::move(error));
+  });
+}
+
+bool NFKSessionUploadFetcher::takePrefetchedChunk(const NFKSessionUploadChunk& chunk,
+                                                  NFKSessionUploadFetcherDataProviderResponse& response) {
+  std::shared_ptr<PrefetchedChunk> slot;
+  {
+    std::lock_guard lock(uploadLock_);
+    slot = prefetch_;
+    // A read that another chunk already waits for stays its own.
+    if (!slot || slot->waiter) return false;
+    if (slot->offset != chunk.offset || slot->length != chunk.length) {
+      prefetch_.reset();  // the upload goes on elsewhere (after a query): the bytes are not needed
+      return false;
+    }
+    if (!slot->ready) {
+      slot->waiter = std::move(response);  // the read's end hands the bytes on
+      return true;
+    }
+    prefetch_.reset();
+  }
+  response(std::move(slot->data), std::move(slot->error));
+  return true;
+}
+
+void NFKSessionUploadFetcher::dropPrefetchedChunk() {
+  std::lock_guard lock(uploadLock_);
+  // A read that a chunk already waits for goes on: that chunk still begins when its bytes are ready.
+  if (prefetch_ && !prefetch_->waiter) prefetch_.reset();
 }
 
 void NFKSessionUploadFetcher::beginChunkFetcher(const std::shared_ptr<NFKSessionFetcher>& fetcher, std::int64_t offset) {
@@ -725,27 +838,32 @@ void NFKSessionUploadFetcher::generateChunkSubdataWithOffset(std::int64_t offset
     return;
   }
   if (fileURL) {
-    NFKSessionUploadFetcherFileChunkReader reader;
-    {
-      std::lock_guard lock(uploadLock_);
-      reader = fileChunkReader_ ? fileChunkReader_ : &NFKSessionUploadFetcher::readFileChunk;
-    }
-    platform::DispatchQueue::global()->async([fileURL, offset, length, reader, response] {
-      auto path = fileURL->filePath();
-      if (!path) {
-        response(nullptr, platform::posixError(ENOENT, "open", fileURL->absoluteString()));
-        return;
-      }
-      auto chunk = reader(*path, offset, length);
-      if (chunk) {
-        response(std::move(*chunk), std::nullopt);
-      } else {
-        response(nullptr, chunk.error());
-      }
-    });
+    readFileChunkInBackground(*fileURL, offset, length, std::move(response));
     return;
   }
   response(nullptr, std::nullopt);
+}
+
+void NFKSessionUploadFetcher::readFileChunkInBackground(const Url& fileURL, std::int64_t offset, std::int64_t length,
+                                                        NFKSessionUploadFetcherDataProviderResponse response) {
+  NFKSessionUploadFetcherFileChunkReader reader;
+  {
+    std::lock_guard lock(uploadLock_);
+    reader = fileChunkReader_ ? fileChunkReader_ : &NFKSessionUploadFetcher::readFileChunk;
+  }
+  platform::DispatchQueue::global()->async([fileURL, offset, length, reader, response] {
+    auto path = fileURL.filePath();
+    if (!path) {
+      response(nullptr, platform::posixError(ENOENT, "open", fileURL.absoluteString()));
+      return;
+    }
+    auto chunk = reader(*path, offset, length);
+    if (chunk) {
+      response(std::move(*chunk), std::nullopt);
+    } else {
+      response(nullptr, chunk.error());
+    }
+  });
 }
 
 // ---- Progress and the final callback
@@ -805,6 +923,7 @@ void NFKSessionUploadFetcher::releaseUploadAndBaseCallbacks() {
     delegateCompletionHandler_ = nullptr;
     uploadDataProvider_ = nullptr;
   }
+  dropPrefetchedChunk();
   releaseCallbacks();
 }
 
@@ -829,6 +948,7 @@ void NFKSessionUploadFetcher::pauseFetching() {
     isPaused_ = true;
   }
   destroyChunkFetcher();
+  dropPrefetchedChunk();
 }
 
 void NFKSessionUploadFetcher::resumeFetching() {

@@ -154,6 +154,16 @@ class NFKSessionUploadFetcher : public NFKSessionFetcher {
   void destroyChunkFetcher();
   void generateChunkSubdataWithOffset(std::int64_t offset, std::int64_t length,
                                       NFKSessionUploadFetcherDataProviderResponse response);
+  // Reading the next chunk of a file while the current one is sent: at most one chunk is read
+  // ahead, so no more than two chunks' bytes are held at a time.
+  struct PrefetchedChunk;
+  void readFileChunkInBackground(const platform::Url& fileURL, std::int64_t offset, std::int64_t length,
+                                 NFKSessionUploadFetcherDataProviderResponse response);
+  void prefetchFileChunkAfter(const NFKSessionUploadChunk& current);
+  // Hands the bytes read ahead for `chunk` to `response` (now, or when the read ends); false when
+  // nothing was read ahead for it.
+  bool takePrefetchedChunk(const NFKSessionUploadChunk& chunk, NFKSessionUploadFetcherDataProviderResponse& response);
+  void dropPrefetchedChunk();
   void attachSendProgressBlockToChunkFetcher(const std::shared_ptr<NFKSessionFetcher>& fetcher);
   void invokeDelegateWithDidSendBytes(std::int64_t bytesSent, std::int64_t totalBytesSent,
                                       std::int64_t totalBytesExpectedToSend);
@@ -168,6 +178,7 @@ class NFKSessionUploadFetcher : public NFKSessionFetcher {
   std::optional<platform::Url> uploadFileURL_;
   NFKSessionUploadFetcherDataProvider uploadDataProvider_;
   NFKSessionUploadFetcherFileChunkReader fileChunkReader_;
+  std::shared_ptr<PrefetchedChunk> prefetch_;
   std::optional<std::string> uploadMIMEType_;
   std::int64_t chunkSize_ = kNFKSessionUploadFetcherStandardChunkSize;
   std::optional<platform::Url> uploadLocationURL_;
