@@ -303,18 +303,56 @@ void NFKSessionUploadFetcher::setFileChunkReader(NFKSessionUploadFetcherFileChun
 
 platform::Expected<NFKData> NFKSessionUploadFetcher::readFileChunk(const std::filesystem::path& path,
                                                                    std::int64_t offset, std::int64_t length) {
+  return readFileChunkInto(path, offset, length, std::make_shared<platform::Bytes>());
+}
+
+platform::Expected<NFKData> NFKSessionUploadFetcher::readFileChunkInto(const std::filesystem::path& path,
+                                                                       std::int64_t offset, std::int64_t length,
+                                                                       std::shared_ptr<platform::Bytes> buffer) {
   if (offset < 0 || length < 0) {
     return uploadChunkUnavailableErrorWithDescription("Range invalid for upload file.  offset: " +
                                                       std::to_string(offset) + "\tlength: " + std::to_string(length));
   }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return platform::posixError(errno, "open", path);
-  auto bytes = std::make_shared<platform::Bytes>();
-  auto failure = preadRange(fd, offset, length, *bytes);
+  auto failure = preadRange(fd, offset, length, *buffer);
   ::close(fd);
   if (failure) return *failure;
-  return NFKData(std::move(bytes));
+  return NFKData(std::move(buffer));
 }
+
+// Chunk buffers of one file upload, kept for reuse: with one chunk sent and one read ahead, two
+// buffers serve the whole upload, and its memory does not depend on how the allocator treats a
+// stream of large blocks freed on other threads.
+class NFKSessionUploadFetcher::ChunkBufferPool : public std::enable_shared_from_this<ChunkBufferPool> {
+ public:
+  static constexpr std::size_t kSpareBuffers = 2;
+
+  // A buffer whose storage comes back here when its last holder lets go.
+  std::shared_ptr<platform::Bytes> take() {
+    std::unique_ptr<platform::Bytes> buffer;
+    {
+      std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        buffer = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    if (!buffer) buffer = std::make_unique<platform::Bytes>();
+    std::weak_ptr<ChunkBufferPool> weak = weak_from_this();
+    return std::shared_ptr<platform::Bytes>(buffer.release(), [weak](platform::Bytes* released) {
+      std::unique_ptr<platform::Bytes> owned(released);
+      if (auto pool = weak.lock()) {
+        std::lock_guard lock(pool->mutex_);
+        if (pool->spare_.size() < kSpareBuffers) pool->spare_.push_back(std::move(owned));
+      }
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<platform::Bytes>> spare_;
+};
 
 std::optional<std::string> NFKSessionUploadFetcher::uploadMIMEType() const {
   std::lock_guard lock(uploadLock_);
@@ -849,7 +887,13 @@ void NFKSessionUploadFetcher::readFileChunkInBackground(const Url& fileURL, std:
   NFKSessionUploadFetcherFileChunkReader reader;
   {
     std::lock_guard lock(uploadLock_);
-    reader = fileChunkReader_ ? fileChunkReader_ : &NFKSessionUploadFetcher::readFileChunk;
+    reader = fileChunkReader_;
+    if (!reader) {
+      if (!chunkBuffers_) chunkBuffers_ = std::make_shared<ChunkBufferPool>();
+      reader = [pool = chunkBuffers_](const std::filesystem::path& path, std::int64_t offset, std::int64_t length) {
+        return readFileChunkInto(path, offset, length, pool->take());
+      };
+    }
   }
   platform::DispatchQueue::global()->async([fileURL, offset, length, reader, response] {
     auto path = fileURL.filePath();
@@ -922,6 +966,7 @@ void NFKSessionUploadFetcher::releaseUploadAndBaseCallbacks() {
     delegateCallbackQueue_.reset();
     delegateCompletionHandler_ = nullptr;
     uploadDataProvider_ = nullptr;
+    chunkBuffers_.reset();  // spare buffers go; buffers still in use are freed by their last holder
   }
   dropPrefetchedChunk();
   releaseCallbacks();

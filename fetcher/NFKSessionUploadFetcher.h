@@ -157,6 +157,9 @@ class NFKSessionUploadFetcher : public NFKSessionFetcher {
   // Reading the next chunk of a file while the current one is sent: at most one chunk is read
   // ahead, so no more than two chunks' bytes are held at a time.
   struct PrefetchedChunk;
+  class ChunkBufferPool;
+  static platform::Expected<NFKData> readFileChunkInto(const std::filesystem::path& path, std::int64_t offset,
+                                                       std::int64_t length, std::shared_ptr<platform::Bytes> buffer);
   void readFileChunkInBackground(const platform::Url& fileURL, std::int64_t offset, std::int64_t length,
                                  NFKSessionUploadFetcherDataProviderResponse response);
   void prefetchFileChunkAfter(const NFKSessionUploadChunk& current);
@@ -179,6 +182,7 @@ class NFKSessionUploadFetcher : public NFKSessionFetcher {
   NFKSessionUploadFetcherDataProvider uploadDataProvider_;
   NFKSessionUploadFetcherFileChunkReader fileChunkReader_;
   std::shared_ptr<PrefetchedChunk> prefetch_;
+  std::shared_ptr<ChunkBufferPool> chunkBuffers_;
   std::optional<std::string> uploadMIMEType_;
   std::int64_t chunkSize_ = kNFKSessionUploadFetcherStandardChunkSize;
   std::optional<platform::Url> uploadLocationURL_;
