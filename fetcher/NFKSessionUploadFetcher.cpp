@@ -12,9 +12,9 @@
 #include "fetcher/NFKSessionFetcherService.h"
 #include "platform/base/file_io.h"
 #include "platform/base/notification_center.h"
-#include "platform/base/uuid.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/run_loop.h"
+#include "platform/net/input_stream.h"
 
 using platform::Error;
 using platform::HttpHeaderFields;
@@ -75,7 +75,52 @@ std::optional<Error> preadRange(int fd, std::int64_t offset, std::int64_t length
   return std::nullopt;
 }
 
+// The body of one chunk's transfer: reads the chunk's buffer in place and lets go of it when the
+// transfer closes the stream, so that a finished chunk's bytes are freed however long others keep
+// the stream object.
+class ChunkBodyStream : public platform::InputStream {
+ public:
+  explicit ChunkBodyStream(NFKData data) : data_(std::move(data)) {}
+
+  void open() override {
+    if (status_ == platform::StreamStatus::NotOpen) {
+      status_ = data_->empty() ? platform::StreamStatus::AtEnd : platform::StreamStatus::Open;
+    }
+  }
+  void close() override {
+    status_ = platform::StreamStatus::Closed;
+    data_.reset();
+  }
+  ssize_t read(std::uint8_t* buffer, std::size_t maxLength) override {
+    if (status_ != platform::StreamStatus::Open && status_ != platform::StreamStatus::AtEnd) return -1;
+    std::size_t count = std::min(maxLength, data_->size() - offset_);
+    if (count > 0) std::memcpy(buffer, data_->data() + offset_, count);
+    offset_ += count;
+    if (offset_ == data_->size()) status_ = platform::StreamStatus::AtEnd;
+    return static_cast<ssize_t>(count);
+  }
+  bool hasBytesAvailable() const override { return status_ == platform::StreamStatus::Open && offset_ < data_->size(); }
+  platform::StreamStatus streamStatus() const override { return status_; }
+  std::optional<Error> streamError() const override { return std::nullopt; }
+
+ private:
+  NFKData data_;
+  std::size_t offset_ = 0;
+  platform::StreamStatus status_ = platform::StreamStatus::NotOpen;
+};
+
 }  // namespace
+
+// The next chunk of a file upload, read while the current one is sent. Once its bytes are ready
+// they wait here for their chunk, or go straight to the chunk that asked for them first.
+struct NFKSessionUploadFetcher::PrefetchedChunk {
+  std::int64_t offset = 0;
+  std::int64_t length = 0;
+  bool ready = false;
+  NFKData data;
+  std::optional<Error> error;
+  NFKSessionUploadFetcherDataProviderResponse waiter;
+};
 
 // ---- Creation
 
@@ -250,6 +295,64 @@ std::int64_t NFKSessionUploadFetcher::fullUploadLength() const {
   }
   return 0;
 }
+
+void NFKSessionUploadFetcher::setFileChunkReader(NFKSessionUploadFetcherFileChunkReader reader) {
+  std::lock_guard lock(uploadLock_);
+  fileChunkReader_ = std::move(reader);
+}
+
+platform::Expected<NFKData> NFKSessionUploadFetcher::readFileChunk(const std::filesystem::path& path,
+                                                                   std::int64_t offset, std::int64_t length) {
+  return readFileChunkInto(path, offset, length, std::make_shared<platform::Bytes>());
+}
+
+platform::Expected<NFKData> NFKSessionUploadFetcher::readFileChunkInto(const std::filesystem::path& path,
+                                                                       std::int64_t offset, std::int64_t length,
+                                                                       std::shared_ptr<platform::Bytes> buffer) {
+  if (offset < 0 || length < 0) {
+    return uploadChunkUnavailableErrorWithDescription("Range invalid for upload file.  offset: " +
+                                                      std::to_string(offset) + "\tlength: " + std::to_string(length));
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return platform::posixError(errno, "open", path);
+  auto failure = preadRange(fd, offset, length, *buffer);
+  ::close(fd);
+  if (failure) return *failure;
+  return NFKData(std::move(buffer));
+}
+
+// Chunk buffers of one file upload, kept for reuse: with one chunk sent and one read ahead, two
+// buffers serve the whole upload, and its memory does not depend on how the allocator treats a
+// stream of large blocks freed on other threads.
+class NFKSessionUploadFetcher::ChunkBufferPool : public std::enable_shared_from_this<ChunkBufferPool> {
+ public:
+  static constexpr std::size_t kSpareBuffers = 2;
+
+  // A buffer whose storage comes back here when its last holder lets go.
+  std::shared_ptr<platform::Bytes> take() {
+    std::unique_ptr<platform::Bytes> buffer;
+    {
+      std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        buffer = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    if (!buffer) buffer = std::make_unique<platform::Bytes>();
+    std::weak_ptr<ChunkBufferPool> weak = weak_from_this();
+    return std::shared_ptr<platform::Bytes>(buffer.release(), [weak](platform::Bytes* released) {
+      std::unique_ptr<platform::Bytes> owned(released);
+      if (auto pool = weak.lock()) {
+        std::lock_guard lock(pool->mutex_);
+        if (pool->spare_.size() < kSpareBuffers) pool->spare_.push_back(std::move(owned));
+      }
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<platform::Bytes>> spare_;
+};
 
 std::optional<std::string> NFKSessionUploadFetcher::uploadMIMEType() const {
   std::lock_guard lock(uploadLock_);
@@ -464,29 +567,94 @@ void NFKSessionUploadFetcher::uploadNextChunkWithOffset(std::int64_t offset, std
   }
   subdataGenerating_ = true;
   std::weak_ptr<NFKSessionUploadFetcher> weak = self();
-  generateChunkSubdataWithOffset(
-      chunk.offset, chunk.length, [weak, fetcher, chunk, fileSource](NFKData data, std::optional<Error> error) {
-        platform::DispatchQueue::main()->async([weak, fetcher, chunk, fileSource, data, error] {
-          auto strong = weak.lock();
-          if (!strong) return;
-          strong->subdataGenerating_ = false;
-          if (!data) {
-            strong->invokeFinalCallbackWithData(
-                nullptr, error ? *error : uploadChunkUnavailableErrorWithDescription("chunkData is nil"), true);
-            return;
-          }
-          bool written = false;
-          if (fileSource) {
-            auto path = std::filesystem::temp_directory_path() / ("NFKUpload_temp_" + platform::makeUUIDString());
-            if (platform::writeFileAtomically(path, *data)) {
-              fetcher->setBodyFileURL(Url::fileUrl(path));
-              written = true;
-            }
-          }
-          if (!written) fetcher->setBodyData(data);  // no file, or the file could not be written
-          strong->beginChunkFetcher(fetcher, chunk.offset);
-        });
+  NFKSessionUploadFetcherDataProviderResponse bytesReady = [weak, fetcher, chunk, fileSource](
+                                                               NFKData data, std::optional<Error> error) {
+    platform::DispatchQueue::main()->async([weak, fetcher, chunk, fileSource, data, error] {
+      auto strong = weak.lock();
+      if (!strong) return;
+      strong->subdataGenerating_ = false;
+      if (!data) {
+        strong->invokeFinalCallbackWithData(
+            nullptr, error ? *error : uploadChunkUnavailableErrorWithDescription("chunkData is nil"), true);
+        return;
+      }
+      // The transfer reads the produced buffer itself, through a stream: the bytes are not copied
+      // into the request, nor written to a temporary file and read back. A new stream over the
+      // same buffer serves a request that must be sent again (a redirect).
+      fetcher->setBodyStreamProvider([data](NFKSessionFetcherBodyStreamProviderResponse respond) {
+        respond(std::make_shared<ChunkBodyStream>(data));
       });
+      strong->beginChunkFetcher(fetcher, chunk.offset);
+      if (fileSource && chunk.command == "upload") strong->prefetchFileChunkAfter(chunk);
+    });
+  };
+  if (fileSource && takePrefetchedChunk(chunk, bytesReady)) return;
+  generateChunkSubdataWithOffset(chunk.offset, chunk.length, std::move(bytesReady));
+}
+
+// ---- Reading ahead in a file
+
+void NFKSessionUploadFetcher::prefetchFileChunkAfter(const NFKSessionUploadChunk& current) {
+  auto next = chunkForOffset(current.offset + current.length, chunkSize(), fullUploadLength(), uploadGranularity_, true);
+  if (next.length <= 0) return;
+  auto slot = std::make_shared<PrefetchedChunk>();
+  slot->offset = next.offset;
+  slot->length = next.length;
+  std::optional<Url> fileURL;
+  {
+    std::lock_guard lock(uploadLock_);
+    // Nothing is read ahead for an upload that is paused, stopped or over.
+    if (isPaused_ || !delegateCompletionHandler_ || !uploadLocationURL_ || !uploadFileURL_) return;
+    fileURL = uploadFileURL_;
+    prefetch_ = slot;
+  }
+  std::weak_ptr<NFKSessionUploadFetcher> weak = self();
+  readFileChunkInBackground(*fileURL, next.offset, next.length, [weak, slot](NFKData data, std::optional<Error> error) {
+    auto strong = weak.lock();
+    if (!strong) return;
+    NFKSessionUploadFetcherDataProviderResponse waiter;
+    {
+      std::lock_guard lock(strong->uploadLock_);
+      if (strong->prefetch_ != slot) return;  // dropped meanwhile: the bytes go now
+      if (slot->waiter) {
+        waiter = std::move(slot->waiter);
+        strong->prefetch_.reset();
+      } else {
+        slot->ready = true;
+        slot->data = std::move(data);
+        slot->error = std::move(error);
+      }
+    }
+    if (waiter) waiter(std::move(data), std::move(error));
+  });
+}
+
+bool NFKSessionUploadFetcher::takePrefetchedChunk(const NFKSessionUploadChunk& chunk,
+                                                  NFKSessionUploadFetcherDataProviderResponse& response) {
+  std::shared_ptr<PrefetchedChunk> slot;
+  {
+    std::lock_guard lock(uploadLock_);
+    slot = prefetch_;
+    // A read that another chunk already waits for stays its own.
+    if (!slot || slot->waiter) return false;
+    if (slot->offset != chunk.offset || slot->length != chunk.length) {
+      prefetch_.reset();  // the upload goes on elsewhere (after a query): the bytes are not needed
+      return false;
+    }
+    if (!slot->ready) {
+      slot->waiter = std::move(response);  // the read's end hands the bytes on
+      return true;
+    }
+    prefetch_.reset();
+  }
+  response(std::move(slot->data), std::move(slot->error));
+  return true;
+}
+
+void NFKSessionUploadFetcher::dropPrefetchedChunk() {
+  std::lock_guard lock(uploadLock_);
+  // A read that a chunk already waits for goes on: that chunk still begins when its bytes are ready.
+  if (prefetch_ && !prefetch_->waiter) prefetch_.reset();
 }
 
 void NFKSessionUploadFetcher::beginChunkFetcher(const std::shared_ptr<NFKSessionFetcher>& fetcher, std::int64_t offset) {
@@ -673,6 +841,7 @@ void NFKSessionUploadFetcher::destroyChunkFetcher() {
   fetcher->setProperties(std::move(props));
   fetcher->setRetryBlock(nullptr);
   fetcher->setSendProgressBlock(nullptr);
+  fetcher->setBodyStreamProvider(nullptr);  // lets the chunk's buffer go with its transfer
 }
 
 // ---- Producing chunk bytes
@@ -707,26 +876,38 @@ void NFKSessionUploadFetcher::generateChunkSubdataWithOffset(std::int64_t offset
     return;
   }
   if (fileURL) {
-    // Read with pread on a background queue: a file that shrank gives an error, not a fault.
-    platform::DispatchQueue::global()->async([fileURL, offset, length, response] {
-      auto path = fileURL->filePath();
-      int fd = path ? ::open(path->c_str(), O_RDONLY | O_CLOEXEC) : -1;
-      if (fd < 0) {
-        response(nullptr, platform::posixError(errno ? errno : ENOENT, "open", path.value_or("")));
-        return;
-      }
-      auto bytes = std::make_shared<platform::Bytes>();
-      auto failure = preadRange(fd, offset, length, *bytes);
-      ::close(fd);
-      if (failure) {
-        response(nullptr, *failure);
-      } else {
-        response(std::move(bytes), std::nullopt);
-      }
-    });
+    readFileChunkInBackground(*fileURL, offset, length, std::move(response));
     return;
   }
   response(nullptr, std::nullopt);
+}
+
+void NFKSessionUploadFetcher::readFileChunkInBackground(const Url& fileURL, std::int64_t offset, std::int64_t length,
+                                                        NFKSessionUploadFetcherDataProviderResponse response) {
+  NFKSessionUploadFetcherFileChunkReader reader;
+  {
+    std::lock_guard lock(uploadLock_);
+    reader = fileChunkReader_;
+    if (!reader) {
+      if (!chunkBuffers_) chunkBuffers_ = std::make_shared<ChunkBufferPool>();
+      reader = [pool = chunkBuffers_](const std::filesystem::path& path, std::int64_t offset, std::int64_t length) {
+        return readFileChunkInto(path, offset, length, pool->take());
+      };
+    }
+  }
+  platform::DispatchQueue::global()->async([fileURL, offset, length, reader, response] {
+    auto path = fileURL.filePath();
+    if (!path) {
+      response(nullptr, platform::posixError(ENOENT, "open", fileURL.absoluteString()));
+      return;
+    }
+    auto chunk = reader(*path, offset, length);
+    if (chunk) {
+      response(std::move(*chunk), std::nullopt);
+    } else {
+      response(nullptr, chunk.error());
+    }
+  });
 }
 
 // ---- Progress and the final callback
@@ -785,7 +966,9 @@ void NFKSessionUploadFetcher::releaseUploadAndBaseCallbacks() {
     delegateCallbackQueue_.reset();
     delegateCompletionHandler_ = nullptr;
     uploadDataProvider_ = nullptr;
+    chunkBuffers_.reset();  // spare buffers go; buffers still in use are freed by their last holder
   }
+  dropPrefetchedChunk();
   releaseCallbacks();
 }
 
@@ -810,6 +993,7 @@ void NFKSessionUploadFetcher::pauseFetching() {
     isPaused_ = true;
   }
   destroyChunkFetcher();
+  dropPrefetchedChunk();
 }
 
 void NFKSessionUploadFetcher::resumeFetching() {

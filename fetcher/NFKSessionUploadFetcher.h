@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,12 @@ using NFKSessionUploadFetcherDataProviderResponse = std::function<void(NFKData d
 // Called with (offset, length, response); must call the response once.
 using NFKSessionUploadFetcherDataProvider =
     std::function<void(std::int64_t offset, std::int64_t length, NFKSessionUploadFetcherDataProviderResponse response)>;
+
+// Reads one chunk of a file source: `length` bytes at `offset`, into one new buffer that the chunk's
+// transfer then reads from; an error when the file cannot be read or ends before the range. Called
+// on a background queue.
+using NFKSessionUploadFetcherFileChunkReader = std::function<platform::Expected<NFKData>(
+    const std::filesystem::path& path, std::int64_t offset, std::int64_t length)>;
 
 // One planned chunk: where it starts, how long it is and the command that carries it.
 struct NFKSessionUploadChunk {
@@ -78,6 +85,10 @@ class NFKSessionUploadFetcher : public NFKSessionFetcher {
   void setUploadFileLength(std::int64_t length);
   void setLocationURL(std::optional<platform::Url> location, std::string uploadMIMEType, std::int64_t chunkSize);
   std::int64_t fullUploadLength() const;
+  // How chunks of a file source are read; readFileChunk (pread, never a mapping) unless replaced.
+  void setFileChunkReader(NFKSessionUploadFetcherFileChunkReader reader);
+  static platform::Expected<NFKData> readFileChunk(const std::filesystem::path& path, std::int64_t offset,
+                                                   std::int64_t length);
 
   std::optional<std::string> uploadMIMEType() const;
   std::int64_t chunkSize() const;
@@ -143,6 +154,19 @@ class NFKSessionUploadFetcher : public NFKSessionFetcher {
   void destroyChunkFetcher();
   void generateChunkSubdataWithOffset(std::int64_t offset, std::int64_t length,
                                       NFKSessionUploadFetcherDataProviderResponse response);
+  // Reading the next chunk of a file while the current one is sent: at most one chunk is read
+  // ahead, so no more than two chunks' bytes are held at a time.
+  struct PrefetchedChunk;
+  class ChunkBufferPool;
+  static platform::Expected<NFKData> readFileChunkInto(const std::filesystem::path& path, std::int64_t offset,
+                                                       std::int64_t length, std::shared_ptr<platform::Bytes> buffer);
+  void readFileChunkInBackground(const platform::Url& fileURL, std::int64_t offset, std::int64_t length,
+                                 NFKSessionUploadFetcherDataProviderResponse response);
+  void prefetchFileChunkAfter(const NFKSessionUploadChunk& current);
+  // Hands the bytes read ahead for `chunk` to `response` (now, or when the read ends); false when
+  // nothing was read ahead for it.
+  bool takePrefetchedChunk(const NFKSessionUploadChunk& chunk, NFKSessionUploadFetcherDataProviderResponse& response);
+  void dropPrefetchedChunk();
   void attachSendProgressBlockToChunkFetcher(const std::shared_ptr<NFKSessionFetcher>& fetcher);
   void invokeDelegateWithDidSendBytes(std::int64_t bytesSent, std::int64_t totalBytesSent,
                                       std::int64_t totalBytesExpectedToSend);
@@ -156,6 +180,9 @@ class NFKSessionUploadFetcher : public NFKSessionFetcher {
   NFKData uploadData_;
   std::optional<platform::Url> uploadFileURL_;
   NFKSessionUploadFetcherDataProvider uploadDataProvider_;
+  NFKSessionUploadFetcherFileChunkReader fileChunkReader_;
+  std::shared_ptr<PrefetchedChunk> prefetch_;
+  std::shared_ptr<ChunkBufferPool> chunkBuffers_;
   std::optional<std::string> uploadMIMEType_;
   std::int64_t chunkSize_ = kNFKSessionUploadFetcherStandardChunkSize;
   std::optional<platform::Url> uploadLocationURL_;

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 
 #include "platform/dispatch/run_main_loop.h"
@@ -182,6 +184,51 @@ TEST_F(NFKSessionUploadFetcherTest, FileUploadResumesAfterDroppedConnectionAtRep
   }
   EXPECT_TRUE(resumedAtReported);
   EXPECT_EQ(temporaryChunkFiles(), tempFilesBefore_);
+  std::filesystem::remove(path);
+}
+
+TEST_F(NFKSessionUploadFetcherTest, FileChunksAreReadOnceWithAtMostTwoBuffersAlive) {
+  // Ten chunks of 64 KiB, the last with a small tail folded in.
+  auto bytes = patternBytes(10 * 65536 + 100);
+  auto path = writeSourceFile(bytes);
+  auto upload = makeUpload(65536);
+  upload->setUploadFileURL(platform::Url::fileUrl(path));
+  struct Buffers {
+    std::mutex mutex;
+    int alive = 0;
+    int mostAlive = 0;
+    std::vector<std::int64_t> offsets;
+  };
+  auto buffers = std::make_shared<Buffers>();
+  // The real reader, with each buffer it gives out counted until its last holder lets it go.
+  upload->setFileChunkReader([buffers](const std::filesystem::path& file, std::int64_t offset,
+                                       std::int64_t length) -> platform::Expected<NFKData> {
+    auto read = NFKSessionUploadFetcher::readFileChunk(file, offset, length);
+    if (!read) return read;
+    std::lock_guard lock(buffers->mutex);
+    buffers->offsets.push_back(offset);
+    buffers->mostAlive = std::max(buffers->mostAlive, ++buffers->alive);
+    NFKData inner = *read;
+    return NFKData(inner.get(), [buffers, inner](const platform::Bytes*) {
+      std::lock_guard lock(buffers->mutex);
+      --buffers->alive;
+    });
+  });
+  auto result = run(upload);
+  ASSERT_FALSE(result->error) << result->error->description();
+  EXPECT_EQ(server_->receivedSHA256(server_->uploadIDs().front()), platform::lowercaseHex(platform::sha256(bytes)));
+  EXPECT_TRUE(platform::runMainLoopUntil(
+      [&] {
+        std::lock_guard lock(buffers->mutex);
+        return buffers->alive == 0;
+      },
+      5))
+      << "chunk buffers outlive the upload";
+  std::lock_guard lock(buffers->mutex);
+  EXPECT_LE(buffers->mostAlive, 2);
+  std::vector<std::int64_t> expected;
+  for (std::int64_t offset = 0; offset < 10 * 65536; offset += 65536) expected.push_back(offset);
+  EXPECT_EQ(buffers->offsets, expected);  // each chunk read once, in order
   std::filesystem::remove(path);
 }
 
