@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/base/uuid.h"
@@ -238,12 +240,7 @@ Expected<void> SqliteStore::prepareSchema(const StoreOptions& options) {
     stored = std::move(*metadata);
   }
 
-  {
-    auto mode = connection.prepare("PRAGMA journal_mode=WAL", false);
-    if (!mode) return mode.error();
-    if (mode->step() != SQLITE_ROW || mode->textColumn(0) != "wal")
-      return connection.error(StoreErrorCode::StoreFailed, "Cannot switch the store to WAL mode");
-  }
+  if (auto wal = switchToWal(options); !wal) return wal.error();
   // A save that reports success is on disk: the log is synced at every commit.
   if (auto synchronous = connection.exec("PRAGMA synchronous=FULL"); !synchronous) return synchronous.error();
 
@@ -277,6 +274,27 @@ Expected<void> SqliteStore::prepareSchema(const StoreOptions& options) {
   }
   if (auto written = writeMetadata(); !written) return written.error();
   return transaction.commit();
+}
+
+Expected<void> SqliteStore::switchToWal(const StoreOptions& options) {
+  auto& connection = *connection_;
+  // SQLite does not call the busy handler for this switch when another connection holds a lock
+  // it waits on (it would deadlock), so a busy answer is retried here, with back-off, for as long
+  // as the busy timeout allows. Two processes opening a new store at once meet this.
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(std::lround(std::clamp(options.busyTimeoutSeconds, 0.0, 3600.0) * 1000));
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    auto mode = connection.prepare("PRAGMA journal_mode=WAL", false);
+    if (!mode) return mode.error();
+    const int step = mode->step();
+    if (step == SQLITE_ROW && mode->textColumn(0) == "wal") return {};
+    const bool busy = step == SQLITE_BUSY || step == SQLITE_LOCKED;
+    if (!busy || std::chrono::steady_clock::now() + pause > deadline)
+      return connection.error(StoreErrorCode::StoreFailed, "Cannot switch the store to WAL mode");
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
 }
 
 Expected<void> SqliteStore::createSchema() {

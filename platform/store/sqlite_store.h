@@ -63,6 +63,7 @@ class SqliteStore {
               std::unique_ptr<SqliteConnection> connection);
 
   Expected<void> prepareSchema(const StoreOptions& options);
+  Expected<void> switchToWal(const StoreOptions& options);
   Expected<void> createSchema();
   Expected<void> migrate(const StoreMetadata& stored);
   Expected<void> writeMetadata();
