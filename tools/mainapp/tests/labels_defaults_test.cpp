@@ -1,69 +1,16 @@
 // The stand-in main app's labels and shared settings, read back by the notes store's own classes.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
 #include "platform/base/user_defaults.h"
 #include "Source/Model/NTRTopLevelNode.h"
 #include "Source/Store/NTRLabelStore.h"
 #include "Source/Store/NTRSharedUserDefaultsManager.h"
 #include "Source/Store/NTRStoreManager.h"
+#include "tools/mainapp/tests/mainapp_fixture.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
+using mainapp_test::Outcome;
 
-class MainAppSettingsTest : public ::testing::Test {
- protected:
-  MainAppSettingsTest() {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("mainapp_settings_test_" + std::to_string(::getpid()) + "_" + test->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_ / "home");
-    ::setenv("VELL_HOME", (folder_ / "home").c_str(), 1);
-    ::setenv("VELL_PREFERENCES_DIR", (folder_ / "preferences").c_str(), 1);
-    ::setenv("VELL_APP_GROUP_CONTAINER", container().c_str(), 1);
-    ::setenv("VELL_MAIN_BUNDLE", VELL_MAINAPP_BUNDLE, 1);
-  }
-  ~MainAppSettingsTest() override { std::filesystem::remove_all(folder_); }
-
-  std::filesystem::path container() const { return folder_ / "container"; }
-
-  // Runs the stand-in main app on the container with these arguments (quoted for the shell).
-  Outcome mainApp(const std::string& arguments) {
-    const std::string command =
-        std::string("'") + VELL_MAINAPP + "' --container '" + container().string() + "' " + arguments + " 2>&1";
-    Outcome run;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-      const int status = ::pclose(pipe);
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return run;
-  }
-
-  // The store as an extension opens it.
-  std::shared_ptr<NTRStoreManager> openStore() {
-    auto manager = std::make_shared<NTRStoreManager>();
-    std::optional<platform::Error> error;
-    manager->setupStore(false, error);
-    EXPECT_FALSE(error) << error->description();
-    return manager;
-  }
-
-  std::filesystem::path folder_;
-};
+using MainAppSettingsTest = mainapp_test::MainAppFixture;
 
 TEST_F(MainAppSettingsTest, LabelsAndNoteLabelsReachTheStore) {
   auto run = mainApp("create-store add-account u1 a@example.com add-account u2 b@example.com "

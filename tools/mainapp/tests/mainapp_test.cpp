@@ -1,54 +1,13 @@
 // The stand-in main app prepares a container whose store the extensions' store stack opens.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
 #include "platform/base/file_manager.h"
 #include "Source/Store/NTRStoreManager.h"
+#include "tools/mainapp/tests/mainapp_fixture.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
+using mainapp_test::Outcome;
 
-class MainAppTest : public ::testing::Test {
- protected:
-  MainAppTest() {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::temp_directory_path() / ("mainapp_test_" + std::to_string(::getpid()) + "_" + test->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_ / "home");
-    ::setenv("VELL_HOME", (folder_ / "home").c_str(), 1);
-    ::setenv("VELL_APP_GROUP_CONTAINER", container().c_str(), 1);
-  }
-  ~MainAppTest() override { std::filesystem::remove_all(folder_); }
-
-  std::filesystem::path container() const { return folder_ / "container"; }
-
-  // Runs the stand-in main app on the container with these arguments.
-  Outcome mainApp(const std::string& arguments) {
-    const std::string command =
-        std::string("'") + VELL_MAINAPP + "' --container '" + container().string() + "' " + arguments + " 2>&1";
-    Outcome run;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-      const int status = ::pclose(pipe);
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return run;
-  }
-
-  std::filesystem::path folder_;
-};
+using MainAppTest = mainapp_test::MainAppFixture;
 
 TEST_F(MainAppTest, ItsContainerOpensWithoutCreation) {
   auto run = mainApp("create-store add-account u1 Ada@Example.com add-account u2 bo@example.com add-account u1 x@example.com");
@@ -58,7 +17,6 @@ TEST_F(MainAppTest, ItsContainerOpensWithoutCreation) {
   EXPECT_NE(run.output.find("Account u1 is already there (ada@example.com)"), std::string::npos);
 
   // The store stack of an extension, from a bundle that holds the model, creation not allowed.
-  ::setenv("VELL_MAIN_BUNDLE", VELL_MAINAPP_BUNDLE, 1);
   NTRStoreManager manager;
   std::optional<platform::Error> error;
   manager.setupStore(false, error);

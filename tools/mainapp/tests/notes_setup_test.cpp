@@ -1,13 +1,4 @@
 // The stand-in main app adds notes, lists and images that the extensions' store stack then reads.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
 #include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
 #include "platform/base/image.h"
@@ -15,45 +6,17 @@
 #include "Source/Store/NTRBlobStore.h"
 #include "Source/Store/NTRNodeStore.h"
 #include "Source/Store/NTRStoreManager.h"
+#include "tools/mainapp/tests/mainapp_fixture.h"
 
 namespace {
 
+using mainapp_test::Outcome;
+
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
-
-class AddNoteTest : public ::testing::Test {
+class AddNoteTest : public mainapp_test::MainAppFixture {
  protected:
-  AddNoteTest() {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::temp_directory_path() / ("notes_setup_test_" + std::to_string(::getpid()) + "_" + test->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "home");
-    ::setenv("VELL_HOME", (folder_ / "home").c_str(), 1);
-    ::setenv("VELL_APP_GROUP_CONTAINER", container().c_str(), 1);
-    ::setenv("VELL_MAIN_BUNDLE", VELL_MAINAPP_BUNDLE, 1);
-    ::setenv("VELL_SCREEN_SCALE", "2", 1);
-  }
-  ~AddNoteTest() override { fs::remove_all(folder_); }
-
-  fs::path container() const { return folder_ / "container"; }
-
-  Outcome mainApp(const std::string& arguments) {
-    const std::string command =
-        std::string("'") + VELL_MAINAPP + "' --container '" + container().string() + "' " + arguments + " 2>&1";
-    Outcome run;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-      const int status = ::pclose(pipe);
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return run;
-  }
+  AddNoteTest() { ::setenv("VELL_SCREEN_SCALE", "2", 1); }
 
   // A picture file of that size.
   std::string picture(const std::string& name, int width, int height, bool png = false) {
@@ -64,16 +27,6 @@ class AddNoteTest : public ::testing::Test {
     return path.string();
   }
 
-  // The store as an extension opens it.
-  std::shared_ptr<NTRStoreManager> openStore() {
-    auto manager = std::make_shared<NTRStoreManager>();
-    std::optional<platform::Error> error;
-    manager->setupStore(false, error);
-    EXPECT_FALSE(error);
-    return manager;
-  }
-
-  fs::path folder_;
 };
 
 TEST_F(AddNoteTest, NotesListsAndImagesLandInTheStoreAndTheContainer) {

@@ -1,0 +1,70 @@
+// A fixture that runs the stand-in main app as a program on a container of its own: each test
+// gets a fresh folder with a home, preferences and the container, and the environment points the
+// store classes of the test itself at the same places.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Source/Store/NTRStoreManager.h"
+
+namespace mainapp_test {
+
+struct Outcome {
+  int status = -1;
+  std::string output;  // standard output and standard error
+};
+
+class MainAppFixture : public ::testing::Test {
+ protected:
+  MainAppFixture() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = std::filesystem::temp_directory_path() /
+              ("mainapp_" + std::string(test->test_suite_name()) + "_" + std::to_string(::getpid()) + "_" + test->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_ / "home");
+    ::setenv("VELL_HOME", (folder_ / "home").c_str(), 1);
+    ::setenv("VELL_PREFERENCES_DIR", (folder_ / "preferences").c_str(), 1);
+    ::setenv("VELL_APP_GROUP_CONTAINER", container().c_str(), 1);
+    ::setenv("VELL_MAIN_BUNDLE", VELL_MAINAPP_BUNDLE, 1);
+  }
+  ~MainAppFixture() override { std::filesystem::remove_all(folder_); }
+
+  std::filesystem::path container() const { return folder_ / "container"; }
+
+  // Runs the stand-in main app on the container with these arguments (quoted for the shell).
+  Outcome mainApp(const std::string& arguments) {
+    const std::string command =
+        std::string("'") + VELL_MAINAPP + "' --container '" + container().string() + "' " + arguments + " 2>&1";
+    Outcome run;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+      const int status = ::pclose(pipe);
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return run;
+  }
+
+  // The store as an extension opens it: from a bundle that holds the model, creation not allowed.
+  std::shared_ptr<NTRStoreManager> openStore() {
+    auto manager = std::make_shared<NTRStoreManager>();
+    std::optional<platform::Error> error;
+    manager->setupStore(false, error);
+    EXPECT_FALSE(error) << error->description();
+    return manager;
+  }
+
+  std::filesystem::path folder_;
+};
+
+}  // namespace mainapp_test
