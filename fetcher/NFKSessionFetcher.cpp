@@ -12,6 +12,7 @@
 #include "platform/base/random.h"
 #include "platform/base/uuid.h"
 #include "platform/dispatch/dispatch_group.h"
+#include "platform/dispatch/current_thread.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/dispatch/timer.h"
@@ -304,8 +305,9 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
   if (retryEnabled_ && maxRetryInterval_ <= 0) maxRetryInterval_ = (isGET || method == "HEAD") ? 60.0 : 600.0;
 
   std::shared_ptr<platform::UrlSessionTask> task;
-  std::string requestText = request_ ? request_->description() : "(no request)";
-  std::string sessionText = "<UrlSession>";
+  // Texts for the console messages of a failed task creation, made only when one is logged.
+  auto requestText = [this] { return request_ ? request_->description() : std::string("(no request)"); };
+  const std::string sessionText = "<UrlSession>";
   if (downloadResumeData_) {
     task = session_->downloadTaskWithResumeData(*downloadResumeData_);
     if (!task)
@@ -313,27 +315,27 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
                                   std::to_string(downloadResumeData_->size()) + " bytes");
   } else if (destinationFileURL_ && scheme != "data") {
     task = session_->downloadTaskWithRequest(*request_);
-    if (!task) NFKSessionFetcherConsoleLog("Failed downloadTaskWithRequest for " + sessionText + ", " + requestText);
+    if (!task) NFKSessionFetcherConsoleLog("Failed downloadTaskWithRequest for " + sessionText + ", " + requestText());
   } else if (needsUploadTask) {
     if (bodyFileURL_) {
       task = session_->uploadTaskWithRequest(*request_, *bodyFileURL_->filePath());
       if (!task)
-        NFKSessionFetcherConsoleLog("Failed uploadTaskWithRequest for " + sessionText + ", " + requestText + ", file " +
+        NFKSessionFetcherConsoleLog("Failed uploadTaskWithRequest for " + sessionText + ", " + requestText() + ", file " +
                                     bodyFileURL_->absoluteString());
     } else if (bodyStreamProvider_) {
       task = session_->uploadTaskWithStreamedRequest(*request_);
       if (!task)
-        NFKSessionFetcherConsoleLog("Failed uploadTaskWithStreamedRequest for " + sessionText + ", " + requestText);
+        NFKSessionFetcherConsoleLog("Failed uploadTaskWithStreamedRequest for " + sessionText + ", " + requestText());
     } else {
-      if (!bodyData_) NFKSessionFetcherConsoleLog("Upload task needs body data, " + requestText);
+      if (!bodyData_) NFKSessionFetcherConsoleLog("Upload task needs body data, " + requestText());
       task = session_->uploadTaskWithRequest(*request_, bodyData_ ? *bodyData_ : Bytes());
       if (!task)
-        NFKSessionFetcherConsoleLog("Failed uploadTaskWithRequest for " + sessionText + ", " + requestText +
+        NFKSessionFetcherConsoleLog("Failed uploadTaskWithRequest for " + sessionText + ", " + requestText() +
                                     ", body data " + std::to_string(bodyData_ ? bodyData_->size() : 0) + " bytes");
     }
   } else {
     task = session_->dataTaskWithRequest(*request_);
-    if (!task) NFKSessionFetcherConsoleLog("Failed dataTaskWithRequest for " + sessionText + ", " + requestText);
+    if (!task) NFKSessionFetcherConsoleLog("Failed dataTaskWithRequest for " + sessionText + ", " + requestText());
   }
   sessionTask_ = task;
   if (!task) {
@@ -591,7 +593,7 @@ bool NFKSessionFetcher::waitForCompletionWithTimeout(double timeoutInSeconds) {
   {
     std::lock_guard lock(lock_);
     auto main = DispatchQueue::main();
-    spinRunLoop = platform::isMainThread() && (!callbackQueue_ || callbackQueue_ == main);
+    spinRunLoop = platform::cachedIsMainThread() && (!callbackQueue_ || callbackQueue_ == main);
   }
   for (;;) {
     bool ended;
@@ -678,7 +680,7 @@ void NFKSessionFetcher::invokeFetchCallbacksOnCallbackQueueWithData(NFKData data
 void NFKSessionFetcher::postNotificationOnMainThreadWithName(const std::string& name, InfoDictionary userInfo,
                                                              bool requireAsync) {
   std::shared_ptr<const void> object = shared_from_this();
-  if (platform::isMainThread() && !requireAsync) {
+  if (platform::cachedIsMainThread() && !requireAsync) {
     platform::NotificationCenter::defaultCenter().post(name, object, std::move(userInfo));
     return;
   }

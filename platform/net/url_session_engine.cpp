@@ -162,13 +162,17 @@ struct Engine::Impl {
   std::vector<CURL*> idleHandles;
   std::vector<std::pair<SessionPtr, std::vector<std::function<void()>>>> batches;
 
+  // Set while the thread sleeps in curl's poll (or is about to): only then does a command need
+  // curl_multi_wakeup, a write the thread must then read back.
+  std::atomic<bool> sleeping{false};
+
   void post(std::function<void()> command) {
     {
       std::lock_guard lock(commandMutex);
       commands.push_back(std::move(command));
       hasCommands.store(true);
     }
-    curl_multi_wakeup(multi);
+    if (sleeping.load()) curl_multi_wakeup(multi);
   }
 
   void run();
@@ -176,7 +180,7 @@ struct Engine::Impl {
   void readCompletions();
   SteadyClock::duration checkIdle();
   bool flush();
-  void spinBriefly();
+  bool spinBriefly();
   void emit(const SessionPtr& session, std::function<void()> event);
 
   Transfer* find(UrlSessionTask* task) {
@@ -251,17 +255,19 @@ void Engine::Impl::run() {
     busy = flush() || busy;
     // Right after work the next command or response usually follows within microseconds; waiting
     // for it awake saves the cost of falling asleep and being woken.
-    if (busy) spinBriefly();
+    if (busy && spinBriefly()) continue;
     long curlTimeout = -1;
     curl_multi_timeout(multi, &curlTimeout);
     auto wait = std::chrono::milliseconds(curlTimeout < 0 ? 1000 : std::min<long>(curlTimeout, 1000));
     auto idleMs = std::chrono::duration_cast<std::chrono::milliseconds>(idleWait) + std::chrono::milliseconds(1);
     if (idleMs < wait) wait = idleMs;
-    {
-      std::lock_guard lock(commandMutex);
-      if (!commands.empty()) continue;
-    }
-    if (wait.count() > 0) curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+    if (wait.count() <= 0) continue;
+    // Announced before the commands are checked: a poster either sees the thread sleeping and wakes
+    // it, or queued its command before the check.
+    sleeping.store(true);
+    if (!hasCommands.load() && !stopping.load())
+      curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+    sleeping.store(false);
   }
 }
 
@@ -277,16 +283,18 @@ bool Engine::Impl::runCommands() {
   return !now.empty();
 }
 
-void Engine::Impl::spinBriefly() {
+// Waits awake for a short while; true when a command or a socket event came in that time.
+bool Engine::Impl::spinBriefly() {
   constexpr auto kSpin = std::chrono::microseconds(200);
   auto until = SteadyClock::now() + kSpin;
   while (SteadyClock::now() < until && !stopping.load()) {
-    if (hasCommands.load()) return;
+    if (hasCommands.load()) return true;
     int ready = 0;
     curl_multi_poll(multi, nullptr, 0, 0, &ready);
-    if (ready > 0) return;
+    if (ready > 0) return true;
     std::this_thread::yield();
   }
+  return false;
 }
 
 void Engine::Impl::emit(const SessionPtr& session, std::function<void()> event) {
@@ -753,11 +761,11 @@ void Engine::Impl::headersDone(Transfer& t) {
 
 void Engine::Impl::deliverResponse(Transfer& t) {
   if (t.status > 0) {
-    t.response = std::make_shared<HttpUrlResponse>(*Url::parse(t.url), t.status, t.httpVersion, t.responseHeaders);
+    t.response = std::make_shared<HttpUrlResponse>(*t.request.url(), t.status, t.httpVersion, t.responseHeaders);
   } else {
     curl_off_t length = -1;
     if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    t.response = std::make_shared<UrlResponse>(*Url::parse(t.url), std::nullopt, length >= 0 ? length : kURLResponseUnknownLength);
+    t.response = std::make_shared<UrlResponse>(*t.request.url(), std::nullopt, length >= 0 ? length : kURLResponseUnknownLength);
   }
   t.responseDelivered = true;
   t.expected = t.response->expectedContentLength();
