@@ -40,10 +40,19 @@ NFKSessionFetcherTestBlock& globalTestBlock() {
   return block;
 }
 
+// The scheme is the text before the first ':' when that text is a scheme's letters, digits, '+',
+// '-' and '.' starting with a letter (RFC 3986); read off the parsed text, without parsing again.
 std::string lowercaseScheme(const std::optional<Url>& url) {
   if (!url) return {};
-  auto scheme = url->scheme();
-  return scheme ? platform::asciiLowercase(*scheme) : std::string();
+  const std::string& text = url->absoluteString();
+  auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  std::size_t end = 0;
+  while (end < text.size() && (isAlpha(text[end]) || (end > 0 && ((text[end] >= '0' && text[end] <= '9') ||
+                                                                   text[end] == '+' || text[end] == '-' ||
+                                                                   text[end] == '.'))))
+    ++end;
+  if (end == 0 || end >= text.size() || text[end] != ':') return {};
+  return platform::asciiLowercase(text.substr(0, end));
 }
 
 Error errorWithFailingURL(std::int64_t code, const std::optional<Url>& url) {
