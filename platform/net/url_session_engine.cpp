@@ -293,7 +293,7 @@ void Engine::Impl::run() {
 // does not yield between checks: on a loaded machine a yield hands the CPU to a busy process for a
 // whole time slice, milliseconds in which the thread answers nothing.
 bool Engine::Impl::spinBriefly() {
-  constexpr auto kSpin = std::chrono::microseconds(100);
+  constexpr auto kSpin = std::chrono::microseconds(200);
   const auto until = SteadyClock::now() + kSpin;
   while (SteadyClock::now() < until && !stopping.load()) {
     if (hasCommands.load()) return true;
