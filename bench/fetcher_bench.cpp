@@ -6,11 +6,18 @@
 // thread does (ratio "fetcher-get"), and sleeping in the run loop until the completion wakes it
 // (ratio "fetcher-get-sleeping-wait", which adds a thread wake-up per request). Plain libcurl waits
 // inside its own poll on the calling thread.
+//
+// On a loaded machine one run of each says little, so the program runs several rounds; each round
+// runs plain libcurl and both fetcher variants one after the other (the peer first in even rounds,
+// last in odd ones), 2 000 requests each, and each printed ratio is the median of the per-round
+// ratios.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <cstdio>
 #include <map>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +32,7 @@
 namespace {
 
 constexpr int kRequests = 2000;
+constexpr int kRounds = 7;
 
 testserver::LoopbackServer& server() {
   static auto instance = [] {
@@ -105,9 +113,8 @@ struct FetcherClient {
   }
 };
 
-void FetcherGet(benchmark::State& state) {
+void FetcherGet(benchmark::State& state, bool spin) {
   FetcherClient client;
-  const bool spin = state.range(0) != 0;
   client.get(spin);  // opens the connection
   for (auto _ : state) {
     if (!client.get(spin)) state.SkipWithError("fetch failed");
@@ -138,17 +145,46 @@ void CurlGet(benchmark::State& state) {
   curl_slist_free_all(headers);
 }
 
-BENCHMARK(FetcherGet)->Arg(1)->Arg(0)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
-BENCHMARK(CurlGet)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
+std::string roundName(int round, const char* what) { return "round" + std::to_string(round) + "/" + what; }
+
+// The name a run reports: the registered name with its fixed iteration count.
+std::string runName(int round, const char* what) {
+  return roundName(round, what) + "/iterations:" + std::to_string(kRequests);
+}
+
+void registerRounds() {
+  for (int round = 0; round < kRounds; ++round) {
+    auto curl = [round] {
+      benchmark::RegisterBenchmark(roundName(round, "CurlGet").c_str(), CurlGet)
+          ->Iterations(kRequests)
+          ->Unit(benchmark::kMicrosecond);
+    };
+    if (round % 2 == 0) curl();
+    benchmark::RegisterBenchmark(roundName(round, "FetcherGet/spin").c_str(), FetcherGet, true)
+        ->Iterations(kRequests)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(roundName(round, "FetcherGet/sleep").c_str(), FetcherGet, false)
+        ->Iterations(kRequests)
+        ->Unit(benchmark::kMicrosecond);
+    if (round % 2 == 1) curl();
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> roundPairs(const char* ours) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (int round = 0; round < kRounds; ++round) pairs.emplace_back(runName(round, ours), runName(round, "CurlGet"));
+  return pairs;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   benchmark::Initialize(&argc, argv);
+  registerRounds();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("fetcher-get-sleeping-wait", "FetcherGet/0/iterations:2000", "CurlGet/iterations:2000");
-  reporter.printRatio("fetcher-get", "FetcherGet/1/iterations:2000", "CurlGet/iterations:2000");
+  reporter.printMedianRatio("fetcher-get-sleeping-wait", roundPairs("FetcherGet/sleep"));
+  reporter.printMedianRatio("fetcher-get", roundPairs("FetcherGet/spin"));
   return 0;
 }

@@ -1,14 +1,17 @@
 // A console reporter that also keeps each benchmark's real time per iteration (the median of the
 // repetitions when there are several), so that a program can end with its
-// "ratio: <what> <ours divided by peer>" lines.
+// "ratio: <what> <ours divided by peer>" lines. For a noisy comparison a program may run ours and
+// the peer alternately in rounds and print the median of the per-round ratios.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -34,6 +37,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
     auto a = times_.find(ours), b = times_.find(peer);
     if (a == times_.end() || b == times_.end() || b->second <= 0) return false;
     std::printf("ratio: %s %.3f\n", what, a->second / b->second);
+    return true;
+  }
+
+  // Prints "ratio: <what> <median of ours/peer over the rounds>", each round being one pair of
+  // benchmarks (ours, peer) that ran one after the other; rounds where either is missing are left
+  // out. Returns whether it printed.
+  bool printMedianRatio(const char* what, const std::vector<std::pair<std::string, std::string>>& rounds) const {
+    std::vector<double> ratios;
+    for (const auto& [ours, peer] : rounds) {
+      auto a = times_.find(ours), b = times_.find(peer);
+      if (a != times_.end() && b != times_.end() && b->second > 0) ratios.push_back(a->second / b->second);
+    }
+    if (ratios.empty()) return false;
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t n = ratios.size();
+    const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    std::printf("ratio: %s %.3f\n", what, median);
     return true;
   }
 

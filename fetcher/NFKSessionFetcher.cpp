@@ -12,6 +12,7 @@
 #include "platform/base/random.h"
 #include "platform/base/uuid.h"
 #include "platform/dispatch/dispatch_group.h"
+#include "platform/dispatch/current_thread.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/dispatch/timer.h"
@@ -39,10 +40,19 @@ NFKSessionFetcherTestBlock& globalTestBlock() {
   return block;
 }
 
+// The scheme is the text before the first ':' when that text is a scheme's letters, digits, '+',
+// '-' and '.' starting with a letter (RFC 3986); read off the parsed text, without parsing again.
 std::string lowercaseScheme(const std::optional<Url>& url) {
   if (!url) return {};
-  auto scheme = url->scheme();
-  return scheme ? platform::asciiLowercase(*scheme) : std::string();
+  const std::string& text = url->absoluteString();
+  auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  std::size_t end = 0;
+  while (end < text.size() && (isAlpha(text[end]) || (end > 0 && ((text[end] >= '0' && text[end] <= '9') ||
+                                                                   text[end] == '+' || text[end] == '-' ||
+                                                                   text[end] == '.'))))
+    ++end;
+  if (end == 0 || end >= text.size() || text[end] != ':') return {};
+  return platform::asciiLowercase(text.substr(0, end));
 }
 
 Error errorWithFailingURL(std::int64_t code, const std::optional<Url>& url) {
@@ -304,8 +314,9 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
   if (retryEnabled_ && maxRetryInterval_ <= 0) maxRetryInterval_ = (isGET || method == "HEAD") ? 60.0 : 600.0;
 
   std::shared_ptr<platform::UrlSessionTask> task;
-  std::string requestText = request_ ? request_->description() : "(no request)";
-  std::string sessionText = "<UrlSession>";
+  // Texts for the console messages of a failed task creation, made only when one is logged.
+  auto requestText = [this] { return request_ ? request_->description() : std::string("(no request)"); };
+  const std::string sessionText = "<UrlSession>";
   if (downloadResumeData_) {
     task = session_->downloadTaskWithResumeData(*downloadResumeData_);
     if (!task)
@@ -313,27 +324,27 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
                                   std::to_string(downloadResumeData_->size()) + " bytes");
   } else if (destinationFileURL_ && scheme != "data") {
     task = session_->downloadTaskWithRequest(*request_);
-    if (!task) NFKSessionFetcherConsoleLog("Failed downloadTaskWithRequest for " + sessionText + ", " + requestText);
+    if (!task) NFKSessionFetcherConsoleLog("Failed downloadTaskWithRequest for " + sessionText + ", " + requestText());
   } else if (needsUploadTask) {
     if (bodyFileURL_) {
       task = session_->uploadTaskWithRequest(*request_, *bodyFileURL_->filePath());
       if (!task)
-        NFKSessionFetcherConsoleLog("Failed uploadTaskWithRequest for " + sessionText + ", " + requestText + ", file " +
+        NFKSessionFetcherConsoleLog("Failed uploadTaskWithRequest for " + sessionText + ", " + requestText() + ", file " +
                                     bodyFileURL_->absoluteString());
     } else if (bodyStreamProvider_) {
       task = session_->uploadTaskWithStreamedRequest(*request_);
       if (!task)
-        NFKSessionFetcherConsoleLog("Failed uploadTaskWithStreamedRequest for " + sessionText + ", " + requestText);
+        NFKSessionFetcherConsoleLog("Failed uploadTaskWithStreamedRequest for " + sessionText + ", " + requestText());
     } else {
-      if (!bodyData_) NFKSessionFetcherConsoleLog("Upload task needs body data, " + requestText);
+      if (!bodyData_) NFKSessionFetcherConsoleLog("Upload task needs body data, " + requestText());
       task = session_->uploadTaskWithRequest(*request_, bodyData_ ? *bodyData_ : Bytes());
       if (!task)
-        NFKSessionFetcherConsoleLog("Failed uploadTaskWithRequest for " + sessionText + ", " + requestText +
+        NFKSessionFetcherConsoleLog("Failed uploadTaskWithRequest for " + sessionText + ", " + requestText() +
                                     ", body data " + std::to_string(bodyData_ ? bodyData_->size() : 0) + " bytes");
     }
   } else {
     task = session_->dataTaskWithRequest(*request_);
-    if (!task) NFKSessionFetcherConsoleLog("Failed dataTaskWithRequest for " + sessionText + ", " + requestText);
+    if (!task) NFKSessionFetcherConsoleLog("Failed dataTaskWithRequest for " + sessionText + ", " + requestText());
   }
   sessionTask_ = task;
   if (!task) {
@@ -591,7 +602,7 @@ bool NFKSessionFetcher::waitForCompletionWithTimeout(double timeoutInSeconds) {
   {
     std::lock_guard lock(lock_);
     auto main = DispatchQueue::main();
-    spinRunLoop = platform::isMainThread() && (!callbackQueue_ || callbackQueue_ == main);
+    spinRunLoop = platform::cachedIsMainThread() && (!callbackQueue_ || callbackQueue_ == main);
   }
   for (;;) {
     bool ended;
@@ -678,7 +689,7 @@ void NFKSessionFetcher::invokeFetchCallbacksOnCallbackQueueWithData(NFKData data
 void NFKSessionFetcher::postNotificationOnMainThreadWithName(const std::string& name, InfoDictionary userInfo,
                                                              bool requireAsync) {
   std::shared_ptr<const void> object = shared_from_this();
-  if (platform::isMainThread() && !requireAsync) {
+  if (platform::cachedIsMainThread() && !requireAsync) {
     platform::NotificationCenter::defaultCenter().post(name, object, std::move(userInfo));
     return;
   }

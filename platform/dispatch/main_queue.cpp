@@ -8,6 +8,7 @@
 #include "platform/dispatch/run_loop.h"
 #include "platform/dispatch/run_loop_source.h"
 #include "platform/base/process_info.h"
+#include "platform/dispatch/current_thread.h"
 
 namespace platform {
 
@@ -90,6 +91,6 @@ void MainQueue::sync(const std::function<void()>& block) {
   if (completion.error) std::rethrow_exception(completion.error);
 }
 
-bool MainQueue::isCurrent() const { return isMainThread(); }
+bool MainQueue::isCurrent() const { return cachedIsMainThread(); }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "platform/base/assert.h"
 #include "platform/dispatch/run_loop_source.h"
 #include "platform/base/process_info.h"
+#include "platform/dispatch/current_thread.h"
 #include "platform/dispatch/timer.h"
 
 namespace platform {
@@ -53,15 +54,16 @@ std::shared_ptr<RunLoop> RunLoop::main() {
 }
 
 std::shared_ptr<RunLoop> RunLoop::current() {
-  if (isMainThread()) return main();
+  if (cachedIsMainThread()) return main();
   thread_local std::shared_ptr<RunLoop> loop;
-  if (!loop) loop = std::make_shared<RunLoop>(Passkey{}, currentThreadId());
+  if (!loop) loop = std::make_shared<RunLoop>(Passkey{}, cachedCurrentThreadId());
   return loop;
 }
 
 // --- Running
 
 void RunLoop::assertOwnThread(const char* what) const {
+  if (cachedCurrentThreadId() == thread_) return;
   PLATFORM_ASSERT(currentThreadId() == thread_,
                   std::string(what) + ": a run loop runs only on its own thread (thread " + std::to_string(thread_) +
                       ", called on " + std::to_string(currentThreadId()) + ").");
@@ -115,15 +117,22 @@ RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, Retu
     if (isEmptyLocked(mode)) return RunLoopResult::Finished;
     if (hasReadyWorkLocked(mode, now)) continue;
     const MonotonicTime wakeAt = std::min(deadline, nextTimerFireLocked(mode));
-    wake_.wait_until(lock, wakeAt, [this] { return wakeRequested_ || stopRequested_; });
-    wakeRequested_ = false;
+    waitLocked(lock, wakeAt);
   }
 }
 
 void RunLoop::waitForWakeUp(MonotonicTime until) {
   std::unique_lock lock(mutex_);
-  wake_.wait_until(lock, until, [this] { return wakeRequested_ || stopRequested_; });
-  wakeRequested_ = false;
+  waitLocked(lock, until);
+}
+
+void RunLoop::waitLocked(std::unique_lock<std::mutex>& lock, MonotonicTime until) {
+  // Announced before the flag is read: a waker either sees the loop waiting and notifies under the
+  // lock, or set the flag before it was read here.
+  waiting_.store(true);
+  wake_.wait_until(lock, until, [this] { return wakeRequested_.load() || stopRequested_; });
+  waiting_.store(false);
+  wakeRequested_.store(false);
 }
 
 bool RunLoop::performBlocks(const std::string& mode) {
@@ -240,8 +249,9 @@ void RunLoop::stop() {
 }
 
 void RunLoop::wakeUp() {
+  wakeRequested_.store(true);
+  if (!waiting_.load()) return;
   std::lock_guard lock(mutex_);
-  wakeRequested_ = true;
   wake_.notify_all();
 }
 

@@ -2,6 +2,7 @@
 // for a named mode, while its thread runs it in one mode at a time.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -119,6 +120,8 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   void assertOwnThread(const char* what) const;
   // Waits until woken, stopped or `until`.
   void waitForWakeUp(MonotonicTime until);
+  // Sleeps until woken, stopped or `until`; `lock` holds mutex_.
+  void waitLocked(std::unique_lock<std::mutex>& lock, MonotonicTime until);
 
   bool performBlocks(const std::string& mode);
   bool fireTimers(const std::string& mode);
@@ -136,7 +139,10 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   const pid_t thread_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  bool wakeRequested_ = false;
+  // Set by every wake-up; read by the waiting loop under mutex_. Wakers that find the loop not
+  // waiting skip the lock and the notification: the loop checks the flag before it waits.
+  std::atomic<bool> wakeRequested_{false};
+  std::atomic<bool> waiting_{false};
   bool stopRequested_ = false;
   std::set<std::string, std::less<>> commonModes_;
   ModeItems commonItems_;

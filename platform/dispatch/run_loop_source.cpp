@@ -23,7 +23,8 @@ void RunLoopSource::attach(const std::shared_ptr<RunLoop>& loop) {
 
 void RunLoopSource::signal() {
   if (!valid_) return;
-  signalled_ = true;
+  // A signal still pending has woken the loops already, and they take it before they wait again.
+  if (signalled_.exchange(true)) return;
   std::vector<std::weak_ptr<RunLoop>> loops;
   {
     std::lock_guard lock(mutex_);

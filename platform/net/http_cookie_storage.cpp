@@ -41,6 +41,10 @@ void HttpCookieStorage::removeAllCookies() {
 }
 
 std::vector<HttpCookie> HttpCookieStorage::cookiesForURL(const Url& url) const {
+  {
+    std::lock_guard lock(mutex_);
+    if (cookies_.empty()) return {};  // the usual case; spares parsing the URL
+  }
   auto parts = parseUrlParts(url.absoluteString());
   if (!parts) return {};
   Date now = Date::now();

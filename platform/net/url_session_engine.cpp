@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 #include <unistd.h>
@@ -162,21 +163,41 @@ struct Engine::Impl {
   std::vector<CURL*> idleHandles;
   std::vector<std::pair<SessionPtr, std::vector<std::function<void()>>>> batches;
 
+  // Set while the thread sleeps in curl's poll (or is about to): only then does a command need to
+  // wake it.
+  std::atomic<bool> sleeping{false};
+  // An eventfd the thread polls beside libcurl's sockets: waking through it costs one counter
+  // write, less than curl_multi_wakeup's socket pair. -1 when it could not be made.
+  int wakeFd = -1;
+
   void post(std::function<void()> command) {
     {
       std::lock_guard lock(commandMutex);
       commands.push_back(std::move(command));
       hasCommands.store(true);
     }
-    curl_multi_wakeup(multi);
+    if (sleeping.load()) wake();
   }
+
+  void wake() {
+    if (wakeFd < 0) {
+      curl_multi_wakeup(multi);
+      return;
+    }
+    const std::uint64_t one = 1;
+    while (::write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+  }
+
+  // Sleeps in curl's poll for at most `milliseconds`, until a socket is ready or wake() is called.
+  void sleepInPoll(int milliseconds);
+  bool spinBriefly();
 
   void run();
   bool runCommands();
   void readCompletions();
   SteadyClock::duration checkIdle();
   bool flush();
-  void spinBriefly();
   void emit(const SessionPtr& session, std::function<void()> event);
 
   Transfer* find(UrlSessionTask* task) {
@@ -226,7 +247,7 @@ Engine::Impl* gImpl = nullptr;
 
 void stopEngineAtExit() {
   if (!gImpl || gImpl->stopping.exchange(true)) return;
-  curl_multi_wakeup(gImpl->multi);
+  gImpl->wake();
   if (gImpl->thread.joinable()) gImpl->thread.join();
 }
 }  // namespace
@@ -234,6 +255,7 @@ void stopEngineAtExit() {
 Engine::Engine() : impl_(new Impl()) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   impl_->multi = curl_multi_init();
+  impl_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   gImpl = impl_;
   impl_->thread = std::thread([impl = impl_] { impl->run(); });
   impl_->threadId = impl_->thread.get_id();
@@ -250,18 +272,49 @@ void Engine::Impl::run() {
     auto idleWait = checkIdle();
     busy = flush() || busy;
     // Right after work the next command or response usually follows within microseconds; waiting
-    // for it awake saves the cost of falling asleep and being woken.
-    if (busy) spinBriefly();
+    // for it awake saves waking a sleeping thread, which can cost tens of microseconds when its CPU
+    // has gone idle.
+    if (busy && spinBriefly()) continue;
     long curlTimeout = -1;
     curl_multi_timeout(multi, &curlTimeout);
     auto wait = std::chrono::milliseconds(curlTimeout < 0 ? 1000 : std::min<long>(curlTimeout, 1000));
     auto idleMs = std::chrono::duration_cast<std::chrono::milliseconds>(idleWait) + std::chrono::milliseconds(1);
     if (idleMs < wait) wait = idleMs;
-    {
-      std::lock_guard lock(commandMutex);
-      if (!commands.empty()) continue;
+    if (wait.count() <= 0) continue;
+    // Announced before the commands are checked: a poster either sees the thread sleeping and wakes
+    // it, or queued its command before the check.
+    sleeping.store(true);
+    if (!hasCommands.load() && !stopping.load()) sleepInPoll(static_cast<int>(wait.count()));
+    sleeping.store(false);
+  }
+}
+
+// Waits awake for a short while; true when a command or a socket event came in that time. It
+// does not yield between checks: on a loaded machine a yield hands the CPU to a busy process for a
+// whole time slice, milliseconds in which the thread answers nothing.
+bool Engine::Impl::spinBriefly() {
+  constexpr auto kSpin = std::chrono::microseconds(200);
+  const auto until = SteadyClock::now() + kSpin;
+  while (SteadyClock::now() < until && !stopping.load()) {
+    if (hasCommands.load()) return true;
+    int ready = 0;
+    curl_multi_poll(multi, nullptr, 0, 0, &ready);
+    if (ready > 0) return true;
+  }
+  return false;
+}
+
+void Engine::Impl::sleepInPoll(int milliseconds) {
+  if (wakeFd < 0) {
+    curl_multi_poll(multi, nullptr, 0, milliseconds, nullptr);
+    return;
+  }
+  curl_waitfd extra{wakeFd, CURL_WAIT_POLLIN, 0};
+  curl_multi_poll(multi, &extra, 1, milliseconds, nullptr);
+  if (extra.revents != 0) {
+    std::uint64_t count = 0;
+    while (::read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
     }
-    if (wait.count() > 0) curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
   }
 }
 
@@ -275,18 +328,6 @@ bool Engine::Impl::runCommands() {
   }
   for (auto& command : now) command();
   return !now.empty();
-}
-
-void Engine::Impl::spinBriefly() {
-  constexpr auto kSpin = std::chrono::microseconds(200);
-  auto until = SteadyClock::now() + kSpin;
-  while (SteadyClock::now() < until && !stopping.load()) {
-    if (hasCommands.load()) return;
-    int ready = 0;
-    curl_multi_poll(multi, nullptr, 0, 0, &ready);
-    if (ready > 0) return;
-    std::this_thread::yield();
-  }
 }
 
 void Engine::Impl::emit(const SessionPtr& session, std::function<void()> event) {
@@ -753,11 +794,11 @@ void Engine::Impl::headersDone(Transfer& t) {
 
 void Engine::Impl::deliverResponse(Transfer& t) {
   if (t.status > 0) {
-    t.response = std::make_shared<HttpUrlResponse>(*Url::parse(t.url), t.status, t.httpVersion, t.responseHeaders);
+    t.response = std::make_shared<HttpUrlResponse>(*t.request.url(), t.status, t.httpVersion, t.responseHeaders);
   } else {
     curl_off_t length = -1;
     if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    t.response = std::make_shared<UrlResponse>(*Url::parse(t.url), std::nullopt, length >= 0 ? length : kURLResponseUnknownLength);
+    t.response = std::make_shared<UrlResponse>(*t.request.url(), std::nullopt, length >= 0 ? length : kURLResponseUnknownLength);
   }
   t.responseDelivered = true;
   t.expected = t.response->expectedContentLength();

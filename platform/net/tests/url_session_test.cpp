@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
+#include "platform/dispatch/monotonic_time.h"
+#include "platform/dispatch/run_loop.h"
+#include "platform/dispatch/run_loop_source.h"
 #include "platform/net/tests/session_recorder.h"
 #include "platform/net/url_error.h"
 #include "tools/testserver/loopback_server.h"
@@ -457,6 +463,67 @@ TEST(UrlSessionTest, GetTasksListsUnfinishedTasks) {
   ASSERT_TRUE(runMainLoopUntil([&] { return answered; }));
   download->cancel();
   ASSERT_TRUE(runMainLoopUntil([&] { return recorder->completions == 2; }));
+}
+
+// Runs blocks on one thread's run loop.
+class RunLoopExecutor : public Executor {
+ public:
+  explicit RunLoopExecutor(std::shared_ptr<RunLoop> loop) : loop_(std::move(loop)) {}
+  void async(std::function<void()> block) override { loop_->perform(std::move(block)); }
+
+ private:
+  std::shared_ptr<RunLoop> loop_;
+};
+
+// One request after another, each started while the network thread may be asleep, and each awaited
+// by a delegate thread whose run loop sleeps with no deadline and no timer: only the wake-ups of the
+// network thread and of the sleeping loop move the requests on.
+TEST(UrlSessionTest, RequestsCompleteWhileTheDelegateLoopSleepsWithoutTimeout) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/small", respond::with(200, "{\"ok\":true}", {}, "application/json"));
+  constexpr int kRequests = 20;
+  std::shared_ptr<RunLoop> loop;
+  std::atomic<bool> ready{false}, finished{false}, stopped{false};
+  std::atomic<int> completed{0};
+  std::optional<Error> error;
+  std::thread caller([&] {
+    loop = RunLoop::current();
+    auto keepAlive = RunLoopSource::make([] {});
+    loop->addSource(keepAlive, kRunLoopDefaultMode);
+    ready = true;
+    auto recorder = std::make_shared<Recorder>();
+    auto session = UrlSession::make(UrlSessionConfiguration::ephemeralSessionConfiguration(), recorder,
+                                    std::make_shared<RunLoopExecutor>(loop));
+    auto waitFor = [&](const std::function<bool()>& condition) {
+      while (!condition() && !stopped) {
+        if (loop->runInMode(kRunLoopDefaultMode, kWaitForever, true) == RunLoopResult::Stopped) stopped = true;
+      }
+    };
+    for (int i = 0; i < kRequests && !stopped && !error; ++i) {
+      if (i % 2 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // lets the network thread sleep
+      session->dataTaskWithRequest(UrlRequest(url(server->url("/small"))))->resume();
+      waitFor([&] { return recorder->completions > i; });
+      error = recorder->error;
+      completed = recorder->completions;
+    }
+    session->finishTasksAndInvalidate();
+    waitFor([&] { return recorder->invalidated; });
+    finished = true;
+  });
+  while (!ready) std::this_thread::yield();
+  // Only a lost wake-up keeps the caller from finishing: its run is then stopped, failing the test
+  // instead of hanging it.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!finished && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (!finished) {
+    loop->stop();
+    std::this_thread::yield();
+  }
+  caller.join();
+  EXPECT_FALSE(stopped.load());
+  EXPECT_FALSE(error) << error->description();
+  EXPECT_EQ(completed.load(), kRequests);
+  EXPECT_EQ(server->requestCount(), static_cast<std::size_t>(kRequests));
 }
 
 }  // namespace
