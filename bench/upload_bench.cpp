@@ -2,7 +2,8 @@
 // upload peer on loopback. The peer (vell-uploadserver) runs as a process of its own, so the
 // figures are the client's alone: throughput from real time, and the growth of the process's peak
 // resident memory over each benchmark, which for our fetcher must stay below two chunks plus a
-// constant (chunks are slices read from the file, never copies of it).
+// constant (each chunk is read into one of two reused buffers, written to a temporary chunk file
+// and streamed from that file; the whole upload is never held).
 //
 // Besides the time ratio the program prints a memory ratio: our peak growth divided by plain
 // libcurl's, whose client holds exactly one chunk buffer.

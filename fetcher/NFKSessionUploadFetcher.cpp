@@ -12,6 +12,7 @@
 #include "fetcher/NFKSessionFetcherService.h"
 #include "platform/base/file_io.h"
 #include "platform/base/notification_center.h"
+#include "platform/base/uuid.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/net/input_stream.h"
@@ -75,6 +76,57 @@ std::optional<Error> preadRange(int fd, std::int64_t offset, std::int64_t length
   return std::nullopt;
 }
 
+// Writes all of `bytes` to `fd`; false with errno set when a write fails.
+bool writeAll(int fd, const platform::Bytes& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t count = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+// Writes a chunk's bytes to a new file "NFKUpload_temp_<UUID>" in the temporary directory, so that
+// the chunk's transfer streams from that file instead of from memory. The bytes go to a hidden
+// name first (created exclusively, readable by this user only) and are then renamed into place,
+// so the chunk file never exists half written. A chunk file is scratch that lives only as long as
+// its chunk, so it is not flushed to disk (no fsync).
+platform::Expected<Url> writeTemporaryChunkFile(const platform::Bytes& bytes) {
+  std::error_code ec;
+  std::filesystem::path directory = std::filesystem::temp_directory_path(ec);
+  if (ec) return platform::posixError(ec.value(), "temp_directory_path", directory);
+  std::string name = "NFKUpload_temp_" + platform::makeUUIDString();
+  std::filesystem::path partial = directory / ("." + name + ".partial");
+  std::filesystem::path final = directory / name;
+  int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return platform::posixError(errno, "open", partial);
+  bool written = writeAll(fd, bytes);
+  int writeErrno = errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    writeErrno = errno;
+  }
+  if (!written || ::rename(partial.c_str(), final.c_str()) != 0) {
+    int failure = written ? errno : writeErrno;
+    ::unlink(partial.c_str());
+    return platform::posixError(failure, written ? "rename" : "write", final);
+  }
+  return Url::fileUrl(final);
+}
+
+// Deletes a chunk's body file unless it is the upload's own file.
+void removeTemporaryChunkFile(const std::optional<Url>& body, const std::optional<Url>& uploadFile) {
+  if (!body || body == uploadFile) return;
+  if (auto path = body->filePath()) {
+    std::error_code ignored;
+    std::filesystem::remove(*path, ignored);
+  }
+}
+
 // The body of one chunk's transfer: reads the chunk's buffer in place and lets go of it when the
 // transfer closes the stream, so that a finished chunk's bytes are freed however long others keep
 // the stream object.
@@ -127,6 +179,11 @@ struct NFKSessionUploadFetcher::PrefetchedChunk {
 NFKSessionUploadFetcher::NFKSessionUploadFetcher(std::optional<UrlRequest> request,
                                                  std::optional<platform::UrlSessionConfiguration> configuration)
     : NFKSessionFetcher(std::move(request), std::move(configuration)) {}
+
+NFKSessionUploadFetcher::~NFKSessionUploadFetcher() {
+  if (!chunkFetcher_) return;
+  removeTemporaryChunkFile(chunkFetcher_->bodyFileURL(), uploadFileURL_);
+}
 
 std::shared_ptr<NFKSessionFetcher> NFKSessionUploadFetcher::make(
     std::optional<UrlRequest> request, std::optional<platform::UrlSessionConfiguration> configuration) {
@@ -321,8 +378,8 @@ platform::Expected<NFKData> NFKSessionUploadFetcher::readFileChunkInto(const std
   return NFKData(std::move(buffer));
 }
 
-// Chunk buffers of one file upload, kept for reuse: with one chunk sent and one read ahead, two
-// buffers serve the whole upload, and its memory does not depend on how the allocator treats a
+// Chunk buffers of one file upload, kept for reuse: with one chunk being written to its file and
+// one read ahead, two buffers serve the whole upload, and its memory does not depend on how the allocator treats a
 // stream of large blocks freed on other threads.
 class NFKSessionUploadFetcher::ChunkBufferPool : public std::enable_shared_from_this<ChunkBufferPool> {
  public:
@@ -569,7 +626,8 @@ void NFKSessionUploadFetcher::uploadNextChunkWithOffset(std::int64_t offset, std
   std::weak_ptr<NFKSessionUploadFetcher> weak = self();
   NFKSessionUploadFetcherDataProviderResponse bytesReady = [weak, fetcher, chunk, fileSource](
                                                                NFKData data, std::optional<Error> error) {
-    platform::DispatchQueue::main()->async([weak, fetcher, chunk, fileSource, data, error] {
+    platform::DispatchQueue::main()->async([weak, fetcher, chunk, fileSource, data = std::move(data),
+                                            error = std::move(error)]() mutable {
       auto strong = weak.lock();
       if (!strong) return;
       strong->subdataGenerating_ = false;
@@ -578,12 +636,27 @@ void NFKSessionUploadFetcher::uploadNextChunkWithOffset(std::int64_t offset, std
             nullptr, error ? *error : uploadChunkUnavailableErrorWithDescription("chunkData is nil"), true);
         return;
       }
-      // The transfer reads the produced buffer itself, through a stream: the bytes are not copied
-      // into the request, nor written to a temporary file and read back. A new stream over the
-      // same buffer serves a request that must be sent again (a redirect).
-      fetcher->setBodyStreamProvider([data](NFKSessionFetcherBodyStreamProviderResponse respond) {
-        respond(std::make_shared<ChunkBodyStream>(data));
-      });
+      // A chunk of a file goes through a temporary file of its own, which the transfer streams
+      // from (as an upload task from a file, which background sessions need); the chunk's buffer
+      // is let go at once, back to the upload's buffers. The file is deleted when the chunk
+      // fetcher is destroyed.
+      std::optional<Url> chunkFile;
+      if (fileSource) {
+        auto written = writeTemporaryChunkFile(*data);
+        if (written) chunkFile = std::move(*written);
+      }
+      if (chunkFile) {
+        data.reset();
+        fetcher->setBodyFileURL(std::move(chunkFile));
+      } else {
+        // From memory: bytes of data or a provider, or a chunk whose file could not be written.
+        // The transfer reads the buffer itself, through a stream, without a copy; a new stream
+        // over the same buffer serves a request that must be sent again (a redirect).
+        fetcher->setBodyStreamProvider([data](NFKSessionFetcherBodyStreamProviderResponse respond) {
+          respond(std::make_shared<ChunkBodyStream>(data));
+        });
+        data.reset();
+      }
       strong->beginChunkFetcher(fetcher, chunk.offset);
       if (fileSource && chunk.command == "upload") strong->prefetchFileChunkAfter(chunk);
     });
@@ -828,13 +901,7 @@ void NFKSessionUploadFetcher::destroyChunkFetcher() {
   chunkFetcher_.reset();
   if (fetcherInFlight_ == fetcher) fetcherInFlight_.reset();
   fetcher->stopFetching();
-  auto body = fetcher->bodyFileURL();
-  if (body && body != uploadFileURL_) {
-    if (auto path = body->filePath()) {
-      std::error_code ignored;
-      std::filesystem::remove(*path, ignored);
-    }
-  }
+  removeTemporaryChunkFile(fetcher->bodyFileURL(), uploadFileURL_);
   lastChunkResponseHeaders_ = fetcher->responseHeaders();
   InfoDictionary props;
   props[kNFKSessionUploadFetcherChunkParentKey] = ChunkParent{self()};

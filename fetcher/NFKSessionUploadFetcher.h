@@ -34,9 +34,9 @@ using NFKSessionUploadFetcherDataProviderResponse = std::function<void(NFKData d
 using NFKSessionUploadFetcherDataProvider =
     std::function<void(std::int64_t offset, std::int64_t length, NFKSessionUploadFetcherDataProviderResponse response)>;
 
-// Reads one chunk of a file source: `length` bytes at `offset`, into one new buffer that the chunk's
-// transfer then reads from; an error when the file cannot be read or ends before the range. Called
-// on a background queue.
+// Reads one chunk of a file source: `length` bytes at `offset`, into one buffer that is written to
+// the chunk's temporary file (or, when that cannot be written, sent from); an error when the file
+// cannot be read or ends before the range. Called on a background queue.
 using NFKSessionUploadFetcherFileChunkReader = std::function<platform::Expected<NFKData>(
     const std::filesystem::path& path, std::int64_t offset, std::int64_t length)>;
 
@@ -53,6 +53,9 @@ class NFKSessionUploadFetcher : public NFKSessionFetcher {
   // The maker a fetcher service takes (NFKSessionFetcherClass).
   static std::shared_ptr<NFKSessionFetcher> make(std::optional<platform::UrlRequest> request,
                                                  std::optional<platform::UrlSessionConfiguration> configuration);
+
+  // Deletes the temporary file of a chunk still in flight.
+  ~NFKSessionUploadFetcher() override;
 
   // ---- Factories
   static std::shared_ptr<NFKSessionUploadFetcher> uploadFetcherWithRequest(

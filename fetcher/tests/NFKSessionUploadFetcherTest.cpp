@@ -33,12 +33,43 @@ platform::Bytes patternBytes(std::size_t length) {
   return bytes;
 }
 
-std::size_t temporaryChunkFiles() {
+// Chunk files in a folder (the temporary directory unless named), finished or still being written.
+std::size_t temporaryChunkFiles(std::optional<std::filesystem::path> folder = std::nullopt) {
   std::size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
-    if (entry.path().filename().string().rfind("NFKUpload_temp_", 0) == 0) ++count;
+  if (!folder) folder = std::filesystem::temp_directory_path();
+  for (const auto& entry : std::filesystem::directory_iterator(*folder)) {
+    if (entry.path().filename().string().find("NFKUpload_temp_") != std::string::npos) ++count;
   }
   return count;
+}
+
+// What a chunk of the upload is sent from, seen while the chunk is in flight.
+struct ChunkBodies {
+  std::vector<std::filesystem::path> files;  // distinct body files, in order
+  bool allExisted = true;                    // each body file existed while its chunk was in flight
+  int fromMemory = 0;                        // observations of chunks without a body file
+  std::size_t mostChunkFiles = 0;            // most chunk files present at one time
+};
+
+// Records the current chunk's body on every progress report of the upload. Reports run on the
+// main queue, where chunk fetchers are also destroyed: a chunk fetcher seen there is not yet gone.
+void watchChunkBodies(const std::shared_ptr<NFKSessionUploadFetcher>& upload, const std::shared_ptr<ChunkBodies>& seen) {
+  std::weak_ptr<NFKSessionUploadFetcher> weak = upload;
+  auto folder = std::filesystem::temp_directory_path();
+  upload->setSendProgressBlock([weak, seen, folder](std::int64_t, std::int64_t, std::int64_t) {
+    auto strong = weak.lock();
+    auto chunk = strong ? strong->chunkFetcher() : nullptr;
+    if (!chunk) return;
+    seen->mostChunkFiles = std::max(seen->mostChunkFiles, temporaryChunkFiles(folder));
+    auto body = chunk->bodyFileURL();
+    if (!body) {
+      ++seen->fromMemory;
+      return;
+    }
+    auto path = *body->filePath();
+    seen->allExisted = seen->allExisted && std::filesystem::exists(path);
+    if (seen->files.empty() || seen->files.back() != path) seen->files.push_back(path);
+  });
 }
 
 class NFKSessionUploadFetcherTest : public ::testing::Test {
@@ -53,7 +84,6 @@ class NFKSessionUploadFetcherTest : public ::testing::Test {
     std::filesystem::create_directories(temporaryDirectory_);
     ::setenv("TMPDIR", temporaryDirectory_.c_str(), 1);
     server_ = UploadServer::http();
-    tempFilesBefore_ = temporaryChunkFiles();
   }
 
   void TearDown() override {
@@ -98,7 +128,6 @@ class NFKSessionUploadFetcherTest : public ::testing::Test {
   }
 
   std::unique_ptr<UploadServer> server_;
-  std::size_t tempFilesBefore_ = 0;
   std::filesystem::path temporaryDirectory_;
   std::optional<std::string> oldTemporaryDirectory_;
 };
@@ -133,10 +162,17 @@ TEST_F(NFKSessionUploadFetcherTest, UploadsDataInChunksWithProgressAndResult) {
   upload->setUploadData(std::make_shared<const platform::Bytes>(bytes));
   upload->setUploadData(std::make_shared<const platform::Bytes>(bytes));  // the mark goes in once
   std::int64_t lastTotal = 0, expected = 0;
+  int chunksFromMemory = 0;
   upload->setSendProgressBlock([&](std::int64_t, std::int64_t total, std::int64_t whole) {
     EXPECT_GE(total, lastTotal);
     lastTotal = total;
     expected = whole;
+    // Chunks of data are sent from memory, never through chunk files.
+    if (auto chunk = upload->chunkFetcher()) {
+      EXPECT_FALSE(chunk->bodyFileURL());
+      ++chunksFromMemory;
+    }
+    EXPECT_EQ(temporaryChunkFiles(), 0u);
   });
   auto result = run(upload);
   ASSERT_FALSE(result->error) << result->error->description();
@@ -147,6 +183,7 @@ TEST_F(NFKSessionUploadFetcherTest, UploadsDataInChunksWithProgressAndResult) {
   EXPECT_FALSE(upload->uploadLocationURL());
   EXPECT_EQ(lastTotal, 92000);
   EXPECT_EQ(expected, 92000);
+  EXPECT_GT(chunksFromMemory, 0);
 
   auto chunks = chunkRequests();
   ASSERT_EQ(chunks.size(), 3u);  // 30000, 30000, then 32000 with the small tail folded in
@@ -183,11 +220,11 @@ TEST_F(NFKSessionUploadFetcherTest, FileUploadResumesAfterDroppedConnectionAtRep
     if (queried && seen.command == "upload" && seen.offset == 1000) resumedAtReported = true;
   }
   EXPECT_TRUE(resumedAtReported);
-  EXPECT_EQ(temporaryChunkFiles(), tempFilesBefore_);
+  EXPECT_EQ(temporaryChunkFiles(), 0u);
   std::filesystem::remove(path);
 }
 
-TEST_F(NFKSessionUploadFetcherTest, FileChunksAreReadOnceWithAtMostTwoBuffersAlive) {
+TEST_F(NFKSessionUploadFetcherTest, FileChunksAreReadOnceAndTheirBuffersLetGoOnceWritten) {
   // Ten chunks of 64 KiB, the last with a small tail folded in.
   auto bytes = patternBytes(10 * 65536 + 100);
   auto path = writeSourceFile(bytes);
@@ -225,10 +262,110 @@ TEST_F(NFKSessionUploadFetcherTest, FileChunksAreReadOnceWithAtMostTwoBuffersAli
       5))
       << "chunk buffers outlive the upload";
   std::lock_guard lock(buffers->mutex);
-  EXPECT_LE(buffers->mostAlive, 2);
+  // A chunk's buffer goes as soon as its file is written, before the next chunk is read ahead.
+  EXPECT_EQ(buffers->mostAlive, 1);
   std::vector<std::int64_t> expected;
   for (std::int64_t offset = 0; offset < 10 * 65536; offset += 65536) expected.push_back(offset);
   EXPECT_EQ(buffers->offsets, expected);  // each chunk read once, in order
+  std::filesystem::remove(path);
+}
+
+TEST_F(NFKSessionUploadFetcherTest, FileChunksGoThroughTemporaryFilesUnlessTheWholeFileFits) {
+  const std::int64_t MiB = 1024 * 1024;
+  auto bytes = patternBytes(12 * MiB + 1000);  // above the 10 MiB cap on chunks made in memory
+  auto path = writeSourceFile(bytes);
+  struct Case {
+    std::int64_t chunkSize;
+    std::size_t chunks;
+    bool throughChunkFiles;
+  } cases[] = {
+      {kNFKSessionUploadFetcherStandardChunkSize, 1, false},  // the file itself is the body
+      {MiB, 12, true},  // the last chunk takes the 1000-byte tail
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chunkSize);
+    server_ = UploadServer::http();  // a server of its own: its requests are this case's
+    auto upload = makeUpload(c.chunkSize);
+    upload->setUploadFileURL(platform::Url::fileUrl(path));
+    auto seen = std::make_shared<ChunkBodies>();
+    watchChunkBodies(upload, seen);
+    auto result = run(upload);
+    ASSERT_FALSE(result->error) << result->error->description();
+    EXPECT_EQ(server_->receivedSHA256(server_->uploadIDs().front()), platform::lowercaseHex(platform::sha256(bytes)));
+    auto chunks = chunkRequests();
+    ASSERT_EQ(chunks.size(), c.chunks);
+    EXPECT_EQ(chunks.back().command, "upload, finalize");
+    EXPECT_EQ(seen->fromMemory, 0);
+    ASSERT_FALSE(seen->files.empty());
+    EXPECT_TRUE(seen->allExisted);
+    if (c.throughChunkFiles) {
+      // Several chunks seen, each from a new chunk file of its own in the temporary directory.
+      EXPECT_GE(seen->files.size(), 2u);
+      EXPECT_GE(seen->mostChunkFiles, 1u);
+      for (const auto& file : seen->files) {
+        EXPECT_EQ(file.parent_path(), std::filesystem::temp_directory_path());
+        EXPECT_EQ(file.filename().string().rfind("NFKUpload_temp_", 0), 0u) << file;
+        EXPECT_EQ(file.filename().string().size(), std::string("NFKUpload_temp_").size() + 36) << file;
+      }
+    } else {
+      EXPECT_EQ(seen->files, std::vector<std::filesystem::path>{path});
+      EXPECT_EQ(seen->mostChunkFiles, 0u);
+    }
+    // Each chunk file is gone after its chunk; the source stays.
+    EXPECT_EQ(temporaryChunkFiles(), 0u);
+    EXPECT_TRUE(std::filesystem::exists(path));
+  }
+  std::filesystem::remove(path);
+}
+
+TEST_F(NFKSessionUploadFetcherTest, ChunkFileThatCannotBeWrittenIsSentFromMemory) {
+  auto bytes = patternBytes(5 * 65536 + 100);
+  auto path = writeSourceFile(bytes);
+  auto upload = makeUpload(65536);
+  upload->setUploadFileURL(platform::Url::fileUrl(path));
+  auto seen = std::make_shared<ChunkBodies>();
+  watchChunkBodies(upload, seen);
+  // A temporary directory that does not exist: no chunk file can be written there.
+  auto missing = temporaryDirectory_ / "missing";
+  ::setenv("TMPDIR", missing.c_str(), 1);
+  auto result = run(upload);
+  ::setenv("TMPDIR", temporaryDirectory_.c_str(), 1);
+  ASSERT_FALSE(result->error) << result->error->description();
+  EXPECT_EQ(server_->receivedSHA256(server_->uploadIDs().front()), platform::lowercaseHex(platform::sha256(bytes)));
+  EXPECT_TRUE(seen->files.empty());
+  EXPECT_GT(seen->fromMemory, 0);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_EQ(temporaryChunkFiles(), 0u);
+  std::filesystem::remove(path);
+}
+
+TEST_F(NFKSessionUploadFetcherTest, FailedOrAbandonedFileUploadLeavesNoChunkFile) {
+  auto bytes = patternBytes(400000);
+  auto path = writeSourceFile(bytes);
+  {  // the server loses the upload: the chunk ends with 404
+    auto upload = makeUpload(65536);
+    upload->setUploadFileURL(platform::Url::fileUrl(path));
+    server_->queueFault({Fault::Kind::LoseSession});
+    auto result = run(upload);
+    ASSERT_TRUE(result->error);
+    EXPECT_TRUE(result->error->is(kNFKSessionFetcherStatusDomain, 404));
+    EXPECT_EQ(temporaryChunkFiles(), 0u);
+  }
+  {  // the client lets go of the upload while a chunk is in flight
+    auto upload = makeUpload(65536);
+    upload->setUploadFileURL(platform::Url::fileUrl(path));
+    upload->beginFetchWithCompletionHandler([](NFKData, std::optional<platform::Error>) {});
+    ASSERT_TRUE(platform::runMainLoopUntil(
+        [&] {
+          auto chunk = upload->chunkFetcher();
+          return chunk && chunk->bodyFileURL();
+        },
+        20));
+    EXPECT_EQ(temporaryChunkFiles(), 1u);
+    std::weak_ptr<NFKSessionUploadFetcher> weak = upload;
+    upload.reset();
+    EXPECT_TRUE(platform::runMainLoopUntil([&] { return weak.expired() && temporaryChunkFiles() == 0; }, 10));
+  }
   std::filesystem::remove(path);
 }
 
@@ -277,7 +414,7 @@ TEST_F(NFKSessionUploadFetcherTest, FileThatShrinksGivesAnError) {
   auto result = run(upload);
   ASSERT_TRUE(result->error);
   EXPECT_TRUE(result->error->is(kNFKSessionFetcherErrorDomain, NFKSessionFetcherErrorUploadChunkUnavailable));
-  EXPECT_EQ(temporaryChunkFiles(), tempFilesBefore_);
+  EXPECT_EQ(temporaryChunkFiles(), 0u);
   std::filesystem::remove(path);
 }
 
@@ -300,7 +437,7 @@ TEST_F(NFKSessionUploadFetcherTest, StopSendsCancelAndLeavesNoTemporaryFile) {
       20));
   platform::runMainLoopUntil([] { return false; }, 0.1);
   EXPECT_FALSE(called);
-  EXPECT_EQ(temporaryChunkFiles(), tempFilesBefore_);
+  EXPECT_EQ(temporaryChunkFiles(), 0u);
   std::filesystem::remove(path);
 }
 
