@@ -308,6 +308,20 @@ void NFKSessionUploadFetcher::setUploadFileURL(std::optional<Url> url) {
   setupRequestHeaders();
 }
 
+std::shared_ptr<platform::FileHandle> NFKSessionUploadFetcher::uploadFileHandle() const {
+  std::lock_guard lock(uploadLock_);
+  return uploadFileHandle_;
+}
+
+void NFKSessionUploadFetcher::setUploadFileHandle(std::shared_ptr<platform::FileHandle> handle) {
+  {
+    std::lock_guard lock(uploadLock_);
+    if (uploadFileHandle_ == handle) return;
+    uploadFileHandle_ = std::move(handle);
+  }
+  setupRequestHeaders();
+}
+
 void NFKSessionUploadFetcher::setUploadDataLength(std::int64_t length, NFKSessionUploadFetcherDataProvider provider) {
   {
     std::lock_guard lock(uploadLock_);
@@ -348,6 +362,11 @@ std::int64_t NFKSessionUploadFetcher::fullUploadLength() const {
     auto path = uploadFileURL_->filePath();
     auto size = path ? std::filesystem::file_size(*path, ec) : 0;
     const_cast<NFKSessionUploadFetcher*>(this)->uploadFileLength_ = ec || !path ? 0 : static_cast<std::int64_t>(size);
+    return uploadFileLength_;
+  }
+  if (uploadFileHandle_) {
+    const auto end = uploadFileHandle_->seekToEndOfFile();
+    const_cast<NFKSessionUploadFetcher*>(this)->uploadFileLength_ = end ? *end : 0;
     return uploadFileLength_;
   }
   return 0;
@@ -918,11 +937,13 @@ void NFKSessionUploadFetcher::generateChunkSubdataWithOffset(std::int64_t offset
   NFKSessionUploadFetcherDataProvider provider;
   NFKData data;
   std::optional<Url> fileURL;
+  std::shared_ptr<platform::FileHandle> fileHandle;
   {
     std::lock_guard lock(uploadLock_);
     provider = uploadDataProvider_;
     data = uploadData_;
     fileURL = uploadFileURL_;
+    fileHandle = uploadFileHandle_;
   }
   if (provider) {
     provider(offset, length, std::move(response));
@@ -944,6 +965,10 @@ void NFKSessionUploadFetcher::generateChunkSubdataWithOffset(std::int64_t offset
   }
   if (fileURL) {
     readFileChunkInBackground(*fileURL, offset, length, std::move(response));
+    return;
+  }
+  if (fileHandle) {
+    readFileHandleChunkInBackground(std::move(fileHandle), offset, length, std::move(response));
     return;
   }
   response(nullptr, std::nullopt);
@@ -973,6 +998,30 @@ void NFKSessionUploadFetcher::readFileChunkInBackground(const Url& fileURL, std:
       response(std::move(*chunk), std::nullopt);
     } else {
       response(nullptr, chunk.error());
+    }
+  });
+}
+
+void NFKSessionUploadFetcher::readFileHandleChunkInBackground(std::shared_ptr<platform::FileHandle> handle,
+                                                              std::int64_t offset, std::int64_t length,
+                                                              NFKSessionUploadFetcherDataProviderResponse response) {
+  platform::DispatchQueue::global()->async([handle = std::move(handle), offset, length, response] {
+    if (offset < 0 || length < 0) {
+      response(nullptr, uploadChunkUnavailableErrorWithDescription("Range invalid for upload file handle.  offset: " +
+                                                                   std::to_string(offset) +
+                                                                   "\tlength: " + std::to_string(length)));
+      return;
+    }
+    auto bytes = handle->readDataAtOffset(offset, length);
+    if (!bytes) {
+      response(nullptr, uploadChunkUnavailableErrorWithDescription(bytes.error().localizedDescription()));
+    } else if (static_cast<std::int64_t>(bytes->size()) != length) {
+      // The file shrank since its length was taken: the range is no longer there.
+      response(nullptr, uploadChunkUnavailableErrorWithDescription(
+                            "The upload file ended before the range (offset " + std::to_string(offset) +
+                            ", length " + std::to_string(length) + ")"));
+    } else {
+      response(std::make_shared<const platform::Bytes>(std::move(*bytes)), std::nullopt);
     }
   });
 }

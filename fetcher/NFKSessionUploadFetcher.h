@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fetcher/NFKSessionFetcher.h"
+#include "platform/base/file_handle.h"
 
 class NFKSessionFetcherService;
 
@@ -82,6 +83,10 @@ class NFKSessionUploadFetcher : public NFKSessionFetcher {
   void setUploadData(NFKData data);
   std::optional<platform::Url> uploadFileURL() const;
   void setUploadFileURL(std::optional<platform::Url> url);
+  // An open file as the source: its length is its end-of-file offset, its chunks are read at
+  // their offsets (pread) and sent from memory.
+  std::shared_ptr<platform::FileHandle> uploadFileHandle() const;
+  void setUploadFileHandle(std::shared_ptr<platform::FileHandle> handle);
   // `length` -1: unknown.
   void setUploadDataLength(std::int64_t length, NFKSessionUploadFetcherDataProvider provider);
   NFKSessionUploadFetcherDataProvider uploadDataProvider() const;
@@ -163,6 +168,8 @@ class NFKSessionUploadFetcher : public NFKSessionFetcher {
   class ChunkBufferPool;
   static platform::Expected<NFKData> readFileChunkInto(const std::filesystem::path& path, std::int64_t offset,
                                                        std::int64_t length, std::shared_ptr<platform::Bytes> buffer);
+  void readFileHandleChunkInBackground(std::shared_ptr<platform::FileHandle> handle, std::int64_t offset,
+                                       std::int64_t length, NFKSessionUploadFetcherDataProviderResponse response);
   void readFileChunkInBackground(const platform::Url& fileURL, std::int64_t offset, std::int64_t length,
                                  NFKSessionUploadFetcherDataProviderResponse response);
   void prefetchFileChunkAfter(const NFKSessionUploadChunk& current);
@@ -182,6 +189,7 @@ class NFKSessionUploadFetcher : public NFKSessionFetcher {
   mutable std::recursive_mutex uploadLock_;
   NFKData uploadData_;
   std::optional<platform::Url> uploadFileURL_;
+  std::shared_ptr<platform::FileHandle> uploadFileHandle_;
   NFKSessionUploadFetcherDataProvider uploadDataProvider_;
   NFKSessionUploadFetcherFileChunkReader fileChunkReader_;
   std::shared_ptr<PrefetchedChunk> prefetch_;

@@ -418,6 +418,39 @@ TEST_F(NFKSessionUploadFetcherTest, FileThatShrinksGivesAnError) {
   std::filesystem::remove(path);
 }
 
+TEST_F(NFKSessionUploadFetcherTest, OpenFileHandleUploadsInChunksFromMemoryAndResumes) {
+  auto bytes = patternBytes(300000);
+  auto path = writeSourceFile(bytes);
+  auto handle = platform::FileHandle::fileHandleForReadingAtPath(path);
+  ASSERT_TRUE(handle);
+  auto upload = makeUpload(65536);
+  upload->setRetryEnabled(true);
+  upload->setUploadFileHandle(*handle);
+  EXPECT_EQ(upload->fullUploadLength(), 300000);
+  server_->queueFault({Fault::Kind::DropMidChunk, 1000});
+  auto result = run(upload);
+  ASSERT_FALSE(result->error) << result->error->description();
+  EXPECT_EQ(server_->receivedSHA256(server_->uploadIDs().front()), platform::lowercaseHex(platform::sha256(bytes)));
+  EXPECT_GE(chunkRequests().size(), 5u);
+  EXPECT_EQ(temporaryChunkFiles(), 0u);  // only a file named by URL goes through chunk files
+  std::filesystem::remove(path);
+}
+
+TEST_F(NFKSessionUploadFetcherTest, OpenFileHandleThatShrinksGivesAnError) {
+  auto bytes = patternBytes(200000);
+  auto path = writeSourceFile(bytes);
+  auto handle = platform::FileHandle::fileHandleForReadingAtPath(path);
+  ASSERT_TRUE(handle);
+  auto upload = makeUpload(65536);
+  upload->setUploadFileHandle(*handle);
+  EXPECT_EQ(upload->fullUploadLength(), 200000);
+  ASSERT_EQ(::truncate(path.c_str(), 100000), 0);  // after the length was taken
+  auto result = run(upload);
+  ASSERT_TRUE(result->error);
+  EXPECT_TRUE(result->error->is(kNFKSessionFetcherErrorDomain, NFKSessionFetcherErrorUploadChunkUnavailable));
+  std::filesystem::remove(path);
+}
+
 TEST_F(NFKSessionUploadFetcherTest, StopSendsCancelAndLeavesNoTemporaryFile) {
   auto bytes = patternBytes(400000);
   auto path = writeSourceFile(bytes);
