@@ -23,11 +23,6 @@ constexpr const char* kCompressedFolder = "compressed";
 constexpr double kCompressedShorterSidePoints = 600;
 constexpr double kCompressedJpegQuality = 0.6;
 
-void logFetchFailure(const char* function, const platform::Error& error) {
-  NFKLogger::sharedLogger()->logFuncError(function, "Failed to fetch entities with error %@, %@.", error,
-                                          NTRUserInfoDescription(error));
-}
-
 void logDirectoryFailure(const char* function, const platform::Error& error) {
   NFKLogger::sharedLogger()->logFuncError(function, "Failed to create directory with error %@, %@", error,
                                           NTRUserInfoDescription(error));
@@ -76,7 +71,7 @@ std::optional<NTRBlobStore::Blobs> NTRBlobStore::fetchBlobsWithPredicate(
   request.sortDescriptors = sortDescriptors;
   auto blobs = context_->executeFetchRequestAs<NTRBlob>(request);
   if (!blobs) {
-    logFetchFailure("-[NTRBlobStore fetchBlobsWithPredicate:sortDescriptors:]", blobs.error());
+    NTRLogFetchFailure("-[NTRBlobStore fetchBlobsWithPredicate:sortDescriptors:]", blobs.error());
     return std::nullopt;
   }
   return std::move(*blobs);
@@ -87,7 +82,7 @@ std::optional<NTRBlobStore::Blobs> NTRBlobStore::fetchWhere(const char* format,
                                                             const std::vector<platform::SortDescriptor>& sortDescriptors) {
   auto predicate = platform::Predicate::parse(format, std::move(arguments));
   if (!predicate) {
-    logFetchFailure("-[NTRBlobStore fetchBlobsWithPredicate:sortDescriptors:]", predicate.error());
+    NTRLogFetchFailure("-[NTRBlobStore fetchBlobsWithPredicate:sortDescriptors:]", predicate.error());
     return std::nullopt;
   }
   return fetchBlobsWithPredicate(*predicate, sortDescriptors);

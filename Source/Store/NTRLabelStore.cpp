@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "fetcher/NFKLogger.h"
 #include "platform/base/collation.h"
 #include "Source/Util/NTRDate.h"
 #include "Source/Util/NTRError.h"
@@ -101,21 +100,17 @@ std::optional<std::vector<std::shared_ptr<NTRNodeLabel>>> NTRLabelStore::nodeLab
   std::vector<std::string> ids = label->mergedIdsArray().value_or(std::vector<std::string>{});
   if (auto labelId = label->labelId()) ids.push_back(*labelId);
 
-  auto logFailure = [](const platform::Error& error) {
-    NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to fetch entities with error %@, %@.", error,
-                                            NTRUserInfoDescription(error));
-  };
   platform::FetchRequest request(kNodeLabelEntity);
   auto predicate = platform::Predicate::parse("(node.accountId == %@ && timeDeleted == %@ && labelId IN %@)",
                                               {platform::Value(*accountId), platform::Value(NTRDate::emptyDate()), ids});
   if (!predicate) {
-    logFailure(predicate.error());
+    NTRLogFetchFailure(kFunction, predicate.error());
     return std::nullopt;
   }
   request.predicate = std::move(*predicate);
   auto nodeLabels = context_->executeFetchRequestAs<NTRNodeLabel>(request);
   if (!nodeLabels) {
-    logFailure(nodeLabels.error());
+    NTRLogFetchFailure(kFunction, nodeLabels.error());
     return std::nullopt;
   }
   return std::move(*nodeLabels);

@@ -3,7 +3,6 @@
 #include <functional>
 #include <unordered_set>
 
-#include "fetcher/NFKLogger.h"
 #include "Source/Model/NTRModelConstants.h"
 #include "Source/Util/NTRDate.h"
 #include "Source/Util/NTRError.h"
@@ -22,11 +21,6 @@ constexpr const char* kArchivedFormat = "(accountId == %@ && timeTrashed == %@ &
 const std::vector<platform::SortDescriptor>& bySortValueDescending() {
   static const std::vector<platform::SortDescriptor> sorts{{"sortValue", false}};
   return sorts;
-}
-
-void logFetchFailure(const platform::Error& error) {
-  NFKLogger::sharedLogger()->logFuncError(kFetchFunction, "Failed to fetch entities with error %@, %@.", error,
-                                          NTRUserInfoDescription(error));
 }
 
 template <class T>
@@ -97,7 +91,7 @@ std::optional<std::vector<std::shared_ptr<platform::ManagedObject>>> NTRNodeStor
   if (withFetchLimit > 0) request.fetchLimit = static_cast<std::size_t>(withFetchLimit);
   auto objects = context_->executeFetchRequest(request);
   if (!objects) {
-    logFetchFailure(objects.error());
+    NTRLogFetchFailure(kFetchFunction, objects.error());
     return std::nullopt;
   }
   return std::move(*objects);
@@ -110,7 +104,7 @@ std::optional<std::vector<std::shared_ptr<T>>> NTRNodeStore::fetchWhere(std::str
                                                                         std::int64_t limit) {
   auto predicate = platform::Predicate::parse(format, std::move(arguments));
   if (!predicate) {
-    logFetchFailure(predicate.error());
+    NTRLogFetchFailure(kFetchFunction, predicate.error());
     return std::nullopt;
   }
   auto objects = fetchNodesWithName(entityName, *predicate, sorts, limit);

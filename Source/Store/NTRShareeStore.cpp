@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "fetcher/NFKLogger.h"
 #include "platform/base/assert.h"
 #include "platform/base/collation.h"
 #include "Source/Util/NTRError.h"
@@ -32,9 +31,7 @@ std::optional<std::vector<std::string>> NTRShareeStore::distinctShareeEmails() {
   request.returnsDistinctResults = true;
   auto rows = context_->executeDictionaryFetchRequest(request);
   if (!rows) {
-    NFKLogger::sharedLogger()->logFuncError("-[NTRShareeStore distinctShareeEmails]",
-                                            "Failed to fetch entities with error %@, %@.", rows.error(),
-                                            NTRUserInfoDescription(rows.error()));
+    NTRLogFetchFailure("-[NTRShareeStore distinctShareeEmails]", rows.error());
     return std::nullopt;
   }
   std::vector<std::string> emails;

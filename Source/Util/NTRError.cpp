@@ -1,5 +1,7 @@
 #include "Source/Util/NTRError.h"
 
+#include "fetcher/NFKLogger.h"
+
 #include <cstdio>
 
 namespace {
@@ -33,4 +35,9 @@ std::string NTRUserInfoDescription(const platform::Error& error) {
     text += key + "=" + describe(value);
   }
   return text + "}";
+}
+
+void NTRLogFetchFailure(const char* function, const platform::Error& error) {
+  NFKLogger::sharedLogger()->logFuncError(function, "Failed to fetch entities with error %@, %@.", error,
+                                          NTRUserInfoDescription(error));
 }

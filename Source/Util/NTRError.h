@@ -18,3 +18,7 @@ platform::Error NTRError(std::int64_t code, std::string message);
 
 // The user information of an error as a short text, "{key=value, ...}", for log lines.
 std::string NTRUserInfoDescription(const platform::Error& error);
+
+// Logs a failed fetch of `function` ("-[Class selector]") at error level in the stores' one form:
+// "Failed to fetch entities with error %@, %@." with the error and its user information.
+void NTRLogFetchFailure(const char* function, const platform::Error& error);
