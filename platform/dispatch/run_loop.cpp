@@ -34,6 +34,16 @@ void removeByAddress(std::vector<std::shared_ptr<T>>& items, const T* item) {
   std::erase_if(items, [item](const std::shared_ptr<T>& entry) { return entry.get() == item; });
 }
 
+// What poll() reported, as told to an fd source's handler. A hang-up is readable too: a read then
+// sees the end of the stream.
+unsigned readinessOf(short revents) {
+  unsigned what = 0;
+  if (revents & (POLLIN | POLLPRI | POLLHUP)) what |= kFdReadable;
+  if (revents & POLLOUT) what |= kFdWritable;
+  if (revents & (POLLERR | POLLHUP | POLLNVAL)) what |= kFdError;
+  return what;
+}
+
 // Pops the innermost running mode when a run ends, also when a handler throws through it.
 class RunningModeScope {
  public:
@@ -187,11 +197,7 @@ std::vector<RunLoop::FdReady> RunLoop::waitLocked(std::unique_lock<std::mutex>& 
     for (std::size_t i = first; i < fds.size(); ++i) {
       const short revents = fds[i].revents;
       if (revents == 0) continue;
-      unsigned what = 0;
-      if (revents & (POLLIN | POLLPRI)) what |= kFdReadable;
-      if (revents & POLLOUT) what |= kFdWritable;
-      if (revents & (POLLERR | POLLHUP | POLLNVAL)) what |= kFdError;
-      ready.push_back(FdReady{ids[i - first], what});
+      ready.push_back(FdReady{ids[i - first], readinessOf(revents)});
     }
   }
   lock.lock();
@@ -233,11 +239,7 @@ bool RunLoop::performFdSources(const std::string& mode, std::vector<FdReady>& re
     for (std::size_t i = 0; i < fds.size(); ++i) {
       const short revents = fds[i].revents;
       if (revents == 0) continue;
-      unsigned what = 0;
-      if (revents & (POLLIN | POLLPRI)) what |= kFdReadable;
-      if (revents & POLLOUT) what |= kFdWritable;
-      if (revents & (POLLERR | POLLHUP | POLLNVAL)) what |= kFdError;
-      ready.push_back(FdReady{ids[i], what});
+      ready.push_back(FdReady{ids[i], readinessOf(revents)});
     }
   }
   std::vector<FdReady> now;

@@ -34,7 +34,7 @@ inline constexpr const char* kRunLoopCommonModes = "kCFRunLoopCommonModes";
 // What a file-descriptor source waits for, and what its handler is told is ready.
 inline constexpr unsigned kFdReadable = 1;
 inline constexpr unsigned kFdWritable = 2;
-inline constexpr unsigned kFdError = 4;  // reported only: an error or hang-up on the descriptor
+inline constexpr unsigned kFdError = 4;  // reported only: an error or hang-up (a hang-up is readable too)
 
 // Names one file-descriptor source of a run loop; 0 is never used.
 using FdSourceId = std::uint64_t;
