@@ -120,12 +120,14 @@ RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, Retu
     runningModes_.push_back(mode);
   }
   RunningModeScope scope(mutex_, runningModes_);
-  // Descriptors found ready by the last wait, handled at the start of the next pass.
-  std::vector<FdReady> ready;
+  // Descriptors found ready by the last wait, handled at the start of the next pass; nullopt when
+  // the pass did not follow a poll() (the pass then polls them without waiting).
+  std::optional<std::vector<FdReady>> ready;
   for (;;) {
     bool handled = performBlocks(mode);
     const bool fired = fireTimers(mode);
     handled = performFdSources(mode, ready) || handled;
+    ready.reset();
     handled = performSources(mode) || handled;
     handled = performBlocks(mode) || handled;
 
@@ -150,8 +152,8 @@ void RunLoop::waitForWakeUp(MonotonicTime until) {
   waitLocked(lock, until, nullptr);
 }
 
-std::vector<RunLoop::FdReady> RunLoop::waitLocked(std::unique_lock<std::mutex>& lock, MonotonicTime until,
-                                                  const std::string* mode) {
+std::optional<std::vector<RunLoop::FdReady>> RunLoop::waitLocked(std::unique_lock<std::mutex>& lock,
+                                                                 MonotonicTime until, const std::string* mode) {
   std::vector<FdReady> ready;
   // Announced before the flags are read: a waker either sees the loop waiting and writes wakeFd_,
   // or set its flag before it was read here.
@@ -159,7 +161,7 @@ std::vector<RunLoop::FdReady> RunLoop::waitLocked(std::unique_lock<std::mutex>& 
   if (wakeRequested_.load() || stopRequested_) {
     waiting_.store(false);
     wakeRequested_.store(false);
-    return ready;
+    return std::nullopt;
   }
   std::vector<pollfd> fds;
   std::vector<FdSourceId> ids;
@@ -218,9 +220,12 @@ void RunLoop::signalWakeUp() {
   if (waiting_.load()) writeWakeFd();
 }
 
-bool RunLoop::performFdSources(const std::string& mode, std::vector<FdReady>& ready) {
-  if (ready.empty()) {
-    // Not just woken by the descriptors: look at them without waiting, so that a loop that never
+bool RunLoop::performFdSources(const std::string& mode, const std::optional<std::vector<FdReady>>& polled) {
+  std::vector<FdReady> ready;
+  if (polled) {
+    ready = *polled;
+  } else {
+    // Not right after a wait: look at the descriptors without waiting, so that a loop that never
     // sleeps still serves them.
     std::vector<pollfd> fds;
     std::vector<FdSourceId> ids;
@@ -242,10 +247,8 @@ bool RunLoop::performFdSources(const std::string& mode, std::vector<FdReady>& re
       ready.push_back(FdReady{ids[i], readinessOf(revents)});
     }
   }
-  std::vector<FdReady> now;
-  now.swap(ready);
   bool handled = false;
-  for (const auto& entry : now) {
+  for (const auto& entry : ready) {
     std::shared_ptr<const std::function<void(unsigned)>> handler;
     {
       // Looked up again for each: an earlier handler may have removed this source.

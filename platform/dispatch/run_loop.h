@@ -152,14 +152,16 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   // Waits until woken, stopped or `until`.
   void waitForWakeUp(MonotonicTime until);
   // Sleeps until woken, stopped, `until` or, when `mode` is given, one of its descriptors is
-  // ready; `lock` holds mutex_. Returns the ready descriptors.
-  std::vector<FdReady> waitLocked(std::unique_lock<std::mutex>& lock, MonotonicTime until, const std::string* mode);
+  // ready; `lock` holds mutex_. Returns the ready descriptors, or nullopt when it did not poll
+  // (a wake-up was already pending).
+  std::optional<std::vector<FdReady>> waitLocked(std::unique_lock<std::mutex>& lock, MonotonicTime until,
+                                                 const std::string* mode);
   // Makes a waiting loop return from poll(): sets the flag and, if the loop sleeps, writes wakeFd_.
   void signalWakeUp();
   void writeWakeFd();
-  // Polls the descriptors of `mode` (unless `ready` already holds the result of the wait) and runs
-  // the handlers of those ready.
-  bool performFdSources(const std::string& mode, std::vector<FdReady>& ready);
+  // Polls the descriptors of `mode` without waiting (unless `polled` holds what the wait just
+  // found) and runs the handlers of those ready.
+  bool performFdSources(const std::string& mode, const std::optional<std::vector<FdReady>>& polled);
   bool fdSourceMatchesLocked(const FdSource& source, const std::string& mode) const;
 
   bool performBlocks(const std::string& mode);

@@ -17,7 +17,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "platform/base/process_info.h"
+#include "platform/dispatch/current_thread.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/dispatch/timer.h"
@@ -203,7 +203,7 @@ struct Engine::Impl {
   }
 
   // True on the thread that owns the multi handle.
-  bool isOwnThread() const { return onMainLoop ? isMainThread() : std::this_thread::get_id() == threadId; }
+  bool isOwnThread() const { return onMainLoop ? cachedIsMainThread() : std::this_thread::get_id() == threadId; }
 
   // --- The main run loop's host: the multi handle is driven through libcurl's socket interface.
 
@@ -596,7 +596,7 @@ void Engine::releaseShare(const std::shared_ptr<Executor>& delegateQueue, void* 
   auto cleanup = [share] { curl_share_cleanup(static_cast<CURLSH*>(share)); };
   // On the main thread the pool closes its connections at once: nothing may turn the loop again
   // after the last session is gone, and a peer should not wait for them.
-  if (host.onMainLoop && isMainThread()) {
+  if (host.onMainLoop && cachedIsMainThread()) {
     host.mainStep(cleanup);
     return;
   }
@@ -1212,7 +1212,8 @@ bool Engine::Impl::decideTrust(Transfer& t, const std::shared_ptr<ServerTrust>& 
                                            std::chrono::duration<double>(t.idleTimeout));
   if (onMainLoop) {
     // The answer comes on the main queue, that is on this thread: turn the loop until it does.
-    // Socket events and commands for this host wait for the end of the running step meanwhile.
+    // Socket events and commands for this host wait for the end of the running step meanwhile (a
+    // socket that stays readable keeps the loop turning without sleep until then).
     auto loop = RunLoop::main();
     loop->runUntil(
         [&] {
