@@ -3,9 +3,10 @@
 // one reused easy handle, against the same server. Prints the ratio of time per request.
 //
 // The fetcher's caller waits in two ways: turning the main run loop without pause, as a busy main
-// thread does (ratio "fetcher-get"), and sleeping in the run loop until the completion wakes it
-// (ratio "fetcher-get-sleeping-wait", which adds a thread wake-up per request). Plain libcurl waits
-// inside its own poll on the calling thread.
+// thread does (ratio "fetcher-get"), and sleeping in the run loop until the response wakes it
+// (ratio "fetcher-get-sleeping-wait"). A main-queue session's transfers run on the main run loop,
+// which sleeps in poll() on the connection, as plain libcurl does inside its own poll on the calling
+// thread.
 //
 // On a loaded machine one run of each says little, so the program runs several rounds; each round
 // runs plain libcurl and both fetcher variants one after the other (the peer first in even rounds,

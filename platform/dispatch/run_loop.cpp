@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <atomic>
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
 
 #include "platform/base/assert.h"
 #include "platform/dispatch/run_loop_source.h"
@@ -29,6 +34,16 @@ void removeByAddress(std::vector<std::shared_ptr<T>>& items, const T* item) {
   std::erase_if(items, [item](const std::shared_ptr<T>& entry) { return entry.get() == item; });
 }
 
+// What poll() reported, as told to an fd source's handler. A hang-up is readable too: a read then
+// sees the end of the stream.
+unsigned readinessOf(short revents) {
+  unsigned what = 0;
+  if (revents & (POLLIN | POLLPRI | POLLHUP)) what |= kFdReadable;
+  if (revents & POLLOUT) what |= kFdWritable;
+  if (revents & (POLLERR | POLLHUP | POLLNVAL)) what |= kFdError;
+  return what;
+}
+
 // Pops the innermost running mode when a run ends, also when a handler throws through it.
 class RunningModeScope {
  public:
@@ -45,7 +60,13 @@ class RunningModeScope {
 
 }  // namespace
 
-RunLoop::RunLoop(Passkey, pid_t thread) : thread_(thread) { commonModes_.insert(kRunLoopDefaultMode); }
+RunLoop::RunLoop(Passkey, pid_t thread) : thread_(thread), wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+  commonModes_.insert(kRunLoopDefaultMode);
+}
+
+RunLoop::~RunLoop() {
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
 
 std::shared_ptr<RunLoop> RunLoop::main() {
   // Never destroyed: threads may still reach the main loop while the process exits.
@@ -99,9 +120,14 @@ RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, Retu
     runningModes_.push_back(mode);
   }
   RunningModeScope scope(mutex_, runningModes_);
+  // Descriptors found ready by the last wait, handled at the start of the next pass; nullopt when
+  // the pass did not follow a poll() (the pass then polls them without waiting).
+  std::optional<std::vector<FdReady>> ready;
   for (;;) {
     bool handled = performBlocks(mode);
     const bool fired = fireTimers(mode);
+    handled = performFdSources(mode, ready) || handled;
+    ready.reset();
     handled = performSources(mode) || handled;
     handled = performBlocks(mode) || handled;
 
@@ -117,22 +143,125 @@ RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, Retu
     if (isEmptyLocked(mode)) return RunLoopResult::Finished;
     if (hasReadyWorkLocked(mode, now)) continue;
     const MonotonicTime wakeAt = std::min(deadline, nextTimerFireLocked(mode));
-    waitLocked(lock, wakeAt);
+    ready = waitLocked(lock, wakeAt, &mode);
   }
 }
 
 void RunLoop::waitForWakeUp(MonotonicTime until) {
   std::unique_lock lock(mutex_);
-  waitLocked(lock, until);
+  waitLocked(lock, until, nullptr);
 }
 
-void RunLoop::waitLocked(std::unique_lock<std::mutex>& lock, MonotonicTime until) {
-  // Announced before the flag is read: a waker either sees the loop waiting and notifies under the
-  // lock, or set the flag before it was read here.
+std::optional<std::vector<RunLoop::FdReady>> RunLoop::waitLocked(std::unique_lock<std::mutex>& lock,
+                                                                 MonotonicTime until, const std::string* mode) {
+  std::vector<FdReady> ready;
+  // Announced before the flags are read: a waker either sees the loop waiting and writes wakeFd_,
+  // or set its flag before it was read here.
   waiting_.store(true);
-  wake_.wait_until(lock, until, [this] { return wakeRequested_.load() || stopRequested_; });
+  if (wakeRequested_.load() || stopRequested_) {
+    waiting_.store(false);
+    wakeRequested_.store(false);
+    return std::nullopt;
+  }
+  std::vector<pollfd> fds;
+  std::vector<FdSourceId> ids;
+  if (wakeFd_ >= 0) fds.push_back(pollfd{wakeFd_, POLLIN, 0});
+  if (mode) {
+    for (const auto& source : fdSources_) {
+      if (!fdSourceMatchesLocked(source, *mode)) continue;
+      short events = 0;
+      if (source.events & kFdReadable) events |= POLLIN;
+      if (source.events & kFdWritable) events |= POLLOUT;
+      fds.push_back(pollfd{source.fd, events, 0});
+      ids.push_back(source.id);
+    }
+  }
+  lock.unlock();
+  MonotonicTime limit = until;
+  if (wakeFd_ < 0) limit = std::min(limit, MonotonicClock::now() + std::chrono::milliseconds(1));
+  timespec timeout{};
+  timespec* timeoutPointer = nullptr;
+  if (limit != MonotonicTime::max()) {
+    auto left = std::max(MonotonicClock::duration::zero(), limit - MonotonicClock::now());
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    timeout.tv_sec = static_cast<time_t>(seconds.count());
+    timeout.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+    timeoutPointer = &timeout;
+  }
+  const int count = ::ppoll(fds.data(), fds.size(), timeoutPointer, nullptr);
+  const std::size_t first = wakeFd_ >= 0 ? 1 : 0;
+  if (count > 0) {
+    if (first == 1 && fds[0].revents != 0) {
+      std::uint64_t value = 0;
+      while (::read(wakeFd_, &value, sizeof value) < 0 && errno == EINTR) {
+      }
+    }
+    for (std::size_t i = first; i < fds.size(); ++i) {
+      const short revents = fds[i].revents;
+      if (revents == 0) continue;
+      ready.push_back(FdReady{ids[i - first], readinessOf(revents)});
+    }
+  }
+  lock.lock();
   waiting_.store(false);
   wakeRequested_.store(false);
+  return ready;
+}
+
+void RunLoop::writeWakeFd() {
+  if (wakeFd_ < 0) return;
+  const std::uint64_t one = 1;
+  while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
+void RunLoop::signalWakeUp() {
+  wakeRequested_.store(true);
+  if (waiting_.load()) writeWakeFd();
+}
+
+bool RunLoop::performFdSources(const std::string& mode, const std::optional<std::vector<FdReady>>& polled) {
+  std::vector<FdReady> ready;
+  if (polled) {
+    ready = *polled;
+  } else {
+    // Not right after a wait: look at the descriptors without waiting, so that a loop that never
+    // sleeps still serves them.
+    std::vector<pollfd> fds;
+    std::vector<FdSourceId> ids;
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& source : fdSources_) {
+        if (!fdSourceMatchesLocked(source, mode)) continue;
+        short events = 0;
+        if (source.events & kFdReadable) events |= POLLIN;
+        if (source.events & kFdWritable) events |= POLLOUT;
+        fds.push_back(pollfd{source.fd, events, 0});
+        ids.push_back(source.id);
+      }
+    }
+    if (fds.empty() || ::poll(fds.data(), fds.size(), 0) <= 0) return false;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      const short revents = fds[i].revents;
+      if (revents == 0) continue;
+      ready.push_back(FdReady{ids[i], readinessOf(revents)});
+    }
+  }
+  bool handled = false;
+  for (const auto& entry : ready) {
+    std::shared_ptr<const std::function<void(unsigned)>> handler;
+    {
+      // Looked up again for each: an earlier handler may have removed this source.
+      std::lock_guard lock(mutex_);
+      auto found = std::find_if(fdSources_.begin(), fdSources_.end(),
+                                [&](const FdSource& source) { return source.id == entry.id; });
+      if (found == fdSources_.end() || !fdSourceMatchesLocked(*found, mode)) continue;
+      handler = found->handler;
+    }
+    (*handler)(entry.ready);
+    handled = true;
+  }
+  return handled;
 }
 
 bool RunLoop::performBlocks(const std::string& mode) {
@@ -214,9 +343,16 @@ bool RunLoop::blockMatchesLocked(const PendingBlock& block, const std::string& m
   });
 }
 
+bool RunLoop::fdSourceMatchesLocked(const FdSource& source, const std::string& mode) const {
+  return source.mode == mode || (source.mode == kRunLoopCommonModes && commonModes_.contains(mode));
+}
+
 bool RunLoop::isEmptyLocked(const std::string& mode) const {
   auto found = modes_.find(mode);
   if (found != modes_.end() && (!found->second.sources.empty() || !found->second.timers.empty())) return false;
+  if (std::any_of(fdSources_.begin(), fdSources_.end(),
+                  [&](const FdSource& source) { return fdSourceMatchesLocked(source, mode); }))
+    return false;
   return std::none_of(blocks_.begin(), blocks_.end(),
                       [&](const PendingBlock& block) { return blockMatchesLocked(block, mode); });
 }
@@ -243,17 +379,16 @@ MonotonicTime RunLoop::nextTimerFireLocked(const std::string& mode) const {
 // --- Control
 
 void RunLoop::stop() {
-  std::lock_guard lock(mutex_);
-  stopRequested_ = true;
-  wake_.notify_all();
+  {
+    std::lock_guard lock(mutex_);
+    stopRequested_ = true;
+  }
+  // The waiting loop reads stopRequested_ under the lock after it announced the wait: either it saw
+  // the stop, or waiting_ is set here.
+  if (waiting_.load()) writeWakeFd();
 }
 
-void RunLoop::wakeUp() {
-  wakeRequested_.store(true);
-  if (!waiting_.load()) return;
-  std::lock_guard lock(mutex_);
-  wake_.notify_all();
-}
+void RunLoop::wakeUp() { signalWakeUp(); }
 
 std::optional<std::string> RunLoop::currentMode() const {
   std::lock_guard lock(mutex_);
@@ -275,8 +410,7 @@ void RunLoop::addCommonMode(std::string_view mode) {
   auto& items = modes_[std::string(mode)];
   for (const auto& source : commonItems_.sources) addOnce(items.sources, source);
   for (const auto& timer : commonItems_.timers) addOnce(items.timers, timer);
-  wakeRequested_ = true;
-  wake_.notify_all();
+  signalWakeUp();
 }
 
 std::vector<std::string> RunLoop::commonModes() const {
@@ -291,8 +425,7 @@ void RunLoop::addSource(const std::shared_ptr<RunLoopSource>& source, std::strin
   std::lock_guard lock(mutex_);
   if (mode == kRunLoopCommonModes) addOnce(commonItems_.sources, source);
   for (const auto& target : targetModesLocked(mode)) addOnce(modes_[target].sources, source);
-  wakeRequested_ = true;
-  wake_.notify_all();
+  signalWakeUp();
 }
 
 void RunLoop::removeSource(const std::shared_ptr<RunLoopSource>& source, std::string_view mode) {
@@ -319,6 +452,26 @@ void RunLoop::removeSourceEverywhere(const RunLoopSource* source) {
   for (auto& [name, items] : modes_) removeByAddress(items.sources, source);
 }
 
+FdSourceId RunLoop::addFdSource(int fd, unsigned events, std::function<void(unsigned ready)> handler,
+                                std::string_view mode) {
+  PLATFORM_ASSERT(fd >= 0, "An fd source needs an open descriptor.");
+  PLATFORM_ASSERT(handler != nullptr, "An fd source needs a handler.");
+  std::lock_guard lock(mutex_);
+  const FdSourceId id = nextFdSourceId_++;
+  fdSources_.push_back(FdSource{id, fd, events & (kFdReadable | kFdWritable), std::string(mode),
+                                std::make_shared<const std::function<void(unsigned)>>(std::move(handler))});
+  // The loop's own thread polls the new descriptor at its next wait anyway.
+  if (cachedCurrentThreadId() != thread_) signalWakeUp();
+  return id;
+}
+
+void RunLoop::removeFdSource(FdSourceId id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(fdSources_, [id](const FdSource& source) { return source.id == id; });
+  // A loop asleep in poll() on the descriptor polls again without it.
+  if (cachedCurrentThreadId() != thread_) signalWakeUp();
+}
+
 void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, std::string_view mode) {
   PLATFORM_ASSERT(timer != nullptr, "The timer must not be null.");
   if (!timer->attach(shared_from_this(), nextTimerSequence.fetch_add(1))) return;
@@ -328,8 +481,7 @@ void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, std::string_view mod
   if (!timer->isValid()) return;
   if (mode == kRunLoopCommonModes) addOnce(commonItems_.timers, timer);
   for (const auto& target : targetModesLocked(mode)) addOnce(modes_[target].timers, timer);
-  wakeRequested_ = true;
-  wake_.notify_all();
+  signalWakeUp();
 }
 
 bool RunLoop::containsTimer(const std::shared_ptr<Timer>& timer, std::string_view mode) const {
@@ -352,8 +504,7 @@ void RunLoop::perform(std::function<void()> block, std::vector<std::string> mode
   PLATFORM_ASSERT(!modes.empty(), "A block needs at least one mode to run in.");
   std::lock_guard lock(mutex_);
   blocks_.push_back(PendingBlock{nextBlockSequence_++, std::move(modes), std::move(block)});
-  wakeRequested_ = true;
-  wake_.notify_all();
+  signalWakeUp();
 }
 
 std::shared_ptr<Timer> RunLoop::performAfterDelay(double seconds, std::function<void()> block,

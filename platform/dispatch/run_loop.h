@@ -3,7 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -32,6 +31,14 @@ inline constexpr const char* kRunLoopDefaultMode = "kCFRunLoopDefaultMode";
 // what is added for it is present in each of them.
 inline constexpr const char* kRunLoopCommonModes = "kCFRunLoopCommonModes";
 
+// What a file-descriptor source waits for, and what its handler is told is ready.
+inline constexpr unsigned kFdReadable = 1;
+inline constexpr unsigned kFdWritable = 2;
+inline constexpr unsigned kFdError = 4;  // reported only: an error or hang-up (a hang-up is readable too)
+
+// Names one file-descriptor source of a run loop; 0 is never used.
+using FdSourceId = std::uint64_t;
+
 // Why a run returned.
 enum class RunLoopResult {
   Finished,       // the mode has no sources, timers or blocks to wait for
@@ -50,6 +57,7 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   static std::shared_ptr<RunLoop> main();
 
   RunLoop(Passkey, pid_t thread);
+  ~RunLoop();
   RunLoop(const RunLoop&) = delete;
   RunLoop& operator=(const RunLoop&) = delete;
 
@@ -87,6 +95,18 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   void removeSource(const std::shared_ptr<RunLoopSource>& source, std::string_view mode);
   bool containsSource(const std::shared_ptr<RunLoopSource>& source, std::string_view mode) const;
 
+  // Watches `fd` for `events` (kFdReadable, kFdWritable) while the loop runs in `mode`: the loop
+  // sleeps in poll() on it, and each turn in which the descriptor is ready runs `handler` on the
+  // loop's thread with what is ready (level-triggered, like poll). The descriptor stays the
+  // caller's. Counts as a source: handling it is a handled source, and it keeps the mode from
+  // being empty.
+  FdSourceId addFdSource(int fd, unsigned events, std::function<void(unsigned ready)> handler,
+                         std::string_view mode = kRunLoopCommonModes);
+  // Stops watching. Called on the loop's thread, the handler never runs again, not even for a
+  // readiness already seen in this turn; from another thread, a call already begun ends normally.
+  // Unknown ids are ignored. Any thread.
+  void removeFdSource(FdSourceId id);
+
   // Schedules `timer` in `mode` (it may be in several modes of one loop; a timer is never on two
   // loops). An invalid timer is ignored. The loop holds the timer until it is invalidated.
   void addTimer(const std::shared_ptr<Timer>& timer, std::string_view mode);
@@ -110,6 +130,17 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
     std::vector<std::shared_ptr<RunLoopSource>> sources;
     std::vector<std::shared_ptr<Timer>> timers;
   };
+  struct FdSource {
+    FdSourceId id;
+    int fd;
+    unsigned events;
+    std::string mode;  // a mode or kRunLoopCommonModes
+    std::shared_ptr<const std::function<void(unsigned)>> handler;
+  };
+  struct FdReady {
+    FdSourceId id;
+    unsigned ready;
+  };
   struct PendingBlock {
     std::uint64_t sequence;
     std::vector<std::string> modes;
@@ -120,8 +151,18 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   void assertOwnThread(const char* what) const;
   // Waits until woken, stopped or `until`.
   void waitForWakeUp(MonotonicTime until);
-  // Sleeps until woken, stopped or `until`; `lock` holds mutex_.
-  void waitLocked(std::unique_lock<std::mutex>& lock, MonotonicTime until);
+  // Sleeps until woken, stopped, `until` or, when `mode` is given, one of its descriptors is
+  // ready; `lock` holds mutex_. Returns the ready descriptors, or nullopt when it did not poll
+  // (a wake-up was already pending).
+  std::optional<std::vector<FdReady>> waitLocked(std::unique_lock<std::mutex>& lock, MonotonicTime until,
+                                                 const std::string* mode);
+  // Makes a waiting loop return from poll(): sets the flag and, if the loop sleeps, writes wakeFd_.
+  void signalWakeUp();
+  void writeWakeFd();
+  // Polls the descriptors of `mode` without waiting (unless `polled` holds what the wait just
+  // found) and runs the handlers of those ready.
+  bool performFdSources(const std::string& mode, const std::optional<std::vector<FdReady>>& polled);
+  bool fdSourceMatchesLocked(const FdSource& source, const std::string& mode) const;
 
   bool performBlocks(const std::string& mode);
   bool fireTimers(const std::string& mode);
@@ -138,9 +179,11 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
 
   const pid_t thread_;
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
+  // An eventfd the loop polls beside its descriptors; a wake-up writes to it. -1 when it could not
+  // be made: the loop then sleeps at most a millisecond at a time.
+  const int wakeFd_;
   // Set by every wake-up; read by the waiting loop under mutex_. Wakers that find the loop not
-  // waiting skip the lock and the notification: the loop checks the flag before it waits.
+  // waiting skip the write: the loop checks the flag before it waits.
   std::atomic<bool> wakeRequested_{false};
   std::atomic<bool> waiting_{false};
   bool stopRequested_ = false;
@@ -148,6 +191,8 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   ModeItems commonItems_;
   std::map<std::string, ModeItems, std::less<>> modes_;
   std::deque<PendingBlock> blocks_;
+  std::vector<FdSource> fdSources_;
+  FdSourceId nextFdSourceId_ = 1;
   std::uint64_t nextBlockSequence_ = 0;
   std::vector<std::string> runningModes_;
 };

@@ -105,8 +105,8 @@ void UrlSessionTask::resume() {
     if (!session) return;
     session->taskStarted();
     Engine::shared().startTask(session, shared_from_this());
-  } else {
-    Engine::shared().setTaskSuspended(shared_from_this(), false);
+  } else if (session) {
+    Engine::shared().setTaskSuspended(session, shared_from_this(), false);
   }
 }
 
@@ -116,7 +116,7 @@ void UrlSessionTask::suspend() {
     if (state_ != UrlSessionTaskState::Running) return;
     state_ = UrlSessionTaskState::Suspended;
   }
-  Engine::shared().setTaskSuspended(shared_from_this(), true);
+  if (auto session = session_.lock()) Engine::shared().setTaskSuspended(session, shared_from_this(), true);
 }
 
 void UrlSessionTask::cancel() {
@@ -277,7 +277,7 @@ UrlSession::UrlSession(UrlSessionConfiguration configuration, std::shared_ptr<Ur
     : configuration_(std::move(configuration)), delegateQueue_(std::move(delegateQueue)), delegate_(std::move(delegate)) {}
 
 UrlSession::~UrlSession() {
-  if (share_) Engine::shared().releaseShare(share_);
+  if (share_) Engine::shared().releaseShare(delegateQueue_, share_);
 }
 
 std::shared_ptr<UrlSessionDelegate> UrlSession::delegate() const {

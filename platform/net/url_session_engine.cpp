@@ -14,8 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <optional>
 #include <unordered_map>
 
+#include "platform/dispatch/current_thread.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/run_loop.h"
+#include "platform/dispatch/timer.h"
 #include "platform/net/http_cookie.h"
 #include "platform/net/url_error.h"
 #include "platform/net/url_parts.h"
@@ -151,6 +156,10 @@ struct Transfer {
 };
 
 struct Engine::Impl {
+  explicit Impl(bool onMainLoop) : onMainLoop(onMainLoop) {}
+
+  // True for the host on the main run loop; false for the network thread.
+  const bool onMainLoop;
   CURLM* multi = nullptr;
   std::thread thread;
   std::thread::id threadId;
@@ -171,6 +180,10 @@ struct Engine::Impl {
   int wakeFd = -1;
 
   void post(std::function<void()> command) {
+    if (onMainLoop) {
+      RunLoop::main()->perform([this, command = std::move(command)] { mainStep(command); });
+      return;
+    }
     {
       std::lock_guard lock(commandMutex);
       commands.push_back(std::move(command));
@@ -188,6 +201,36 @@ struct Engine::Impl {
     while (::write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
     }
   }
+
+  // True on the thread that owns the multi handle.
+  bool isOwnThread() const { return onMainLoop ? cachedIsMainThread() : std::this_thread::get_id() == threadId; }
+
+  // --- The main run loop's host: the multi handle is driven through libcurl's socket interface.
+
+  struct WatchedSocket {
+    FdSourceId source = 0;
+    unsigned events = 0;
+  };
+  std::unordered_map<curl_socket_t, WatchedSocket> sockets;
+  // When libcurl wants curl_multi_socket_action(CURL_SOCKET_TIMEOUT); nullopt when it wants none.
+  std::optional<SteadyClock::time_point> curlDeadline;
+  // The run-loop timer that starts a step at the earliest deadline, and when it fires.
+  std::shared_ptr<Timer> stepTimer;
+  SteadyClock::time_point stepTimerAt{};
+  // Set while a step runs. Work that arrives meanwhile (from a nested run of the loop inside a
+  // callback) waits in `deferred` and `pendingSockets` until the step's end: libcurl must not be
+  // entered again from inside its own calls.
+  bool inStep = false;
+  std::vector<std::function<void()>> deferred;
+  std::unordered_map<curl_socket_t, int> pendingSockets;
+
+  // Runs `work` on the main thread, then what it leads to: libcurl's due timeout, finished
+  // transfers, idle checks, the events flushed to the delegate queues, the timer armed again.
+  void mainStep(const std::function<void()>& work);
+  void socketAction(curl_socket_t socket, int mask);
+  void armStepTimer(SteadyClock::duration idleWait);
+  static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*);
+  static int onTimer(CURLM*, long milliseconds, void* user);
 
   // Sleeps in curl's poll for at most `milliseconds`, until a socket is ready or wake() is called.
   void sleepInPoll(int milliseconds);
@@ -252,8 +295,13 @@ void stopEngineAtExit() {
 }
 }  // namespace
 
-Engine::Engine() : impl_(new Impl()) {
+Engine::Engine() : impl_(new Impl(false)), mainImpl_(new Impl(true)) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
+  mainImpl_->multi = curl_multi_init();
+  curl_multi_setopt(mainImpl_->multi, CURLMOPT_SOCKETFUNCTION, &Impl::onSocket);
+  curl_multi_setopt(mainImpl_->multi, CURLMOPT_SOCKETDATA, mainImpl_);
+  curl_multi_setopt(mainImpl_->multi, CURLMOPT_TIMERFUNCTION, &Impl::onTimer);
+  curl_multi_setopt(mainImpl_->multi, CURLMOPT_TIMERDATA, mainImpl_);
   impl_->multi = curl_multi_init();
   impl_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   gImpl = impl_;
@@ -262,6 +310,123 @@ Engine::Engine() : impl_(new Impl()) {
   // Registered after libcurl and OpenSSL set up theirs, so it runs before they tear down.
   std::atexit(stopEngineAtExit);
 }
+
+Engine::Impl& Engine::hostFor(const std::shared_ptr<Executor>& delegateQueue) {
+  const Executor* mainQueue = DispatchQueue::main().get();
+  return delegateQueue.get() == mainQueue ? *mainImpl_ : *impl_;
+}
+
+// ---- The main run loop's host
+
+void Engine::Impl::mainStep(const std::function<void()>& work) {
+  if (inStep) {
+    deferred.push_back(work);
+    return;
+  }
+  inStep = true;
+  work();
+  for (;;) {
+    if (!deferred.empty()) {
+      auto now = std::move(deferred);
+      deferred.clear();
+      for (auto& item : now) item();
+      continue;
+    }
+    if (!pendingSockets.empty()) {
+      auto now = std::move(pendingSockets);
+      pendingSockets.clear();
+      for (auto [socket, mask] : now) socketAction(socket, mask);
+      continue;
+    }
+    if (curlDeadline && *curlDeadline <= SteadyClock::now()) {
+      curlDeadline.reset();
+      socketAction(CURL_SOCKET_TIMEOUT, 0);
+      continue;
+    }
+    auto idleWait = checkIdle();
+    readCompletions();
+    if (!deferred.empty() || !pendingSockets.empty()) continue;
+    flush();
+    armStepTimer(idleWait);
+    break;
+  }
+  inStep = false;
+}
+
+void Engine::Impl::socketAction(curl_socket_t socket, int mask) {
+  int running = 0;
+  curl_multi_socket_action(multi, socket, mask, &running);
+  readCompletions();
+}
+
+// Arms the step timer for libcurl's deadline or the next idle check, whichever comes first. A timer
+// already set to fire earlier is kept: firing early only runs a step that finds nothing due, while
+// making a new timer for each request would cost more.
+void Engine::Impl::armStepTimer(SteadyClock::duration idleWait) {
+  std::optional<SteadyClock::time_point> at = curlDeadline;
+  if (!transfers.empty()) {
+    auto idleAt = SteadyClock::now() + idleWait;
+    if (!at || idleAt < *at) at = idleAt;
+  }
+  if (!at) return;
+  if (stepTimer && stepTimer->isValid() && stepTimerAt <= *at) return;
+  if (stepTimer) stepTimer->invalidate();
+  double seconds = std::chrono::duration<double>(*at - SteadyClock::now()).count();
+  stepTimer = Timer::make(std::max(0.0, seconds), false, [this](Timer& fired) {
+    // A one-shot timer stays valid until its block returns: forget it first, so that the step arms
+    // a new one.
+    if (stepTimer.get() == &fired) stepTimer.reset();
+    mainStep([] {});
+  });
+  stepTimerAt = *at;
+  RunLoop::main()->addTimer(stepTimer, kRunLoopCommonModes);
+}
+
+int Engine::Impl::onSocket(CURL*, curl_socket_t socket, int what, void* user, void*) {
+  auto* impl = static_cast<Impl*>(user);
+  auto loop = RunLoop::main();
+  unsigned events = 0;
+  if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) events |= kFdReadable;
+  if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) events |= kFdWritable;
+  auto found = impl->sockets.find(socket);
+  if (found != impl->sockets.end()) {
+    if (what != CURL_POLL_REMOVE && found->second.events == events) return 0;
+    loop->removeFdSource(found->second.source);
+    impl->sockets.erase(found);
+  }
+  impl->pendingSockets.erase(socket);
+  if (what == CURL_POLL_REMOVE || events == 0) return 0;
+  FdSourceId source = loop->addFdSource(
+      socket, events,
+      [impl, socket](unsigned ready) {
+        int mask = 0;
+        if (ready & kFdReadable) mask |= CURL_CSELECT_IN;
+        if (ready & kFdWritable) mask |= CURL_CSELECT_OUT;
+        if (ready & kFdError) mask |= CURL_CSELECT_ERR;
+        if (impl->inStep) {
+          // Served when the running step ends; a level-triggered descriptor reports again meanwhile.
+          impl->pendingSockets[socket] |= mask;
+          return;
+        }
+        impl->mainStep([impl, socket, mask] { impl->socketAction(socket, mask); });
+      },
+      kRunLoopCommonModes);
+  impl->sockets[socket] = WatchedSocket{source, events};
+  return 0;
+}
+
+int Engine::Impl::onTimer(CURLM*, long milliseconds, void* user) {
+  auto* impl = static_cast<Impl*>(user);
+  if (milliseconds < 0) {
+    impl->curlDeadline.reset();
+  } else {
+    impl->curlDeadline = SteadyClock::now() + std::chrono::milliseconds(milliseconds);
+  }
+  // Called inside libcurl, so always within a step, which acts on the deadline before it ends.
+  return 0;
+}
+
+// ---- The network thread
 
 void Engine::Impl::run() {
   while (!stopping.load()) {
@@ -388,11 +553,13 @@ SteadyClock::duration Engine::Impl::checkIdle() {
 // ---- Commands from other threads
 
 void Engine::startTask(std::shared_ptr<UrlSession> session, std::shared_ptr<UrlSessionTask> task) {
-  impl_->post([impl = impl_, session = std::move(session), task = std::move(task)] { impl->start(session, task); });
+  Impl* impl = &hostFor(session->delegateQueue());
+  impl->post([impl, session = std::move(session), task = std::move(task)] { impl->start(session, task); });
 }
 
 void Engine::cancelTask(std::shared_ptr<UrlSession> session, std::shared_ptr<UrlSessionTask> task) {
-  impl_->post([impl = impl_, session = std::move(session), task = std::move(task)] {
+  Impl* impl = &hostFor(session->delegateQueue());
+  impl->post([impl, session = std::move(session), task = std::move(task)] {
     if (Transfer* t = impl->find(task.get())) {
       impl->cancel(*t);
       return;
@@ -412,8 +579,10 @@ void Engine::cancelTask(std::shared_ptr<UrlSession> session, std::shared_ptr<Url
   });
 }
 
-void Engine::setTaskSuspended(std::shared_ptr<UrlSessionTask> task, bool suspended) {
-  impl_->post([impl = impl_, task = std::move(task), suspended] {
+void Engine::setTaskSuspended(std::shared_ptr<UrlSession> session, std::shared_ptr<UrlSessionTask> task,
+                              bool suspended) {
+  Impl* impl = &hostFor(session->delegateQueue());
+  impl->post([impl, task = std::move(task), suspended] {
     Transfer* t = impl->find(task.get());
     if (!t) return;
     t->suspended = suspended;
@@ -422,8 +591,16 @@ void Engine::setTaskSuspended(std::shared_ptr<UrlSessionTask> task, bool suspend
   });
 }
 
-void Engine::releaseShare(void* share) {
-  impl_->post([share] { curl_share_cleanup(static_cast<CURLSH*>(share)); });
+void Engine::releaseShare(const std::shared_ptr<Executor>& delegateQueue, void* share) {
+  Impl& host = hostFor(delegateQueue);
+  auto cleanup = [share] { curl_share_cleanup(static_cast<CURLSH*>(share)); };
+  // On the main thread the pool closes its connections at once: nothing may turn the loop again
+  // after the last session is gone, and a peer should not wait for them.
+  if (host.onMainLoop && cachedIsMainThread()) {
+    host.mainStep(cleanup);
+    return;
+  }
+  host.post(cleanup);
 }
 
 void Engine::Impl::unpause(UrlSessionTask* task) {
@@ -583,13 +760,13 @@ void Engine::Impl::prepareCookies(Transfer& t) {
   SessionAccess::setCurrentRequest(*t.task, t.request);
   auto task = t.task;
   auto answered = std::make_shared<std::atomic<bool>>(false);
-  auto threadId = this->threadId;
-  storage->getCookiesForTask(task, [this, task, answered, threadId](std::optional<std::vector<HttpCookie>> cookies) {
+  storage->getCookiesForTask(task, [this, task, answered](std::optional<std::vector<HttpCookie>> cookies) {
     if (answered->exchange(true)) return;
     auto proceed = [this, task, cookies] {
       if (Transfer* t = find(task.get())) configure(*t, cookies);
     };
-    if (std::this_thread::get_id() == threadId) {
+    // Answered at once on the host's own thread (inside the step that asked, on the main loop).
+    if (isOwnThread() && (!onMainLoop || inStep)) {
       proceed();
     } else {
       post(proceed);
@@ -1031,9 +1208,21 @@ bool Engine::Impl::decideTrust(Transfer& t, const std::shared_ptr<ServerTrust>& 
     }
   });
 
-  std::unique_lock lock(runtime->mutex);
   auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                            std::chrono::duration<double>(t.idleTimeout));
+  if (onMainLoop) {
+    // The answer comes on the main queue, that is on this thread: turn the loop until it does.
+    // Socket events and commands for this host wait for the end of the running step meanwhile (a
+    // socket that stays readable keeps the loop turning without sleep until then).
+    auto loop = RunLoop::main();
+    loop->runUntil(
+        [&] {
+          std::lock_guard lock(runtime->mutex);
+          return runtime->challengeAnswer.has_value() || runtime->cancelRequested;
+        },
+        t.idleTimeout, loop->currentMode().value_or(kRunLoopDefaultMode));
+  }
+  std::unique_lock lock(runtime->mutex);
   runtime->challengeCondition.wait_until(lock, deadline,
                                          [&] { return runtime->challengeAnswer.has_value() || runtime->cancelRequested; });
   if (runtime->cancelRequested) {

@@ -1,8 +1,13 @@
-// The network thread behind every URL session: one libcurl multi handle, commands posted from any
-// thread, events batched per session onto the sessions' delegate queues.
+// The transfers behind every URL session, on one of two hosts with the same logic: sessions whose
+// delegate queue is the main queue run on the main thread's run loop (their sockets are sources of
+// it, so the main thread sleeps in poll() on them and events reach the main queue without a thread
+// hop); every other session runs on the network thread. Each host has one libcurl multi handle,
+// takes commands from any thread, and batches events per session onto the delegate queues.
 #pragma once
 
 #include <memory>
+
+#include "platform/base/executor.h"
 
 namespace platform {
 class UrlSession;
@@ -17,15 +22,19 @@ class Engine {
 
   void startTask(std::shared_ptr<UrlSession> session, std::shared_ptr<UrlSessionTask> task);
   void cancelTask(std::shared_ptr<UrlSession> session, std::shared_ptr<UrlSessionTask> task);
-  void setTaskSuspended(std::shared_ptr<UrlSessionTask> task, bool suspended);
-  // Frees a session's connection pool once it is gone.
-  void releaseShare(void* share);
+  void setTaskSuspended(std::shared_ptr<UrlSession> session, std::shared_ptr<UrlSessionTask> task, bool suspended);
+  // Frees a session's connection pool once it is gone; `delegateQueue` is the session's.
+  void releaseShare(const std::shared_ptr<Executor>& delegateQueue, void* share);
 
   struct Impl;
 
  private:
   Engine();
-  Impl* impl_;
+  // The host of a session with `delegateQueue`.
+  Impl& hostFor(const std::shared_ptr<Executor>& delegateQueue);
+
+  Impl* impl_;      // the network thread
+  Impl* mainImpl_;  // the main run loop
 };
 
 }  // namespace platform::detail

@@ -1,0 +1,211 @@
+// Sessions whose delegate queue is the main queue run their transfers on the main run loop; the
+// others on the network thread. Either way every event arrives on the delegate queue, in order, and
+// each task completes once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/process_info.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/monotonic_time.h"
+#include "platform/dispatch/run_loop.h"
+#include "platform/net/tests/session_recorder.h"
+#include "platform/net/url_error.h"
+#include "tools/testserver/loopback_server.h"
+
+namespace platform {
+namespace {
+
+using testing::makeSession;
+using testing::Recorder;
+using testing::url;
+using testserver::LoopbackServer;
+namespace respond = testserver::respond;
+
+// Records whether every event came on the main thread.
+class MainThreadRecorder : public Recorder {
+ public:
+  bool allOnMainThread = true;
+
+  void didReceiveResponse(const SessionPtr& s, const TaskPtr& t, const std::shared_ptr<const UrlResponse>& r,
+                          std::function<void(UrlSessionResponseDisposition)> c) override {
+    allOnMainThread = allOnMainThread && isMainThread();
+    Recorder::didReceiveResponse(s, t, r, std::move(c));
+  }
+  void didReceiveData(const SessionPtr& s, const TaskPtr& t, const Bytes& chunk) override {
+    allOnMainThread = allOnMainThread && isMainThread();
+    Recorder::didReceiveData(s, t, chunk);
+  }
+  void didCompleteWithError(const SessionPtr& s, const TaskPtr& t, const std::optional<Error>& e) override {
+    allOnMainThread = allOnMainThread && isMainThread();
+    Recorder::didCompleteWithError(s, t, e);
+  }
+};
+
+// Stops the main run loop if a test has not finished in time, so that a lost wake-up fails the
+// test instead of hanging it.
+class Watchdog {
+ public:
+  Watchdog()
+      : thread_([this] {
+          std::unique_lock lock(mutex_);
+          if (!done_.wait_for(lock, std::chrono::seconds(20), [this] { return finished_; })) RunLoop::main()->stop();
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+    }
+    done_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::thread thread_;
+};
+
+// Sleeps in the main run loop, without a deadline, until `condition` holds; false when stopped.
+bool sleepInMainLoopUntil(const std::function<bool()>& condition) {
+  DispatchQueue::main();  // the main queue's source is in the loop
+  while (!condition()) {
+    if (RunLoop::main()->runInMode(kRunLoopDefaultMode, kWaitForever, true) == RunLoopResult::Stopped) return false;
+  }
+  return true;
+}
+
+TEST(MainLoopSessionTest, RequestsCompleteWhileTheMainLoopSleepsWithoutDeadline) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/hello", respond::with(200, "hello there"));
+  server->on("GET", "/large", respond::largeBody(3 << 20, 65536));
+  Watchdog watchdog;
+  struct Case {
+    std::string path;
+    std::size_t size;
+  };
+  // Small answers over one kept connection, and a body that takes many reads.
+  for (const Case& c : {Case{"/hello", 11}, Case{"/hello", 11}, Case{"/large", 3u << 20}, Case{"/hello", 11}}) {
+    SCOPED_TRACE(c.path);
+    auto recorder = std::make_shared<MainThreadRecorder>();
+    auto session = makeSession(recorder);
+    session->dataTaskWithRequest(UrlRequest(url(server->url(c.path))))->resume();
+    ASSERT_TRUE(sleepInMainLoopUntil([&] { return recorder->completions > 0; }));
+    EXPECT_FALSE(recorder->error);
+    EXPECT_EQ(recorder->data.size(), c.size);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"response", "data", "complete"}));
+    EXPECT_TRUE(recorder->allOnMainThread);
+    RunLoop::main()->runInMode(kRunLoopDefaultMode, 0.05);
+    EXPECT_EQ(recorder->completions, 1);
+  }
+}
+
+TEST(MainLoopSessionTest, CommandsFromOtherThreadsReachTheMainLoop) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/slow", respond::after(1500, respond::with(200, "late")));
+  server->on("GET", "/hello", respond::with(200, "hello"));
+  Watchdog watchdog;
+
+  // Resumed on another thread while the main loop sleeps.
+  auto recorder = std::make_shared<MainThreadRecorder>();
+  auto session = makeSession(recorder);
+  auto task = session->dataTaskWithRequest(UrlRequest(url(server->url("/hello"))));
+  std::thread([task] { task->resume(); }).join();
+  ASSERT_TRUE(sleepInMainLoopUntil([&] { return recorder->completions > 0; }));
+  EXPECT_EQ(recorder->body(), "hello");
+  EXPECT_TRUE(recorder->allOnMainThread);
+
+  // Cancelled on another thread once the request reached the server.
+  auto slowRecorder = std::make_shared<MainThreadRecorder>();
+  auto slowSession = makeSession(slowRecorder);
+  auto slow = slowSession->dataTaskWithRequest(UrlRequest(url(server->url("/slow"))));
+  slow->resume();
+  const std::size_t before = server->requestCount();
+  ASSERT_TRUE(RunLoop::main()->runUntil([&] { return server->requestCount() > before; }, 10));
+  std::thread([slow] { slow->cancel(); }).join();
+  ASSERT_TRUE(sleepInMainLoopUntil([&] { return slowRecorder->completions > 0; }));
+  ASSERT_TRUE(slowRecorder->error);
+  EXPECT_EQ(slowRecorder->error->code(), url_error::kCancelled);
+  RunLoop::main()->runInMode(kRunLoopDefaultMode, 0.05);
+  EXPECT_EQ(slowRecorder->completions, 1);
+  EXPECT_TRUE(slowRecorder->allOnMainThread);
+}
+
+// A delegate on a serial queue, read by the test thread under a lock.
+class QueueDelegate : public UrlSessionDelegate {
+ public:
+  explicit QueueDelegate(std::shared_ptr<DispatchQueue> queue) : queue_(std::move(queue)) {}
+
+  void didReceiveResponse(const SessionPtr&, const TaskPtr&, const std::shared_ptr<const UrlResponse>&,
+                          std::function<void(UrlSessionResponseDisposition)> completion) override {
+    record("response");
+    completion(UrlSessionResponseDisposition::Allow);
+  }
+  void didReceiveData(const SessionPtr&, const TaskPtr&, const Bytes& chunk) override {
+    std::lock_guard lock(mutex_);
+    if (events_.empty() || events_.back() != "data") events_.push_back("data");
+    bytes_ += chunk.size();
+    onQueue_ = onQueue_ && queue_->isCurrent();
+  }
+  void didCompleteWithError(const SessionPtr&, const TaskPtr&, const std::optional<Error>& error) override {
+    record(error ? "failed" : "complete");
+    done_.notify_all();
+  }
+
+  // Waits (without turning the main loop) until the task completed.
+  bool waitForCompletion() {
+    std::unique_lock lock(mutex_);
+    return done_.wait_for(lock, std::chrono::seconds(10),
+                          [this] { return !events_.empty() && events_.back() != "data" && events_.back() != "response"; });
+  }
+  std::vector<std::string> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  std::size_t bytes() {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+  }
+  bool onQueue() {
+    std::lock_guard lock(mutex_);
+    return onQueue_;
+  }
+
+ private:
+  void record(const std::string& event) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(event);
+    onQueue_ = onQueue_ && queue_->isCurrent();
+  }
+
+  std::shared_ptr<DispatchQueue> queue_;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::vector<std::string> events_;
+  std::size_t bytes_ = 0;
+  bool onQueue_ = true;
+};
+
+TEST(MainLoopSessionTest, SessionsWithAnotherDelegateQueueRunWithoutTheMainLoop) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/hello", respond::with(200, "hello there"));
+  auto queue = DispatchQueue::makeSerial("session-delegate");
+  auto delegate = std::make_shared<QueueDelegate>(queue);
+  auto session = UrlSession::make(UrlSessionConfiguration::ephemeralSessionConfiguration(), delegate, queue);
+  session->dataTaskWithRequest(UrlRequest(url(server->url("/hello"))))->resume();
+  // The main thread only waits: the transfer must not need its run loop.
+  ASSERT_TRUE(delegate->waitForCompletion());
+  EXPECT_EQ(delegate->events(), (std::vector<std::string>{"response", "data", "complete"}));
+  EXPECT_EQ(delegate->bytes(), 11u);
+  EXPECT_TRUE(delegate->onQueue());
+}
+
+}  // namespace
+}  // namespace platform
