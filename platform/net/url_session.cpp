@@ -274,10 +274,13 @@ std::shared_ptr<UrlSession> UrlSession::make(UrlSessionConfiguration configurati
 
 UrlSession::UrlSession(UrlSessionConfiguration configuration, std::shared_ptr<UrlSessionDelegate> delegate,
                        std::shared_ptr<Executor> delegateQueue)
-    : configuration_(std::move(configuration)), delegateQueue_(std::move(delegateQueue)), delegate_(std::move(delegate)) {}
+    : configuration_(std::move(configuration)),
+      delegateQueue_(std::move(delegateQueue)),
+      runsOnMainLoop_(Engine::runsOnMainLoop(delegateQueue_)),
+      delegate_(std::move(delegate)) {}
 
 UrlSession::~UrlSession() {
-  if (share_) Engine::shared().releaseShare(delegateQueue_, share_);
+  if (share_) Engine::shared().releaseShare(runsOnMainLoop_, share_);
 }
 
 std::shared_ptr<UrlSessionDelegate> UrlSession::delegate() const {

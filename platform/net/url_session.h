@@ -43,6 +43,9 @@ class UrlSession : public std::enable_shared_from_this<UrlSession> {
   // Nothing once the session has been invalidated.
   std::shared_ptr<UrlSessionDelegate> delegate() const;
   const std::shared_ptr<Executor>& delegateQueue() const { return delegateQueue_; }
+  // Whether its transfers run on the main run loop (decided once, when the session is made)
+  // rather than on the network thread.
+  bool runsOnMainLoop() const { return runsOnMainLoop_; }
   std::optional<std::string> sessionDescription() const;
   void setSessionDescription(std::optional<std::string> description);
 
@@ -83,6 +86,7 @@ class UrlSession : public std::enable_shared_from_this<UrlSession> {
 
   UrlSessionConfiguration configuration_;
   std::shared_ptr<Executor> delegateQueue_;
+  const bool runsOnMainLoop_;
   mutable std::mutex mutex_;
   std::shared_ptr<UrlSessionDelegate> delegate_;
   std::optional<std::string> description_;
@@ -91,7 +95,7 @@ class UrlSession : public std::enable_shared_from_this<UrlSession> {
   bool invalidating_ = false;
   bool invalidationDelivered_ = false;
   std::size_t outstanding_ = 0;  // started tasks whose completion has not been delivered
-  void* share_ = nullptr;        // CURLSH*: this session's connection pool, used on the network thread
+  void* share_ = nullptr;        // CURLSH*: this session's connection pool, used on its host's thread
 };
 
 }  // namespace platform

@@ -311,10 +311,15 @@ Engine::Engine() : impl_(new Impl(false)), mainImpl_(new Impl(true)) {
   std::atexit(stopEngineAtExit);
 }
 
-Engine::Impl& Engine::hostFor(const std::shared_ptr<Executor>& delegateQueue) {
-  const Executor* mainQueue = DispatchQueue::main().get();
-  return delegateQueue.get() == mainQueue ? *mainImpl_ : *impl_;
+namespace {
+std::atomic<bool> gMainLoopHostAllowed{true};
+}  // namespace
+
+bool Engine::runsOnMainLoop(const std::shared_ptr<Executor>& delegateQueue) {
+  return gMainLoopHostAllowed.load() && delegateQueue.get() == DispatchQueue::main().get();
 }
+
+void Engine::setMainLoopHostAllowed(bool allowed) { gMainLoopHostAllowed.store(allowed); }
 
 // ---- The main run loop's host
 
@@ -553,12 +558,12 @@ SteadyClock::duration Engine::Impl::checkIdle() {
 // ---- Commands from other threads
 
 void Engine::startTask(std::shared_ptr<UrlSession> session, std::shared_ptr<UrlSessionTask> task) {
-  Impl* impl = &hostFor(session->delegateQueue());
+  Impl* impl = &hostFor(session->runsOnMainLoop());
   impl->post([impl, session = std::move(session), task = std::move(task)] { impl->start(session, task); });
 }
 
 void Engine::cancelTask(std::shared_ptr<UrlSession> session, std::shared_ptr<UrlSessionTask> task) {
-  Impl* impl = &hostFor(session->delegateQueue());
+  Impl* impl = &hostFor(session->runsOnMainLoop());
   impl->post([impl, session = std::move(session), task = std::move(task)] {
     if (Transfer* t = impl->find(task.get())) {
       impl->cancel(*t);
@@ -581,7 +586,7 @@ void Engine::cancelTask(std::shared_ptr<UrlSession> session, std::shared_ptr<Url
 
 void Engine::setTaskSuspended(std::shared_ptr<UrlSession> session, std::shared_ptr<UrlSessionTask> task,
                               bool suspended) {
-  Impl* impl = &hostFor(session->delegateQueue());
+  Impl* impl = &hostFor(session->runsOnMainLoop());
   impl->post([impl, task = std::move(task), suspended] {
     Transfer* t = impl->find(task.get());
     if (!t) return;
@@ -591,8 +596,8 @@ void Engine::setTaskSuspended(std::shared_ptr<UrlSession> session, std::shared_p
   });
 }
 
-void Engine::releaseShare(const std::shared_ptr<Executor>& delegateQueue, void* share) {
-  Impl& host = hostFor(delegateQueue);
+void Engine::releaseShare(bool onMainLoop, void* share) {
+  Impl& host = hostFor(onMainLoop);
   auto cleanup = [share] { curl_share_cleanup(static_cast<CURLSH*>(share)); };
   // On the main thread the pool closes its connections at once: nothing may turn the loop again
   // after the last session is gone, and a peer should not wait for them.

@@ -23,15 +23,20 @@ class Engine {
   void startTask(std::shared_ptr<UrlSession> session, std::shared_ptr<UrlSessionTask> task);
   void cancelTask(std::shared_ptr<UrlSession> session, std::shared_ptr<UrlSessionTask> task);
   void setTaskSuspended(std::shared_ptr<UrlSession> session, std::shared_ptr<UrlSessionTask> task, bool suspended);
-  // Frees a session's connection pool once it is gone; `delegateQueue` is the session's.
-  void releaseShare(const std::shared_ptr<Executor>& delegateQueue, void* share);
+  // Frees a session's connection pool once it is gone, on the session's host.
+  void releaseShare(bool onMainLoop, void* share);
+
+  // Whether a session with `delegateQueue` made now runs on the main run loop.
+  static bool runsOnMainLoop(const std::shared_ptr<Executor>& delegateQueue);
+  // Lets tests run main-queue sessions on the network thread too, so both hosts are tested with
+  // the same cases. Sessions keep the host they were made with.
+  static void setMainLoopHostAllowed(bool allowed);
 
   struct Impl;
 
  private:
   Engine();
-  // The host of a session with `delegateQueue`.
-  Impl& hostFor(const std::shared_ptr<Executor>& delegateQueue);
+  Impl& hostFor(bool onMainLoop) { return onMainLoop ? *mainImpl_ : *impl_; }
 
   Impl* impl_;      // the network thread
   Impl* mainImpl_;  // the main run loop

@@ -41,6 +41,16 @@ class ServerTrustTest : public ::testing::Test {
   std::optional<std::filesystem::path> previous_;
 };
 
+// Cases with sessions run on both hosts of a main-queue session's transfers: a challenge is
+// answered on the main loop's host while it turns the loop, on the network thread while it waits.
+class ServerTrustSessionTest : public ServerTrustTest, public ::testing::WithParamInterface<testing::SessionHost> {
+  testing::ScopedSessionHost host_{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ServerTrustSessionTest,
+                         ::testing::Values(testing::SessionHost::MainLoop, testing::SessionHost::NetworkThread),
+                         testing::sessionHostName);
+
 TEST_F(ServerTrustTest, EvaluationChecksChainDatesAndHostName) {
   TestCertificateAuthority stranger("Unknown CA");
   struct Case {
@@ -86,7 +96,7 @@ TEST_F(ServerTrustTest, WithoutTheCAFileTheTestCAIsUnknown) {
   EXPECT_EQ(trust->certificateSubject(0), "/CN=localhost");
 }
 
-TEST_F(ServerTrustTest, HttpsRequestToATrustedServerSucceedsAfterAServerTrustChallenge) {
+TEST_P(ServerTrustSessionTest, HttpsRequestToATrustedServerSucceedsAfterAServerTrustChallenge) {
   auto server = LoopbackServer::https(authority_.issueLoopback());
   server->on("GET", "/secure", respond::with(200, "over tls"));
   auto recorder = std::make_shared<Recorder>();
@@ -102,7 +112,7 @@ TEST_F(ServerTrustTest, HttpsRequestToATrustedServerSucceedsAfterAServerTrustCha
   EXPECT_EQ(space.serverTrust()->host(), "localhost");
 }
 
-TEST_F(ServerTrustTest, CertificateForAnotherHostIsRefusedUnlessTheDelegateProceeds) {
+TEST_P(ServerTrustSessionTest, CertificateForAnotherHostIsRefusedUnlessTheDelegateProceeds) {
   auto server = LoopbackServer::https(authority_.issue({{"other.example"}, {}}));
   server->on("GET", "/secure", respond::with(200, "over tls"));
   {
@@ -139,7 +149,7 @@ TEST_F(ServerTrustTest, CertificateForAnotherHostIsRefusedUnlessTheDelegateProce
   }
 }
 
-TEST_F(ServerTrustTest, AcceptedConnectionsAreNotSharedWithOtherSessions) {
+TEST_P(ServerTrustSessionTest, AcceptedConnectionsAreNotSharedWithOtherSessions) {
   auto server = LoopbackServer::https(authority_.issue({{"other.example"}, {}}));
   server->on("GET", "/secure", respond::with(200, "over tls"));
   auto lenient = std::make_shared<Recorder>();

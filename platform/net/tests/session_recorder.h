@@ -2,6 +2,8 @@
 // its answers to responses, redirects, challenges and body-stream requests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/run_main_loop.h"
 #include "platform/net/url_session.h"
+#include "platform/net/url_session_engine.h"
 
 namespace platform::testing {
 
@@ -134,5 +137,25 @@ inline std::shared_ptr<UrlSession> makeSession(const std::shared_ptr<Recorder>& 
                                                    UrlSessionConfiguration::ephemeralSessionConfiguration()) {
   return UrlSession::make(std::move(configuration), recorder, DispatchQueue::main());
 }
+
+// The two hosts of a main-queue session's transfers: the main run loop, and the network thread
+// (which sessions with any other delegate queue use). Suites parametrised on it run each case on
+// both; sessions keep the host they were made with.
+enum class SessionHost { MainLoop, NetworkThread };
+
+inline std::string sessionHostName(const ::testing::TestParamInfo<SessionHost>& info) {
+  return info.param == SessionHost::MainLoop ? "MainLoop" : "NetworkThread";
+}
+
+// Sessions made while it lives use `host`.
+class ScopedSessionHost {
+ public:
+  explicit ScopedSessionHost(SessionHost host) {
+    detail::Engine::setMainLoopHostAllowed(host == SessionHost::MainLoop);
+  }
+  ~ScopedSessionHost() { detail::Engine::setMainLoopHostAllowed(true); }
+  ScopedSessionHost(const ScopedSessionHost&) = delete;
+  ScopedSessionHost& operator=(const ScopedSessionHost&) = delete;
+};
 
 }  // namespace platform::testing

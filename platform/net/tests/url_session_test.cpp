@@ -23,7 +23,16 @@ using testing::url;
 using testserver::LoopbackServer;
 namespace respond = testserver::respond;
 
-TEST(UrlSessionTest, DataTaskDeliversResponseDataAndOneCompletionInOrder) {
+// Every case runs on both hosts of a main-queue session's transfers.
+class UrlSessionTest : public ::testing::TestWithParam<testing::SessionHost> {
+  testing::ScopedSessionHost host_{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Hosts, UrlSessionTest,
+                         ::testing::Values(testing::SessionHost::MainLoop, testing::SessionHost::NetworkThread),
+                         testing::sessionHostName);
+
+TEST_P(UrlSessionTest, DataTaskDeliversResponseDataAndOneCompletionInOrder) {
   auto server = LoopbackServer::http();
   server->on("GET", "/hello", respond::with(200, "hello world", {{"X-Thing", "a"}}, "text/plain; charset=utf-8"));
   auto recorder = std::make_shared<Recorder>();
@@ -53,7 +62,7 @@ TEST(UrlSessionTest, DataTaskDeliversResponseDataAndOneCompletionInOrder) {
   EXPECT_FALSE(runMainLoopUntil([&] { return recorder->completions > 1; }, 0.05));
 }
 
-TEST(UrlSessionTest, SendsMethodHeadersAndBody) {
+TEST_P(UrlSessionTest, SendsMethodHeadersAndBody) {
   auto server = LoopbackServer::http();
   server->on("*", "/echo", respond::echo());
   auto recorder = std::make_shared<Recorder>();
@@ -76,7 +85,7 @@ TEST(UrlSessionTest, SendsMethodHeadersAndBody) {
   EXPECT_EQ(recorder->sent.back().expected, 7);
 }
 
-TEST(UrlSessionTest, HeaderValuesWithLineBreaksAreNotSent) {
+TEST_P(UrlSessionTest, HeaderValuesWithLineBreaksAreNotSent) {
   auto server = LoopbackServer::http();
   server->on("GET", "/echo", respond::echo());
   auto recorder = std::make_shared<Recorder>();
@@ -90,7 +99,7 @@ TEST(UrlSessionTest, HeaderValuesWithLineBreaksAreNotSent) {
   EXPECT_FALSE(seen.hasHeader("X-Note"));
 }
 
-TEST(UrlSessionTest, ConnectionsAreReusedWithinASession) {
+TEST_P(UrlSessionTest, ConnectionsAreReusedWithinASession) {
   auto server = LoopbackServer::http();
   server->on("GET", "/n", respond::with(200, "n"));
   auto recorder = std::make_shared<Recorder>();
@@ -103,7 +112,7 @@ TEST(UrlSessionTest, ConnectionsAreReusedWithinASession) {
   EXPECT_EQ(server->connectionCount(), 1u);
 }
 
-TEST(UrlSessionTest, TransportFailuresMapToUrlErrors) {
+TEST_P(UrlSessionTest, TransportFailuresMapToUrlErrors) {
   auto server = LoopbackServer::http();
   server->on("GET", "/slow", respond::after(1500, respond::with(200, "late")));
   server->on("GET", "/drop", respond::dropAfter(100000, 10));
@@ -135,7 +144,7 @@ TEST(UrlSessionTest, TransportFailuresMapToUrlErrors) {
   }
 }
 
-TEST(UrlSessionTest, CancelCompletesOnceWithCancelled) {
+TEST_P(UrlSessionTest, CancelCompletesOnceWithCancelled) {
   auto server = LoopbackServer::http();
   server->on("GET", "/slow", respond::after(2000, respond::with(200, "late")));
   auto recorder = std::make_shared<Recorder>();
@@ -158,7 +167,7 @@ TEST(UrlSessionTest, CancelCompletesOnceWithCancelled) {
   EXPECT_FALSE(runMainLoopUntil([&] { return recorder->completions > 1 || second->completions > 1; }, 0.1));
 }
 
-TEST(UrlSessionTest, NoDataUntilTheDelegateAllowsAndNoneAfterItCancels) {
+TEST_P(UrlSessionTest, NoDataUntilTheDelegateAllowsAndNoneAfterItCancels) {
   auto server = LoopbackServer::http();
   server->on("GET", "/body", respond::with(200, "some body"));
   // Allowed late: the data still arrives, after the response and before completion.
@@ -189,7 +198,7 @@ TEST(UrlSessionTest, NoDataUntilTheDelegateAllowsAndNoneAfterItCancels) {
   }
 }
 
-TEST(UrlSessionTest, RedirectsAskTheDelegateAndDropCredentialsAcrossOrigins) {
+TEST_P(UrlSessionTest, RedirectsAskTheDelegateAndDropCredentialsAcrossOrigins) {
   auto a = LoopbackServer::http();
   auto b = LoopbackServer::http();
   a->on("GET", "/same", respond::redirect(302, "/final"));
@@ -223,7 +232,7 @@ TEST(UrlSessionTest, RedirectsAskTheDelegateAndDropCredentialsAcrossOrigins) {
   }
 }
 
-TEST(UrlSessionTest, RefusedRedirectDeliversTheRedirectResponse) {
+TEST_P(UrlSessionTest, RefusedRedirectDeliversTheRedirectResponse) {
   auto server = LoopbackServer::http();
   server->on("GET", "/start", respond::redirect(301, "/elsewhere"));
   auto recorder = std::make_shared<Recorder>();
@@ -237,7 +246,7 @@ TEST(UrlSessionTest, RefusedRedirectDeliversTheRedirectResponse) {
   EXPECT_EQ(server->requestCount(), 1u);
 }
 
-TEST(UrlSessionTest, RedirectMethodRules) {
+TEST_P(UrlSessionTest, RedirectMethodRules) {
   auto server = LoopbackServer::http();
   server->on("*", "/target", respond::echo());
   struct Case {
@@ -267,7 +276,7 @@ TEST(UrlSessionTest, RedirectMethodRules) {
   }
 }
 
-TEST(UrlSessionTest, BasicChallengeIsAnsweredByTheDelegate) {
+TEST_P(UrlSessionTest, BasicChallengeIsAnsweredByTheDelegate) {
   auto server = LoopbackServer::http();
   server->on("GET", "/private", respond::basicAuth("ann", "pw", "notes", respond::with(200, "secret")));
   auto recorder = std::make_shared<Recorder>();
@@ -292,7 +301,7 @@ TEST(UrlSessionTest, BasicChallengeIsAnsweredByTheDelegate) {
   EXPECT_EQ(statusCodeOf(recorder->challenges[0].failureResponse()), 401);
 }
 
-TEST(UrlSessionTest, UnansweredChallengeDeliversThe401AndCancelEndsTheTask) {
+TEST_P(UrlSessionTest, UnansweredChallengeDeliversThe401AndCancelEndsTheTask) {
   auto server = LoopbackServer::http();
   server->on("GET", "/private", respond::basicAuth("ann", "pw", "notes", respond::with(200, "secret")));
   {
@@ -317,7 +326,7 @@ TEST(UrlSessionTest, UnansweredChallengeDeliversThe401AndCancelEndsTheTask) {
   }
 }
 
-TEST(UrlSessionTest, CookiesFromResponsesGoToLaterRequestsOfTheirDomainOnly) {
+TEST_P(UrlSessionTest, CookiesFromResponsesGoToLaterRequestsOfTheirDomainOnly) {
   auto server = LoopbackServer::http();
   server->on("GET", "/set", respond::with(200, "ok", {{"Set-Cookie", "sid=abc; Path=/"}}));
   server->on("GET", "/foreign", respond::with(200, "ok", {{"Set-Cookie", "evil=1; Domain=example.com"}}));
@@ -335,7 +344,7 @@ TEST(UrlSessionTest, CookiesFromResponsesGoToLaterRequestsOfTheirDomainOnly) {
   EXPECT_EQ(stored[0].domain(), "127.0.0.1");
 }
 
-TEST(UrlSessionTest, UploadTasksSendDataFilesAndStreams) {
+TEST_P(UrlSessionTest, UploadTasksSendDataFilesAndStreams) {
   auto server = LoopbackServer::http();
   server->on("POST", "/up", respond::echo());
   auto path = std::filesystem::temp_directory_path() / ("vell-upload-" + std::to_string(::getpid()));
@@ -368,7 +377,7 @@ TEST(UrlSessionTest, UploadTasksSendDataFilesAndStreams) {
   EXPECT_EQ(recorder->sent.back().total, 13);
 }
 
-TEST(UrlSessionTest, DownloadTaskWritesAFileAndResumesFromResumeData) {
+TEST_P(UrlSessionTest, DownloadTaskWritesAFileAndResumesFromResumeData) {
   constexpr std::size_t kLength = 3 << 20;
   auto server = LoopbackServer::http();
   // A body that stops halfway, then one that honours the range.
@@ -417,7 +426,7 @@ TEST(UrlSessionTest, DownloadTaskWritesAFileAndResumesFromResumeData) {
   EXPECT_EQ(server->requests().back().header("If-Range"), "\"v1\"");
 }
 
-TEST(UrlSessionTest, ResumeDataNamingAFileOutsideTheDownloadFolderIsRefused) {
+TEST_P(UrlSessionTest, ResumeDataNamingAFileOutsideTheDownloadFolderIsRefused) {
   auto recorder = std::make_shared<Recorder>();
   auto session = makeSession(recorder);
   for (std::string text : {R"({"url":"http://127.0.0.1/x","file":"../../etc/passwd","offset":0})",
@@ -428,7 +437,7 @@ TEST(UrlSessionTest, ResumeDataNamingAFileOutsideTheDownloadFolderIsRefused) {
   }
 }
 
-TEST(UrlSessionTest, FinishTasksAndInvalidateWaitsForRunningTasks) {
+TEST_P(UrlSessionTest, FinishTasksAndInvalidateWaitsForRunningTasks) {
   auto server = LoopbackServer::http();
   server->on("GET", "/slow", respond::after(200, respond::with(200, "done")));
   auto recorder = std::make_shared<Recorder>();
@@ -445,7 +454,7 @@ TEST(UrlSessionTest, FinishTasksAndInvalidateWaitsForRunningTasks) {
   EXPECT_TRUE(weakDelegate.expired());  // the session let go of its delegate
 }
 
-TEST(UrlSessionTest, GetTasksListsUnfinishedTasks) {
+TEST_P(UrlSessionTest, GetTasksListsUnfinishedTasks) {
   auto server = LoopbackServer::http();
   server->on("GET", "/slow", respond::after(300, respond::with(200, "done")));
   auto recorder = std::make_shared<Recorder>();
@@ -478,7 +487,7 @@ class RunLoopExecutor : public Executor {
 // One request after another, each started while the network thread may be asleep, and each awaited
 // by a delegate thread whose run loop sleeps with no deadline and no timer: only the wake-ups of the
 // network thread and of the sleeping loop move the requests on.
-TEST(UrlSessionTest, RequestsCompleteWhileTheDelegateLoopSleepsWithoutTimeout) {
+TEST_P(UrlSessionTest, RequestsCompleteWhileTheDelegateLoopSleepsWithoutTimeout) {
   auto server = LoopbackServer::http();
   server->on("GET", "/small", respond::with(200, "{\"ok\":true}", {}, "application/json"));
   constexpr int kRequests = 20;
