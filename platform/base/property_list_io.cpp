@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/base/property_list.h"
+#include "platform/base/utf.h"
 #include "platform/base/property_list_scan.h"
 
 namespace platform {
@@ -114,7 +115,10 @@ Expected<PropertyList> fromNode(plist_t node, std::size_t depth) {
     case PLIST_STRING: {
       std::uint64_t length = 0;
       const char* text = plist_get_string_ptr(node, &length);
-      return PropertyList(text ? std::string(text, length) : std::string());
+      std::string value = text ? std::string(text, length) : std::string();
+      // Texts are UTF-8 everywhere above this layer; a binary list's "ASCII" string may hold any byte.
+      if (!isValidUtf8(value)) return corrupt("The property list holds a text that is not valid UTF-8.");
+      return PropertyList(std::move(value));
     }
     case PLIST_DATA: {
       std::uint64_t length = 0;
@@ -157,6 +161,7 @@ Expected<PropertyList> fromNode(plist_t node, std::size_t depth) {
         std::unique_ptr<char, void (*)(void*)> ownedKey(key, std::free);
         if (!item) break;
         if (!key) return corrupt("The property list holds a dictionary entry without a key.");
+        if (!isValidUtf8(key)) return corrupt("The property list holds a key that is not valid UTF-8.");
         auto value = fromNode(item, depth + 1);
         if (!value) return value.error();
         dictionary.insert_or_assign(std::string(key), std::move(*value));

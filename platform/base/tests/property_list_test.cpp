@@ -215,6 +215,8 @@ std::vector<BadInput> badInputs() {
       {"KeyWithNul", binaryPlist({{0xD1, 0x01, 0x02}, {0x53, 'a', 0, 'b'}, {0x09}}), kPropertyListReadCorruptError},
       {"Utf16KeyWithNul", binaryPlist({{0xD1, 0x01, 0x02}, {0x61, 0, 0}, {0x09}}), kPropertyListReadCorruptError},
       {"KeyNotAString", binaryPlist({{0xD1, 0x01, 0x02}, {0x10, 0x01}, {0x09}}), kPropertyListReadCorruptError},
+      {"AsciiStringWithAByteAbove127", binaryPlist({{0x52, 0xEE, '1'}}), kPropertyListReadCorruptError},
+      {"KeyNotUtf8", binaryPlist({{0xD1, 0x01, 0x02}, {0x51, 0xFF}, {0x09}}), kPropertyListReadCorruptError},
       {"XmlWithNul", Bytes{'<', 'p', 'l', 'i', 's', 't', '>', 0, '<', '/', 'p', 'l', 'i', 's', 't', '>'},
        kPropertyListReadCorruptError},
       {"DeepXml", bytesFromString(deepXml), kPropertyListTooLargeError},
