@@ -633,7 +633,7 @@ void Engine::Impl::start(const SessionPtr& session, const TaskPtr& task) {
     fail(t, makeURLError(url_error::kBadURL, ""));
     return;
   }
-  t.request = *request;
+  t.request = std::move(*request);
   if (runtime->resume) {
     t.downloadFileName = runtime->resume->fileName;
     std::error_code ec;
@@ -762,7 +762,8 @@ void Engine::Impl::prepareCookies(Transfer& t) {
     configure(t, std::nullopt);
     return;
   }
-  SessionAccess::setCurrentRequest(*t.task, t.request);
+  // The storage reads the task's current request, which is t.request already: start() takes it
+  // from the task, and a redirect sets both.
   auto task = t.task;
   auto answered = std::make_shared<std::atomic<bool>>(false);
   storage->getCookiesForTask(task, [this, task, answered](std::optional<std::vector<HttpCookie>> cookies) {
@@ -976,7 +977,10 @@ void Engine::Impl::headersDone(Transfer& t) {
 
 void Engine::Impl::deliverResponse(Transfer& t) {
   if (t.status > 0) {
-    t.response = std::make_shared<HttpUrlResponse>(*t.request.url(), t.status, t.httpVersion, t.responseHeaders);
+    // Only a download reads the fields again (its range and validators); other transfers hand them
+    // over.
+    t.response = std::make_shared<HttpUrlResponse>(*t.request.url(), t.status, t.httpVersion,
+                                                   t.isDownload() ? t.responseHeaders : std::move(t.responseHeaders));
   } else {
     curl_off_t length = -1;
     if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
