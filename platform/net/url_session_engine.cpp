@@ -508,6 +508,8 @@ void Engine::Impl::emit(const SessionPtr& session, std::function<void()> event) 
     }
   }
   batches.emplace_back(session, std::vector<std::function<void()>>{});
+  // A response usually brings its headers, data and completion in one step: room for them at once.
+  batches.back().second.reserve(4);
   batches.back().second.push_back(std::move(event));
 }
 
@@ -669,7 +671,7 @@ void Engine::Impl::beginAttempt(Transfer& t) {
     fail(t, makeURLError(url_error::kBadURL, t.url));
     return;
   }
-  t.parts = *parts;
+  t.parts = std::move(*parts);
   bool http = t.parts.scheme == "http" || t.parts.scheme == "https";
   bool file = t.parts.scheme == "file" && (t.parts.host.empty() || t.parts.host == "localhost");
   if (!http && !file) {
