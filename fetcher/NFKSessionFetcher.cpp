@@ -524,8 +524,8 @@ void NFKSessionFetcher::stopFetchReleasingCallbacks(bool shouldReleaseCallbacks)
     std::lock_guard lock(lock_);
     hasStoppedFetching_ = true;
     service = service_;
-    request = request_;
     authorizer = authorizer_;
+    if (authorizer) request = request_;  // only an authorizer needs it
     bool cancelledTask = false;
     if (sessionTask_) {
       auto task = std::move(sessionTask_);

@@ -47,7 +47,7 @@ unsigned readinessOf(short revents) {
 // Pops the innermost running mode when a run ends, also when a handler throws through it.
 class RunningModeScope {
  public:
-  RunningModeScope(std::mutex& mutex, std::vector<std::string>& modes) : mutex_(mutex), modes_(modes) {}
+  RunningModeScope(std::mutex& mutex, std::vector<const std::string*>& modes) : mutex_(mutex), modes_(modes) {}
   ~RunningModeScope() {
     std::lock_guard lock(mutex_);
     modes_.pop_back();
@@ -55,7 +55,7 @@ class RunningModeScope {
 
  private:
   std::mutex& mutex_;
-  std::vector<std::string>& modes_;
+  std::vector<const std::string*>& modes_;
 };
 
 }  // namespace
@@ -117,7 +117,7 @@ RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, Retu
   {
     std::lock_guard lock(mutex_);
     if (isEmptyLocked(mode)) return RunLoopResult::Finished;
-    runningModes_.push_back(mode);
+    runningModes_.push_back(&mode);
   }
   RunningModeScope scope(mutex_, runningModes_);
   // Descriptors found ready by the last wait, handled at the start of the next pass; nullopt when
@@ -163,8 +163,10 @@ std::optional<std::vector<RunLoop::FdReady>> RunLoop::waitLocked(std::unique_loc
     wakeRequested_.store(false);
     return std::nullopt;
   }
-  std::vector<pollfd> fds;
-  std::vector<FdSourceId> ids;
+  std::vector<pollfd>& fds = pollScratch_;
+  std::vector<FdSourceId>& ids = pollIdScratch_;
+  fds.clear();
+  ids.clear();
   if (wakeFd_ >= 0) fds.push_back(pollfd{wakeFd_, POLLIN, 0});
   if (mode) {
     for (const auto& source : fdSources_) {
@@ -220,15 +222,17 @@ void RunLoop::signalWakeUp() {
   if (waiting_.load()) writeWakeFd();
 }
 
-bool RunLoop::performFdSources(const std::string& mode, const std::optional<std::vector<FdReady>>& polled) {
+bool RunLoop::performFdSources(const std::string& mode, std::optional<std::vector<FdReady>>& polled) {
   std::vector<FdReady> ready;
   if (polled) {
-    ready = *polled;
+    ready = std::move(*polled);
   } else {
     // Not right after a wait: look at the descriptors without waiting, so that a loop that never
     // sleeps still serves them.
-    std::vector<pollfd> fds;
-    std::vector<FdSourceId> ids;
+    std::vector<pollfd>& fds = pollScratch_;
+    std::vector<FdSourceId>& ids = pollIdScratch_;
+    fds.clear();
+    ids.clear();
     {
       std::lock_guard lock(mutex_);
       for (const auto& source : fdSources_) {
@@ -338,6 +342,7 @@ bool RunLoop::performSources(const std::string& mode) {
 // --- State checks (mutex_ held)
 
 bool RunLoop::blockMatchesLocked(const PendingBlock& block, const std::string& mode) const {
+  if (block.common) return commonModes_.contains(mode);
   return std::any_of(block.modes.begin(), block.modes.end(), [&](const std::string& blockMode) {
     return blockMode == mode || (blockMode == kRunLoopCommonModes && commonModes_.contains(mode));
   });
@@ -393,7 +398,7 @@ void RunLoop::wakeUp() { signalWakeUp(); }
 std::optional<std::string> RunLoop::currentMode() const {
   std::lock_guard lock(mutex_);
   if (runningModes_.empty()) return std::nullopt;
-  return runningModes_.back();
+  return *runningModes_.back();
 }
 
 // --- Modes and items
@@ -499,11 +504,21 @@ void RunLoop::removeTimer(const Timer* timer) {
   for (auto& [name, items] : modes_) removeByAddress(items.timers, timer);
 }
 
+void RunLoop::perform(std::function<void()> block) {
+  PLATFORM_ASSERT(block != nullptr, "The block must not be empty.");
+  std::lock_guard lock(mutex_);
+  blocks_.push_back(PendingBlock{nextBlockSequence_++, true, {}, std::move(block)});
+  signalWakeUp();
+}
+
 void RunLoop::perform(std::function<void()> block, std::vector<std::string> modes) {
   PLATFORM_ASSERT(block != nullptr, "The block must not be empty.");
   PLATFORM_ASSERT(!modes.empty(), "A block needs at least one mode to run in.");
+  // The common modes alone are the usual case: matched without comparing names.
+  const bool common = modes.size() == 1 && modes.front() == kRunLoopCommonModes;
+  if (common) modes.clear();
   std::lock_guard lock(mutex_);
-  blocks_.push_back(PendingBlock{nextBlockSequence_++, std::move(modes), std::move(block)});
+  blocks_.push_back(PendingBlock{nextBlockSequence_++, common, std::move(modes), std::move(block)});
   signalWakeUp();
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include <poll.h>
 #include <sys/types.h>
 
 #include "platform/base/date.h"
@@ -112,9 +113,10 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   void addTimer(const std::shared_ptr<Timer>& timer, std::string_view mode);
   bool containsTimer(const std::shared_ptr<Timer>& timer, std::string_view mode) const;
 
-  // Queues `block` to run on this loop's thread the next time the loop turns in one of `modes`;
-  // blocks run in the order they were queued.
-  void perform(std::function<void()> block, std::vector<std::string> modes = {kRunLoopCommonModes});
+  // Queues `block` to run on this loop's thread the next time the loop turns in one of `modes`
+  // (without modes: in the common modes); blocks run in the order they were queued.
+  void perform(std::function<void()> block);
+  void perform(std::function<void()> block, std::vector<std::string> modes);
   // Runs `block` on this loop after `seconds`, in `modes`, through a one-shot timer that is returned
   // so that the caller may cancel it by invalidating.
   std::shared_ptr<Timer> performAfterDelay(double seconds, std::function<void()> block,
@@ -143,6 +145,7 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   };
   struct PendingBlock {
     std::uint64_t sequence;
+    bool common;                     // runs in the common modes; `modes` is then empty
     std::vector<std::string> modes;
     std::function<void()> block;
   };
@@ -160,8 +163,8 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   void signalWakeUp();
   void writeWakeFd();
   // Polls the descriptors of `mode` without waiting (unless `polled` holds what the wait just
-  // found) and runs the handlers of those ready.
-  bool performFdSources(const std::string& mode, const std::optional<std::vector<FdReady>>& polled);
+  // found, which it takes) and runs the handlers of those ready.
+  bool performFdSources(const std::string& mode, std::optional<std::vector<FdReady>>& polled);
   bool fdSourceMatchesLocked(const FdSource& source, const std::string& mode) const;
 
   bool performBlocks(const std::string& mode);
@@ -194,7 +197,13 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   std::vector<FdSource> fdSources_;
   FdSourceId nextFdSourceId_ = 1;
   std::uint64_t nextBlockSequence_ = 0;
-  std::vector<std::string> runningModes_;
+  // The modes of the runs in progress, innermost last; each names the `mode` argument of a run()
+  // still on the stack.
+  std::vector<const std::string*> runningModes_;
+  // Scratch space of the loop's own thread for the descriptors it polls, kept between passes so
+  // that a pass allocates nothing. Never in use while a handler runs.
+  std::vector<pollfd> pollScratch_;
+  std::vector<FdSourceId> pollIdScratch_;
 };
 
 }  // namespace platform

@@ -25,12 +25,9 @@ void RunLoopSource::signal() {
   if (!valid_) return;
   // A signal still pending has woken the loops already, and they take it before they wait again.
   if (signalled_.exchange(true)) return;
-  std::vector<std::weak_ptr<RunLoop>> loops;
-  {
-    std::lock_guard lock(mutex_);
-    loops = loops_;
-  }
-  for (const auto& entry : loops)
+  // Woken under the source's lock, without copying the list: wakeUp() takes no lock of the loop.
+  std::lock_guard lock(mutex_);
+  for (const auto& entry : loops_)
     if (auto loop = entry.lock()) loop->wakeUp();
 }
 

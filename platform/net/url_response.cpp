@@ -62,11 +62,19 @@ std::int64_t parseLength(const std::optional<std::string>& value) {
 }  // namespace
 
 HttpUrlResponse::HttpUrlResponse(Url url, int statusCode, std::string httpVersion, HttpHeaderFields headerFields)
-    : UrlResponse(std::move(url), parseContentType(headerFields.value("Content-Type")).mimeType,
+    : HttpUrlResponse(std::move(url), statusCode, std::move(httpVersion), std::move(headerFields),
+                      [&headerFields] {
+                        ContentType parsed = parseContentType(headerFields.value("Content-Type"));
+                        return ContentTypeParts(std::move(parsed.mimeType), std::move(parsed.charset));
+                      }()) {}
+
+HttpUrlResponse::HttpUrlResponse(Url url, int statusCode, std::string httpVersion, HttpHeaderFields&& headerFields,
+                                 ContentTypeParts contentType)
+    : UrlResponse(std::move(url), std::move(contentType.first),
                   // A compressed body arrives decoded, so its announced length says nothing.
                   headerFields.contains("Content-Encoding") ? kURLResponseUnknownLength
                                                             : parseLength(headerFields.value("Content-Length")),
-                  parseContentType(headerFields.value("Content-Type")).charset),
+                  std::move(contentType.second)),
       statusCode_(statusCode),
       httpVersion_(std::move(httpVersion)),
       headerFields_(std::move(headerFields)) {}

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 
 #include "platform/base/bytes.h"
@@ -48,6 +49,11 @@ class HttpUrlResponse : public UrlResponse {
   static std::string localizedStringForStatusCode(int statusCode);
 
  private:
+  // The MIME type and charset of the Content-Type field, parsed once.
+  using ContentTypeParts = std::pair<std::optional<std::string>, std::optional<std::string>>;
+  HttpUrlResponse(Url url, int statusCode, std::string httpVersion, HttpHeaderFields&& headerFields,
+                  ContentTypeParts contentType);
+
   int statusCode_;
   std::string httpVersion_;
   HttpHeaderFields headerFields_;

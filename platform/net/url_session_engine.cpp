@@ -508,6 +508,8 @@ void Engine::Impl::emit(const SessionPtr& session, std::function<void()> event) 
     }
   }
   batches.emplace_back(session, std::vector<std::function<void()>>{});
+  // A response usually brings its headers, data and completion in one step: room for them at once.
+  batches.back().second.reserve(4);
   batches.back().second.push_back(std::move(event));
 }
 
@@ -633,7 +635,7 @@ void Engine::Impl::start(const SessionPtr& session, const TaskPtr& task) {
     fail(t, makeURLError(url_error::kBadURL, ""));
     return;
   }
-  t.request = *request;
+  t.request = std::move(*request);
   if (runtime->resume) {
     t.downloadFileName = runtime->resume->fileName;
     std::error_code ec;
@@ -669,7 +671,7 @@ void Engine::Impl::beginAttempt(Transfer& t) {
     fail(t, makeURLError(url_error::kBadURL, t.url));
     return;
   }
-  t.parts = *parts;
+  t.parts = std::move(*parts);
   bool http = t.parts.scheme == "http" || t.parts.scheme == "https";
   bool file = t.parts.scheme == "file" && (t.parts.host.empty() || t.parts.host == "localhost");
   if (!http && !file) {
@@ -762,7 +764,8 @@ void Engine::Impl::prepareCookies(Transfer& t) {
     configure(t, std::nullopt);
     return;
   }
-  SessionAccess::setCurrentRequest(*t.task, t.request);
+  // The storage reads the task's current request, which is t.request already: start() takes it
+  // from the task, and a redirect sets both.
   auto task = t.task;
   auto answered = std::make_shared<std::atomic<bool>>(false);
   storage->getCookiesForTask(task, [this, task, answered](std::optional<std::vector<HttpCookie>> cookies) {
@@ -976,7 +979,10 @@ void Engine::Impl::headersDone(Transfer& t) {
 
 void Engine::Impl::deliverResponse(Transfer& t) {
   if (t.status > 0) {
-    t.response = std::make_shared<HttpUrlResponse>(*t.request.url(), t.status, t.httpVersion, t.responseHeaders);
+    // Only a download reads the fields again (its range and validators); other transfers hand them
+    // over.
+    t.response = std::make_shared<HttpUrlResponse>(*t.request.url(), t.status, t.httpVersion,
+                                                   t.isDownload() ? t.responseHeaders : std::move(t.responseHeaders));
   } else {
     curl_off_t length = -1;
     if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);

@@ -35,10 +35,12 @@ TEST(RunLoopTest, PerformedBlocksRunInOrderInTheirModesOnly) {
     loop->perform([&] { seen.push_back("default"); }, {kRunLoopDefaultMode});
     loop->perform([&] { seen.push_back("private"); }, {"Private"});
     loop->perform([&] { seen.push_back("common"); });
+    loop->perform([&] { seen.push_back("named common"); }, {kRunLoopCommonModes});
     loop->perform([&] { seen.push_back("both"); }, {"Private", kRunLoopDefaultMode});
+    loop->perform([&] { seen.push_back("common or tracking"); }, {"Tracking", kRunLoopCommonModes});
 
     EXPECT_EQ(loop->runInMode(kRunLoopDefaultMode, 0), RunLoopResult::TimedOut);
-    EXPECT_EQ(seen, (std::vector<std::string>{"default", "common", "both"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"default", "common", "named common", "both", "common or tracking"}));
     EXPECT_EQ(loop->runInMode("Private", 0), RunLoopResult::TimedOut);
     EXPECT_EQ(seen.back(), "private");
     // Nothing is left for the default mode: the run does not wait.
