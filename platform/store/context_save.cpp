@@ -65,17 +65,7 @@ Expected<void> ManagedObjectContext::saveToStore() {
     object.version_ = 1;
   }
   for (const auto& object : updates) ++object->version_;
-  for (const auto& object : updatedObjects()) {
-    object->updated_ = false;
-    object->snapshot_.clear();
-    object->hasSnapshot_ = false;
-  }
-  for (const auto& object : deletes) unregister(*object);
-  inserted_.clear();
-  updated_.clear();
-  deleted_.clear();
-  std::fill(pending_.begin(), pending_.end(), 0);
-  pendingTotal_ = 0;
+  forgetSavedChanges(deletes);
   return {};
 }
 
@@ -98,7 +88,12 @@ Expected<void> ManagedObjectContext::saveToParent() {
   if (!result) return result;
 
   for (const auto& object : inserts) object->inserted_ = false;
-  for (const auto& object : updates) {
+  forgetSavedChanges(deletes);
+  return {};
+}
+
+void ManagedObjectContext::forgetSavedChanges(const std::vector<std::shared_ptr<ManagedObject>>& deletes) {
+  for (const auto& object : updatedObjects()) {
     object->updated_ = false;
     object->snapshot_.clear();
     object->hasSnapshot_ = false;
@@ -109,7 +104,6 @@ Expected<void> ManagedObjectContext::saveToParent() {
   deleted_.clear();
   std::fill(pending_.begin(), pending_.end(), 0);
   pendingTotal_ = 0;
-  return {};
 }
 
 Expected<void> ManagedObjectContext::applyChildChanges(ChildChanges& changes) {

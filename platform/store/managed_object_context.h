@@ -165,6 +165,8 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   Expected<void> checkDenyRules();
   Expected<void> saveToStore();
   Expected<void> saveToParent();
+  // After a save: no object counts as changed any more; the deleted ones leave the context.
+  void forgetSavedChanges(const std::vector<std::shared_ptr<ManagedObject>>& deletes);
   Expected<void> applyChildChanges(ChildChanges& changes);
 
   ConcurrencyType type_;

@@ -10,6 +10,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "tools/testserver/loopback_listener.h"
+
 namespace testserver {
 
 std::string RecordedRequest::header(const std::string& name) const {
@@ -211,16 +213,7 @@ Handler echo() {
 }  // namespace respond
 
 ClosingServer::ClosingServer() {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    throw std::runtime_error("ClosingServer: cannot listen on 127.0.0.1");
-  port_ = ntohs(address.sin_port);
+  listener_ = listenOnLoopback(port_, "ClosingServer");
   thread_ = std::thread([this] {
     while (!stopping_.load()) {
       pollfd fd{listener_, POLLIN, 0};

@@ -10,6 +10,8 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "tools/testserver/loopback_listener.h"
+
 namespace testserver {
 
 namespace {
@@ -59,15 +61,7 @@ std::string RawRequest::header(const std::string& name) const {
 }
 
 RawRequestServer::RawRequestServer() {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    throw std::runtime_error("RawRequestServer: cannot listen on 127.0.0.1");
-  port_ = ntohs(address.sin_port);
+  listener_ = listenOnLoopback(port_, "RawRequestServer");
   thread_ = std::thread([this] {
     while (!stopping_.load()) {
       pollfd fd{listener_, POLLIN, 0};
