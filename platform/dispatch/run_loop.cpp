@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include <boost/container/small_vector.hpp>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -114,9 +115,12 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSec
 RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, ReturnAfter returnAfter) {
   assertOwnThread("RunLoop::run");
   PLATFORM_ASSERT(mode != kRunLoopCommonModes, "kRunLoopCommonModes names a set of modes; run in one of them.");
+  const ModeItems* items;
   {
     std::lock_guard lock(mutex_);
-    if (isEmptyLocked(mode)) return RunLoopResult::Finished;
+    // An empty entry is the same as none, and entries are never erased: the reference stays valid.
+    items = &modes_[mode];
+    if (isEmptyLocked(mode, *items)) return RunLoopResult::Finished;
     runningModes_.push_back(&mode);
   }
   RunningModeScope scope(mutex_, runningModes_);
@@ -125,10 +129,10 @@ RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, Retu
   std::optional<std::vector<FdReady>> ready;
   for (;;) {
     bool handled = performBlocks(mode);
-    const bool fired = fireTimers(mode);
+    const bool fired = fireTimers(*items);
     handled = performFdSources(mode, ready) || handled;
     ready.reset();
-    handled = performSources(mode) || handled;
+    handled = performSources(*items) || handled;
     handled = performBlocks(mode) || handled;
 
     std::unique_lock lock(mutex_);
@@ -140,9 +144,9 @@ RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, Retu
       return RunLoopResult::HandledSource;
     const MonotonicTime now = MonotonicClock::now();
     if (now >= deadline) return RunLoopResult::TimedOut;
-    if (isEmptyLocked(mode)) return RunLoopResult::Finished;
-    if (hasReadyWorkLocked(mode, now)) continue;
-    const MonotonicTime wakeAt = std::min(deadline, nextTimerFireLocked(mode));
+    if (isEmptyLocked(mode, *items)) return RunLoopResult::Finished;
+    if (hasReadyWorkLocked(mode, *items, now)) continue;
+    const MonotonicTime wakeAt = std::min(deadline, nextTimerFireLocked(*items));
     ready = waitLocked(lock, wakeAt, &mode);
   }
 }
@@ -295,17 +299,16 @@ bool RunLoop::performBlocks(const std::string& mode) {
   return ran;
 }
 
-bool RunLoop::fireTimers(const std::string& mode) {
+bool RunLoop::fireTimers(const ModeItems& items) {
   const MonotonicTime now = MonotonicClock::now();
-  std::vector<std::shared_ptr<Timer>> due;
+  boost::container::small_vector<std::shared_ptr<Timer>, 4> due;
   {
     std::lock_guard lock(mutex_);
-    auto found = modes_.find(mode);
-    if (found == modes_.end()) return false;
-    for (const auto& timer : found->second.timers)
+    for (const auto& timer : items.timers)
       if (timer->pendingFireTime() <= now) due.push_back(timer);
   }
   if (due.empty()) return false;
+  if (due.size() == 1) return due.front()->fireIfDue(now);
   // Earliest fire date first; equal dates in the order the timers were scheduled.
   std::vector<std::pair<MonotonicTime, std::uint64_t>> keys;
   std::vector<std::size_t> order(due.size());
@@ -319,17 +322,16 @@ bool RunLoop::fireTimers(const std::string& mode) {
   return fired;
 }
 
-bool RunLoop::performSources(const std::string& mode) {
-  std::vector<std::shared_ptr<RunLoopSource>> sources;
+bool RunLoop::performSources(const ModeItems& items) {
+  boost::container::small_vector<std::shared_ptr<RunLoopSource>, 4> sources;
   {
     std::lock_guard lock(mutex_);
-    auto found = modes_.find(mode);
-    if (found == modes_.end()) return false;
-    for (const auto& source : found->second.sources)
+    for (const auto& source : items.sources)
       if (source->isSignalled()) sources.push_back(source);
   }
-  std::stable_sort(sources.begin(), sources.end(),
-                   [](const auto& a, const auto& b) { return a->order() < b->order(); });
+  if (sources.size() > 1)
+    std::stable_sort(sources.begin(), sources.end(),
+                     [](const auto& a, const auto& b) { return a->order() < b->order(); });
   bool handled = false;
   for (const auto& source : sources) {
     if (!source->takeSignal()) continue;
@@ -352,9 +354,8 @@ bool RunLoop::fdSourceMatchesLocked(const FdSource& source, const std::string& m
   return source.mode == mode || (source.mode == kRunLoopCommonModes && commonModes_.contains(mode));
 }
 
-bool RunLoop::isEmptyLocked(const std::string& mode) const {
-  auto found = modes_.find(mode);
-  if (found != modes_.end() && (!found->second.sources.empty() || !found->second.timers.empty())) return false;
+bool RunLoop::isEmptyLocked(const std::string& mode, const ModeItems& items) const {
+  if (!items.sources.empty() || !items.timers.empty()) return false;
   if (std::any_of(fdSources_.begin(), fdSources_.end(),
                   [&](const FdSource& source) { return fdSourceMatchesLocked(source, mode); }))
     return false;
@@ -362,22 +363,18 @@ bool RunLoop::isEmptyLocked(const std::string& mode) const {
                       [&](const PendingBlock& block) { return blockMatchesLocked(block, mode); });
 }
 
-bool RunLoop::hasReadyWorkLocked(const std::string& mode, MonotonicTime now) const {
+bool RunLoop::hasReadyWorkLocked(const std::string& mode, const ModeItems& items, MonotonicTime now) const {
   if (std::any_of(blocks_.begin(), blocks_.end(),
                   [&](const PendingBlock& block) { return blockMatchesLocked(block, mode); }))
     return true;
-  auto found = modes_.find(mode);
-  if (found == modes_.end()) return false;
-  for (const auto& source : found->second.sources)
+  for (const auto& source : items.sources)
     if (source->isSignalled()) return true;
-  return nextTimerFireLocked(mode) <= now;
+  return nextTimerFireLocked(items) <= now;
 }
 
-MonotonicTime RunLoop::nextTimerFireLocked(const std::string& mode) const {
+MonotonicTime RunLoop::nextTimerFireLocked(const ModeItems& items) const {
   MonotonicTime next = MonotonicTime::max();
-  auto found = modes_.find(mode);
-  if (found == modes_.end()) return next;
-  for (const auto& timer : found->second.timers) next = std::min(next, timer->pendingFireTime());
+  for (const auto& timer : items.timers) next = std::min(next, timer->pendingFireTime());
   return next;
 }
 

@@ -168,15 +168,16 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   bool fdSourceMatchesLocked(const FdSource& source, const std::string& mode) const;
 
   bool performBlocks(const std::string& mode);
-  bool fireTimers(const std::string& mode);
-  bool performSources(const std::string& mode);
+  // `items` are the mode's entry in modes_, looked up once per run (entries are never erased).
+  bool fireTimers(const ModeItems& items);
+  bool performSources(const ModeItems& items);
 
   // Every mode the items of `mode` go to: the common modes for kRunLoopCommonModes.
   std::vector<std::string> targetModesLocked(std::string_view mode) const;
   bool blockMatchesLocked(const PendingBlock& block, const std::string& mode) const;
-  bool isEmptyLocked(const std::string& mode) const;
-  bool hasReadyWorkLocked(const std::string& mode, MonotonicTime now) const;
-  MonotonicTime nextTimerFireLocked(const std::string& mode) const;
+  bool isEmptyLocked(const std::string& mode, const ModeItems& items) const;
+  bool hasReadyWorkLocked(const std::string& mode, const ModeItems& items, MonotonicTime now) const;
+  MonotonicTime nextTimerFireLocked(const ModeItems& items) const;
   void removeTimer(const Timer* timer);
   void removeSourceEverywhere(const RunLoopSource* source);
 
