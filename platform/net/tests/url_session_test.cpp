@@ -344,6 +344,42 @@ TEST_P(UrlSessionTest, CookiesFromResponsesGoToLaterRequestsOfTheirDomainOnly) {
   EXPECT_EQ(stored[0].domain(), "127.0.0.1");
 }
 
+// A storage that answers from another thread, twice: the first answer counts, the second one
+// neither starts the transfer again nor reaches a later one.
+class TwiceAnsweringStorage : public HttpCookieStorage {
+ public:
+  void getCookiesForTask(const std::shared_ptr<UrlSessionTask>&,
+                         std::function<void(std::optional<std::vector<HttpCookie>>)> completion) override {
+    std::string value = "n" + std::to_string(++asks_);
+    std::thread([completion = std::move(completion), value] {
+      completion(std::vector<HttpCookie>{HttpCookie("first", value, "127.0.0.1")});
+      completion(std::vector<HttpCookie>{HttpCookie("second", value, "127.0.0.1")});
+    }).detach();
+  }
+
+ private:
+  std::atomic<int> asks_{0};
+};
+
+TEST_P(UrlSessionTest, ACookieStorageAnsweringLateAndTwiceStartsEachTransferOnce) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/echo", respond::echo());
+  auto recorder = std::make_shared<Recorder>();
+  auto configuration = UrlSessionConfiguration::ephemeralSessionConfiguration();
+  configuration.setHttpCookieStorage(std::make_shared<TwiceAnsweringStorage>());
+  auto session = makeSession(recorder, configuration);
+  for (int i = 0; i < 3; ++i) {
+    recorder->completions = 0;
+    session->dataTaskWithRequest(UrlRequest(url(server->url("/echo"))))->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+    EXPECT_FALSE(recorder->error);
+  }
+  EXPECT_FALSE(runMainLoopUntil([&] { return recorder->completions > 1; }, 0.05));
+  auto requests = server->requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(requests[i].header("Cookie"), "first=n" + std::to_string(i + 1));
+}
+
 TEST_P(UrlSessionTest, UploadTasksSendDataFilesAndStreams) {
   auto server = LoopbackServer::http();
   server->on("POST", "/up", respond::echo());
