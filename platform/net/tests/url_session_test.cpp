@@ -85,6 +85,30 @@ TEST_P(UrlSessionTest, SendsMethodHeadersAndBody) {
   EXPECT_EQ(recorder->sent.back().expected, 7);
 }
 
+// The configuration's additional fields go out where the request lacks them (in any spelling),
+// the request's own win, and an additional Accept-Encoding replaces the one libcurl would offer.
+TEST_P(UrlSessionTest, AdditionalHeaderFieldsFillInWhatTheRequestLacks) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/echo", respond::echo());
+  auto recorder = std::make_shared<Recorder>();
+  auto configuration = UrlSessionConfiguration::ephemeralSessionConfiguration();
+  configuration.setHttpAdditionalHeaders(
+      HttpHeaderFields{{"X-A", "1"}, {"X-B", "2"}, {"Accept-Encoding", "identity"}});
+  auto session = makeSession(recorder, configuration);
+  UrlRequest request(url(server->url("/echo")));
+  request.setValueForHttpHeaderField("mine", "x-b");
+  session->dataTaskWithRequest(request)->resume();
+  ASSERT_TRUE(recorder->waitForCompletion());
+  ASSERT_EQ(server->requests().size(), 1u);
+  auto seen = server->requests()[0];
+  EXPECT_EQ(seen.header("X-A"), "1");
+  EXPECT_EQ(seen.headers.count("X-B"), 1u);
+  EXPECT_EQ(seen.header("X-B"), "mine");
+  EXPECT_EQ(seen.headers.count("Accept-Encoding"), 1u);
+  EXPECT_EQ(seen.header("Accept-Encoding"), "identity");
+  EXPECT_FALSE(seen.hasHeader("Expect"));
+}
+
 TEST_P(UrlSessionTest, HeaderValuesWithLineBreaksAreNotSent) {
   auto server = LoopbackServer::http();
   server->on("GET", "/echo", respond::echo());
