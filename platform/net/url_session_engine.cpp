@@ -260,7 +260,7 @@ struct Engine::Impl {
   void headersDone(Transfer& t);
   void deliverResponse(Transfer& t);
   void emitResponse(Transfer& t);
-  void emitData(Transfer& t, Bytes chunk);
+  void emitData(Transfer& t, std::shared_ptr<const Bytes> chunk);
   bool openDownloadFile(Transfer& t, bool append);
   void finish(Transfer& t, CURLcode code);
   void handleRedirect(Transfer& t);
@@ -1083,8 +1083,7 @@ void Engine::Impl::emitResponse(Transfer& t) {
   });
 }
 
-void Engine::Impl::emitData(Transfer& t, Bytes bytes) {
-  auto chunk = std::make_shared<const Bytes>(std::move(bytes));
+void Engine::Impl::emitData(Transfer& t, std::shared_ptr<const Bytes> chunk) {
   auto size = static_cast<std::int64_t>(chunk->size());
   t.runtime->undeliveredBytes.fetch_add(size);
   auto session = t.session;
@@ -1159,7 +1158,7 @@ size_t Engine::Impl::onWrite(char* data, size_t size, size_t count, void* user) 
       Bytes().swap(t.cacheCopy);
     }
   }
-  t.engine->emitData(t, Bytes(data, data + length));
+  t.engine->emitData(t, std::make_shared<const Bytes>(data, data + length));
   return length;
 }
 
@@ -1511,7 +1510,7 @@ void Engine::Impl::finalizeIntercepted(Transfer& t) {
     } else {
       t.received = static_cast<std::int64_t>(body.size());
       SessionAccess::addBytesReceived(*t.task, t.received, t.expected);
-      emitData(t, std::move(body));
+      emitData(t, std::make_shared<const Bytes>(std::move(body)));
     }
   }
   if (t.isDownload()) {
@@ -1583,7 +1582,7 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error) {
   auto session = t.session;
   auto task = t.task;
   auto runtime = t.runtime;
-  emit(session, [session, task, runtime, error = std::move(error), url = t.url]() mutable {
+  emit(session, [session, task, runtime, error = std::move(error), url = std::move(t.url)]() mutable {
     runGated(
         runtime,
         [session = std::move(session), task = std::move(task), runtime, error = std::move(error),
