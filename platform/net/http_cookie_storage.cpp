@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/net/url_parts.h"
-#include "platform/net/url_session_task.h"
+#include "platform/net/url_session_internal.h"
 
 namespace platform {
 
@@ -89,7 +89,7 @@ void HttpCookieStorage::setCookieAcceptPolicy(HttpCookieAcceptPolicy policy) {
 }
 
 void HttpCookieStorage::storeCookies(const std::vector<HttpCookie>& cookies, const std::shared_ptr<UrlSessionTask>& task) {
-  auto request = task->currentRequest();
+  auto request = detail::SessionAccess::currentRequest(*task);
   if (!request || !request->url()) return;
   setCookies(cookies, *request->url(), std::nullopt);
 }
@@ -97,7 +97,7 @@ void HttpCookieStorage::storeCookies(const std::vector<HttpCookie>& cookies, con
 void HttpCookieStorage::getCookiesForTask(const std::shared_ptr<UrlSessionTask>& task,
                                           std::function<void(std::optional<std::vector<HttpCookie>>)> completion) {
   if (!completion) return;
-  auto request = task->currentRequest();
+  auto request = detail::SessionAccess::currentRequest(*task);
   if (!request || !request->url()) {
     completion(std::nullopt);
     return;

@@ -18,19 +18,23 @@ UrlSessionTask::UrlSessionTask(Kind kind, std::uint64_t identifier, std::weak_pt
       kind_(kind),
       identifier_(identifier),
       session_(std::move(session)),
-      originalRequest_(request),
-      currentRequest_(std::move(request)) {}
+      originalRequest_(request ? std::make_shared<const UrlRequest>(std::move(*request)) : nullptr),
+      currentRequest_(originalRequest_) {}
 
 UrlSessionTask::~UrlSessionTask() = default;
 
 std::optional<UrlRequest> UrlSessionTask::originalRequest() const {
-  std::lock_guard lock(mutex_);
-  return originalRequest_;
+  std::shared_ptr<const UrlRequest> request;
+  {
+    std::lock_guard lock(mutex_);
+    request = originalRequest_;
+  }
+  return request ? std::optional(*request) : std::nullopt;
 }
 
 std::optional<UrlRequest> UrlSessionTask::currentRequest() const {
-  std::lock_guard lock(mutex_);
-  return currentRequest_;
+  auto request = detail::SessionAccess::currentRequest(*this);
+  return request ? std::optional(*request) : std::nullopt;
 }
 
 std::shared_ptr<const UrlResponse> UrlSessionTask::response() const {
@@ -141,7 +145,7 @@ void UrlSessionTask::cancel() {
 
 std::string UrlSessionTask::description() const {
   const char* kindName = kind_ == Kind::Data ? "DataTask" : kind_ == Kind::Upload ? "UploadTask" : "DownloadTask";
-  auto request = currentRequest();
+  auto request = detail::SessionAccess::currentRequest(*this);
   std::string url = request && request->url() ? request->url()->absoluteString() : "(none)";
   return "<" + std::string(kindName) + " " + std::to_string(identifier_) + "> { URL: " + url + " }";
 }
@@ -156,14 +160,22 @@ void UrlSessionDownloadTask::cancelByProducingResumeData(std::function<void(std:
 
 namespace detail {
 
-void SessionAccess::setCurrentRequest(UrlSessionTask& task, UrlRequest request) {
+std::shared_ptr<const UrlRequest> SessionAccess::currentRequest(const UrlSessionTask& task) {
+  std::lock_guard lock(task.mutex_);
+  return task.currentRequest_;
+}
+
+void SessionAccess::setCurrentRequest(UrlSessionTask& task, std::shared_ptr<const UrlRequest> request) {
   std::lock_guard lock(task.mutex_);
   task.currentRequest_ = std::move(request);
 }
 
-void SessionAccess::setResponse(UrlSessionTask& task, std::shared_ptr<const UrlResponse> response) {
+void SessionAccess::setResponse(UrlSessionTask& task, std::shared_ptr<const UrlResponse> response,
+                                std::int64_t expectedBytes) {
   std::lock_guard lock(task.mutex_);
   task.response_ = std::move(response);
+  task.bytesReceived_ = 0;
+  task.bytesExpectedToReceive_ = expectedBytes;
 }
 
 void SessionAccess::setCompleted(UrlSessionTask& task, std::optional<Error> error) {
@@ -189,8 +201,8 @@ void SessionAccess::addBytesReceived(UrlSessionTask& task, std::int64_t total, s
   task.bytesExpectedToReceive_ = expected;
 }
 
-void runGated(const std::shared_ptr<TaskRuntime>& runtime, std::function<void()> event, bool passCancelled,
-              std::function<void()> onDrop) {
+void runGatedHeld(const std::shared_ptr<TaskRuntime>& runtime, std::function<void()> event, bool passCancelled,
+                  std::function<void()> onDrop) {
   std::unique_lock lock(runtime->mutex);
   switch (runtime->gate) {
     case TaskRuntime::Gate::Open:

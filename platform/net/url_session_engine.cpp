@@ -104,7 +104,7 @@ struct Transfer {
   bool inMulti = false;
   bool suspended = false;
 
-  UrlRequest request;
+  std::shared_ptr<const UrlRequest> request;  // the task's current request, shared with it
   std::string url;
   UrlParts parts;
   double idleTimeout = 60;
@@ -145,6 +145,9 @@ struct Transfer {
   std::string challengeMethod;
   std::optional<UrlCredential> credential;
 
+  // The cookie storage's ask this transfer waits for; 0 when none.
+  std::uint64_t cookieAsk = 0;
+
   // A failure decided inside a callback, which overrides libcurl's own code.
   std::optional<Error> callbackError;
 
@@ -171,6 +174,7 @@ struct Engine::Impl {
   // Easy handles of finished transfers, kept for the next ones.
   std::vector<CURL*> idleHandles;
   std::vector<std::pair<SessionPtr, std::vector<std::function<void()>>>> batches;
+  std::uint64_t lastCookieAsk = 0;  // numbers the cookie storage's asks
 
   // Set while the thread sleeps in curl's poll (or is about to): only then does a command need to
   // wake it.
@@ -256,7 +260,7 @@ struct Engine::Impl {
   void headersDone(Transfer& t);
   void deliverResponse(Transfer& t);
   void emitResponse(Transfer& t);
-  void emitData(Transfer& t, Bytes chunk);
+  void emitData(Transfer& t, std::shared_ptr<const Bytes> chunk);
   bool openDownloadFile(Transfer& t, bool append);
   void finish(Transfer& t, CURLcode code);
   void handleRedirect(Transfer& t);
@@ -518,9 +522,8 @@ bool Engine::Impl::flush() {
   batches.clear();
   bool any = !ready.empty();
   for (auto& [session, events] : ready) {
-    auto list = std::make_shared<std::vector<std::function<void()>>>(std::move(events));
-    session->delegateQueue()->async([list] {
-      for (auto& event : *list) event();
+    session->delegateQueue()->async([events = std::move(events)]() mutable {
+      for (auto& event : events) event();
     });
   }
   return any;
@@ -579,7 +582,7 @@ void Engine::cancelTask(std::shared_ptr<UrlSession> session, std::shared_ptr<Url
     t.session = session;
     t.task = task;
     t.runtime = runtime;
-    auto request = task->currentRequest();
+    auto request = SessionAccess::currentRequest(*task);
     t.url = request && request->url() ? request->url()->absoluteString() : "";
     impl->transfers[task.get()] = std::make_unique<Transfer>(std::move(t));
     impl->cancel(*impl->transfers[task.get()]);
@@ -630,12 +633,12 @@ void Engine::Impl::start(const SessionPtr& session, const TaskPtr& task) {
   t.task = task;
   t.runtime = runtime;
   transfers[task.get()] = std::move(owned);
-  auto request = task->currentRequest();
+  auto request = SessionAccess::currentRequest(*task);
   if (!request || !request->url()) {
     fail(t, makeURLError(url_error::kBadURL, ""));
     return;
   }
-  t.request = std::move(*request);
+  t.request = std::move(request);
   if (runtime->resume) {
     t.downloadFileName = runtime->resume->fileName;
     std::error_code ec;
@@ -665,7 +668,7 @@ void Engine::Impl::beginAttempt(Transfer& t) {
   t.bodyStream.reset();
   t.bodyLength = -1;
 
-  t.url = t.request.url()->absoluteString();
+  t.url = t.request->url()->absoluteString();
   auto parts = parseUrlParts(t.url);
   if (!parts) {
     fail(t, makeURLError(url_error::kBadURL, t.url));
@@ -678,7 +681,7 @@ void Engine::Impl::beginAttempt(Transfer& t) {
     fail(t, makeURLError(url_error::kUnsupportedURL, t.url));
     return;
   }
-  double requestTimeout = t.request.timeoutInterval();
+  double requestTimeout = t.request->timeoutInterval();
   t.idleTimeout = requestTimeout > 0 ? requestTimeout : t.session->configuration().timeoutIntervalForRequest();
   if (t.idleTimeout <= 0) t.idleTimeout = UrlRequest::kDefaultTimeoutInterval;
   t.lastActivity = SteadyClock::now();
@@ -708,14 +711,14 @@ void Engine::Impl::beginAttempt(Transfer& t) {
       case BodySource::Kind::None:
         break;
     }
-  } else if (t.request.httpBody()) {
-    t.bodyData = t.request.httpBody();
-  } else if (t.request.httpBodyStream()) {
+  } else if (t.request->httpBody()) {
+    t.bodyData = t.request->httpBody();
+  } else if (t.request->httpBodyStream()) {
     // The request's own stream can be read once; a second send needs a new one from the delegate.
     if (t.requestStreamUsed) {
       needsDelegateStream = true;
     } else {
-      t.bodyStream = t.request.httpBodyStream();
+      t.bodyStream = t.request->httpBodyStream();
       t.requestStreamUsed = true;
     }
   }
@@ -739,7 +742,7 @@ void Engine::Impl::beginAttempt(Transfer& t) {
           return;
         }
         t->bodyStream = stream;
-        if (auto length = t->request.valueForHttpHeaderField("Content-Length")) {
+        if (auto length = t->request->valueForHttpHeaderField("Content-Length")) {
           char* end = nullptr;
           long long value = std::strtoll(length->c_str(), &end, 10);
           if (end && *end == '\0' && value >= 0) t->bodyLength = value;
@@ -757,27 +760,33 @@ void Engine::Impl::beginAttempt(Transfer& t) {
 
 void Engine::Impl::prepareCookies(Transfer& t) {
   const auto& configuration = t.session->configuration();
-  auto storage = configuration.httpCookieStorage();
+  const auto& storage = configuration.httpCookieStorage();
   bool http = t.parts.scheme == "http" || t.parts.scheme == "https";
-  if (!http || !storage || !configuration.httpShouldSetCookies() || !t.request.httpShouldHandleCookies() ||
-      t.request.allHttpHeaderFields().contains("Cookie")) {
+  if (!http || !storage || !configuration.httpShouldSetCookies() || !t.request->httpShouldHandleCookies() ||
+      t.request->allHttpHeaderFields().contains("Cookie")) {
     configure(t, std::nullopt);
     return;
   }
   // The storage reads the task's current request, which is t.request already: start() takes it
-  // from the task, and a redirect sets both.
-  auto task = t.task;
-  auto answered = std::make_shared<std::atomic<bool>>(false);
-  storage->getCookiesForTask(task, [this, task, answered](std::optional<std::vector<HttpCookie>> cookies) {
-    if (answered->exchange(true)) return;
-    auto proceed = [this, task, cookies] {
-      if (Transfer* t = find(task.get())) configure(*t, cookies);
+  // from the task, and a redirect sets both. The answer names the ask by a number unique in this
+  // host, so the completion holds no owner (it fits std::function's own storage); an answer for
+  // an ask that is over, or a second one, finds no transfer and is dropped.
+  std::uint64_t ask = ++lastCookieAsk;
+  t.cookieAsk = ask;
+  storage->getCookiesForTask(t.task, [this, ask](std::optional<std::vector<HttpCookie>> cookies) {
+    auto proceed = [this, ask, cookies = std::move(cookies)] {
+      for (auto& [key, transfer] : transfers) {
+        if (transfer->cookieAsk != ask) continue;
+        transfer->cookieAsk = 0;
+        configure(*transfer, cookies);
+        return;
+      }
     };
     // Answered at once on the host's own thread (inside the step that asked, on the main loop).
     if (isOwnThread() && (!onMainLoop || inStep)) {
       proceed();
     } else {
-      post(proceed);
+      post(std::move(proceed));
     }
   });
 }
@@ -834,32 +843,55 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &t);
 
   // Header fields: the request's, the configuration's additional ones, cookies, a download range.
-  HttpHeaderFields headers = t.request.allHttpHeaderFields();
-  for (const auto& [name, value] : t.session->configuration().httpAdditionalHeaders().all())
-    if (!headers.contains(name)) headers.set(name, value);
-  if (cookies && !cookies->empty()) headers.set("Cookie", *HttpCookie::requestHeaderFieldsWithCookies(*cookies).value("Cookie"));
-  if (t.isDownload() && t.downloadOffset > 0 && t.runtime->resume) {
-    headers.set("Range", "bytes=" + std::to_string(t.downloadOffset) + "-");
-    if (t.runtime->resume->entityTag) {
-      headers.set("If-Range", *t.runtime->resume->entityTag);
-    } else if (t.runtime->resume->lastModified) {
-      headers.set("If-Range", *t.runtime->resume->lastModified);
+  auto appendLine = [&t](const std::string& name, const std::string& value) {
+    if (name.empty() || !isSafeHeaderText(name) || name.find(':') != std::string::npos) return;
+    if (!isSafeHeaderText(value)) return;
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    t.headerList = curl_slist_append(t.headerList, line.c_str());
+  };
+  const HttpHeaderFields& requestHeaders = t.request->allHttpHeaderFields();
+  const HttpHeaderFields& additional = t.session->configuration().httpAdditionalHeaders();
+  bool hasCookies = cookies && !cookies->empty();
+  bool hasRange = t.isDownload() && t.downloadOffset > 0 && t.runtime->resume;
+  bool hasAcceptEncoding;
+  if (!hasCookies && !hasRange) {
+    // Nothing replaces a field: the lines are the request's fields, then the additional fields it
+    // lacks (the first spelling of a name), then an empty Expect; no merged copy is needed.
+    for (const auto& field : requestHeaders.fields())
+      for (const auto& value : field.values) appendLine(field.name, value);
+    const auto& extra = additional.fields();
+    for (std::size_t i = 0; i < extra.size(); ++i) {
+      const std::string& name = extra[i].name;
+      bool earlier = requestHeaders.contains(name) ||
+                     std::any_of(extra.begin(), extra.begin() + static_cast<std::ptrdiff_t>(i),
+                                 [&](const auto& other) { return equalsIgnoringCase(other.name, name); });
+      if (!earlier) appendLine(name, *additional.value(name));
     }
-  }
-  if (!headers.contains("Expect")) headers.set("Expect", "");
-  for (const auto& field : headers.fields()) {
-    if (field.name.empty() || !isSafeHeaderText(field.name) || field.name.find(':') != std::string::npos) continue;
-    for (const auto& value : field.values) {
-      if (!isSafeHeaderText(value)) continue;
-      std::string line = value.empty() ? field.name + ";" : field.name + ": " + value;
-      t.headerList = curl_slist_append(t.headerList, line.c_str());
+    if (!requestHeaders.contains("Expect") && !additional.contains("Expect")) appendLine("Expect", "");
+    hasAcceptEncoding = requestHeaders.contains("Accept-Encoding") || additional.contains("Accept-Encoding");
+  } else {
+    HttpHeaderFields headers = requestHeaders;
+    for (const auto& [name, value] : additional.all())
+      if (!headers.contains(name)) headers.set(name, value);
+    if (hasCookies) headers.set("Cookie", *HttpCookie::requestHeaderFieldsWithCookies(*cookies).value("Cookie"));
+    if (hasRange) {
+      headers.set("Range", "bytes=" + std::to_string(t.downloadOffset) + "-");
+      if (t.runtime->resume->entityTag) {
+        headers.set("If-Range", *t.runtime->resume->entityTag);
+      } else if (t.runtime->resume->lastModified) {
+        headers.set("If-Range", *t.runtime->resume->lastModified);
+      }
     }
+    if (!headers.contains("Expect")) headers.set("Expect", "");
+    for (const auto& field : headers.fields())
+      for (const auto& value : field.values) appendLine(field.name, value);
+    hasAcceptEncoding = headers.contains("Accept-Encoding");
   }
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList);
-  if (!headers.contains("Accept-Encoding")) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  if (!hasAcceptEncoding) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
 
   // Method and body.
-  const std::string& method = t.request.httpMethod();
+  const std::string& method = t.request->httpMethod();
   bool hasBody = t.bodyData || t.bodyStream;
   if (hasBody) {
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -952,8 +984,8 @@ size_t Engine::Impl::onHeader(char* data, size_t size, size_t count, void* user)
 void Engine::Impl::headersDone(Transfer& t) {
   const auto& configuration = t.session->configuration();
   if (auto storage = configuration.httpCookieStorage();
-      storage && configuration.httpShouldSetCookies() && t.request.httpShouldHandleCookies()) {
-    auto cookies = HttpCookie::cookiesWithResponseHeaderFields(t.responseHeaders, *t.request.url());
+      storage && configuration.httpShouldSetCookies() && t.request->httpShouldHandleCookies()) {
+    auto cookies = HttpCookie::cookiesWithResponseHeaderFields(t.responseHeaders, *t.request->url());
     if (!cookies.empty()) {
       SessionAccess::setCurrentRequest(*t.task, t.request);
       storage->storeCookies(cookies, t.task);
@@ -981,17 +1013,16 @@ void Engine::Impl::deliverResponse(Transfer& t) {
   if (t.status > 0) {
     // Only a download reads the fields again (its range and validators); other transfers hand them
     // over.
-    t.response = std::make_shared<HttpUrlResponse>(*t.request.url(), t.status, t.httpVersion,
+    t.response = std::make_shared<HttpUrlResponse>(*t.request->url(), t.status, t.httpVersion,
                                                    t.isDownload() ? t.responseHeaders : std::move(t.responseHeaders));
   } else {
     curl_off_t length = -1;
     if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    t.response = std::make_shared<UrlResponse>(*t.request.url(), std::nullopt, length >= 0 ? length : kURLResponseUnknownLength);
+    t.response = std::make_shared<UrlResponse>(*t.request->url(), std::nullopt, length >= 0 ? length : kURLResponseUnknownLength);
   }
   t.responseDelivered = true;
   t.expected = t.response->expectedContentLength();
-  SessionAccess::setResponse(*t.task, t.response);
-  SessionAccess::addBytesReceived(*t.task, 0, t.expected);
+  SessionAccess::setResponse(*t.task, t.response, t.expected);
   if (t.isDownload()) {
     bool resumed = t.downloadOffset > 0 && t.status == 206;
     if (!resumed && t.downloadOffset > 0) t.downloadOffset = 0;  // the server sent the whole body again
@@ -1010,7 +1041,7 @@ void Engine::Impl::deliverResponse(Transfer& t) {
     }
     return;
   }
-  t.cacheable = t.status >= 200 && t.status < 300 && t.request.httpMethod() == "GET";
+  t.cacheable = t.status >= 200 && t.status < 300 && t.request->httpMethod() == "GET";
   emitResponse(t);
 }
 
@@ -1037,9 +1068,9 @@ void Engine::Impl::emitResponse(Transfer& t) {
       if (runtime->gate == TaskRuntime::Gate::Open) runtime->gate = TaskRuntime::Gate::Waiting;
     }
     auto queue = session->delegateQueue();
-    auto answered = std::make_shared<std::atomic<bool>>(false);
-    auto completion = [runtime, queue, task, answered](UrlSessionResponseDisposition disposition) {
-      if (answered->exchange(true)) return;
+    // A task delivers one response (redirects and challenges are not); its first answer counts.
+    auto completion = [runtime, queue, task](UrlSessionResponseDisposition disposition) {
+      if (runtime->responseAnswered.exchange(true)) return;
       bool cancel = disposition == UrlSessionResponseDisposition::Cancel;
       openGate(runtime, queue, cancel);
       if (cancel) task->cancel();
@@ -1052,23 +1083,22 @@ void Engine::Impl::emitResponse(Transfer& t) {
   });
 }
 
-void Engine::Impl::emitData(Transfer& t, Bytes bytes) {
-  auto chunk = std::make_shared<const Bytes>(std::move(bytes));
+void Engine::Impl::emitData(Transfer& t, std::shared_ptr<const Bytes> chunk) {
   auto size = static_cast<std::int64_t>(chunk->size());
   t.runtime->undeliveredBytes.fetch_add(size);
   auto session = t.session;
   auto task = t.task;
   auto runtime = t.runtime;
-  auto delivered = [this, task, runtime, size] {
-    if (runtime->undeliveredBytes.fetch_sub(size) - size <= kDeliveryLowWater &&
-        runtime->pausedForDelivery.exchange(false)) {
-      post([this, task] { unpause(task.get()); });
-    }
-  };
-  emit(session, [session, task, runtime, chunk, delivered] {
+  emit(session, [this, session, task, runtime, chunk, size]() mutable {
+    auto delivered = [this, task, runtime, size] {
+      if (runtime->undeliveredBytes.fetch_sub(size) - size <= kDeliveryLowWater &&
+          runtime->pausedForDelivery.exchange(false)) {
+        post([this, task] { unpause(task.get()); });
+      }
+    };
     runGated(
         runtime,
-        [session, task, chunk, delivered] {
+        [session = std::move(session), task = std::move(task), chunk = std::move(chunk), delivered] {
           if (auto delegate = session->delegate()) delegate->didReceiveData(session, task, *chunk);
           delivered();
         },
@@ -1128,7 +1158,7 @@ size_t Engine::Impl::onWrite(char* data, size_t size, size_t count, void* user) 
       Bytes().swap(t.cacheCopy);
     }
   }
-  t.engine->emitData(t, Bytes(data, data + length));
+  t.engine->emitData(t, std::make_shared<const Bytes>(data, data + length));
   return length;
 }
 
@@ -1313,10 +1343,10 @@ void Engine::Impl::finish(Transfer& t, CURLcode code) {
     auto task = t.task;
     auto runtime = t.runtime;
     CachedUrlResponse proposed{t.response, std::make_shared<const Bytes>(std::move(t.cacheCopy))};
-    emit(session, [session, task, runtime, proposed] {
+    emit(session, [session, task, runtime, proposed]() mutable {
       runGated(
           runtime,
-          [session, task, proposed] {
+          [session = std::move(session), task = std::move(task), proposed = std::move(proposed)] {
             if (auto delegate = session->delegate())
               delegate->willCacheResponse(session, task, proposed, [](std::optional<CachedUrlResponse>) {});
           },
@@ -1354,15 +1384,15 @@ void Engine::Impl::handleRedirect(Transfer& t) {
     fail(t, makeURLError(url_error::kHTTPTooManyRedirects, t.url));
     return;
   }
-  auto response = std::make_shared<const HttpUrlResponse>(*t.request.url(), t.status, t.httpVersion, t.responseHeaders);
+  auto response = std::make_shared<const HttpUrlResponse>(*t.request->url(), t.status, t.httpVersion, t.responseHeaders);
   auto location = response->valueForHttpHeaderField("Location");
-  auto target = location ? Url::parse(*location, *t.request.url()) : std::nullopt;
+  auto target = location ? Url::parse(*location, *t.request->url()) : std::nullopt;
   auto targetParts = target ? parseUrlParts(target->absoluteString()) : std::nullopt;
   if (!targetParts || (targetParts->scheme != "http" && targetParts->scheme != "https") || targetParts->host.empty()) {
     finalizeIntercepted(t);  // nowhere to go: the redirect response is the answer
     return;
   }
-  UrlRequest proposed = makeRedirectRequest(t.request, t.status, *target);
+  UrlRequest proposed = makeRedirectRequest(*t.request, t.status, *target);
   auto session = t.session;
   auto task = t.task;
   auto answered = std::make_shared<std::atomic<bool>>(false);
@@ -1377,9 +1407,9 @@ void Engine::Impl::handleRedirect(Transfer& t) {
           return;
         }
         if (next && next->url()) {
-          t->request = *next;
+          t->request = std::make_shared<const UrlRequest>(std::move(*next));
           t->credential.reset();
-          SessionAccess::setCurrentRequest(*task, *next);
+          SessionAccess::setCurrentRequest(*task, t->request);
           beginAttempt(*t);
         } else {
           finalizeIntercepted(*t);
@@ -1415,7 +1445,7 @@ void Engine::Impl::handleChallenge(Transfer& t) {
     break;
   }
   t.challengeMethod = method;
-  auto response = std::make_shared<const HttpUrlResponse>(*t.request.url(), t.status, t.httpVersion, t.responseHeaders);
+  auto response = std::make_shared<const HttpUrlResponse>(*t.request->url(), t.status, t.httpVersion, t.responseHeaders);
   UrlAuthenticationChallenge challenge(UrlProtectionSpace(t.parts.host, t.parts.port, t.parts.scheme, realm, method),
                                        std::nullopt, t.authFailures, response, std::nullopt);
   auto session = t.session;
@@ -1480,7 +1510,7 @@ void Engine::Impl::finalizeIntercepted(Transfer& t) {
     } else {
       t.received = static_cast<std::int64_t>(body.size());
       SessionAccess::addBytesReceived(*t.task, t.received, t.expected);
-      emitData(t, std::move(body));
+      emitData(t, std::make_shared<const Bytes>(std::move(body)));
     }
   }
   if (t.isDownload()) {
@@ -1500,7 +1530,7 @@ void Engine::Impl::fail(Transfer& t, Error error) {
       info.offset = t.written;
       info.entityTag = t.responseHeaders.value("ETag");
       info.lastModified = t.responseHeaders.value("Last-Modified");
-      info.headers = t.request.allHttpHeaderFields();
+      info.headers = t.request->allHttpHeaderFields();
       error.mutableUserInfo()[kURLSessionDownloadTaskResumeDataKey] = makeResumeData(info);
       t.downloadFileName.clear();  // the file stays for the resumed download
     }
@@ -1526,7 +1556,7 @@ void Engine::Impl::cancel(Transfer& t) {
       info.offset = t.written;
       info.entityTag = t.responseHeaders.value("ETag");
       info.lastModified = t.responseHeaders.value("Last-Modified");
-      info.headers = t.request.allHttpHeaderFields();
+      info.headers = t.request->allHttpHeaderFields();
       resumeData = makeResumeData(info);
       error.mutableUserInfo()[kURLSessionDownloadTaskResumeDataKey] = *resumeData;
       t.downloadFileName.clear();  // kept for the resumed download
@@ -1552,11 +1582,11 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error) {
   auto session = t.session;
   auto task = t.task;
   auto runtime = t.runtime;
-  std::string url = t.url;
-  emit(session, [session, task, runtime, error, url] {
+  emit(session, [session, task, runtime, error = std::move(error), url = std::move(t.url)]() mutable {
     runGated(
         runtime,
-        [session, task, runtime, error, url] {
+        [session = std::move(session), task = std::move(task), runtime, error = std::move(error),
+         url = std::move(url)] {
           auto result = error;
           bool cancelled;
           {

@@ -55,6 +55,7 @@ struct TaskRuntime {
   Gate gate = Gate::Open;
   std::vector<std::function<void()>> held;
   bool dispositionCancelled = false;
+  std::atomic<bool> responseAnswered{false};  // the delegate answered didReceiveResponse
 
   // Bytes handed to the delegate queue and not yet delivered; the transfer pauses above a limit.
   std::atomic<std::int64_t> undeliveredBytes{0};
@@ -74,8 +75,12 @@ struct TaskRuntime {
 class SessionAccess {
  public:
   static std::shared_ptr<TaskRuntime> runtime(UrlSessionTask& task) { return task.runtime_; }
-  static void setCurrentRequest(UrlSessionTask& task, UrlRequest request);
-  static void setResponse(UrlSessionTask& task, std::shared_ptr<const UrlResponse> response);
+  // The task's current request without a copy of it.
+  static std::shared_ptr<const UrlRequest> currentRequest(const UrlSessionTask& task);
+  static void setCurrentRequest(UrlSessionTask& task, std::shared_ptr<const UrlRequest> request);
+  // Sets the response and resets the received count to 0 of `expectedBytes`, under one lock.
+  static void setResponse(UrlSessionTask& task, std::shared_ptr<const UrlResponse> response,
+                          std::int64_t expectedBytes);
   static void setCompleted(UrlSessionTask& task, std::optional<Error> error);
   static void setState(UrlSessionTask& task, UrlSessionTaskState state);
   static void addBytesSent(UrlSessionTask& task, std::int64_t total, std::int64_t expected);
@@ -87,8 +92,25 @@ class SessionAccess {
 
 // Runs `event` now, holds it while the gate waits, or drops it (calling `onDrop`) after a cancel.
 // Completion events pass a cancelled gate.
-void runGated(const std::shared_ptr<TaskRuntime>& runtime, std::function<void()> event, bool passCancelled,
-              std::function<void()> onDrop = nullptr);
+void runGatedHeld(const std::shared_ptr<TaskRuntime>& runtime, std::function<void()> event, bool passCancelled,
+                  std::function<void()> onDrop);
+
+// The same; an open gate (the usual case) runs `event` at once without wrapping it in a
+// std::function. `event` and `onDrop` are copied only when they have to wait.
+template <class Event, class Drop = std::nullptr_t>
+void runGated(const std::shared_ptr<TaskRuntime>& runtime, Event&& event, bool passCancelled, Drop&& onDrop = nullptr) {
+  {
+    std::unique_lock lock(runtime->mutex);
+    if (runtime->gate == TaskRuntime::Gate::Open) {
+      lock.unlock();
+      event();
+      return;
+    }
+  }
+  // The gate may have changed since: runGatedHeld looks at it again under the lock.
+  runGatedHeld(runtime, std::function<void()>(std::forward<Event>(event)), passCancelled,
+               std::function<void()>(std::forward<Drop>(onDrop)));
+}
 // Opens the gate after the delegate's disposition; held events then run in order on `queue`.
 void openGate(const std::shared_ptr<TaskRuntime>& runtime, const std::shared_ptr<Executor>& queue, bool cancelled);
 

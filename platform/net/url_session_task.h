@@ -83,7 +83,9 @@ class UrlSessionTask : public std::enable_shared_from_this<UrlSessionTask> {
   const std::uint64_t identifier_;
   const std::weak_ptr<UrlSession> session_;
   mutable std::mutex mutex_;
-  std::optional<UrlRequest> originalRequest_, currentRequest_;
+  // Shared, never changed in place: the two start as one object, and readers inside the session
+  // take a reference instead of a copy.
+  std::shared_ptr<const UrlRequest> originalRequest_, currentRequest_;
   std::shared_ptr<const UrlResponse> response_;
   UrlSessionTaskState state_ = UrlSessionTaskState::Suspended;
   std::optional<Error> error_;

@@ -85,6 +85,30 @@ TEST_P(UrlSessionTest, SendsMethodHeadersAndBody) {
   EXPECT_EQ(recorder->sent.back().expected, 7);
 }
 
+// The configuration's additional fields go out where the request lacks them (in any spelling),
+// the request's own win, and an additional Accept-Encoding replaces the one libcurl would offer.
+TEST_P(UrlSessionTest, AdditionalHeaderFieldsFillInWhatTheRequestLacks) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/echo", respond::echo());
+  auto recorder = std::make_shared<Recorder>();
+  auto configuration = UrlSessionConfiguration::ephemeralSessionConfiguration();
+  configuration.setHttpAdditionalHeaders(
+      HttpHeaderFields{{"X-A", "1"}, {"X-B", "2"}, {"Accept-Encoding", "identity"}});
+  auto session = makeSession(recorder, configuration);
+  UrlRequest request(url(server->url("/echo")));
+  request.setValueForHttpHeaderField("mine", "x-b");
+  session->dataTaskWithRequest(request)->resume();
+  ASSERT_TRUE(recorder->waitForCompletion());
+  ASSERT_EQ(server->requests().size(), 1u);
+  auto seen = server->requests()[0];
+  EXPECT_EQ(seen.header("X-A"), "1");
+  EXPECT_EQ(seen.headers.count("X-B"), 1u);
+  EXPECT_EQ(seen.header("X-B"), "mine");
+  EXPECT_EQ(seen.headers.count("Accept-Encoding"), 1u);
+  EXPECT_EQ(seen.header("Accept-Encoding"), "identity");
+  EXPECT_FALSE(seen.hasHeader("Expect"));
+}
+
 TEST_P(UrlSessionTest, HeaderValuesWithLineBreaksAreNotSent) {
   auto server = LoopbackServer::http();
   server->on("GET", "/echo", respond::echo());
@@ -342,6 +366,42 @@ TEST_P(UrlSessionTest, CookiesFromResponsesGoToLaterRequestsOfTheirDomainOnly) {
   auto stored = session->configuration().httpCookieStorage()->cookies();
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].domain(), "127.0.0.1");
+}
+
+// A storage that answers from another thread, twice: the first answer counts, the second one
+// neither starts the transfer again nor reaches a later one.
+class TwiceAnsweringStorage : public HttpCookieStorage {
+ public:
+  void getCookiesForTask(const std::shared_ptr<UrlSessionTask>&,
+                         std::function<void(std::optional<std::vector<HttpCookie>>)> completion) override {
+    std::string value = "n" + std::to_string(++asks_);
+    std::thread([completion = std::move(completion), value] {
+      completion(std::vector<HttpCookie>{HttpCookie("first", value, "127.0.0.1")});
+      completion(std::vector<HttpCookie>{HttpCookie("second", value, "127.0.0.1")});
+    }).detach();
+  }
+
+ private:
+  std::atomic<int> asks_{0};
+};
+
+TEST_P(UrlSessionTest, ACookieStorageAnsweringLateAndTwiceStartsEachTransferOnce) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/echo", respond::echo());
+  auto recorder = std::make_shared<Recorder>();
+  auto configuration = UrlSessionConfiguration::ephemeralSessionConfiguration();
+  configuration.setHttpCookieStorage(std::make_shared<TwiceAnsweringStorage>());
+  auto session = makeSession(recorder, configuration);
+  for (int i = 0; i < 3; ++i) {
+    recorder->completions = 0;
+    session->dataTaskWithRequest(UrlRequest(url(server->url("/echo"))))->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+    EXPECT_FALSE(recorder->error);
+  }
+  EXPECT_FALSE(runMainLoopUntil([&] { return recorder->completions > 1; }, 0.05));
+  auto requests = server->requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(requests[i].header("Cookie"), "first=n" + std::to_string(i + 1));
 }
 
 TEST_P(UrlSessionTest, UploadTasksSendDataFilesAndStreams) {
