@@ -13,13 +13,6 @@ namespace {
 
 namespace urls = boost::urls;
 
-// Every Url holds text that parsed once; parsing it again cannot fail.
-urls::url_view view(const std::string& text) {
-  auto result = urls::parse_uri_reference(text);
-  PLATFORM_ASSERT(result.has_value(), "Url holds text that is not a URI reference: " + text);
-  return *result;
-}
-
 // ASCII case folding only: schemes and host names compare without regard to the process locale.
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -33,6 +26,8 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 // Escapes are valid in a parsed URL, so decoding fails only on invalid UTF-8: then the component
 // is handed out as written, which loses nothing.
 std::string decodedOrAsWritten(std::string_view encoded) {
+  // URL text is ASCII, so without an escape decoding changes nothing.
+  if (encoded.find('%') == std::string_view::npos) return std::string(encoded);
   auto decoded = removingPercentEncoding(encoded);
   return decoded ? std::move(*decoded) : std::string(encoded);
 }
@@ -111,16 +106,6 @@ struct Parts {
   std::optional<std::string_view> fragment;
 };
 
-Parts partsOf(urls::url_view url) {
-  Parts parts;
-  if (url.has_scheme()) parts.scheme = url.scheme();
-  if (url.has_authority()) parts.authority = url.encoded_authority();
-  parts.path = std::string(url.encoded_path());
-  if (url.has_query()) parts.query = url.encoded_query();
-  if (url.has_fragment()) parts.fragment = url.encoded_fragment();
-  return parts;
-}
-
 // RFC 3986 section 5.3, with one guard: a path starting with "//" and no authority would read back
 // as an authority, so it gets the neutral prefix "/.".
 std::string recompose(const Parts& parts) {
@@ -168,21 +153,43 @@ std::optional<Url> Url::parse(std::string_view text) {
   if (text.empty()) return std::nullopt;
   auto result = urls::parse_uri_reference(text);
   if (!result || !portInRange(*result)) return std::nullopt;
-  return Url(std::string(text));
+  const urls::url_view& url = *result;
+
+  // Each place follows from the sizes of the components before it and their delimiters.
+  Layout layout;
+  layout.schemeEnd = url.has_scheme() ? url.scheme().size() : 0;
+  layout.pathBegin = url.has_scheme() ? layout.schemeEnd + 1 : 0;
+  if (url.has_authority()) {
+    layout.hasAuthority = true;
+    std::size_t authorityBegin = layout.pathBegin + 2;  // after "//"
+    layout.hasUserinfo = url.has_userinfo();
+    layout.userEnd = authorityBegin + (layout.hasUserinfo ? url.encoded_user().size() : 0);
+    layout.hostBegin = authorityBegin + (layout.hasUserinfo ? url.encoded_userinfo().size() + 1 : 0);
+    layout.hostEnd = layout.hostBegin + url.encoded_host().size();
+    layout.pathBegin = authorityBegin + url.encoded_authority().size();
+  }
+  layout.pathEnd = layout.pathBegin + url.encoded_path().size();
+  layout.queryEnd = layout.pathEnd + (url.has_query() ? url.encoded_query().size() + 1 : 0);
+  PLATFORM_ASSERT(layout.queryEnd + (url.has_fragment() ? url.encoded_fragment().size() + 1 : 0) == text.size(),
+                  "the components of a parsed URL do not add up to its text");
+  return Url(std::string(text), layout);
 }
 
 std::optional<Url> Url::parse(std::string_view text, const Url& base) {
-  if (text.empty()) return base.resolving(Url(std::string()));  // the base without its fragment
+  if (text.empty()) return base.resolving(Url(std::string(), Layout{}));  // the base without its fragment
   auto reference = parse(text);
   if (!reference) return std::nullopt;
   return base.resolving(*reference);
 }
 
 std::optional<Url> Url::resolving(const Url& reference) const {
-  urls::url_view baseView = view(text_);
-  if (!baseView.has_scheme()) return std::nullopt;
-  Parts base = partsOf(baseView);
-  Parts ref = partsOf(view(reference.text_));
+  if (!hasScheme()) return std::nullopt;
+  auto partsOf = [](const Url& url) {
+    return Parts{url.schemeView(), url.authorityView(), std::string(url.pathView()), url.queryView(),
+                 url.fragmentView()};
+  };
+  Parts base = partsOf(*this);
+  Parts ref = partsOf(reference);
 
   // RFC 3986 section 5.2.2, strict form.
   Parts target;
@@ -238,109 +245,152 @@ Url Url::fileUrl(const std::filesystem::path& path, bool isDirectory) {
   return std::move(*url);
 }
 
-bool Url::hasScheme() const { return view(text_).has_scheme(); }
+std::string_view Url::slice(std::size_t begin, std::size_t end) const {
+  return std::string_view(text_).substr(begin, end - begin);
+}
+
+std::size_t Url::authorityBegin() const {
+  return (layout_.schemeEnd == 0 ? 0 : layout_.schemeEnd + 1) + 2;  // after "scheme:" and "//"
+}
+
+std::optional<std::string_view> Url::schemeView() const {
+  if (layout_.schemeEnd == 0) return std::nullopt;
+  return slice(0, layout_.schemeEnd);
+}
+
+std::optional<std::string_view> Url::userView() const {
+  if (!layout_.hasUserinfo) return std::nullopt;
+  return slice(authorityBegin(), layout_.userEnd);
+}
+
+std::optional<std::string_view> Url::passwordView() const {
+  // The user info ends with the "@" before the host; a ":" after the user starts a password.
+  if (!layout_.hasUserinfo || layout_.userEnd + 1 >= layout_.hostBegin) return std::nullopt;
+  return slice(layout_.userEnd + 1, layout_.hostBegin - 1);
+}
+
+std::optional<std::string_view> Url::authorityView() const {
+  if (!layout_.hasAuthority) return std::nullopt;
+  return slice(authorityBegin(), layout_.pathBegin);
+}
+
+std::string_view Url::pathView() const { return slice(layout_.pathBegin, layout_.pathEnd); }
+
+std::optional<std::string_view> Url::queryView() const {
+  if (layout_.queryEnd == layout_.pathEnd) return std::nullopt;
+  return slice(layout_.pathEnd + 1, layout_.queryEnd);  // after "?"
+}
+
+std::optional<std::string_view> Url::fragmentView() const {
+  if (layout_.queryEnd == text_.size()) return std::nullopt;
+  return slice(layout_.queryEnd + 1, text_.size());  // after "#"
+}
+
+bool Url::hasScheme() const { return layout_.schemeEnd != 0; }
 
 std::optional<std::string> Url::scheme() const {
-  auto url = view(text_);
-  if (!url.has_scheme()) return std::nullopt;
-  return std::string(url.scheme());
+  auto scheme = schemeView();
+  if (!scheme) return std::nullopt;
+  return std::string(*scheme);
 }
 
 std::optional<std::string> Url::user() const {
-  auto url = view(text_);
-  if (!url.has_userinfo()) return std::nullopt;
-  return decodedOrAsWritten(url.encoded_user());
+  auto user = userView();
+  if (!user) return std::nullopt;
+  return decodedOrAsWritten(*user);
 }
 
 std::optional<std::string> Url::password() const {
-  auto url = view(text_);
-  if (!url.has_password()) return std::nullopt;
-  return decodedOrAsWritten(url.encoded_password());
+  auto password = passwordView();
+  if (!password) return std::nullopt;
+  return decodedOrAsWritten(*password);
+}
+
+std::optional<std::string_view> Url::encodedHost() const {
+  if (!layout_.hasAuthority) return std::nullopt;
+  std::string_view host = slice(layout_.hostBegin, layout_.hostEnd);
+  if (host.starts_with('[')) host = host.substr(1, host.size() - 2);  // an IP literal, "[...]"
+  return host;
 }
 
 std::optional<std::string> Url::host() const {
-  auto url = view(text_);
-  if (!url.has_authority()) return std::nullopt;
-  return decodedOrAsWritten(url.encoded_host_address());
+  auto host = encodedHost();
+  if (!host) return std::nullopt;
+  return decodedOrAsWritten(*host);
 }
 
 std::optional<std::uint16_t> Url::port() const {
-  auto url = view(text_);
-  if (!url.has_port() || url.port().empty()) return std::nullopt;
-  return url.port_number();
+  // A ":" after the host starts the port, which runs to the path; parse() kept it within 65535.
+  if (!layout_.hasAuthority || layout_.hostEnd + 1 >= layout_.pathBegin) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : slice(layout_.hostEnd + 1, layout_.pathBegin))
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  return static_cast<std::uint16_t>(value);
 }
 
-std::string Url::path() const { return decodedOrAsWritten(view(text_).encoded_path()); }
+std::string Url::path() const { return decodedOrAsWritten(pathView()); }
 
-std::string Url::encodedPath() const { return std::string(view(text_).encoded_path()); }
+std::string Url::encodedPath() const { return std::string(pathView()); }
 
 std::optional<std::string> Url::query() const {
-  auto url = view(text_);
-  if (!url.has_query()) return std::nullopt;
-  return std::string(url.encoded_query());
+  auto query = queryView();
+  if (!query) return std::nullopt;
+  return std::string(*query);
 }
 
 std::optional<std::string> Url::fragment() const {
-  auto url = view(text_);
-  if (!url.has_fragment()) return std::nullopt;
-  return std::string(url.encoded_fragment());
+  auto fragment = fragmentView();
+  if (!fragment) return std::nullopt;
+  return std::string(*fragment);
 }
 
 std::optional<std::vector<QueryItem>> Url::queryItems() const {
-  auto url = view(text_);
-  if (!url.has_query()) return std::nullopt;
-  if (url.encoded_query().empty()) return std::vector<QueryItem>{};
-  return splitPairs(url.encoded_query(), false,
+  auto query = queryView();
+  if (!query) return std::nullopt;
+  if (query->empty()) return std::vector<QueryItem>{};
+  return splitPairs(*query, false,
                     [](std::string_view text) -> std::optional<std::string> { return decodedOrAsWritten(text); });
 }
 
 bool Url::isFileUrl() const {
-  auto url = view(text_);
-  return url.has_scheme() && equalsIgnoringCase(url.scheme(), "file");
+  auto scheme = schemeView();
+  return scheme && equalsIgnoringCase(*scheme, "file");
 }
 
 std::optional<std::filesystem::path> Url::filePath() const {
   if (!isFileUrl()) return std::nullopt;
-  auto url = view(text_);
-  if (url.has_authority() && !url.encoded_host().empty() && !equalsIgnoringCase(url.encoded_host(), "localhost"))
-    return std::nullopt;
-  std::string path = decodeBytes(url.encoded_path());
+  std::string_view host = slice(layout_.hostBegin, layout_.hostEnd);
+  if (layout_.hasAuthority && !host.empty() && !equalsIgnoringCase(host, "localhost")) return std::nullopt;
+  std::string path = decodeBytes(pathView());
   if (!path.starts_with('/') || path.find('\0') != std::string::npos) return std::nullopt;
   while (path.size() > 1 && path.ends_with('/')) path.pop_back();
   return std::filesystem::path(path);
 }
 
 Url Url::appendingPathComponent(std::string_view component, bool isDirectory) const {
-  auto original = view(text_);
-  std::string path(original.encoded_path());
-  bool firstSegmentOfRelativePath = !original.has_scheme() && !original.has_authority() && path.empty();
+  std::string path(pathView());
+  bool firstSegmentOfRelativePath = !hasScheme() && !layout_.hasAuthority && path.empty();
   CharacterSet allowed = CharacterSet::urlPathAllowed();
   // In "a:b" the colon would read as a scheme separator.
   if (firstSegmentOfRelativePath) allowed.remove(":");
   if (!component.empty()) {
-    if (path.empty() ? original.has_authority() : !path.ends_with('/')) path += '/';
+    if (path.empty() ? layout_.hasAuthority : !path.ends_with('/')) path += '/';
     path += addingPercentEncoding(component, allowed);
   }
   if (isDirectory && !path.ends_with('/')) path += '/';
-  Parts parts = partsOf(original);
-  parts.path = std::move(path);
+  Parts parts{schemeView(), authorityView(), std::move(path), queryView(), fragmentView()};
   auto url = parse(recompose(parts));
   PLATFORM_ASSERT(url.has_value(), "appending an encoded path component did not form a URL");
   return std::move(*url);
 }
 
 std::string Url::comparisonKey() const {
-  auto url = view(text_);
   std::string key = text_;
-  auto lowerRange = [&key](std::size_t offset, std::size_t length) {
-    for (std::size_t i = offset; i < offset + length; ++i)
-      key[i] = asciiLower(key[i]);
+  auto lowerRange = [&key](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) key[i] = asciiLower(key[i]);
   };
-  if (url.has_scheme()) lowerRange(0, url.scheme().size());
-  if (url.has_authority()) {
-    auto host = url.encoded_host();
-    lowerRange(static_cast<std::size_t>(host.data() - url.buffer().data()), host.size());
-  }
+  lowerRange(0, layout_.schemeEnd);
+  if (layout_.hasAuthority) lowerRange(layout_.hostBegin, layout_.hostEnd);
   return key;
 }
 

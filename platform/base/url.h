@@ -22,8 +22,10 @@ struct QueryItem {
   friend bool operator==(const QueryItem&, const QueryItem&) = default;
 };
 
-// An absolute URL or a relative reference, kept as its text. The text is always valid RFC 3986
-// syntax: Url values only come from parse(), resolution and the builders below.
+// An absolute URL or a relative reference, kept as its text with the places of its components,
+// found by the one parse that made the value (accessors read them without parsing again). The text
+// is always valid RFC 3986 syntax: Url values only come from parse(), resolution and the builders
+// below.
 class Url {
  public:
   // Parses an absolute URL ("https://host/path") or a relative reference ("../a?b"). Nullopt for
@@ -61,6 +63,9 @@ class Url {
   std::string encodedPath() const;
   std::optional<std::string> query() const;
   std::optional<std::string> fragment() const;
+  // The host as written (escapes kept, no case change), an IP literal without its brackets;
+  // nullopt when there is no authority. Points into this Url's text.
+  std::optional<std::string_view> encodedHost() const;
 
   // The query split at "&" and each piece at its first "=", names and values percent-decoded ("+"
   // stays "+"). Nullopt when the URL has no query; an empty query gives no items.
@@ -83,10 +88,36 @@ class Url {
   std::size_t hash() const;
 
  private:
-  explicit Url(std::string text) : text_(std::move(text)) {}
+  // Where each component sits in text_ (encoded, delimiters excluded). The delimiters that follow
+  // tell what is present: a ':' at hostEnd_ starts a port, a '?' at pathEnd_ a query, a '#' at
+  // queryEnd_ a fragment, a ':' at userEnd_ a password.
+  struct Layout {
+    std::size_t schemeEnd = 0;  // length of the scheme; 0 when there is none (a scheme is never empty)
+    std::size_t userEnd = 0;    // the user runs from the authority's start to here
+    std::size_t hostBegin = 0;  // the host as written, an IP literal with its brackets
+    std::size_t hostEnd = 0;
+    std::size_t pathBegin = 0;  // also where the authority ends
+    std::size_t pathEnd = 0;
+    std::size_t queryEnd = 0;
+    bool hasAuthority = false;
+    bool hasUserinfo = false;
+  };
+
+  Url(std::string text, const Layout& layout) : text_(std::move(text)), layout_(layout) {}
+  // The components as written, pointing into text_; nullopt when absent.
+  std::string_view slice(std::size_t begin, std::size_t end) const;
+  std::size_t authorityBegin() const;
+  std::optional<std::string_view> schemeView() const;
+  std::optional<std::string_view> userView() const;
+  std::optional<std::string_view> passwordView() const;
+  std::optional<std::string_view> authorityView() const;
+  std::string_view pathView() const;
+  std::optional<std::string_view> queryView() const;
+  std::optional<std::string_view> fragmentView() const;
   std::string comparisonKey() const;
 
   std::string text_;
+  Layout layout_;
 };
 
 // An application/x-www-form-urlencoded body from items ("a=1&b=x+y"); an item without a value is

@@ -9,27 +9,53 @@
 
 namespace platform {
 
+namespace {
+
+// Lower case, IP-literal brackets dropped.
+std::string normalizedHost(std::string_view encodedHostAddress) {
+  std::string host = asciiLowercase(encodedHostAddress);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return host;
+}
+
+// An explicit port, else the scheme's default.
+void setPort(UrlParts& parts, std::optional<std::uint16_t> explicitPort) {
+  parts.hasExplicitPort = explicitPort.has_value();
+  if (explicitPort) {
+    parts.port = *explicitPort;
+  } else if (parts.scheme == "http") {
+    parts.port = 80;
+  } else if (parts.scheme == "https") {
+    parts.port = 443;
+  }
+}
+
+}  // namespace
+
 std::optional<UrlParts> parseUrlParts(std::string_view url) {
   auto parsed = boost::urls::parse_absolute_uri(url);
   if (!parsed) return std::nullopt;
   const auto& view = *parsed;
   UrlParts parts;
   parts.scheme = asciiLowercase(view.scheme());
-  if (view.has_authority()) {
-    parts.host = asciiLowercase(view.encoded_host_address());
-    if (parts.host.size() >= 2 && parts.host.front() == '[' && parts.host.back() == ']')
-      parts.host = parts.host.substr(1, parts.host.size() - 2);
-  }
-  parts.hasExplicitPort = view.has_port() && !view.port().empty();
-  if (parts.hasExplicitPort) {
-    parts.port = static_cast<int>(view.port_number());
-  } else if (parts.scheme == "http") {
-    parts.port = 80;
-  } else if (parts.scheme == "https") {
-    parts.port = 443;
-  }
+  if (view.has_authority()) parts.host = normalizedHost(view.encoded_host_address());
+  std::optional<std::uint16_t> explicitPort;
+  if (view.has_port() && !view.port().empty()) explicitPort = view.port_number();
+  setPort(parts, explicitPort);
   parts.path = std::string(view.encoded_path());
   if (view.has_query()) parts.query = std::string(view.encoded_query());
+  return parts;
+}
+
+std::optional<UrlParts> parseUrlParts(const Url& url) {
+  auto scheme = url.scheme();
+  if (!scheme || url.fragment()) return std::nullopt;
+  UrlParts parts;
+  parts.scheme = asciiLowercase(*scheme);
+  if (auto host = url.encodedHost()) parts.host = normalizedHost(*host);
+  setPort(parts, url.port());
+  parts.path = url.encodedPath();
+  parts.query = url.query().value_or(std::string());
   return parts;
 }
 

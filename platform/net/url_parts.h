@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/url.h"
+
 namespace platform {
 
 struct UrlParts {
@@ -18,6 +20,9 @@ struct UrlParts {
 
 // The parts of an absolute URL ("scheme:..."); nothing for text that is not one.
 std::optional<UrlParts> parseUrlParts(std::string_view url);
+// The same from a Url's kept components, without parsing again; nothing when `url` is not an
+// absolute URL (it has no scheme, or it has a fragment).
+std::optional<UrlParts> parseUrlParts(const Url& url);
 
 // `url` with its scheme replaced; nothing when `url` is not an absolute URL.
 std::optional<std::string> replacingUrlScheme(std::string_view url, std::string_view scheme);

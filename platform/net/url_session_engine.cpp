@@ -669,7 +669,7 @@ void Engine::Impl::beginAttempt(Transfer& t) {
   t.bodyLength = -1;
 
   t.url = t.request->url()->absoluteString();
-  auto parts = parseUrlParts(t.url);
+  auto parts = parseUrlParts(*t.request->url());
   if (!parts) {
     fail(t, makeURLError(url_error::kBadURL, t.url));
     return;

@@ -1,8 +1,13 @@
 #include "platform/base/url.h"
 
+#include <boost/url/parse.hpp>
+#include <boost/url/url_view.hpp>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <unordered_set>
+
+#include "platform/base/percent_encoding.h"
 
 namespace platform {
 namespace {
@@ -209,6 +214,127 @@ TEST(UrlTest, FormBodiesEncodeAndDecodeItems) {
   EXPECT_EQ(parseFormUrlEncoded(""), std::vector<QueryItem>{});
   EXPECT_EQ(parseFormUrlEncoded("a=%zz"), std::nullopt);
   EXPECT_EQ(parseFormUrlEncoded("a=%C3"), std::nullopt);
+}
+
+// What every accessor reports, for comparing a Url against a fresh parse of its text.
+struct Components {
+  std::optional<std::string> scheme, user, password, host, encodedHost;
+  std::optional<std::uint16_t> port;
+  std::string path, encodedPath;
+  std::optional<std::string> query, fragment;
+  bool isFileUrl = false;
+
+  friend bool operator==(const Components&, const Components&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Components& c) {
+    auto show = [&out](const char* name, const auto& value) {
+      out << name << "=" << (value ? std::string(*value) : std::string("<absent>")) << " ";
+    };
+    show("scheme", c.scheme);
+    show("user", c.user);
+    show("password", c.password);
+    show("host", c.host);
+    show("encodedHost", c.encodedHost);
+    out << "port=" << (c.port ? std::to_string(*c.port) : "<absent>") << " path=" << c.path
+        << " encodedPath=" << c.encodedPath << " ";
+    show("query", c.query);
+    show("fragment", c.fragment);
+    return out << "isFileUrl=" << c.isFileUrl;
+  }
+};
+
+Components componentsOf(const Url& u) {
+  auto encodedHost = u.encodedHost();
+  return {u.scheme(), u.user(), u.password(), u.host(),
+          encodedHost ? std::optional<std::string>(*encodedHost) : std::nullopt,
+          u.port(), u.path(), u.encodedPath(), u.query(), u.fragment(), u.isFileUrl()};
+}
+
+// The documented results, taken from Boost.URL's own parse of the text.
+Components freshParseOf(std::string_view text) {
+  auto parsed = boost::urls::parse_uri_reference(text);
+  EXPECT_TRUE(parsed.has_value()) << text;
+  if (!parsed) return {};
+  const boost::urls::url_view& v = *parsed;
+  auto decoded = [](std::string_view encoded) {
+    auto result = removingPercentEncoding(encoded);
+    return result ? *result : std::string(encoded);  // invalid UTF-8 stays as written
+  };
+  Components c;
+  if (v.has_scheme()) c.scheme = std::string(v.scheme());
+  if (v.has_userinfo()) c.user = decoded(v.encoded_user());
+  if (v.has_password()) c.password = decoded(v.encoded_password());
+  if (v.has_authority()) {
+    std::string address(v.encoded_host_address());
+    if (address.starts_with('[')) address = address.substr(1, address.size() - 2);
+    c.encodedHost = address;
+    c.host = decoded(address);
+  }
+  if (v.has_port() && !v.port().empty()) c.port = v.port_number();
+  c.path = decoded(v.encoded_path());
+  c.encodedPath = std::string(v.encoded_path());
+  if (v.has_query()) c.query = std::string(v.encoded_query());
+  if (v.has_fragment()) c.fragment = std::string(v.encoded_fragment());
+  if (v.has_scheme()) {
+    std::string scheme(v.scheme());
+    for (char& ch : scheme) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    c.isFileUrl = scheme == "file";
+  }
+  return c;
+}
+
+TEST(UrlTest, KeptComponentsMatchAFreshParse) {
+  const Url base = url("http://u:p@a/b/c/d;p?q#f");
+  const std::vector<Url> urls = {
+      url("http://h/p"),
+      url("HTTPS://User%20One:p%40ss@Ex.COM:8080/a%20b/c%2Fd?q=1&r#frag%20x"),
+      url("https://[2001:DB8::1]:443/"),
+      url("http://[v1.fe:x]/x"),
+      url("ws://[::ffff:127.0.0.1]"),
+      url("http://u:@h/"),
+      url("http://:pw@h/"),
+      url("http://a:b:c@h/"),
+      url("http://@h:/p?#"),
+      url("http://h:0080"),
+      url("http://h?#"),
+      url("http://h/%FF"),
+      url("http://h/caf%C3%A9?x=%20#%23"),
+      url("x://"),
+      url("x:///"),
+      url("http:"),
+      url("mailto:a@b.c"),
+      url("urn:x:y?z?#w?/"),
+      url("//host/p?q"),
+      url("//u@[::1]:99"),
+      url("../a/b?x"),
+      url("?q"),
+      url("#f"),
+      url("a"),
+      url("/abs/"),
+      url("a/b:c"),
+      url("file:///tmp/a%20b"),
+      url("FILE://localhost/etc/hosts"),
+      url("File:relative"),
+      *Url::parse("../g?y#s", base),
+      *Url::parse("//g:81", base),
+      *Url::parse("", base),
+      *Url::parse("#s", base),
+      *Url::parse("x:y", base),
+      Url::fileUrl("/tmp/a b/c\xC3\xA9", true),
+      Url::fileUrl("/"),
+      url("http://h/a?x=1#f").appendingPathComponent("b c"),
+      url("?q").appendingPathComponent("b:c"),
+      url("http://h").appendingPathComponent("x", true),
+      url("//h").appendingPathComponent("y"),
+  };
+  for (const Url& u : urls) {
+    const std::string& text = u.absoluteString();
+    EXPECT_EQ(componentsOf(u), freshParseOf(text)) << text;
+    // A copy answers the same.
+    Url copy = u;
+    EXPECT_EQ(componentsOf(copy), componentsOf(u)) << text;
+    // Parsing the text again gives an equal value.
+    EXPECT_EQ(*Url::parse(text), u) << text;
+  }
 }
 
 }  // namespace
