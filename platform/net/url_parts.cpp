@@ -33,7 +33,7 @@ void setPort(UrlParts& parts, std::optional<std::uint16_t> explicitPort) {
 }  // namespace
 
 std::optional<UrlParts> parseUrlParts(std::string_view url) {
-  auto parsed = boost::urls::parse_absolute_uri(url);
+  auto parsed = boost::urls::parse_uri(url);
   if (!parsed) return std::nullopt;
   const auto& view = *parsed;
   UrlParts parts;
@@ -49,7 +49,7 @@ std::optional<UrlParts> parseUrlParts(std::string_view url) {
 
 std::optional<UrlParts> parseUrlParts(const Url& url) {
   auto scheme = url.scheme();
-  if (!scheme || url.fragment()) return std::nullopt;
+  if (!scheme) return std::nullopt;
   UrlParts parts;
   parts.scheme = asciiLowercase(*scheme);
   if (auto host = url.encodedHost()) parts.host = normalizedHost(*host);

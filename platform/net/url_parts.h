@@ -18,10 +18,11 @@ struct UrlParts {
   bool hasExplicitPort = false;
 };
 
-// The parts of an absolute URL ("scheme:..."); nothing for text that is not one.
+// The parts of an absolute URL ("scheme:..."); nothing for text that is not one. A fragment is
+// ignored: it names a place in the document, never part of what is asked for.
 std::optional<UrlParts> parseUrlParts(std::string_view url);
 // The same from a Url's kept components, without parsing again; nothing when `url` is not an
-// absolute URL (it has no scheme, or it has a fragment).
+// absolute URL (it has no scheme).
 std::optional<UrlParts> parseUrlParts(const Url& url);
 
 // `url` with its scheme replaced; nothing when `url` is not an absolute URL.

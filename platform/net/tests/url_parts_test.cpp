@@ -46,13 +46,26 @@ TEST(UrlPartsTest, TextAndParsedUrlGiveTheSameParts) {
   }
 }
 
-// Only absolute URLs have these parts: no relative references, no fragments.
+// Only absolute URLs have these parts: no relative references.
 TEST(UrlPartsTest, RefusesWhatIsNotAnAbsoluteUrl) {
-  for (const char* text : {"//h/p", "/p", "p?q", "http://h/p#f", "http://h/#"}) {
+  for (const char* text : {"//h/p", "/p", "p?q", "#f"}) {
     EXPECT_EQ(parseUrlParts(std::string_view(text)), std::nullopt) << text;
     auto url = Url::parse(text);
     ASSERT_TRUE(url.has_value()) << text;
     EXPECT_EQ(parseUrlParts(*url), std::nullopt) << text;
+  }
+}
+
+// A fragment is not part of what is asked for: the parts are those of the URL without it.
+TEST(UrlPartsTest, IgnoresAFragment) {
+  for (const char* text : {"http://h:8/p?q#f", "http://h:8/p?q#"}) {
+    for (const auto& parts : {parseUrlParts(std::string_view(text)), parseUrlParts(*Url::parse(text))}) {
+      ASSERT_TRUE(parts.has_value()) << text;
+      EXPECT_EQ(parts->host, "h");
+      EXPECT_EQ(parts->port, 8);
+      EXPECT_EQ(parts->path, "/p");
+      EXPECT_EQ(parts->query, "q");
+    }
   }
 }
 

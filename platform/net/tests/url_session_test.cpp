@@ -62,6 +62,20 @@ TEST_P(UrlSessionTest, DataTaskDeliversResponseDataAndOneCompletionInOrder) {
   EXPECT_FALSE(runMainLoopUntil([&] { return recorder->completions > 1; }, 0.05));
 }
 
+// A fragment names a place in the document: the request goes out without it.
+TEST_P(UrlSessionTest, AUrlWithAFragmentIsFetchedWithoutIt) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/page", respond::with(200, "page", {}, "text/plain"));
+  auto recorder = std::make_shared<Recorder>();
+  auto session = makeSession(recorder);
+  session->dataTaskWithRequest(UrlRequest(url(server->url("/page?a=1#section"))))->resume();
+  ASSERT_TRUE(recorder->waitForCompletion());
+  EXPECT_FALSE(recorder->error);
+  EXPECT_EQ(recorder->body(), "page");
+  ASSERT_EQ(server->requests().size(), 1u);
+  EXPECT_EQ(server->requests()[0].path, "/page");
+}
+
 TEST_P(UrlSessionTest, SendsMethodHeadersAndBody) {
   auto server = LoopbackServer::http();
   server->on("*", "/echo", respond::echo());
