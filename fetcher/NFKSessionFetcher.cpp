@@ -76,7 +76,6 @@ NFKSessionFetcher::NFKSessionFetcher(std::optional<UrlRequest> request,
                                      std::optional<UrlSessionConfiguration> configuration)
     : request_(std::move(request)),
       configuration_(std::move(configuration)),
-      minRetryInterval_(randomMinRetryInterval()),
       comment_("(No fetcher comment set)"),
       callbackQueue_(DispatchQueue::main()),
       sessionDelegateQueue_(DispatchQueue::main()),
@@ -88,7 +87,13 @@ NFKSessionFetcher::~NFKSessionFetcher() { forgetSessionIdentifierForFetcherWitho
 
 std::shared_ptr<NFKSessionFetcher> NFKSessionFetcher::make(std::optional<UrlRequest> request,
                                                            std::optional<UrlSessionConfiguration> configuration) {
-  return std::shared_ptr<NFKSessionFetcher>(new NFKSessionFetcher(std::move(request), std::move(configuration)));
+  // make_shared needs a public constructor: this subclass adds nothing but that, so that the fetcher
+  // and its reference counts take one allocation.
+  struct Constructible final : NFKSessionFetcher {
+    Constructible(std::optional<UrlRequest> request, std::optional<UrlSessionConfiguration> configuration)
+        : NFKSessionFetcher(std::move(request), std::move(configuration)) {}
+  };
+  return std::make_shared<Constructible>(std::move(request), std::move(configuration));
 }
 
 std::shared_ptr<NFKSessionFetcher> NFKSessionFetcher::fetcherWithRequest(std::optional<UrlRequest> request) {
@@ -153,7 +158,9 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
   std::unique_lock lock(lock_);
   std::optional<Url> url = request_ ? request_->url() : std::nullopt;
   std::optional<std::string> sessionIdentifier = sessionIdentifier_;
-  if (!initialBeginFetchDate_) initialBeginFetchDate_ = Date::now();
+  // The clock is read once per begin; the first request's date is the same moment.
+  std::optional<Date> now;
+  if (!initialBeginFetchDate_) initialBeginFetchDate_ = now = Date::now();
 
   if (sessionTask_) {
     if (sessionIdentifier) return;  // a fetcher re-created for a background session runs already
@@ -362,7 +369,7 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
   }
   isUsingTestBlock_ = testBlock_ != nullptr;
   bool usingTestBlock = isUsingTestBlock_;
-  if (!initialRequestDate_) initialRequestDate_ = Date::now();
+  if (!initialRequestDate_) initialRequestDate_ = now ? *now : Date::now();
   lock.unlock();
 
   sendStopNotificationIfNeeded();
@@ -642,13 +649,12 @@ bool NFKSessionFetcher::isStoppedOrServiceStopped() const {
 
 void NFKSessionFetcher::invokeOnCallbackQueue(std::shared_ptr<platform::Executor> callbackQueue, bool afterUserStopped,
                                               std::function<void()> block) {
-  if (!callbackQueue) return;
-  auto self = shared_from_this();
-  callbackGroup_->async(callbackQueue, [self, afterUserStopped, block = std::move(block)] {
-    if (!afterUserStopped && self->isStoppedOrServiceStopped()) return;
-    block();
-  });
+  invokeOnCallbackQueueWith(callbackQueue, afterUserStopped, std::move(block));
 }
+
+void NFKSessionFetcher::enterCallbackGroup() { callbackGroup_->enter(); }
+
+void NFKSessionFetcher::leaveCallbackGroup() { callbackGroup_->leave(); }
 
 void NFKSessionFetcher::invokeOnCallbackQueueAfterUserStopped(bool afterUserStopped, std::function<void()> block) {
   std::shared_ptr<platform::Executor> queue;
@@ -670,15 +676,18 @@ void NFKSessionFetcher::invokeOnCallbackQueueUnlessStopped(std::function<void()>
 
 void NFKSessionFetcher::invokeFetchCallbacksOnCallbackQueueWithData(NFKData data, std::optional<Error> error) {
   NFKSessionFetcherCompletionHandler handler;
+  std::shared_ptr<platform::Executor> queue;
   {
     std::lock_guard lock(lock_);
     handler = std::move(completionHandler_);  // taken, so that it can run only once
     completionHandler_ = nullptr;
+    queue = callbackQueue_;
   }
   if (!handler) return;
   auto self = shared_from_this();
-  invokeOnCallbackQueueUnlessStopped([self, handler, data, error] {
+  invokeOnCallbackQueueWith(queue, false, [self, handler = std::move(handler), data = std::move(data), error = std::move(error)] {
     handler(data, error);
+    if (isNotificationUnobservedOnMainThread(kNFKSessionFetcherCompletionInvokedNotification)) return;
     InfoDictionary info;
     if (data) info[kNFKSessionFetcherCompletionDataKey] = data;
     if (error) info[kNFKSessionFetcherCompletionErrorKey] = *error;
@@ -686,16 +695,24 @@ void NFKSessionFetcher::invokeFetchCallbacksOnCallbackQueueWithData(NFKData data
   });
 }
 
-void NFKSessionFetcher::postNotificationOnMainThreadWithName(const std::string& name, InfoDictionary userInfo,
+bool NFKSessionFetcher::isNotificationUnobservedOnMainThread(std::string_view name) {
+  return platform::cachedIsMainThread() && !platform::NotificationCenter::defaultCenter().hasObservers(name);
+}
+
+void NFKSessionFetcher::postNotificationOnMainThreadWithName(std::string_view name, InfoDictionary userInfo,
                                                              bool requireAsync) {
-  std::shared_ptr<const void> object = shared_from_this();
   if (platform::cachedIsMainThread() && !requireAsync) {
-    platform::NotificationCenter::defaultCenter().post(name, object, std::move(userInfo));
+    // Posted at once: with no observer of the name nothing would receive it.
+    auto& center = platform::NotificationCenter::defaultCenter();
+    if (center.hasObservers(name)) center.post(std::string(name), shared_from_this(), std::move(userInfo));
     return;
   }
-  DispatchQueue::main()->async([name, object, userInfo = std::move(userInfo)] {
-    platform::NotificationCenter::defaultCenter().post(name, object, userInfo);
-  });
+  // Delivered later: observers are looked up when it is posted on the main thread.
+  DispatchQueue::main()->async(
+      [name = std::string(name), object = std::shared_ptr<const void>(shared_from_this()),
+       userInfo = std::move(userInfo)]() mutable {
+        platform::NotificationCenter::defaultCenter().post(std::move(name), std::move(object), std::move(userInfo));
+      });
 }
 
 void NFKSessionFetcher::setStopNotificationNeeded(bool needed) {

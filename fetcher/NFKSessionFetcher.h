@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fetcher/NFKFetcherAuthorizationProtocol.h"
@@ -382,12 +383,19 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   void releaseCallbacks();
   void invokeOnCallbackQueue(std::shared_ptr<platform::Executor> callbackQueue, bool afterUserStopped,
                              std::function<void()> block);
+  // invokeOnCallbackQueue for a block of any type: it is wrapped once, in the queued closure.
+  template <class Block>
+  void invokeOnCallbackQueueWith(const std::shared_ptr<platform::Executor>& callbackQueue, bool afterUserStopped,
+                                 Block block);
   void invokeOnCallbackQueueAfterUserStopped(bool afterUserStopped, std::function<void()> block);
   void invokeOnCallbackUnsynchronizedQueueAfterUserStopped(bool afterUserStopped, std::function<void()> block);
   void invokeOnCallbackQueueUnlessStopped(std::function<void()> block);
   void invokeFetchCallbacksOnCallbackQueueWithData(NFKData data, std::optional<platform::Error> error);
-  void postNotificationOnMainThreadWithName(const std::string& name, platform::InfoDictionary userInfo,
+  void postNotificationOnMainThreadWithName(std::string_view name, platform::InfoDictionary userInfo,
                                             bool requireAsync);
+  // True on the main thread when no observer of `name` is registered: a notification posted there
+  // now reaches no one, so its user info need not be built.
+  static bool isNotificationUnobservedOnMainThread(std::string_view name);
   void setStopNotificationNeeded(bool needed);
   void sendStopNotificationIfNeeded();
   bool userStoppedFetching() const;
@@ -473,7 +481,11 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   void simulateWithResponse(std::shared_ptr<const platform::UrlResponse> response, NFKData data,
                             std::optional<platform::Error> error);
   bool isStoppedOrServiceStopped() const;
+  void enterCallbackGroup();
+  void leaveCallbackGroup();
   static double randomMinRetryInterval();
+  // The minimum retry interval, drawn at random on first use when none is set; the caller holds the lock.
+  double minRetryIntervalUnsynchronized() const;
 
   mutable std::recursive_mutex lock_;
   std::optional<platform::UrlRequest> request_;
@@ -519,7 +531,8 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   NFKSessionFetcherTestBlock testBlock_;
 
   bool retryEnabled_ = false;
-  double minRetryInterval_;
+  // 0 until drawn: most fetches never retry, so the random draw waits for the first use.
+  mutable double minRetryInterval_ = 0;
   double maxRetryInterval_ = -1.0;
   double retryFactor_ = 0;
   std::uint64_t retryCount_ = 0;
@@ -557,6 +570,24 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   bool redirectedToOtherOrigin_ = false;
   mutable std::optional<platform::json::Object> sessionUserInfo_;
 };
+
+// Enters the callback group and queues one closure that runs `block` (unless the fetch was stopped
+// and `afterUserStopped` is false) and then leaves the group, also when the block throws.
+template <class Block>
+void NFKSessionFetcher::invokeOnCallbackQueueWith(const std::shared_ptr<platform::Executor>& callbackQueue,
+                                                  bool afterUserStopped, Block block) {
+  if (!callbackQueue) return;
+  enterCallbackGroup();
+  callbackQueue->async([self = shared_from_this(), afterUserStopped, block = std::move(block)] {
+    struct Leave {
+      NFKSessionFetcher& fetcher;
+      ~Leave() { fetcher.leaveCallbackGroup(); }
+    } leave{*self};
+    if (!afterUserStopped && self->isStoppedOrServiceStopped()) return;
+    block();
+  });
+}
+
 
 // ---- User-Agent strings
 

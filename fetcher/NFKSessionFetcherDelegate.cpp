@@ -39,12 +39,20 @@ void NFKSessionFetcher::didReceiveResponse(const SessionPtr&, const TaskPtr& tas
     return;
   }
   auto self = shared_from_this();
-  auto dispositionHandler = [self, completionHandler](platform::UrlSessionResponseDisposition disposition) {
+  auto dispositionHandler = [self, completionHandler = std::move(completionHandler)](
+                                platform::UrlSessionResponseDisposition disposition) {
     {
       std::lock_guard lock(self->lock_);
       bool hadData = self->downloadedLength_ > 0;
-      // The body starts again: a response after a response replaces what came before.
-      if (self->downloadedData_) self->downloadedData_ = std::make_shared<Bytes>();
+      // The body starts again: a response after a response replaces what came before. A buffer
+      // that nobody else holds (no one can take it without this lock) is emptied in place.
+      if (self->downloadedData_) {
+        if (self->downloadedData_.use_count() == 1) {
+          self->downloadedData_->clear();
+        } else {
+          self->downloadedData_ = std::make_shared<Bytes>();
+        }
+      }
       self->downloadedLength_ = 0;
       if (disposition != platform::UrlSessionResponseDisposition::Cancel && hadData && self->accumulateDataBlock_) {
         auto block = self->accumulateDataBlock_;
@@ -59,7 +67,10 @@ void NFKSessionFetcher::didReceiveResponse(const SessionPtr&, const TaskPtr& tas
     block = didReceiveResponseBlock_;
   }
   if (block) {
-    invokeOnCallbackQueueAfterUserStopped(true, [block, response, dispositionHandler] { block(response, dispositionHandler); });
+    invokeOnCallbackQueueAfterUserStopped(
+        true, [block = std::move(block), response, dispositionHandler = std::move(dispositionHandler)] {
+          block(response, dispositionHandler);
+        });
   } else {
     dispositionHandler(platform::UrlSessionResponseDisposition::Allow);
   }
@@ -133,12 +144,13 @@ void NFKSessionFetcher::didCompleteWithError(const SessionPtr& session, const Ta
     if (waiting) waiting->finishTasksAndInvalidate();
     return;
   }
-  std::int64_t status = statusCode();
+  std::int64_t status;
   std::optional<Error> error = platformError;
   bool forceRetry = false;
   std::shared_ptr<platform::UrlSession> waiting;
   {
     std::lock_guard lock(lock_);
+    status = statusCodeUnsynchronized();
     if (isUsingTestBlock_) return;
     if (!error) error = downloadFinishedError_;
     if (!error && status <= 299) {

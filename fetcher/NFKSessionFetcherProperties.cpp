@@ -622,7 +622,7 @@ bool NFKSessionFetcher::isRetryEnabled() const {
 void NFKSessionFetcher::setRetryEnabled(bool enabled) {
   NFK_LOCKED;
   if (enabled && !retryEnabled_) {
-    minRetryInterval_ = randomMinRetryInterval();
+    minRetryInterval_ = 0;  // drawn anew at first use
     maxRetryInterval_ = -1.0;
     retryFactor_ = 2.0;
     lastRetryInterval_ = 0;
@@ -630,14 +630,19 @@ void NFKSessionFetcher::setRetryEnabled(bool enabled) {
   retryEnabled_ = enabled;
 }
 
+double NFKSessionFetcher::minRetryIntervalUnsynchronized() const {
+  if (minRetryInterval_ <= 0) minRetryInterval_ = randomMinRetryInterval();
+  return minRetryInterval_;
+}
+
 double NFKSessionFetcher::minRetryInterval() const {
   NFK_LOCKED;
-  return minRetryInterval_;
+  return minRetryIntervalUnsynchronized();
 }
 
 void NFKSessionFetcher::setMinRetryInterval(double seconds) {
   NFK_LOCKED;
-  minRetryInterval_ = seconds > 0 ? seconds : randomMinRetryInterval();
+  minRetryInterval_ = seconds > 0 ? seconds : 0;  // 0: drawn at random at first use
 }
 
 double NFKSessionFetcher::maxRetryInterval() const {

@@ -82,7 +82,8 @@ double NFKSessionFetcher::nextRetryIntervalUnsynchronized() const {
   }
   double seconds = lastRetryInterval_ * retryFactor_;
   if (maxRetryInterval_ > 0 && seconds >= maxRetryInterval_) seconds = maxRetryInterval_;
-  if (seconds < minRetryInterval_) seconds = minRetryInterval_;
+  double minimum = minRetryIntervalUnsynchronized();
+  if (seconds < minimum) seconds = minimum;
   return seconds;
 }
 

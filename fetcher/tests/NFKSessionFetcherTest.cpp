@@ -64,6 +64,60 @@ TEST_F(FetcherTest, SuccessfulFetchCompletesOnceOnTheMainQueueInTheCallbackGroup
   EXPECT_FALSE(platform::runMainLoopUntil([&] { return outcome->calls > 1; }, 0.1));
 }
 
+// Every notification of a fetch reaches an observer in order, with the fetcher as sender and the
+// completion's body and error as user info, whichever queue runs the callbacks.
+TEST_F(FetcherTest, ObserverGetsEveryNotificationWithItsUserInfo) {
+  server_->on("GET", "/ok", respond::with(200, "payload"));
+  server_->on("GET", "/gone", respond::with(404, "gone"));
+  struct Seen {
+    std::string name;
+    const void* sender;
+    std::string body;
+    std::optional<std::int64_t> errorCode;
+  };
+  struct Case {
+    std::string path;
+    bool mainCallbackQueue;
+    std::string body;
+    std::optional<std::int64_t> errorCode;
+  };
+  for (const auto& c : std::vector<Case>{{"/ok", true, "payload", std::nullopt},
+                                         {"/gone", true, "gone", 404},
+                                         {"/ok", false, "payload", std::nullopt}}) {
+    SCOPED_TRACE(c.path + (c.mainCallbackQueue ? " main" : " serial"));
+    auto fetcher = NFKSessionFetcher::fetcherWithURLString(url(c.path));
+    if (!c.mainCallbackQueue) fetcher->setCallbackQueue(platform::DispatchQueue::makeSerial("fetcher.callbacks"));
+    std::vector<Seen> seen;  // appended on the main thread only
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        "", fetcher.get(), nullptr, [&](const platform::Notification& notification) {
+          EXPECT_TRUE(platform::isMainThread());
+          Seen entry{notification.name, notification.object.get(), {}, {}};
+          if (auto* data = platform::infoValue<NFKData>(notification.userInfo, kNFKSessionFetcherCompletionDataKey))
+            entry.body = std::string((*data)->begin(), (*data)->end());
+          if (auto* error =
+                  platform::infoValue<platform::Error>(notification.userInfo, kNFKSessionFetcherCompletionErrorKey))
+            entry.errorCode = error->code();
+          seen.push_back(std::move(entry));
+        });
+    auto outcome = fetch(fetcher);
+    platform::runMainLoopUntil([&] { return seen.size() >= 3; }, 5);
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+
+    EXPECT_EQ(outcome->body(), c.body);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].name, kNFKSessionFetcherStartedNotification);
+    EXPECT_EQ(seen[1].name, kNFKSessionFetcherStoppedNotification);
+    EXPECT_EQ(seen[2].name, kNFKSessionFetcherCompletionInvokedNotification);
+    for (const auto& entry : seen) EXPECT_EQ(entry.sender, fetcher.get());
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_TRUE(seen[i].body.empty());
+      EXPECT_FALSE(seen[i].errorCode);
+    }
+    EXPECT_EQ(seen[2].body, c.body);
+    EXPECT_EQ(seen[2].errorCode, c.errorCode);
+  }
+}
+
 TEST_F(FetcherTest, InsecureSchemesAreRefusedUnlessAllowed) {
   auto plain = LoopbackServer::http();
   plain->on("GET", "/x", respond::with(200, "plain"));
@@ -468,6 +522,17 @@ TEST_F(FetcherTest, DefaultMaximumRetryIntervalDependsOnTheMethod) {
   fetcher->setMinRetryInterval(0);
   EXPECT_GE(fetcher->minRetryInterval(), 1.0);
   EXPECT_LT(fetcher->minRetryInterval(), 2.0);
+
+  // A new fetcher's random minimum, drawn when first needed, is kept once drawn.
+  for (bool retryEnabled : {false, true}) {
+    auto fresh = NFKSessionFetcher::fetcherWithURLString(url("/m"));
+    fresh->setRetryEnabled(retryEnabled);
+    double drawn = fresh->nextRetryInterval();
+    EXPECT_GE(drawn, 1.0);
+    EXPECT_LT(drawn, 2.0);
+    EXPECT_EQ(fresh->minRetryInterval(), drawn);
+    EXPECT_EQ(fresh->minRetryInterval(), drawn);
+  }
 }
 
 }  // namespace

@@ -43,6 +43,13 @@ void NotificationCenter::removeObserver(const ObserverToken& token) {
   std::erase(observers_, token);
 }
 
+bool NotificationCenter::hasObservers(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(observers_.begin(), observers_.end(), [name](const ObserverToken& observer) {
+    return observer->name.empty() || observer->name == name;
+  });
+}
+
 void NotificationCenter::post(Notification notification) {
   std::vector<ObserverToken> targets;
   {

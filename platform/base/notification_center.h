@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/executor.h"
@@ -49,11 +50,16 @@ class NotificationCenter {
   // deliveries that have not started yet.
   void removeObserver(const ObserverToken& token);
 
+  // Whether an observer of `name` (or of every name) is registered, whatever sender it filters on.
+  // Lets a poster skip building a notification nobody receives; an observer added after this
+  // returns gets only later posts, as with post() itself.
+  bool hasObservers(std::string_view name) const;
+
   void post(Notification notification);
   void post(std::string name, std::shared_ptr<const void> object = nullptr, InfoDictionary userInfo = {});
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::vector<ObserverToken> observers_;
 };
 

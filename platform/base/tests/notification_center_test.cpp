@@ -73,5 +73,25 @@ TEST(NotificationCenterTest, ObserverMayRemoveItselfWhileHandling) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST(NotificationCenterTest, HasObserversFollowsRegistrationsOfTheNameOrOfEveryName) {
+  NotificationCenter center;
+  auto sender = std::make_shared<int>(1);
+  EXPECT_FALSE(center.hasObservers("n"));
+
+  // An observer that filters on a sender still counts: the sender is not known before posting.
+  auto named = center.addObserver("n", sender.get(), nullptr, [](const Notification&) {});
+  EXPECT_TRUE(center.hasObservers("n"));
+  EXPECT_FALSE(center.hasObservers("other"));
+  EXPECT_FALSE(center.hasObservers("n2"));
+
+  auto every = center.addObserver("", nullptr, nullptr, [](const Notification&) {});
+  EXPECT_TRUE(center.hasObservers("other"));
+
+  center.removeObserver(every);
+  EXPECT_FALSE(center.hasObservers("other"));
+  center.removeObserver(named);
+  EXPECT_FALSE(center.hasObservers("n"));
+}
+
 }  // namespace
 }  // namespace platform
