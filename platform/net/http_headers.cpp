@@ -43,6 +43,7 @@ HttpHeaderFields::Field* HttpHeaderFields::find(std::string_view name) {
 std::optional<std::string> HttpHeaderFields::value(std::string_view name) const {
   const Field* field = find(name);
   if (!field) return std::nullopt;
+  if (field->values.size() == 1) return field->values.front();
   std::string joined;
   for (const auto& v : field->values) {
     if (!joined.empty()) joined += ", ";
@@ -56,11 +57,20 @@ std::vector<std::string> HttpHeaderFields::values(std::string_view name) const {
   return field ? field->values : std::vector<std::string>{};
 }
 
+void HttpHeaderFields::append(std::string_view name, std::string value) {
+  if (fields_.empty()) fields_.reserve(8);
+  Field& field = fields_.emplace_back();
+  field.name = name;
+  field.values.push_back(std::move(value));
+}
+
 void HttpHeaderFields::set(std::string_view name, std::string value) {
   if (Field* field = find(name)) {
-    field->values = {std::move(value)};
+    // Keeps the values' storage: a field set again reuses it.
+    field->values.resize(1);
+    field->values.front() = std::move(value);
   } else {
-    fields_.push_back({std::string(name), {std::move(value)}});
+    append(name, std::move(value));
   }
 }
 
@@ -68,7 +78,7 @@ void HttpHeaderFields::add(std::string_view name, std::string value) {
   if (Field* field = find(name)) {
     field->values.push_back(std::move(value));
   } else {
-    fields_.push_back({std::string(name), {std::move(value)}});
+    append(name, std::move(value));
   }
 }
 
@@ -78,6 +88,7 @@ void HttpHeaderFields::remove(std::string_view name) {
 
 std::vector<std::pair<std::string, std::string>> HttpHeaderFields::all() const {
   std::vector<std::pair<std::string, std::string>> result;
+  result.reserve(fields_.size());
   for (const auto& field : fields_) result.emplace_back(field.name, *value(field.name));
   return result;
 }

@@ -33,6 +33,8 @@ class HttpHeaderFields {
   // Every value of the field, in order received.
   std::vector<std::string> values(std::string_view name) const;
   bool contains(std::string_view name) const { return find(name) != nullptr; }
+  // The field itself, read in place; null when absent. Valid until the fields change.
+  const Field* field(std::string_view name) const { return find(name); }
 
   // Replaces the field (a new field goes last).
   void set(std::string_view name, std::string value);
@@ -51,6 +53,8 @@ class HttpHeaderFields {
  private:
   const Field* find(std::string_view name) const;
   Field* find(std::string_view name);
+  // Appends a new field; the first one makes room for a usual message's fields at once.
+  void append(std::string_view name, std::string value);
   std::vector<Field> fields_;
 };
 

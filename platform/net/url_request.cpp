@@ -2,11 +2,40 @@
 
 namespace platform {
 
+UrlRequest::UrlRequest(Url url, UrlRequestCachePolicy cachePolicy, double timeoutInterval) {
+  State& own = edit();
+  own.url = std::move(url);
+  own.cachePolicy = cachePolicy;
+  own.timeoutInterval = timeoutInterval;
+}
+
+const UrlRequest::State& UrlRequest::defaultState() {
+  static const State state;
+  return state;
+}
+
+UrlRequest::State& UrlRequest::edit() {
+  if (!shared_) {
+    shared_ = new Shared{};
+  } else if (shared_->references.load(std::memory_order_acquire) != 1) {
+    // Other requests share the state: copy it and leave theirs alone. The acquire above orders the
+    // in-place writes of a sole owner after the reads of owners that have dropped their copies.
+    auto* own = new Shared{shared_->state};
+    release();
+    shared_ = own;
+  }
+  return shared_->state;
+}
+
+void UrlRequest::setHttpMethod(std::string method) {
+  edit().method = method.empty() ? "GET" : std::move(method);
+}
+
 void UrlRequest::setValueForHttpHeaderField(std::optional<std::string> value, std::string_view name) {
   if (value) {
-    headers_.set(name, std::move(*value));
-  } else {
-    headers_.remove(name);
+    edit().headers.set(name, std::move(*value));
+  } else if (state().headers.contains(name)) {
+    edit().headers.remove(name);
   }
 }
 
@@ -15,22 +44,24 @@ void UrlRequest::removeCredentialHeaderFields() {
 }
 
 void UrlRequest::setHttpBody(std::optional<Bytes> body) {
-  body_ = body ? std::make_shared<const Bytes>(std::move(*body)) : nullptr;
-  if (body_) bodyStream_.reset();
+  setHttpBody(body ? std::make_shared<const Bytes>(std::move(*body)) : nullptr);
 }
 
 void UrlRequest::setHttpBody(std::shared_ptr<const Bytes> body) {
-  body_ = std::move(body);
-  if (body_) bodyStream_.reset();
+  State& own = edit();
+  own.body = std::move(body);
+  if (own.body) own.bodyStream.reset();
 }
 
 void UrlRequest::setHttpBodyStream(std::shared_ptr<InputStream> stream) {
-  bodyStream_ = std::move(stream);
-  if (bodyStream_) body_.reset();
+  State& own = edit();
+  own.bodyStream = std::move(stream);
+  if (own.bodyStream) own.body.reset();
 }
 
 std::string UrlRequest::description() const {
-  return "<UrlRequest: " + (url_ ? url_->absoluteString() : std::string("(no URL)")) + ">";
+  const auto& url = state().url;
+  return "<UrlRequest: " + (url ? url->absoluteString() : std::string("(no URL)")) + ">";
 }
 
 }  // namespace platform

@@ -1,9 +1,13 @@
-// A URL load request: a value that copies cheaply (the body is shared, never copied).
+// A URL load request: a value that copies cheaply. Copies share one immutable state until one of them
+// is changed; every mutator first makes the state its own (copy-on-write), so a change to one copy never
+// shows in another. Copies may be made and dropped on different threads at once.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/base/bytes.h"
 #include "platform/base/url.h"
@@ -25,56 +29,93 @@ class UrlRequest {
 
   UrlRequest() = default;
   explicit UrlRequest(Url url, UrlRequestCachePolicy cachePolicy = UrlRequestCachePolicy::UseProtocolCachePolicy,
-                      double timeoutInterval = kDefaultTimeoutInterval)
-      : url_(std::move(url)), cachePolicy_(cachePolicy), timeoutInterval_(timeoutInterval) {}
+                      double timeoutInterval = kDefaultTimeoutInterval);
+
+  UrlRequest(const UrlRequest& other) noexcept : shared_(other.shared_) { retain(); }
+  UrlRequest(UrlRequest&& other) noexcept : shared_(std::exchange(other.shared_, nullptr)) {}
+  UrlRequest& operator=(const UrlRequest& other) noexcept {
+    UrlRequest(other).swap(*this);
+    return *this;
+  }
+  UrlRequest& operator=(UrlRequest&& other) noexcept {
+    UrlRequest(std::move(other)).swap(*this);
+    return *this;
+  }
+  ~UrlRequest() { release(); }
 
   // Nothing for a request without URL.
-  const std::optional<Url>& url() const { return url_; }
-  void setUrl(std::optional<Url> url) { url_ = std::move(url); }
+  const std::optional<Url>& url() const { return state().url; }
+  void setUrl(std::optional<Url> url) { edit().url = std::move(url); }
 
   // The method; "GET" unless set.
-  const std::string& httpMethod() const { return method_; }
-  void setHttpMethod(std::string method) { method_ = method.empty() ? "GET" : std::move(method); }
+  const std::string& httpMethod() const { return state().method; }
+  void setHttpMethod(std::string method);
 
-  const HttpHeaderFields& allHttpHeaderFields() const { return headers_; }
-  void setAllHttpHeaderFields(HttpHeaderFields headers) { headers_ = std::move(headers); }
-  std::optional<std::string> valueForHttpHeaderField(std::string_view name) const { return headers_.value(name); }
+  const HttpHeaderFields& allHttpHeaderFields() const { return state().headers; }
+  void setAllHttpHeaderFields(HttpHeaderFields headers) { edit().headers = std::move(headers); }
+  std::optional<std::string> valueForHttpHeaderField(std::string_view name) const { return state().headers.value(name); }
   // Sets the field; nothing removes it.
   void setValueForHttpHeaderField(std::optional<std::string> value, std::string_view name);
   // Drops the fields that carry credentials (see isCredentialHeaderField).
   void removeCredentialHeaderFields();
-  void addValueForHttpHeaderField(std::string value, std::string_view name) { headers_.add(name, std::move(value)); }
+  void addValueForHttpHeaderField(std::string value, std::string_view name) { edit().headers.add(name, std::move(value)); }
 
   // The body in memory; setting one drops a body stream, and the reverse.
-  const std::shared_ptr<const Bytes>& httpBody() const { return body_; }
+  const std::shared_ptr<const Bytes>& httpBody() const { return state().body; }
   void setHttpBody(std::optional<Bytes> body);
   void setHttpBody(std::shared_ptr<const Bytes> body);
-  const std::shared_ptr<InputStream>& httpBodyStream() const { return bodyStream_; }
+  const std::shared_ptr<InputStream>& httpBodyStream() const { return state().bodyStream; }
   void setHttpBodyStream(std::shared_ptr<InputStream> stream);
 
   // Seconds without progress after which the load fails with a timeout.
-  double timeoutInterval() const { return timeoutInterval_; }
-  void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
+  double timeoutInterval() const { return state().timeoutInterval; }
+  void setTimeoutInterval(double seconds) { edit().timeoutInterval = seconds; }
 
-  UrlRequestCachePolicy cachePolicy() const { return cachePolicy_; }
-  void setCachePolicy(UrlRequestCachePolicy policy) { cachePolicy_ = policy; }
+  UrlRequestCachePolicy cachePolicy() const { return state().cachePolicy; }
+  void setCachePolicy(UrlRequestCachePolicy policy) { edit().cachePolicy = policy; }
 
   // Whether the session adds stored cookies to this request and stores the response's cookies.
-  bool httpShouldHandleCookies() const { return shouldHandleCookies_; }
-  void setHttpShouldHandleCookies(bool value) { shouldHandleCookies_ = value; }
+  bool httpShouldHandleCookies() const { return state().shouldHandleCookies; }
+  void setHttpShouldHandleCookies(bool value) { edit().shouldHandleCookies = value; }
 
   // "<UrlRequest: url>" (no header values: they may hold secrets).
   std::string description() const;
 
+  void swap(UrlRequest& other) noexcept { std::swap(shared_, other.shared_); }
+
  private:
-  std::optional<Url> url_;
-  std::string method_ = "GET";
-  HttpHeaderFields headers_;
-  std::shared_ptr<const Bytes> body_;
-  std::shared_ptr<InputStream> bodyStream_;
-  UrlRequestCachePolicy cachePolicy_ = UrlRequestCachePolicy::UseProtocolCachePolicy;
-  double timeoutInterval_ = kDefaultTimeoutInterval;
-  bool shouldHandleCookies_ = true;
+  struct State {
+    std::optional<Url> url;
+    std::string method = "GET";
+    HttpHeaderFields headers;
+    std::shared_ptr<const Bytes> body;
+    std::shared_ptr<InputStream> bodyStream;
+    UrlRequestCachePolicy cachePolicy = UrlRequestCachePolicy::UseProtocolCachePolicy;
+    double timeoutInterval = kDefaultTimeoutInterval;
+    bool shouldHandleCookies = true;
+  };
+  // A state and the number of requests that share it.
+  struct Shared {
+    State state;
+    std::atomic<long> references{1};
+  };
+
+  // The state every request without its own starts from.
+  static const State& defaultState();
+  const State& state() const { return shared_ ? shared_->state : defaultState(); }
+  // The state, made this request's own first (a copy when another request shares it).
+  State& edit();
+
+  void retain() const noexcept {
+    if (shared_) shared_->references.fetch_add(1, std::memory_order_relaxed);
+  }
+  // The last owner's release sees every other owner's reads done (acquire) before it deletes.
+  void release() noexcept {
+    if (shared_ && shared_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete shared_;
+  }
+
+  // Null until the first change: the request then reads defaultState().
+  Shared* shared_ = nullptr;
 };
 
 }  // namespace platform

@@ -6,10 +6,21 @@ namespace platform {
 
 namespace {
 
-std::string trim(std::string_view text) {
+std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return std::string(text);
+  return text;
+}
+
+// Calls `read` with the field's value (its values joined with ", "), or with nothing when absent. A
+// field with one value is read in place.
+template <typename Read>
+auto withValue(const HttpHeaderFields& fields, std::string_view name, Read read) {
+  const HttpHeaderFields::Field* field = fields.field(name);
+  if (!field) return read(std::optional<std::string_view>());
+  if (field->values.size() == 1) return read(std::optional<std::string_view>(field->values.front()));
+  std::string joined = *fields.value(name);
+  return read(std::optional<std::string_view>(joined));
 }
 
 }  // namespace
@@ -28,21 +39,21 @@ struct ContentType {
   std::optional<std::string> charset;
 };
 
-ContentType parseContentType(const std::optional<std::string>& value) {
+ContentType parseContentType(std::optional<std::string_view> value) {
   ContentType result;
   if (!value) return result;
   std::string_view text(*value);
   auto semicolon = text.find(';');
-  std::string mime = asciiLowercase(trim(text.substr(0, semicolon)));
-  if (!mime.empty()) result.mimeType = mime;
+  std::string_view mime = trim(text.substr(0, semicolon));
+  if (!mime.empty()) result.mimeType = asciiLowercase(mime);
   while (semicolon != std::string_view::npos) {
     text.remove_prefix(semicolon + 1);
     semicolon = text.find(';');
-    std::string parameter = trim(text.substr(0, semicolon));
+    std::string_view parameter = trim(text.substr(0, semicolon));
     auto equals = parameter.find('=');
-    if (equals == std::string::npos) continue;
-    if (asciiLowercase(trim(std::string_view(parameter).substr(0, equals))) != "charset") continue;
-    std::string charset = trim(std::string_view(parameter).substr(equals + 1));
+    if (equals == std::string_view::npos) continue;
+    if (!equalsIgnoringCase(trim(parameter.substr(0, equals)), "charset")) continue;
+    std::string_view charset = trim(parameter.substr(equals + 1));
     if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
       charset = charset.substr(1, charset.size() - 2);
     if (!charset.empty()) result.charset = asciiLowercase(charset);
@@ -50,9 +61,9 @@ ContentType parseContentType(const std::optional<std::string>& value) {
   return result;
 }
 
-std::int64_t parseLength(const std::optional<std::string>& value) {
+std::int64_t parseLength(std::optional<std::string_view> value) {
   if (!value) return kURLResponseUnknownLength;
-  std::string text = trim(*value);
+  std::string_view text = trim(*value);
   std::int64_t length = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
   if (ec != std::errc() || end != text.data() + text.size() || length < 0) return kURLResponseUnknownLength;
@@ -64,7 +75,7 @@ std::int64_t parseLength(const std::optional<std::string>& value) {
 HttpUrlResponse::HttpUrlResponse(Url url, int statusCode, std::string httpVersion, HttpHeaderFields headerFields)
     : HttpUrlResponse(std::move(url), statusCode, std::move(httpVersion), std::move(headerFields),
                       [&headerFields] {
-                        ContentType parsed = parseContentType(headerFields.value("Content-Type"));
+                        ContentType parsed = withValue(headerFields, "Content-Type", parseContentType);
                         return ContentTypeParts(std::move(parsed.mimeType), std::move(parsed.charset));
                       }()) {}
 
@@ -73,7 +84,7 @@ HttpUrlResponse::HttpUrlResponse(Url url, int statusCode, std::string httpVersio
     : UrlResponse(std::move(url), std::move(contentType.first),
                   // A compressed body arrives decoded, so its announced length says nothing.
                   headerFields.contains("Content-Encoding") ? kURLResponseUnknownLength
-                                                            : parseLength(headerFields.value("Content-Length")),
+                                                            : withValue(headerFields, "Content-Length", parseLength),
                   std::move(contentType.second)),
       statusCode_(statusCode),
       httpVersion_(std::move(httpVersion)),

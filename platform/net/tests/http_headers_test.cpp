@@ -23,6 +23,32 @@ TEST(HttpHeaderFieldsTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
   EXPECT_FALSE(fields.value("Missing"));
 }
 
+TEST(HttpHeaderFieldsTest, SetReplacesEveryValueAndFieldReadsInPlace) {
+  HttpHeaderFields fields;
+  fields.add("Accept", "a");
+  fields.add("accept", "b");
+  fields.add("Vary", "x");
+  fields.set("ACCEPT", "c");
+  EXPECT_EQ(fields.values("Accept"), std::vector<std::string>{"c"});
+  EXPECT_EQ(fields.value("Accept"), "c");
+  EXPECT_EQ(fields.fields()[0].name, "Accept");  // keeps its place and first spelling
+  ASSERT_NE(fields.field("vary"), nullptr);
+  EXPECT_EQ(fields.field("vary")->values, std::vector<std::string>{"x"});
+  EXPECT_EQ(fields.field("Missing"), nullptr);
+}
+
+TEST(HttpUrlResponseTest, RepeatedFieldsAreReadJoined) {
+  HttpHeaderFields headers;
+  headers.add("Content-Length", "5");
+  headers.add("Content-Length", "5");  // "5, 5" is no length
+  headers.add("Content-Type", "text/html");
+  headers.add("Content-Type", "x; charset=ISO-8859-1");
+  HttpUrlResponse response(*Url::parse("https://h/x"), 200, "HTTP/1.1", headers);
+  EXPECT_EQ(response.expectedContentLength(), kURLResponseUnknownLength);
+  EXPECT_EQ(response.mimeType(), "text/html, x");
+  EXPECT_EQ(response.textEncodingName(), "iso-8859-1");
+}
+
 TEST(HttpUrlResponseTest, ReadsTypeEncodingAndLengthFromHeaders) {
   struct Case {
     HttpHeaderFields headers;
