@@ -275,6 +275,9 @@ bool RunLoop::performFdSources(const std::string& mode, std::optional<std::vecto
 bool RunLoop::performBlocks(const std::string& mode) {
   // Only blocks queued before this pass run in it, so a block that queues itself cannot starve the
   // rest of the loop.
+  // Most passes find no block: answered without the lock. A block queued just after this read
+  // has set wakeRequested_, so the loop passes again before it sleeps.
+  if (queuedBlocks_.load() == 0) return false;
   std::uint64_t last;
   {
     std::lock_guard lock(mutex_);
@@ -292,6 +295,7 @@ bool RunLoop::performBlocks(const std::string& mode) {
       if (it == blocks_.end()) break;
       block = std::move(it->block);
       blocks_.erase(it);
+      queuedBlocks_.store(blocks_.size());
     }
     block();
     ran = true;
@@ -505,6 +509,7 @@ void RunLoop::perform(std::function<void()> block) {
   PLATFORM_ASSERT(block != nullptr, "The block must not be empty.");
   std::lock_guard lock(mutex_);
   blocks_.push_back(PendingBlock{nextBlockSequence_++, true, {}, std::move(block)});
+  queuedBlocks_.store(blocks_.size());
   signalWakeUp();
 }
 
@@ -516,6 +521,7 @@ void RunLoop::perform(std::function<void()> block, std::vector<std::string> mode
   if (common) modes.clear();
   std::lock_guard lock(mutex_);
   blocks_.push_back(PendingBlock{nextBlockSequence_++, common, std::move(modes), std::move(block)});
+  queuedBlocks_.store(blocks_.size());
   signalWakeUp();
 }
 

@@ -195,6 +195,7 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   ModeItems commonItems_;
   std::map<std::string, ModeItems, std::less<>> modes_;
   std::deque<PendingBlock> blocks_;
+  std::atomic<std::size_t> queuedBlocks_{0};  // blocks_.size(), written under mutex_
   std::vector<FdSource> fdSources_;
   FdSourceId nextFdSourceId_ = 1;
   std::uint64_t nextBlockSequence_ = 0;

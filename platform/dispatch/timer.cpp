@@ -74,8 +74,14 @@ Timer::Timer(Passkey, MonotonicTime fireTime, double interval, bool repeats, Blo
     : interval_(interval),
       repeats_(repeats),
       block_(std::make_shared<const Block>(std::move(block))),
-      fireTime_(fireTime) {
+      fireTime_(fireTime),
+      pending_(fireTime.time_since_epoch().count()) {
   PLATFORM_ASSERT(*block_ != nullptr, "A timer needs a block to fire.");
+}
+
+void Timer::updatePendingLocked() {
+  const MonotonicTime pending = !valid_ || firing_ ? MonotonicTime::max() : fireTime_;
+  pending_.store(pending.time_since_epoch().count());
 }
 
 bool Timer::attach(const std::shared_ptr<RunLoop>& loop, std::uint64_t sequence) {
@@ -108,6 +114,7 @@ bool Timer::fireIfDue(MonotonicTime now) {
     block = block_;
     // Set before the block runs, so that a setFireDate() inside the block wins.
     if (repeats_) fireTime_ = nextFireAfter(fireTime_, interval_, now);
+    updatePendingLocked();
   }
   struct Finish {
     Timer& timer;
@@ -121,6 +128,7 @@ void Timer::finishFiring() {
   {
     std::lock_guard lock(mutex_);
     firing_ = false;
+    updatePendingLocked();
     if (repeats_) return;
   }
   invalidate();
@@ -133,6 +141,7 @@ void Timer::invalidate() {
     std::lock_guard lock(mutex_);
     if (!valid_) return;
     valid_ = false;
+    updatePendingLocked();
     released = std::move(block_);
     loop = loop_.lock();
   }
@@ -157,6 +166,7 @@ void Timer::setFireDate(Date date) {
     std::lock_guard lock(mutex_);
     if (!valid_) return;
     fireTime_ = fireTime;
+    updatePendingLocked();
     loop = loop_.lock();
   }
   if (loop) loop->wakeUp();
@@ -173,9 +183,7 @@ void Timer::setTolerance(double seconds) {
 }
 
 MonotonicTime Timer::pendingFireTime() const {
-  std::lock_guard lock(mutex_);
-  if (!valid_ || firing_) return MonotonicTime::max();
-  return fireTime_;
+  return MonotonicTime(MonotonicTime::duration(pending_.load()));
 }
 
 std::uint64_t Timer::sequence() const {

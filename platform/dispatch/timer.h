@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <atomic>
 #include <mutex>
 
 #include "platform/base/date.h"
@@ -74,6 +75,10 @@ class Timer {
   bool firing_ = false;
   std::uint64_t sequence_ = 0;
   std::weak_ptr<RunLoop> loop_;
+  // What pendingFireTime() answers, kept beside the fields it is made of (written under mutex_)
+  // so that the loop reads it on every pass without taking the lock.
+  std::atomic<MonotonicTime::rep> pending_;
+  void updatePendingLocked();
 };
 
 }  // namespace platform
