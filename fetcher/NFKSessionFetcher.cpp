@@ -75,12 +75,21 @@ double NFKSessionFetcher::randomMinRetryInterval() { return 1.0 + platform::rand
 NFKSessionFetcher::NFKSessionFetcher(std::optional<UrlRequest> request,
                                      std::optional<UrlSessionConfiguration> configuration)
     : request_(std::move(request)),
-      configuration_(std::move(configuration)),
-      comment_("(No fetcher comment set)"),
       callbackQueue_(DispatchQueue::main()),
       sessionDelegateQueue_(DispatchQueue::main()),
       callbackGroup_(platform::DispatchGroup::make()) {
   if (request_ && request_->httpBody()) bodyLength_ = static_cast<std::int64_t>(request_->httpBody()->size());
+  if (configuration) mutableExtras().configuration = std::move(configuration);
+}
+
+const NFKSessionFetcher::Extras& NFKSessionFetcher::extras() const {
+  static const Extras defaults;
+  return extras_ ? *extras_ : defaults;
+}
+
+NFKSessionFetcher::Extras& NFKSessionFetcher::mutableExtras() const {
+  if (!extras_) extras_ = std::make_unique<Extras>();
+  return *extras_;
 }
 
 NFKSessionFetcher::~NFKSessionFetcher() { forgetSessionIdentifierForFetcherWithoutSyncCheck(); }
@@ -133,7 +142,7 @@ std::string NFKSessionFetcher::description() const {
   std::string what;
   if (request_ && request_->url()) {
     what = request_->url()->absoluteString();
-  } else if (downloadResumeData_) {
+  } else if (extras().downloadResumeData) {
     what = "<download resume data>";
   } else if (wasCreatedFromBackgroundSession_) {
     what = "<from bg session>";
@@ -157,7 +166,7 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
   auto self = shared_from_this();
   std::unique_lock lock(lock_);
   std::optional<Url> url = request_ ? request_->url() : std::nullopt;
-  std::optional<std::string> sessionIdentifier = sessionIdentifier_;
+  std::optional<std::string> sessionIdentifier = extras().sessionIdentifier;
   // The clock is read once per begin; the first request's date is the same moment.
   std::optional<Date> now;
   if (!initialBeginFetchDate_) initialBeginFetchDate_ = now = Date::now();
@@ -168,19 +177,19 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
     failToBeginFetchWithError(errorWithFailingURL(NFKSessionFetcherErrorDownloadFailed, url));
     return;
   }
-  if (!url && !downloadResumeData_ && !sessionIdentifier) {
+  if (!url && !extras().downloadResumeData && !sessionIdentifier) {
     lock.unlock();
     failToBeginFetchWithError(errorWithFailingURL(NFKSessionFetcherErrorDownloadFailed, url));
     return;
   }
   usingBackgroundSession_ = useBackgroundSession_ && canFetchWithBackgroundSession();
 
-  if (bodyFileURL_) {
-    auto path = bodyFileURL_->filePath();
+  if (extras().bodyFileURL) {
+    auto path = extras().bodyFileURL->filePath();
     std::error_code ec;
     if (!path || !std::filesystem::exists(*path, ec)) {
       Error error = platform::posixError(ENOENT, "stat", path.value_or(std::filesystem::path()));
-      NFKSessionFetcherConsoleLog("Body file is unreachable: " + bodyFileURL_->absoluteString() + "\n " +
+      NFKSessionFetcherConsoleLog("Body file is unreachable: " + extras().bodyFileURL->absoluteString() + "\n " +
                                   error.description());
       lock.unlock();
       failToBeginFetchWithError(error);
@@ -192,14 +201,14 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
   // the request is one. This holds whatever the application's insecure-loads setting says.
   std::string scheme = lowercaseScheme(url);
   if (scheme == "data") {
-    sessionIdentifier_.reset();
+    if (extras_) extras_->sessionIdentifier.reset();
     sessionIdentifier.reset();
     useBackgroundSession_ = false;
     usingBackgroundSession_ = false;
   } else if (url && scheme != "https") {
     bool allowed = false;
-    if (allowedInsecureSchemes_ && !scheme.empty()) {
-      for (const auto& allowedScheme : *allowedInsecureSchemes_)
+    if (extras().allowedInsecureSchemes && !scheme.empty()) {
+      for (const auto& allowedScheme : *extras().allowedInsecureSchemes)
         if (platform::equalsIgnoringCase(allowedScheme, scheme)) allowed = true;
     }
     if (!allowed) {
@@ -227,12 +236,12 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
   }
   if (!session_) {
     UrlSessionConfiguration configuration = UrlSessionConfiguration::ephemeralSessionConfiguration();
-    if (configuration_) {
-      configuration = *configuration_;
+    if (extras().configuration) {
+      configuration = *extras().configuration;
     } else {
       if (!sessionIdentifier && usingBackgroundSession_) {
         sessionIdentifier = createSessionIdentifierWithMetadata(std::nullopt);
-        sessionIdentifier_ = sessionIdentifier;
+        mutableExtras().sessionIdentifier = sessionIdentifier;
       }
       if (sessionIdentifier) {
         registerSessionIdentifier(*sessionIdentifier, self);
@@ -243,7 +252,7 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
       configuration.setTlsMinimumSupportedProtocolVersion(platform::TlsProtocolVersion::TLSv12);
     }
     configuration.setHttpCookieStorage(cookieStorage_);
-    if (configurationBlock_) configurationBlock_(*this, configuration);
+    if (extras().configurationBlock) extras().configurationBlock(*this, configuration);
     std::shared_ptr<platform::UrlSessionDelegate> delegate;
     if (service && canShareSession_) {
       lock.unlock();
@@ -297,8 +306,8 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
 
   std::string method = request_ ? request_->valueForHttpHeaderField("X-HTTP-Method-Override").value_or(request_->httpMethod()) : "GET";
   bool isGET = method == "GET";
-  bool needsUploadTask = useUploadTask_ || bodyFileURL_ || bodyStreamProvider_;
-  if (request_ && (bodyData_ || bodyStreamProvider_ || request_->httpBodyStream()) && isGET) {
+  bool needsUploadTask = useUploadTask_ || extras().bodyFileURL || extras().bodyStreamProvider;
+  if (request_ && (bodyData_ || extras().bodyStreamProvider || request_->httpBodyStream()) && isGET) {
     request_->setHttpMethod("POST");
     isGET = false;
   }
@@ -318,27 +327,27 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
     lock.lock();
   }
 
-  if (retryEnabled_ && maxRetryInterval_ <= 0) maxRetryInterval_ = (isGET || method == "HEAD") ? 60.0 : 600.0;
+  if (retryEnabled_ && extras().maxRetryInterval <= 0) mutableExtras().maxRetryInterval = (isGET || method == "HEAD") ? 60.0 : 600.0;
 
   std::shared_ptr<platform::UrlSessionTask> task;
   // Texts for the console messages of a failed task creation, made only when one is logged.
   auto requestText = [this] { return request_ ? request_->description() : std::string("(no request)"); };
   const std::string sessionText = "<UrlSession>";
-  if (downloadResumeData_) {
-    task = session_->downloadTaskWithResumeData(*downloadResumeData_);
+  if (extras().downloadResumeData) {
+    task = session_->downloadTaskWithResumeData(*extras().downloadResumeData);
     if (!task)
       NFKSessionFetcherConsoleLog("Failed downloadTaskWithResumeData for " + sessionText + ", resume data " +
-                                  std::to_string(downloadResumeData_->size()) + " bytes");
-  } else if (destinationFileURL_ && scheme != "data") {
+                                  std::to_string(extras().downloadResumeData->size()) + " bytes");
+  } else if (extras().destinationFileURL && scheme != "data") {
     task = session_->downloadTaskWithRequest(*request_);
     if (!task) NFKSessionFetcherConsoleLog("Failed downloadTaskWithRequest for " + sessionText + ", " + requestText());
   } else if (needsUploadTask) {
-    if (bodyFileURL_) {
-      task = session_->uploadTaskWithRequest(*request_, *bodyFileURL_->filePath());
+    if (extras().bodyFileURL) {
+      task = session_->uploadTaskWithRequest(*request_, *extras().bodyFileURL->filePath());
       if (!task)
         NFKSessionFetcherConsoleLog("Failed uploadTaskWithRequest for " + sessionText + ", " + requestText() + ", file " +
-                                    bodyFileURL_->absoluteString());
-    } else if (bodyStreamProvider_) {
+                                    extras().bodyFileURL->absoluteString());
+    } else if (extras().bodyStreamProvider) {
       task = session_->uploadTaskWithStreamedRequest(*request_);
       if (!task)
         NFKSessionFetcherConsoleLog("Failed uploadTaskWithStreamedRequest for " + sessionText + ", " + requestText());
@@ -359,15 +368,15 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
     failToBeginFetchWithError(errorWithFailingURL(NFKSessionFetcherErrorTaskCreationFailed, url));
     return;
   }
-  if (task->kind() != platform::UrlSessionTask::Kind::Download && !accumulateDataBlock_)
+  if (task->kind() != platform::UrlSessionTask::Kind::Download && !extras().accumulateDataBlock)
     downloadedData_ = std::make_shared<Bytes>();
-  if (taskDescription_) task->setTaskDescription(taskDescription_);
+  if (extras().taskDescription) task->setTaskDescription(extras().taskDescription);
   if (taskPriority_ >= 0) task->setPriority(taskPriority_);
-  if (!testBlock_) {
+  if (!extras().testBlock) {
     std::lock_guard globalLock(globalTestBlockMutex());
-    testBlock_ = globalTestBlock();
+    if (globalTestBlock()) mutableExtras().testBlock = globalTestBlock();
   }
-  isUsingTestBlock_ = testBlock_ != nullptr;
+  isUsingTestBlock_ = extras().testBlock != nullptr;
   bool usingTestBlock = isUsingTestBlock_;
   if (!initialRequestDate_) initialRequestDate_ = now ? *now : Date::now();
   lock.unlock();
@@ -459,9 +468,9 @@ void NFKSessionFetcher::finishWithError(std::optional<Error> error, bool shouldR
   {
     std::lock_guard lock(lock_);
     if (succeeded) {
-      if (destinationFileURL_ && downloadedData_ && !downloadedData_->empty()) {
+      if (extras().destinationFileURL && downloadedData_ && !downloadedData_->empty()) {
         // A body that a data task fetched for a file (a "data" URL) is written there now.
-        auto path = destinationFileURL_->filePath();
+        auto path = extras().destinationFileURL->filePath();
         std::error_code ec;
         if (path) std::filesystem::create_directories(path->parent_path(), ec);
         auto written = path ? platform::writeFileAtomically(*path, *downloadedData_, 0644)
@@ -470,15 +479,15 @@ void NFKSessionFetcher::finishWithError(std::optional<Error> error, bool shouldR
           downloadedData_.reset();
         } else {
           error = written.error();
-          downloadFinishedError_ = error;
+          mutableExtras().downloadFinishedError = error;
         }
       }
       data = downloadedData_;
       handOn = true;
     } else if (!shouldRetry) {
       if (error) {
-        auto resumeBlock = std::move(resumeDataBlock_);
-        resumeDataBlock_ = nullptr;
+        auto resumeBlock = std::move(mutableExtras().resumeDataBlock);
+        mutableExtras().resumeDataBlock = nullptr;
         auto* resumeData = platform::infoValue<Bytes>(error->userInfo(), platform::kURLSessionDownloadTaskResumeDataKey);
         if (resumeBlock && resumeData) {
           NFKData copy = std::make_shared<const Bytes>(*resumeData);
@@ -491,11 +500,11 @@ void NFKSessionFetcher::finishWithError(std::optional<Error> error, bool shouldR
         error = Error(kNFKSessionFetcherStatusDomain, status, std::move(info));
       }
       if (downloadedData_ && !downloadedData_->empty()) data = downloadedData_;
-      if (retryCount_ > 0) {
+      if (extras().retryCount > 0) {
         InfoDictionary info = error->userInfo();
         info[kNFKSessionFetcherElapsedIntervalWithRetriesKey] =
             initialRequestDate_ ? Date::now().secondsSince(*initialRequestDate_) : 0.0;
-        info[kNFKSessionFetcherNumberOfRetriesDoneKey] = retryCount_;
+        info[kNFKSessionFetcherNumberOfRetriesDoneKey] = extras().retryCount;
         error = Error(error->domain(), error->code(), std::move(info));
       }
       handOn = true;
@@ -540,9 +549,9 @@ void NFKSessionFetcher::stopFetchReleasingCallbacks(bool shouldReleaseCallbacks)
       if (!isUsingTestBlock_ && task->response()) response_ = task->response();
       if (task->state() != platform::UrlSessionTaskState::Completed) {
         auto download = std::dynamic_pointer_cast<platform::UrlSessionDownloadTask>(task);
-        if (download && resumeDataBlock_) {
-          auto block = std::move(resumeDataBlock_);
-          resumeDataBlock_ = nullptr;
+        if (download && extras().resumeDataBlock) {
+          auto block = std::move(mutableExtras().resumeDataBlock);
+          mutableExtras().resumeDataBlock = nullptr;
           auto queue = callbackQueue_;
           auto group = callbackGroup_;
           group->enter();
@@ -589,18 +598,19 @@ void NFKSessionFetcher::releaseCallbacks() {
   std::lock_guard lock(lock_);
   callbackQueue_.reset();
   completionHandler_ = nullptr;
-  configurationBlock_ = nullptr;
-  didReceiveResponseBlock_ = nullptr;
-  challengeBlock_ = nullptr;
-  willRedirectBlock_ = nullptr;
-  sendProgressBlock_ = nullptr;
-  receivedProgressBlock_ = nullptr;
-  downloadProgressBlock_ = nullptr;
-  accumulateDataBlock_ = nullptr;
-  willCacheURLResponseBlock_ = nullptr;
-  retryBlock_ = nullptr;
-  testBlock_ = nullptr;
-  resumeDataBlock_ = nullptr;
+  if (!extras_) return;
+  extras_->configurationBlock = nullptr;
+  extras_->didReceiveResponseBlock = nullptr;
+  extras_->challengeBlock = nullptr;
+  extras_->willRedirectBlock = nullptr;
+  extras_->sendProgressBlock = nullptr;
+  extras_->receivedProgressBlock = nullptr;
+  extras_->downloadProgressBlock = nullptr;
+  extras_->accumulateDataBlock = nullptr;
+  extras_->willCacheURLResponseBlock = nullptr;
+  extras_->retryBlock = nullptr;
+  extras_->testBlock = nullptr;
+  extras_->resumeDataBlock = nullptr;
 }
 
 bool NFKSessionFetcher::waitForCompletionWithTimeout(double timeoutInSeconds) {

@@ -490,85 +490,97 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   mutable std::recursive_mutex lock_;
   std::optional<platform::UrlRequest> request_;
   NFKData bodyData_;
-  std::optional<platform::Url> bodyFileURL_;
-  NFKSessionFetcherBodyStreamProvider bodyStreamProvider_;
   std::int64_t bodyLength_ = -1;
   bool useUploadTask_ = false;
-  NFKData downloadResumeData_;
-  std::optional<platform::Url> destinationFileURL_;
-  std::optional<platform::UrlSessionConfiguration> configuration_;
-  NFKSessionFetcherConfigurationBlock configurationBlock_;
   std::shared_ptr<platform::UrlSession> session_;
   std::shared_ptr<platform::UrlSessionTask> sessionTask_;
-  std::optional<std::string> sessionIdentifier_;
   bool wasCreatedFromBackgroundSession_ = false;
-  std::optional<std::string> taskDescription_;
   float taskPriority_ = -1.0f;
   bool useBackgroundSession_ = false;
   bool usingBackgroundSession_ = false;
   bool canShareSession_ = false;
-  std::optional<std::vector<std::string>> allowedInsecureSchemes_;
   bool allowLocalhostRequest_ = false;
   bool allowInvalidServerCertificates_ = false;
   std::shared_ptr<platform::HttpCookieStorage> cookieStorage_;
-  std::optional<platform::UrlCredential> credential_, proxyCredential_;
   std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer_;
   std::shared_ptr<NFKSessionFetcherServiceProtocol> service_;
-  std::optional<std::string> serviceHost_;
   std::int64_t servicePriority_ = 0;
 
   NFKSessionFetcherCompletionHandler completionHandler_;
-  NFKSessionFetcherDidReceiveResponseBlock didReceiveResponseBlock_;
-  NFKSessionFetcherChallengeBlock challengeBlock_;
-  NFKSessionFetcherWillRedirectBlock willRedirectBlock_;
-  NFKSessionFetcherSendProgressBlock sendProgressBlock_;
-  NFKSessionFetcherReceivedProgressBlock receivedProgressBlock_;
-  NFKSessionFetcherDownloadProgressBlock downloadProgressBlock_;
-  NFKSessionFetcherAccumulateDataBlock accumulateDataBlock_;
-  NFKSessionFetcherWillCacheURLResponseBlock willCacheURLResponseBlock_;
-  NFKSessionFetcherResumeDataBlock resumeDataBlock_;
-  NFKSessionFetcherRetryBlock retryBlock_;
-  NFKSessionFetcherTestBlock testBlock_;
 
   bool retryEnabled_ = false;
-  // 0 until drawn: most fetches never retry, so the random draw waits for the first use.
-  mutable double minRetryInterval_ = 0;
-  double maxRetryInterval_ = -1.0;
-  double retryFactor_ = 0;
-  std::uint64_t retryCount_ = 0;
-  double lastRetryInterval_ = 0;
-  std::shared_ptr<platform::Timer> retryTimer_;
   std::optional<platform::Date> initialRequestDate_;
-  bool hasAttemptedAuthRefresh_ = false;
 
   bool skipBackgroundTask_ = false;
   std::optional<platform::Date> initialBeginFetchDate_;
   std::shared_ptr<const platform::UrlResponse> response_;
   std::int64_t downloadedLength_ = 0;
   std::shared_ptr<platform::Bytes> downloadedData_;
-  std::any userData_;
-  std::optional<platform::InfoDictionary> properties_;
-  std::optional<std::string> comment_;
-  std::optional<std::string> log_;
   std::shared_ptr<platform::Executor> callbackQueue_;
   std::shared_ptr<platform::Executor> sessionDelegateQueue_;
   std::shared_ptr<platform::DispatchGroup> callbackGroup_;
   bool deferResponseBodyLogging_ = false;
   bool hasLoggedError_ = false;
-  std::optional<platform::Url> redirectedFromURL_;
 
   bool shouldInvalidateSession_ = false;
   std::shared_ptr<platform::UrlSession> sessionNeedingInvalidation_;
-  std::optional<platform::Error> downloadFinishedError_;
   bool stopNotificationNeeded_ = false;
   bool userStoppedFetching_ = false;
   bool hasStoppedFetching_ = false;
   bool isUsingTestBlock_ = false;
-  bool didCreateSessionIdentifier_ = false;
-  mutable std::optional<std::string> sessionIdentifierUUID_;
   // A redirect took the request to another origin: it is not authorised again.
   bool redirectedToOtherOrigin_ = false;
-  mutable std::optional<platform::json::Object> sessionUserInfo_;
+
+  // State that a plain fetch never sets (background sessions, uploads, downloads to a file, retry,
+  // optional callbacks, test blocks, credentials, caller's annotations): held apart so that the
+  // fetcher stays small, made on the first write and read as its defaults until then. Guarded by lock_.
+  struct Extras {
+    std::optional<platform::Url> bodyFileURL;
+    NFKSessionFetcherBodyStreamProvider bodyStreamProvider;
+    NFKData downloadResumeData;
+    std::optional<platform::Url> destinationFileURL;
+    std::optional<platform::UrlSessionConfiguration> configuration;
+    NFKSessionFetcherConfigurationBlock configurationBlock;
+    std::optional<std::string> sessionIdentifier;
+    std::optional<std::string> taskDescription;
+    std::optional<std::vector<std::string>> allowedInsecureSchemes;
+    std::optional<std::string> serviceHost;
+    NFKSessionFetcherDidReceiveResponseBlock didReceiveResponseBlock;
+    NFKSessionFetcherChallengeBlock challengeBlock;
+    NFKSessionFetcherWillRedirectBlock willRedirectBlock;
+    NFKSessionFetcherSendProgressBlock sendProgressBlock;
+    NFKSessionFetcherReceivedProgressBlock receivedProgressBlock;
+    NFKSessionFetcherDownloadProgressBlock downloadProgressBlock;
+    NFKSessionFetcherAccumulateDataBlock accumulateDataBlock;
+    NFKSessionFetcherWillCacheURLResponseBlock willCacheURLResponseBlock;
+    NFKSessionFetcherResumeDataBlock resumeDataBlock;
+    NFKSessionFetcherRetryBlock retryBlock;
+    NFKSessionFetcherTestBlock testBlock;
+    // 0 until drawn: most fetches never retry, so the random draw waits for the first use.
+    double minRetryInterval = 0;
+    double maxRetryInterval = -1.0;
+    double retryFactor = 0;
+    std::uint64_t retryCount = 0;
+    double lastRetryInterval = 0;
+    std::shared_ptr<platform::Timer> retryTimer;
+    bool hasAttemptedAuthRefresh = false;
+    std::any userData;
+    std::optional<platform::InfoDictionary> properties;
+    std::optional<std::string> comment = "(No fetcher comment set)";
+    std::optional<std::string> log;
+    std::optional<platform::Url> redirectedFromURL;
+    std::optional<platform::Error> downloadFinishedError;
+    bool didCreateSessionIdentifier = false;
+    std::optional<std::string> sessionIdentifierUUID;
+    std::optional<platform::json::Object> sessionUserInfo;
+    std::optional<platform::UrlCredential> credential;
+    std::optional<platform::UrlCredential> proxyCredential;
+  };
+  mutable std::unique_ptr<Extras> extras_;
+  // The extra state, or the defaults when none was made; the caller holds the lock.
+  const Extras& extras() const;
+  // The extra state, made when first needed; the caller holds the lock.
+  Extras& mutableExtras() const;
 };
 
 // Enters the callback group and queues one closure that runs `block` (unless the fetch was stopped

@@ -114,8 +114,8 @@ std::shared_ptr<NFKSessionFetcher> NFKSessionFetcher::fetcherWithSessionIdentifi
   {
     std::lock_guard lock(fetcher->lock_);
     fetcher->wasCreatedFromBackgroundSession_ = true;
-    uuid = fetcher->sessionIdentifierUUID_.value_or("?");
-    fetcher->comment_ = "Resuming " + uuid;
+    uuid = fetcher->extras().sessionIdentifierUUID.value_or("?");
+    fetcher->mutableExtras().comment = "Resuming " + uuid;
   }
   std::lock_guard lock(identifierMapMutex());
   auto& entry = identifierMap()[sessionIdentifier];
@@ -194,7 +194,7 @@ NFKSessionFetcherSystemCompletionHandler NFKSessionFetcher::systemCompletionHand
 
 void NFKSessionFetcher::setSessionIdentifier(std::string sessionIdentifier) {
   std::lock_guard lock(lock_);
-  sessionIdentifier_ = std::move(sessionIdentifier);
+  mutableExtras().sessionIdentifier = std::move(sessionIdentifier);
   usingBackgroundSession_ = true;
   canShareSession_ = false;
   restoreFromSessionIdentifierUnsynchronized();
@@ -202,15 +202,15 @@ void NFKSessionFetcher::setSessionIdentifier(std::string sessionIdentifier) {
 
 void NFKSessionFetcher::setSessionIdentifierInternal(std::optional<std::string> sessionIdentifier) {
   std::lock_guard lock(lock_);
-  sessionIdentifier_ = std::move(sessionIdentifier);
+  mutableExtras().sessionIdentifier = std::move(sessionIdentifier);
 }
 
 void NFKSessionFetcher::restoreFromSessionIdentifierUnsynchronized() {
-  if (!sessionIdentifier_) return;
-  auto metadata = metadataOfIdentifierUnsynchronized(*sessionIdentifier_);
+  if (!extras().sessionIdentifier) return;
+  auto metadata = metadataOfIdentifierUnsynchronized(*extras().sessionIdentifier);
   if (!metadata) return;
-  if (auto destination = fileURLFromMetadata(*metadata, kDestinationURLKey)) destinationFileURL_ = destination;
-  if (auto body = fileURLFromMetadata(*metadata, kBodyURLKey)) bodyFileURL_ = body;
+  if (auto destination = fileURLFromMetadata(*metadata, kDestinationURLKey)) mutableExtras().destinationFileURL = destination;
+  if (auto body = fileURLFromMetadata(*metadata, kBodyURLKey)) mutableExtras().bodyFileURL = body;
 }
 
 std::optional<json::Object> NFKSessionFetcher::metadataOfIdentifierUnsynchronized(const std::string& identifier) const {
@@ -222,7 +222,7 @@ std::optional<json::Object> NFKSessionFetcher::metadataOfIdentifierUnsynchronize
   auto end = identifier.find_first_of("\r\n", second + 1);
   std::string_view text = std::string_view(identifier).substr(second + 1, end == std::string::npos ? std::string::npos : end - second - 1);
   if (text.empty()) return std::nullopt;
-  sessionIdentifierUUID_ = identifier.substr(first + 1, second - first - 1);
+  mutableExtras().sessionIdentifierUUID = identifier.substr(first + 1, second - first - 1);
   auto parsed = json::parse(text);
   if (!parsed || !parsed->object()) return std::nullopt;
   return *parsed->object();
@@ -230,44 +230,44 @@ std::optional<json::Object> NFKSessionFetcher::metadataOfIdentifierUnsynchronize
 
 std::optional<json::Object> NFKSessionFetcher::sessionIdentifierMetadata() const {
   std::lock_guard lock(lock_);
-  if (!sessionIdentifier_) return std::nullopt;
-  return metadataOfIdentifierUnsynchronized(*sessionIdentifier_);
+  if (!extras().sessionIdentifier) return std::nullopt;
+  return metadataOfIdentifierUnsynchronized(*extras().sessionIdentifier);
 }
 
 std::optional<json::Object> NFKSessionFetcher::sessionUserInfo() const {
   std::lock_guard lock(lock_);
-  if (sessionUserInfo_) return sessionUserInfo_;
-  if (!sessionIdentifier_) return std::nullopt;
-  auto metadata = metadataOfIdentifierUnsynchronized(*sessionIdentifier_);
+  if (extras().sessionUserInfo) return extras().sessionUserInfo;
+  if (!extras().sessionIdentifier) return std::nullopt;
+  auto metadata = metadataOfIdentifierUnsynchronized(*extras().sessionIdentifier);
   if (!metadata) return std::nullopt;
   json::Object userInfo;
   for (const auto& [key, value] : *metadata)
     if (!key.starts_with('_')) userInfo.set(key, value);
-  if (!userInfo.empty()) sessionUserInfo_ = userInfo;
+  if (!userInfo.empty()) mutableExtras().sessionUserInfo = userInfo;
   return userInfo;
 }
 
 void NFKSessionFetcher::setSessionUserInfo(std::optional<json::Object> userInfo) {
   std::lock_guard lock(lock_);
-  sessionUserInfo_ = std::move(userInfo);
+  mutableExtras().sessionUserInfo = std::move(userInfo);
 }
 
 std::string NFKSessionFetcher::createSessionIdentifierWithMetadata(const std::optional<json::Object>& metadata) {
   std::lock_guard lock(lock_);
-  sessionIdentifierUUID_ = platform::makeUUIDString();
-  std::string identifier = std::string(kIdentifierPrefix) + "_" + *sessionIdentifierUUID_;
+  mutableExtras().sessionIdentifierUUID = platform::makeUUIDString();
+  std::string identifier = std::string(kIdentifierPrefix) + "_" + *extras().sessionIdentifierUUID;
   json::Object all;
-  if (sessionUserInfo_)
-    for (const auto& [key, value] : *sessionUserInfo_) all.set(key, value);
+  if (extras().sessionUserInfo)
+    for (const auto& [key, value] : *extras().sessionUserInfo) all.set(key, value);
   if (metadata)
     for (const auto& [key, value] : *metadata) all.set(key, value);
-  if (destinationFileURL_) all.set(std::string(kDestinationURLKey), destinationFileURL_->absoluteString());
-  if (bodyFileURL_) all.set(std::string(kBodyURLKey), bodyFileURL_->absoluteString());
+  if (extras().destinationFileURL) all.set(std::string(kDestinationURLKey), extras().destinationFileURL->absoluteString());
+  if (extras().bodyFileURL) all.set(std::string(kBodyURLKey), extras().bodyFileURL->absoluteString());
   if (!all.empty()) {
     auto text = json::write(json::Value(std::make_shared<json::Object>(std::move(all))));
     if (text && !text->empty()) identifier += "_" + *text;
   }
-  didCreateSessionIdentifier_ = true;
+  mutableExtras().didCreateSessionIdentifier = true;
   return identifier;
 }
 
@@ -275,9 +275,10 @@ void NFKSessionFetcher::forgetSessionIdentifierForFetcher() {
   std::optional<std::string> identifier;
   {
     std::lock_guard lock(lock_);
-    identifier = std::move(sessionIdentifier_);
-    sessionIdentifier_.reset();
-    didCreateSessionIdentifier_ = false;
+    if (!extras_) return;
+    identifier = std::move(extras_->sessionIdentifier);
+    extras_->sessionIdentifier.reset();
+    extras_->didCreateSessionIdentifier = false;
   }
   if (!identifier) return;
   std::lock_guard lock(identifierMapMutex());
@@ -289,12 +290,12 @@ void NFKSessionFetcher::forgetSessionIdentifierForFetcher() {
 
 void NFKSessionFetcher::forgetSessionIdentifierForFetcherWithoutSyncCheck() {
   // Also run by the destructor, when no one else can reach this fetcher.
-  if (!sessionIdentifier_) return;
+  if (!extras().sessionIdentifier) return;
   std::lock_guard lock(identifierMapMutex());
-  auto it = identifierMap().find(*sessionIdentifier_);
+  auto it = identifierMap().find(*extras().sessionIdentifier);
   if (it != identifierMap().end() && it->second.expired()) identifierMap().erase(it);
-  sessionIdentifier_.reset();
-  didCreateSessionIdentifier_ = false;
+  mutableExtras().sessionIdentifier.reset();
+  mutableExtras().didCreateSessionIdentifier = false;
 }
 
 // ---- The persisted list

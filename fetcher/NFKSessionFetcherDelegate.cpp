@@ -54,8 +54,8 @@ void NFKSessionFetcher::didReceiveResponse(const SessionPtr&, const TaskPtr& tas
         }
       }
       self->downloadedLength_ = 0;
-      if (disposition != platform::UrlSessionResponseDisposition::Cancel && hadData && self->accumulateDataBlock_) {
-        auto block = self->accumulateDataBlock_;
+      if (disposition != platform::UrlSessionResponseDisposition::Cancel && hadData && self->extras().accumulateDataBlock) {
+        auto block = self->extras().accumulateDataBlock;
         self->invokeOnCallbackQueueUnlessStopped([block] { block(nullptr); });
       }
     }
@@ -64,7 +64,7 @@ void NFKSessionFetcher::didReceiveResponse(const SessionPtr&, const TaskPtr& tas
   NFKSessionFetcherDidReceiveResponseBlock block;
   {
     std::lock_guard lock(lock_);
-    block = didReceiveResponseBlock_;
+    block = extras().didReceiveResponseBlock;
   }
   if (block) {
     invokeOnCallbackQueueAfterUserStopped(
@@ -80,9 +80,9 @@ void NFKSessionFetcher::didReceiveData(const SessionPtr&, const TaskPtr& task, c
   if (!recordTask(task) || data.empty()) return;
   std::lock_guard lock(lock_);
   auto length = static_cast<std::int64_t>(data.size());
-  if (accumulateDataBlock_) {
+  if (extras().accumulateDataBlock) {
     downloadedLength_ += length;
-    auto block = accumulateDataBlock_;
+    auto block = extras().accumulateDataBlock;
     NFKData chunk = std::make_shared<const Bytes>(data);
     invokeOnCallbackQueueUnlessStopped([block, chunk] { block(chunk); });
     return;
@@ -91,8 +91,8 @@ void NFKSessionFetcher::didReceiveData(const SessionPtr&, const TaskPtr& task, c
   if (!downloadedData_) downloadedData_ = std::make_shared<Bytes>();
   downloadedData_->insert(downloadedData_->end(), data.begin(), data.end());
   downloadedLength_ = static_cast<std::int64_t>(downloadedData_->size());
-  if (receivedProgressBlock_) {
-    auto block = receivedProgressBlock_;
+  if (extras().receivedProgressBlock) {
+    auto block = extras().receivedProgressBlock;
     auto total = downloadedLength_;
     invokeOnCallbackQueueUnlessStopped([block, length, total] { block(length, total); });
   }
@@ -108,7 +108,7 @@ void NFKSessionFetcher::willCacheResponse(const SessionPtr&, const TaskPtr& task
   NFKSessionFetcherWillCacheURLResponseBlock block;
   {
     std::lock_guard lock(lock_);
-    block = willCacheURLResponseBlock_;
+    block = extras().willCacheURLResponseBlock;
   }
   if (block) {
     invokeOnCallbackQueueAfterUserStopped(true, [block, proposed, completionHandler] { block(proposed, completionHandler); });
@@ -123,7 +123,7 @@ void NFKSessionFetcher::didSendBodyData(const SessionPtr&, const TaskPtr& task, 
   NFKSessionFetcherSendProgressBlock block;
   {
     std::lock_guard lock(lock_);
-    block = sendProgressBlock_;
+    block = extras().sendProgressBlock;
   }
   if (block) {
     invokeOnCallbackQueueUnlessStopped(
@@ -152,7 +152,7 @@ void NFKSessionFetcher::didCompleteWithError(const SessionPtr& session, const Ta
     std::lock_guard lock(lock_);
     status = statusCodeUnsynchronized();
     if (isUsingTestBlock_) return;
-    if (!error) error = downloadFinishedError_;
+    if (!error) error = extras().downloadFinishedError;
     if (!error && status <= 299) {
       bodyLength_ = task->countOfBytesSent();
     } else {
@@ -226,10 +226,10 @@ void NFKSessionFetcher::willPerformHttpRedirection(const SessionPtr&, const Task
         newRequest.removeCredentialHeaderFields();
         redirectedToOtherOrigin_ = true;
       }
-      redirectedFromURL_ = current;
+      mutableExtras().redirectedFromURL = current;
     }
     response_ = redirectResponse;
-    block = willRedirectBlock_;
+    block = extras().willRedirectBlock;
   }
   logNowWithError(std::nullopt);
   if (block) {
@@ -264,7 +264,7 @@ void NFKSessionFetcher::didReceiveChallenge(const SessionPtr&, const TaskPtr& ta
   NFKSessionFetcherChallengeBlock block;
   {
     std::lock_guard lock(lock_);
-    block = challengeBlock_;
+    block = extras().challengeBlock;
   }
   if (block) {
     auto self = shared_from_this();
@@ -305,8 +305,8 @@ void NFKSessionFetcher::respondToChallenge(const platform::UrlAuthenticationChal
     }
     return;
   }
-  std::optional<platform::UrlCredential> credential = credential_;
-  if (space.isProxy() && proxyCredential_) credential = proxyCredential_;
+  std::optional<platform::UrlCredential> credential = extras().credential;
+  if (space.isProxy() && extras().proxyCredential) credential = extras().proxyCredential;
   if (credential) {
     completionHandler(Disposition::UseCredential, credential);
   } else {
@@ -335,7 +335,7 @@ void NFKSessionFetcher::needNewBodyStream(const SessionPtr&, const TaskPtr& task
     return;
   }
   std::unique_lock lock(lock_);
-  auto provider = bodyStreamProvider_;
+  auto provider = extras().bodyStreamProvider;
   if (!provider) {
     completionHandler(nullptr);
     return;
@@ -350,7 +350,7 @@ void NFKSessionFetcher::didWriteData(const SessionPtr&, const DownloadTaskPtr& t
   NFKSessionFetcherDownloadProgressBlock block;
   {
     std::lock_guard lock(lock_);
-    block = downloadProgressBlock_;
+    block = extras().downloadProgressBlock;
   }
   if (!block) return;
   std::int64_t expected = totalBytesExpectedToWrite < totalBytesWritten ? -1 : totalBytesExpectedToWrite;
@@ -369,13 +369,13 @@ void NFKSessionFetcher::didFinishDownloadingToURL(const SessionPtr&, const Downl
   std::error_code ec;
   auto size = std::filesystem::file_size(location, ec);
   downloadedLength_ = ec ? 0 : static_cast<std::int64_t>(size);
-  auto destination = destinationFileURL_ ? destinationFileURL_->filePath() : std::nullopt;
+  auto destination = extras().destinationFileURL ? extras().destinationFileURL->filePath() : std::nullopt;
   if (!destination) return;
   int status = platform::statusCodeOf(task->response());
   if (status < 200 || status > 399) return;  // a failed download leaves the previous file in place
   std::filesystem::create_directories(destination->parent_path(), ec);
   if (ec) {
-    downloadFinishedError_ = Error(platform::kPosixErrorDomain, ec.value());
+    mutableExtras().downloadFinishedError = Error(platform::kPosixErrorDomain, ec.value());
     return;
   }
   // Replaces the old file in one step; across file systems, a copy is made and renamed into place.
@@ -387,7 +387,7 @@ void NFKSessionFetcher::didFinishDownloadingToURL(const SessionPtr&, const Downl
     if (!copyError) std::filesystem::rename(temporary, *destination, copyError);
     if (copyError) {
       std::filesystem::remove(temporary, copyError);
-      downloadFinishedError_ = Error(platform::kPosixErrorDomain, ec.value());
+      mutableExtras().downloadFinishedError = Error(platform::kPosixErrorDomain, ec.value());
     }
   }
 }

@@ -52,30 +52,30 @@ void NFKSessionFetcher::setBodyData(NFKData data) {
 
 std::optional<Url> NFKSessionFetcher::bodyFileURL() const {
   NFK_LOCKED;
-  return bodyFileURL_;
+  return extras().bodyFileURL;
 }
 
 void NFKSessionFetcher::setBodyFileURL(std::optional<Url> url) {
   NFK_LOCKED;
-  bodyFileURL_ = std::move(url);
+  mutableExtras().bodyFileURL = std::move(url);
 }
 
 NFKSessionFetcherBodyStreamProvider NFKSessionFetcher::bodyStreamProvider() const {
   NFK_LOCKED;
-  return bodyStreamProvider_;
+  return extras().bodyStreamProvider;
 }
 
 void NFKSessionFetcher::setBodyStreamProvider(NFKSessionFetcherBodyStreamProvider provider) {
   NFK_LOCKED;
-  bodyStreamProvider_ = std::move(provider);
+  mutableExtras().bodyStreamProvider = std::move(provider);
 }
 
 std::int64_t NFKSessionFetcher::bodyLength() const {
   NFK_LOCKED;
   if (bodyLength_ >= 0) return bodyLength_;
   if (bodyData_) return static_cast<std::int64_t>(bodyData_->size());
-  if (bodyFileURL_) {
-    if (auto path = bodyFileURL_->filePath()) {
+  if (extras().bodyFileURL) {
+    if (auto path = extras().bodyFileURL->filePath()) {
       std::error_code ec;
       auto size = std::filesystem::file_size(*path, ec);
       if (!ec) return static_cast<std::int64_t>(size);
@@ -96,47 +96,47 @@ void NFKSessionFetcher::setUseUploadTask(bool value) {
 
 NFKData NFKSessionFetcher::downloadResumeData() const {
   NFK_LOCKED;
-  return downloadResumeData_;
+  return extras().downloadResumeData;
 }
 
 void NFKSessionFetcher::setDownloadResumeData(NFKData data) {
   NFK_LOCKED;
-  downloadResumeData_ = std::move(data);
+  mutableExtras().downloadResumeData = std::move(data);
 }
 
 std::optional<Url> NFKSessionFetcher::destinationFileURL() const {
   NFK_LOCKED;
-  return destinationFileURL_;
+  return extras().destinationFileURL;
 }
 
 void NFKSessionFetcher::setDestinationFileURL(std::optional<Url> url) {
   NFK_LOCKED;
-  if (sessionIdentifier_ && !(destinationFileURL_ == url)) {
+  if (extras().sessionIdentifier && !(extras().destinationFileURL == url)) {
     auto text = [](const std::optional<Url>& u) { return u ? u->absoluteString() : std::string("(null)"); };
-    NFKSessionFetcherConsoleLog("NFKSessionFetcher: Destination File URL changed from (" + text(destinationFileURL_) +
+    NFKSessionFetcherConsoleLog("NFKSessionFetcher: Destination File URL changed from (" + text(extras().destinationFileURL) +
                                 ") to (" + text(url) + ") after session identifier has been created.");
   }
-  destinationFileURL_ = std::move(url);
+  mutableExtras().destinationFileURL = std::move(url);
 }
 
 std::optional<platform::UrlSessionConfiguration> NFKSessionFetcher::configuration() const {
   NFK_LOCKED;
-  return configuration_;
+  return extras().configuration;
 }
 
 void NFKSessionFetcher::setConfiguration(std::optional<platform::UrlSessionConfiguration> configuration) {
   NFK_LOCKED;
-  configuration_ = std::move(configuration);
+  mutableExtras().configuration = std::move(configuration);
 }
 
 NFKSessionFetcherConfigurationBlock NFKSessionFetcher::configurationBlock() const {
   NFK_LOCKED;
-  return configurationBlock_;
+  return extras().configurationBlock;
 }
 
 void NFKSessionFetcher::setConfigurationBlock(NFKSessionFetcherConfigurationBlock block) {
   NFK_LOCKED;
-  configurationBlock_ = std::move(block);
+  mutableExtras().configurationBlock = std::move(block);
 }
 
 std::shared_ptr<platform::UrlSession> NFKSessionFetcher::session() const {
@@ -162,7 +162,7 @@ void NFKSessionFetcher::setSessionTask(std::shared_ptr<platform::UrlSessionTask>
 
 std::optional<std::string> NFKSessionFetcher::sessionIdentifier() const {
   NFK_LOCKED;
-  return sessionIdentifier_;
+  return extras().sessionIdentifier;
 }
 
 bool NFKSessionFetcher::wasCreatedFromBackgroundSession() const {
@@ -172,12 +172,12 @@ bool NFKSessionFetcher::wasCreatedFromBackgroundSession() const {
 
 std::optional<std::string> NFKSessionFetcher::taskDescription() const {
   NFK_LOCKED;
-  return taskDescription_;
+  return extras().taskDescription;
 }
 
 void NFKSessionFetcher::setTaskDescription(std::optional<std::string> description) {
   NFK_LOCKED;
-  taskDescription_ = std::move(description);
+  mutableExtras().taskDescription = std::move(description);
 }
 
 float NFKSessionFetcher::taskPriority() const {
@@ -222,12 +222,12 @@ void NFKSessionFetcher::setCanShareSession(bool value) {
 
 std::optional<std::vector<std::string>> NFKSessionFetcher::allowedInsecureSchemes() const {
   NFK_LOCKED;
-  return allowedInsecureSchemes_;
+  return extras().allowedInsecureSchemes;
 }
 
 void NFKSessionFetcher::setAllowedInsecureSchemes(std::optional<std::vector<std::string>> schemes) {
   NFK_LOCKED;
-  allowedInsecureSchemes_ = std::move(schemes);
+  mutableExtras().allowedInsecureSchemes = std::move(schemes);
 }
 
 bool NFKSessionFetcher::allowLocalhostRequest() const {
@@ -279,22 +279,22 @@ void NFKSessionFetcher::setCookieStorageMethod(std::int64_t method) {
 
 std::optional<platform::UrlCredential> NFKSessionFetcher::credential() const {
   NFK_LOCKED;
-  return credential_;
+  return extras().credential;
 }
 
 void NFKSessionFetcher::setCredential(std::optional<platform::UrlCredential> credential) {
   NFK_LOCKED;
-  credential_ = std::move(credential);
+  mutableExtras().credential = std::move(credential);
 }
 
 std::optional<platform::UrlCredential> NFKSessionFetcher::proxyCredential() const {
   NFK_LOCKED;
-  return proxyCredential_;
+  return extras().proxyCredential;
 }
 
 void NFKSessionFetcher::setProxyCredential(std::optional<platform::UrlCredential> credential) {
   NFK_LOCKED;
-  proxyCredential_ = std::move(credential);
+  mutableExtras().proxyCredential = std::move(credential);
 }
 
 std::shared_ptr<NFKFetcherAuthorizationProtocol> NFKSessionFetcher::authorizer() const {
@@ -320,12 +320,12 @@ void NFKSessionFetcher::setService(std::shared_ptr<NFKSessionFetcherServiceProto
 
 std::optional<std::string> NFKSessionFetcher::serviceHost() const {
   NFK_LOCKED;
-  return serviceHost_;
+  return extras().serviceHost;
 }
 
 void NFKSessionFetcher::setServiceHost(std::optional<std::string> host) {
   NFK_LOCKED;
-  serviceHost_ = std::move(host);
+  mutableExtras().serviceHost = std::move(host);
 }
 
 std::int64_t NFKSessionFetcher::servicePriority() const {
@@ -350,72 +350,72 @@ void NFKSessionFetcher::setCompletionHandler(NFKSessionFetcherCompletionHandler 
 
 void NFKSessionFetcher::setDidReceiveResponseBlock(NFKSessionFetcherDidReceiveResponseBlock block) {
   NFK_LOCKED;
-  didReceiveResponseBlock_ = std::move(block);
+  mutableExtras().didReceiveResponseBlock = std::move(block);
 }
 
 void NFKSessionFetcher::setChallengeBlock(NFKSessionFetcherChallengeBlock block) {
   NFK_LOCKED;
-  challengeBlock_ = std::move(block);
+  mutableExtras().challengeBlock = std::move(block);
 }
 
 void NFKSessionFetcher::setWillRedirectBlock(NFKSessionFetcherWillRedirectBlock block) {
   NFK_LOCKED;
-  willRedirectBlock_ = std::move(block);
+  mutableExtras().willRedirectBlock = std::move(block);
 }
 
 NFKSessionFetcherSendProgressBlock NFKSessionFetcher::sendProgressBlock() const {
   NFK_LOCKED;
-  return sendProgressBlock_;
+  return extras().sendProgressBlock;
 }
 
 void NFKSessionFetcher::setSendProgressBlock(NFKSessionFetcherSendProgressBlock block) {
   NFK_LOCKED;
-  sendProgressBlock_ = std::move(block);
+  mutableExtras().sendProgressBlock = std::move(block);
 }
 
 void NFKSessionFetcher::setReceivedProgressBlock(NFKSessionFetcherReceivedProgressBlock block) {
   NFK_LOCKED;
-  receivedProgressBlock_ = std::move(block);
+  mutableExtras().receivedProgressBlock = std::move(block);
 }
 
 void NFKSessionFetcher::setDownloadProgressBlock(NFKSessionFetcherDownloadProgressBlock block) {
   NFK_LOCKED;
-  downloadProgressBlock_ = std::move(block);
+  mutableExtras().downloadProgressBlock = std::move(block);
 }
 
 void NFKSessionFetcher::setAccumulateDataBlock(NFKSessionFetcherAccumulateDataBlock block) {
   NFK_LOCKED;
-  accumulateDataBlock_ = std::move(block);
+  mutableExtras().accumulateDataBlock = std::move(block);
 }
 
 void NFKSessionFetcher::setWillCacheURLResponseBlock(NFKSessionFetcherWillCacheURLResponseBlock block) {
   NFK_LOCKED;
-  willCacheURLResponseBlock_ = std::move(block);
+  mutableExtras().willCacheURLResponseBlock = std::move(block);
 }
 
 void NFKSessionFetcher::setResumeDataBlock(NFKSessionFetcherResumeDataBlock block) {
   NFK_LOCKED;
-  resumeDataBlock_ = std::move(block);
+  mutableExtras().resumeDataBlock = std::move(block);
 }
 
 NFKSessionFetcherRetryBlock NFKSessionFetcher::retryBlock() const {
   NFK_LOCKED;
-  return retryBlock_;
+  return extras().retryBlock;
 }
 
 void NFKSessionFetcher::setRetryBlock(NFKSessionFetcherRetryBlock block) {
   NFK_LOCKED;
-  retryBlock_ = std::move(block);
+  mutableExtras().retryBlock = std::move(block);
 }
 
 NFKSessionFetcherTestBlock NFKSessionFetcher::testBlock() const {
   NFK_LOCKED;
-  return testBlock_;
+  return extras().testBlock;
 }
 
 void NFKSessionFetcher::setTestBlock(NFKSessionFetcherTestBlock block) {
   NFK_LOCKED;
-  testBlock_ = std::move(block);
+  mutableExtras().testBlock = std::move(block);
 }
 
 bool NFKSessionFetcher::skipBackgroundTask() const {
@@ -492,68 +492,68 @@ std::optional<platform::Date> NFKSessionFetcher::initialBeginFetchDate() const {
 
 std::any NFKSessionFetcher::userData() const {
   NFK_LOCKED;
-  return userData_;
+  return extras().userData;
 }
 
 void NFKSessionFetcher::setUserData(std::any data) {
   NFK_LOCKED;
-  userData_ = std::move(data);
+  mutableExtras().userData = std::move(data);
 }
 
 std::optional<InfoDictionary> NFKSessionFetcher::properties() const {
   NFK_LOCKED;
-  return properties_;
+  return extras().properties;
 }
 
 void NFKSessionFetcher::setProperties(std::optional<InfoDictionary> properties) {
   NFK_LOCKED;
-  properties_ = std::move(properties);
+  mutableExtras().properties = std::move(properties);
 }
 
 void NFKSessionFetcher::setProperty(std::any value, const std::string& key) {
   NFK_LOCKED;
   if (!value.has_value()) {
-    if (properties_) properties_->erase(key);
+    if (mutableExtras().properties) mutableExtras().properties->erase(key);
     return;
   }
-  if (!properties_) properties_.emplace();
-  (*properties_)[key] = std::move(value);
+  if (!mutableExtras().properties) mutableExtras().properties.emplace();
+  (*mutableExtras().properties)[key] = std::move(value);
 }
 
 std::any NFKSessionFetcher::propertyForKey(const std::string& key) const {
   NFK_LOCKED;
-  if (!properties_) return {};
-  auto it = properties_->find(key);
-  return it == properties_->end() ? std::any() : it->second;
+  if (!extras().properties) return {};
+  auto it = extras().properties->find(key);
+  return it == extras().properties->end() ? std::any() : it->second;
 }
 
 void NFKSessionFetcher::addPropertiesFromDictionary(const InfoDictionary& dictionary) {
   NFK_LOCKED;
-  if (!properties_) {
-    properties_ = dictionary;
+  if (!extras().properties) {
+    mutableExtras().properties = dictionary;
     return;
   }
-  for (const auto& [key, value] : dictionary) (*properties_)[key] = value;
+  for (const auto& [key, value] : dictionary) (*mutableExtras().properties)[key] = value;
 }
 
 std::optional<std::string> NFKSessionFetcher::comment() const {
   NFK_LOCKED;
-  return comment_;
+  return extras().comment;
 }
 
 void NFKSessionFetcher::setComment(std::optional<std::string> comment) {
   NFK_LOCKED;
-  comment_ = std::move(comment);
+  mutableExtras().comment = std::move(comment);
 }
 
 std::optional<std::string> NFKSessionFetcher::log() const {
   NFK_LOCKED;
-  return log_;
+  return extras().log;
 }
 
 void NFKSessionFetcher::setLog(std::optional<std::string> log) {
   NFK_LOCKED;
-  log_ = std::move(log);
+  mutableExtras().log = std::move(log);
 }
 
 std::shared_ptr<platform::Executor> NFKSessionFetcher::callbackQueue() const {
@@ -594,7 +594,7 @@ bool NFKSessionFetcher::hasLoggedError() const {
 
 std::optional<Url> NFKSessionFetcher::redirectedFromURL() const {
   NFK_LOCKED;
-  return redirectedFromURL_;
+  return extras().redirectedFromURL;
 }
 
 bool NFKSessionFetcher::userStoppedFetching() const {
@@ -622,17 +622,17 @@ bool NFKSessionFetcher::isRetryEnabled() const {
 void NFKSessionFetcher::setRetryEnabled(bool enabled) {
   NFK_LOCKED;
   if (enabled && !retryEnabled_) {
-    minRetryInterval_ = 0;  // drawn anew at first use
-    maxRetryInterval_ = -1.0;
-    retryFactor_ = 2.0;
-    lastRetryInterval_ = 0;
+    mutableExtras().minRetryInterval = 0;  // drawn anew at first use
+    mutableExtras().maxRetryInterval = -1.0;
+    mutableExtras().retryFactor = 2.0;
+    mutableExtras().lastRetryInterval = 0;
   }
   retryEnabled_ = enabled;
 }
 
 double NFKSessionFetcher::minRetryIntervalUnsynchronized() const {
-  if (minRetryInterval_ <= 0) minRetryInterval_ = randomMinRetryInterval();
-  return minRetryInterval_;
+  if (mutableExtras().minRetryInterval <= 0) mutableExtras().minRetryInterval = randomMinRetryInterval();
+  return extras().minRetryInterval;
 }
 
 double NFKSessionFetcher::minRetryInterval() const {
@@ -642,32 +642,32 @@ double NFKSessionFetcher::minRetryInterval() const {
 
 void NFKSessionFetcher::setMinRetryInterval(double seconds) {
   NFK_LOCKED;
-  minRetryInterval_ = seconds > 0 ? seconds : 0;  // 0: drawn at random at first use
+  mutableExtras().minRetryInterval = seconds > 0 ? seconds : 0;  // 0: drawn at random at first use
 }
 
 double NFKSessionFetcher::maxRetryInterval() const {
   NFK_LOCKED;
-  return maxRetryInterval_;
+  return extras().maxRetryInterval;
 }
 
 void NFKSessionFetcher::setMaxRetryInterval(double seconds) {
   NFK_LOCKED;
-  maxRetryInterval_ = seconds > 0 ? seconds : -1.0;
+  mutableExtras().maxRetryInterval = seconds > 0 ? seconds : -1.0;
 }
 
 double NFKSessionFetcher::retryFactor() const {
   NFK_LOCKED;
-  return retryFactor_;
+  return extras().retryFactor;
 }
 
 void NFKSessionFetcher::setRetryFactor(double factor) {
   NFK_LOCKED;
-  retryFactor_ = factor;
+  mutableExtras().retryFactor = factor;
 }
 
 std::uint64_t NFKSessionFetcher::retryCount() const {
   NFK_LOCKED;
-  return retryCount_;
+  return extras().retryCount;
 }
 
 double NFKSessionFetcher::nextRetryInterval() const {
@@ -677,5 +677,5 @@ double NFKSessionFetcher::nextRetryInterval() const {
 
 std::shared_ptr<platform::Timer> NFKSessionFetcher::retryTimer() const {
   NFK_LOCKED;
-  return retryTimer_;
+  return extras().retryTimer;
 }

@@ -80,8 +80,8 @@ double NFKSessionFetcher::nextRetryIntervalUnsynchronized() const {
     auto headers = responseHeadersUnsynchronized();
     if (headers && headers->contains("Retry-After")) return retryAfterInterval();
   }
-  double seconds = lastRetryInterval_ * retryFactor_;
-  if (maxRetryInterval_ > 0 && seconds >= maxRetryInterval_) seconds = maxRetryInterval_;
+  double seconds = extras().lastRetryInterval * extras().retryFactor;
+  if (extras().maxRetryInterval > 0 && seconds >= extras().maxRetryInterval) seconds = extras().maxRetryInterval;
   double minimum = minRetryIntervalUnsynchronized();
   if (seconds < minimum) seconds = minimum;
   return seconds;
@@ -94,14 +94,14 @@ void NFKSessionFetcher::shouldRetryNowForStatus(std::int64_t status, std::option
   std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer;
   {
     std::lock_guard lock(lock_);
-    if (status == 401 && !hasAttemptedAuthRefresh_ && !redirectedToOtherOrigin_) authorizer = authorizer_;
+    if (status == 401 && !extras().hasAttemptedAuthRefresh && !redirectedToOtherOrigin_) authorizer = authorizer_;
   }
   if (authorizer) {
     auto primed = authorizer->primeForRefresh();
     if (primed && *primed) {
       forced = true;
       std::lock_guard lock(lock_);
-      hasAttemptedAuthRefresh_ = true;
+      mutableExtras().hasAttemptedAuthRefresh = true;
       if (request_) request_->setValueForHttpHeaderField(std::nullopt, "Authorization");
     }
   }
@@ -112,14 +112,14 @@ void NFKSessionFetcher::shouldRetryNowForStatus(std::int64_t status, std::option
   {
     std::lock_guard lock(lock_);
     bool allowed = false;
-    if (retryEnabled_ && retryCount_ < kMaxRetryCount) {
+    if (retryEnabled_ && extras().retryCount < kMaxRetryCount) {
       // Capped in time as well: never past three times the maximum interval since the first
       // request, Retry-After included.
       double elapsed = initialRequestDate_ ? Date::now().secondsSince(*initialRequestDate_) : 0;
-      bool withinTime = maxRetryInterval_ <= 0 || elapsed <= 3 * maxRetryInterval_;
+      bool withinTime = extras().maxRetryInterval <= 0 || elapsed <= 3 * extras().maxRetryInterval;
       auto headers = responseHeadersUnsynchronized();
       bool retryAfter = headers && headers->contains("Retry-After");
-      allowed = withinTime && (retryAfter || nextRetryIntervalUnsynchronized() < maxRetryInterval_);
+      allowed = withinTime && (retryAfter || nextRetryIntervalUnsynchronized() < extras().maxRetryInterval);
     }
     if (allowed || forced) {
       consult = true;
@@ -129,7 +129,7 @@ void NFKSessionFetcher::shouldRetryNowForStatus(std::int64_t status, std::option
       bool errorWasGiven = error.has_value();
       if (!error) error = statusError;
       suggested = forced || isRetryError(*error) || (errorWasGiven && isRetryError(statusError));
-      block = retryBlock_;
+      block = extras().retryBlock;
     }
   }
   if (!consult) {
@@ -153,11 +153,11 @@ void NFKSessionFetcher::beginRetryTimer() {
   {
     std::lock_guard lock(lock_);
     double interval = nextRetryIntervalUnsynchronized();
-    if (maxRetryInterval_ > 0 && interval > maxRetryInterval_) interval = maxRetryInterval_;
-    lastRetryInterval_ = interval;
+    if (extras().maxRetryInterval > 0 && interval > extras().maxRetryInterval) interval = extras().maxRetryInterval;
+    mutableExtras().lastRetryInterval = interval;
     // The timer holds the fetcher until it fires or is destroyed.
-    retryTimer_ = platform::Timer::make(interval, false, [self](platform::Timer&) { self->retryTimerFired(); });
-    platform::RunLoop::main()->addTimer(retryTimer_, platform::kRunLoopDefaultMode);
+    mutableExtras().retryTimer = platform::Timer::make(interval, false, [self](platform::Timer&) { self->retryTimerFired(); });
+    platform::RunLoop::main()->addTimer(extras().retryTimer, platform::kRunLoopDefaultMode);
   }
   postNotificationOnMainThreadWithName(kNFKSessionFetcherRetryDelayStartedNotification, {}, false);
 }
@@ -167,7 +167,7 @@ void NFKSessionFetcher::retryTimerFired() {
   std::shared_ptr<platform::Executor> queue;
   {
     std::lock_guard lock(lock_);
-    ++retryCount_;
+    ++mutableExtras().retryCount;
     queue = sessionDelegateQueue_;
   }
   auto self = shared_from_this();
@@ -179,7 +179,7 @@ void NFKSessionFetcher::retryFetch() {
   bool forgetIdentifier;
   {
     std::lock_guard lock(lock_);
-    forgetIdentifier = sessionIdentifier_ && didCreateSessionIdentifier_;
+    forgetIdentifier = extras().sessionIdentifier && extras().didCreateSessionIdentifier;
   }
   // A retry gets a new background session, with a new identifier, of its own.
   if (forgetIdentifier) forgetSessionIdentifierForFetcher();
@@ -196,8 +196,8 @@ void NFKSessionFetcher::destroyRetryTimer() {
   std::shared_ptr<platform::Timer> timer;
   {
     std::lock_guard lock(lock_);
-    timer = std::move(retryTimer_);
-    retryTimer_.reset();
+    if (!extras_) return;
+    timer = std::move(extras_->retryTimer);
   }
   if (!timer) return;
   timer->invalidate();

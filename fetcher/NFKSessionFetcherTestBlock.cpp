@@ -55,7 +55,7 @@ void NFKSessionFetcher::simulateFetchForTestBlock() {
   NFKSessionFetcherTestBlock block;
   {
     std::lock_guard lock(lock_);
-    block = testBlock_;
+    block = extras().testBlock;
   }
   if (!block) return;
   auto self = shared_from_this();
@@ -67,7 +67,7 @@ void NFKSessionFetcher::simulateFetchForTestBlock() {
       std::shared_ptr<platform::UrlSessionTask> task;
       {
         std::lock_guard lock(self->lock_);
-        self->testBlock_ = nullptr;
+        self->mutableExtras().testBlock = nullptr;
         self->isUsingTestBlock_ = false;
         task = self->sessionTask_;
       }
@@ -85,8 +85,8 @@ void NFKSessionFetcher::simulateWithResponse(std::shared_ptr<const UrlResponse> 
   std::optional<platform::Url> bodyFile;
   {
     std::lock_guard lock(lock_);
-    provider = bodyStreamProvider_;
-    bodyFile = bodyFileURL_;
+    provider = extras().bodyStreamProvider;
+    bodyFile = extras().bodyFileURL;
   }
   if (provider) {
     provider([self, response, data, error](std::shared_ptr<platform::InputStream> stream) {
@@ -135,16 +135,16 @@ void NFKSessionFetcher::simulateDataCallbacksForTestBlockWithBodyData(NFKData bo
   bool hasChallengeBlock;
   {
     std::lock_guard lock(lock_);
-    willRedirect = willRedirectBlock_;
-    didReceiveResponse = didReceiveResponseBlock_;
-    sendProgress = sendProgressBlock_;
-    downloadProgress = downloadProgressBlock_;
-    accumulate = accumulateDataBlock_;
-    receivedProgress = receivedProgressBlock_;
-    willCache = willCacheURLResponseBlock_;
-    destination = destinationFileURL_;
+    willRedirect = extras().willRedirectBlock;
+    didReceiveResponse = extras().didReceiveResponseBlock;
+    sendProgress = extras().sendProgressBlock;
+    downloadProgress = extras().downloadProgressBlock;
+    accumulate = extras().accumulateDataBlock;
+    receivedProgress = extras().receivedProgressBlock;
+    willCache = extras().willCacheURLResponseBlock;
+    destination = extras().destinationFileURL;
     request = request_;
-    hasChallengeBlock = challengeBlock_ != nullptr;
+    hasChallengeBlock = extras().challengeBlock != nullptr;
   }
 
   if (willRedirect) {
@@ -160,7 +160,7 @@ void NFKSessionFetcher::simulateDataCallbacksForTestBlockWithBodyData(NFKData bo
       NFKSessionFetcherChallengeBlock block;
       {
         std::lock_guard lock(self->lock_);
-        block = self->challengeBlock_;
+        block = self->extras().challengeBlock;
       }
       if (block) block(self, challenge, [](platform::UrlSessionAuthChallengeDisposition, std::optional<platform::UrlCredential>) {});
     });
