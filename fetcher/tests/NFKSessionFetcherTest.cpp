@@ -536,3 +536,44 @@ TEST_F(FetcherTest, DefaultMaximumRetryIntervalDependsOnTheMethod) {
 }
 
 }  // namespace
+
+namespace {
+
+// Properties a plain fetch never sets read as their defaults, also once another one was set.
+TEST(FetcherProperties, UnsetPropertiesReadAsDefaultsBeforeAndAfterOthersAreSet) {
+  auto expectDefaults = [](const NFKSessionFetcher& fetcher, bool commentSet) {
+    if (!commentSet) {
+      EXPECT_EQ(fetcher.comment(), "(No fetcher comment set)");
+    }
+    EXPECT_FALSE(fetcher.sessionIdentifier());
+    EXPECT_FALSE(fetcher.taskDescription());
+    EXPECT_FALSE(fetcher.destinationFileURL());
+    EXPECT_FALSE(fetcher.bodyFileURL());
+    EXPECT_FALSE(fetcher.configuration());
+    EXPECT_FALSE(fetcher.retryBlock());
+    EXPECT_FALSE(fetcher.testBlock());
+    EXPECT_FALSE(fetcher.credential());
+    EXPECT_FALSE(fetcher.properties());
+    EXPECT_FALSE(fetcher.userData().has_value());
+    EXPECT_EQ(fetcher.maxRetryInterval(), -1.0);
+    EXPECT_EQ(fetcher.retryCount(), 0u);
+    EXPECT_FALSE(fetcher.retryTimer());
+  };
+  auto fetcher = NFKSessionFetcher::fetcherWithURL(*Url::parse("https://example.com/a"));
+  expectDefaults(*fetcher, false);
+  fetcher->setComment("note");
+  expectDefaults(*fetcher, true);
+  EXPECT_EQ(fetcher->comment(), "note");
+  fetcher->setProperty(std::string("v"), "k");
+  EXPECT_EQ(std::any_cast<std::string>(fetcher->propertyForKey("k")), "v");
+  fetcher->releaseCallbacks();  // clears callbacks only
+  EXPECT_EQ(fetcher->comment(), "note");
+  EXPECT_TRUE(fetcher->propertyForKey("k").has_value());
+
+  auto configured = NFKSessionFetcher::make(UrlRequest(*Url::parse("https://example.com/b")),
+                                            platform::UrlSessionConfiguration::ephemeralSessionConfiguration());
+  EXPECT_TRUE(configured->configuration());
+  EXPECT_EQ(configured->comment(), "(No fetcher comment set)");
+}
+
+}  // namespace
