@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 #include "fetcher/NFKSessionCookieStorage.h"
 #include "fetcher/NFKSessionFetcherLog.h"
@@ -379,14 +380,13 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
   isUsingTestBlock_ = extras().testBlock != nullptr;
   bool usingTestBlock = isUsingTestBlock_;
   if (!initialRequestDate_) initialRequestDate_ = now ? *now : Date::now();
+  // A stop notification still owed for an earlier attempt goes out before this one's start.
+  bool stopNotificationOwed = std::exchange(stopNotificationNeeded_, true);
+  sessionIdentifier = extras().sessionIdentifier;
   lock.unlock();
 
-  sendStopNotificationIfNeeded();
-  addPersistedBackgroundSessionToDefaults();
-  {
-    std::lock_guard relock(lock_);
-    stopNotificationNeeded_ = true;
-  }
+  if (stopNotificationOwed) postNotificationOnMainThreadWithName(kNFKSessionFetcherStoppedNotification, {}, false);
+  addPersistedBackgroundSession(sessionIdentifier);
   postNotificationOnMainThreadWithName(kNFKSessionFetcherStartedNotification, {}, false);
   if (service) service->fetcherDidBeginFetching(self);
   if (usingTestBlock) {
@@ -447,8 +447,13 @@ void NFKSessionFetcher::failToBeginFetchWithError(std::optional<Error> error) {
   if (ownSession) ownSession->finishTasksAndInvalidate();
   if (!error) error = Error(kNFKSessionFetcherErrorDomain, NFKSessionFetcherErrorDownloadFailed);
   invokeFetchCallbacksOnCallbackQueueWithData(nullptr, error);
-  releaseCallbacks();
-  if (auto service = this->service()) service->fetcherDidStop(shared_from_this());
+  std::shared_ptr<NFKSessionFetcherServiceProtocol> service;
+  {
+    std::lock_guard lock(lock_);
+    releaseCallbacksUnsynchronized();
+    service = service_;
+  }
+  if (service) service->fetcherDidStop(shared_from_this());
   std::lock_guard lock(lock_);
   authorizer_.reset();
 }
@@ -456,17 +461,19 @@ void NFKSessionFetcher::failToBeginFetchWithError(std::optional<Error> error) {
 // ---- Finishing and stopping
 
 void NFKSessionFetcher::finishWithError(std::optional<Error> error, bool shouldRetry) {
-  removePersistedBackgroundSessionFromDefaults();
-  std::int64_t status = statusCode();
-  bool succeeded = !error && status >= 0 && status < 300;
-  if (!succeeded && !hasLoggedError_) {
-    logNowWithError(error);
-    hasLoggedError_ = true;
-  }
   NFKData data;
   bool handOn = false;
+  bool stopNotificationOwed;
+  std::optional<std::string> identifier;
   {
     std::lock_guard lock(lock_);
+    identifier = extras().sessionIdentifier;
+    std::int64_t status = statusCodeUnsynchronized();
+    bool succeeded = !error && status >= 0 && status < 300;
+    if (!succeeded && !hasLoggedError_) {
+      logNowWithError(error);
+      hasLoggedError_ = true;
+    }
     if (succeeded) {
       if (extras().destinationFileURL && downloadedData_ && !downloadedData_->empty()) {
         // A body that a data task fetched for a file (a "data" URL) is written there now.
@@ -509,9 +516,11 @@ void NFKSessionFetcher::finishWithError(std::optional<Error> error, bool shouldR
       }
       handOn = true;
     }
+    stopNotificationOwed = std::exchange(stopNotificationNeeded_, false);
   }
+  removePersistedBackgroundSession(identifier);
   if (shouldRetry) beginRetryTimer();
-  sendStopNotificationIfNeeded();
+  if (stopNotificationOwed) postNotificationOnMainThreadWithName(kNFKSessionFetcherStoppedNotification, {}, false);
   if (handOn) {
     invokeFetchCallbacksOnCallbackQueueWithData(data, error);
     stopFetchReleasingCallbacks(shouldReleaseCallbacksUponCompletion());
@@ -527,15 +536,25 @@ void NFKSessionFetcher::stopFetching() {
 }
 
 void NFKSessionFetcher::stopFetchReleasingCallbacks(bool shouldReleaseCallbacks) {
-  removePersistedBackgroundSessionFromDefaults();
-  destroyRetryTimer();
+  std::optional<std::string> identifier;
+  std::shared_ptr<platform::Timer> retryTimer;
+  {
+    std::lock_guard lock(lock_);
+    if (extras_) {
+      identifier = extras_->sessionIdentifier;
+      retryTimer = std::move(extras_->retryTimer);
+    }
+  }
+  removePersistedBackgroundSession(identifier);
+  invalidateRetryTimer(retryTimer);
   // A background session whose events the platform is still delivering stays until they end.
-  bool systemHandlerWaits = systemCompletionHandler() != nullptr;
+  bool systemHandlerWaits = systemCompletionHandlerForSessionIdentifier(identifier) != nullptr;
   auto self = shared_from_this();
   std::shared_ptr<NFKSessionFetcherServiceProtocol> service;
   std::optional<UrlRequest> request;
   std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer;
   std::shared_ptr<UrlSession> toInvalidate;
+  bool stopNotificationOwed;
   {
     std::lock_guard lock(lock_);
     hasStoppedFetching_ = true;
@@ -582,13 +601,14 @@ void NFKSessionFetcher::stopFetchReleasingCallbacks(bool shouldReleaseCallbacks)
         toInvalidate = session;
       }
     }
+    stopNotificationOwed = std::exchange(stopNotificationNeeded_, false);
   }
   if (toInvalidate) toInvalidate->finishTasksAndInvalidate();
-  sendStopNotificationIfNeeded();
+  if (stopNotificationOwed) postNotificationOnMainThreadWithName(kNFKSessionFetcherStoppedNotification, {}, false);
   if (authorizer && request) authorizer->stopAuthorizationForRequest(*request);
   if (shouldReleaseCallbacks) {
-    releaseCallbacks();
     std::lock_guard lock(lock_);
+    releaseCallbacksUnsynchronized();
     authorizer_.reset();
   }
   if (service) service->fetcherDidStop(self);
@@ -596,6 +616,10 @@ void NFKSessionFetcher::stopFetchReleasingCallbacks(bool shouldReleaseCallbacks)
 
 void NFKSessionFetcher::releaseCallbacks() {
   std::lock_guard lock(lock_);
+  releaseCallbacksUnsynchronized();
+}
+
+void NFKSessionFetcher::releaseCallbacksUnsynchronized() {
   callbackQueue_.reset();
   completionHandler_ = nullptr;
   if (!extras_) return;

@@ -471,6 +471,15 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   // Records the task of a session event as the fetcher's task; false for a task of an attempt
   // that has ended (a cancelled task's late events), which the fetcher then ignores.
   bool recordTask(const TaskPtr& task);
+  // recordTask for a caller that holds the lock.
+  bool recordTaskUnsynchronized(const TaskPtr& task);
+  // Adds or removes `identifier` in the persisted list; nothing without an identifier.
+  static void addPersistedBackgroundSession(const std::optional<std::string>& identifier);
+  static void removePersistedBackgroundSession(const std::optional<std::string>& identifier);
+  // Invalidates a retry timer taken from the fetcher and announces that the retry delay stopped.
+  void invalidateRetryTimer(const std::shared_ptr<platform::Timer>& timer);
+  // Drops the callbacks; the caller holds the lock.
+  void releaseCallbacksUnsynchronized();
   // Enters `fetcher` in the session-identifier map under `identifier`.
   static void registerSessionIdentifier(const std::string& identifier, const std::shared_ptr<NFKSessionFetcher>& fetcher);
   // The metadata of `identifier`, storing its UUID part when the identifier has all its parts.

@@ -300,8 +300,9 @@ void NFKSessionFetcher::forgetSessionIdentifierForFetcherWithoutSyncCheck() {
 
 // ---- The persisted list
 
-void NFKSessionFetcher::addPersistedBackgroundSessionToDefaults() {
-  auto identifier = sessionIdentifier();
+void NFKSessionFetcher::addPersistedBackgroundSessionToDefaults() { addPersistedBackgroundSession(sessionIdentifier()); }
+
+void NFKSessionFetcher::addPersistedBackgroundSession(const std::optional<std::string>& identifier) {
   if (!identifier) return;
   auto active = activePersistedBackgroundSessions().value_or(std::vector<std::string>());
   if (contains(active, *identifier)) return;
@@ -310,7 +311,10 @@ void NFKSessionFetcher::addPersistedBackgroundSessionToDefaults() {
 }
 
 void NFKSessionFetcher::removePersistedBackgroundSessionFromDefaults() {
-  auto identifier = sessionIdentifier();
+  removePersistedBackgroundSession(sessionIdentifier());
+}
+
+void NFKSessionFetcher::removePersistedBackgroundSession(const std::optional<std::string>& identifier) {
   if (!identifier) return;
   auto active = activePersistedBackgroundSessions();
   if (!active || !contains(*active, *identifier)) return;

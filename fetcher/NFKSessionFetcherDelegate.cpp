@@ -24,6 +24,10 @@ std::mutex& classLock() {
 
 bool NFKSessionFetcher::recordTask(const TaskPtr& task) {
   std::lock_guard lock(lock_);
+  return recordTaskUnsynchronized(task);
+}
+
+bool NFKSessionFetcher::recordTaskUnsynchronized(const TaskPtr& task) {
   if (sessionTask_ && sessionTask_ != task) return false;
   if (!sessionTask_ && hasStoppedFetching_) return false;
   sessionTask_ = task;
@@ -34,7 +38,14 @@ bool NFKSessionFetcher::recordTask(const TaskPtr& task) {
 void NFKSessionFetcher::didReceiveResponse(const SessionPtr&, const TaskPtr& task,
                                            const std::shared_ptr<const platform::UrlResponse>& response,
                                            std::function<void(platform::UrlSessionResponseDisposition)> completionHandler) {
-  if (!recordTask(task)) {
+  bool recorded;
+  NFKSessionFetcherDidReceiveResponseBlock block;
+  {
+    std::lock_guard lock(lock_);
+    recorded = recordTaskUnsynchronized(task);
+    if (recorded) block = extras().didReceiveResponseBlock;
+  }
+  if (!recorded) {
     completionHandler(platform::UrlSessionResponseDisposition::Cancel);
     return;
   }
@@ -61,11 +72,6 @@ void NFKSessionFetcher::didReceiveResponse(const SessionPtr&, const TaskPtr& tas
     }
     completionHandler(disposition);
   };
-  NFKSessionFetcherDidReceiveResponseBlock block;
-  {
-    std::lock_guard lock(lock_);
-    block = extras().didReceiveResponseBlock;
-  }
   if (block) {
     invokeOnCallbackQueueAfterUserStopped(
         true, [block = std::move(block), response, dispositionHandler = std::move(dispositionHandler)] {
@@ -77,8 +83,8 @@ void NFKSessionFetcher::didReceiveResponse(const SessionPtr&, const TaskPtr& tas
 }
 
 void NFKSessionFetcher::didReceiveData(const SessionPtr&, const TaskPtr& task, const Bytes& data) {
-  if (!recordTask(task) || data.empty()) return;
   std::lock_guard lock(lock_);
+  if (!recordTaskUnsynchronized(task) || data.empty()) return;
   auto length = static_cast<std::int64_t>(data.size());
   if (extras().accumulateDataBlock) {
     downloadedLength_ += length;
@@ -133,41 +139,42 @@ void NFKSessionFetcher::didSendBodyData(const SessionPtr&, const TaskPtr& task, 
 
 void NFKSessionFetcher::didCompleteWithError(const SessionPtr& session, const TaskPtr& task,
                                              const std::optional<Error>& platformError) {
-  if (!recordTask(task)) {
-    // The late completion of a task cancelled by a stop: only the session is finished with.
-    std::shared_ptr<platform::UrlSession> waiting;
-    {
-      std::lock_guard lock(lock_);
-      if (sessionNeedingInvalidation_ == session) waiting = std::move(sessionNeedingInvalidation_);
-      sessionNeedingInvalidation_.reset();
-    }
-    if (waiting) waiting->finishTasksAndInvalidate();
-    return;
-  }
-  std::int64_t status;
+  std::int64_t status = 0;
   std::optional<Error> error = platformError;
   bool forceRetry = false;
+  bool recorded;
   std::shared_ptr<platform::UrlSession> waiting;
   {
     std::lock_guard lock(lock_);
-    status = statusCodeUnsynchronized();
-    if (isUsingTestBlock_) return;
-    if (!error) error = extras().downloadFinishedError;
-    if (!error && status <= 299) {
-      bodyLength_ = task->countOfBytesSent();
-    } else {
-      // A background session that followed a redirect by itself and then got 403 retries the
-      // request with its authorisation at the new location.
-      auto response = task->response();
-      if (usingBackgroundSession_ && status == 403 && response && request_ && request_->url() &&
-          !(response->url() == *request_->url()) && request_->valueForHttpHeaderField("Authorization")) {
-        request_->setUrl(response->url());
-        session_.reset();
-        forceRetry = true;
-      }
-      waiting = std::move(sessionNeedingInvalidation_);
+    recorded = recordTaskUnsynchronized(task);
+    if (!recorded) {
+      // The late completion of a task cancelled by a stop: only the session is finished with.
+      if (sessionNeedingInvalidation_ == session) waiting = std::move(sessionNeedingInvalidation_);
       sessionNeedingInvalidation_.reset();
+    } else {
+      status = statusCodeUnsynchronized();
+      if (isUsingTestBlock_) return;
+      if (!error) error = extras().downloadFinishedError;
+      if (!error && status <= 299) {
+        bodyLength_ = task->countOfBytesSent();
+      } else {
+        // A background session that followed a redirect by itself and then got 403 retries the
+        // request with its authorisation at the new location.
+        auto response = task->response();
+        if (usingBackgroundSession_ && status == 403 && response && request_ && request_->url() &&
+            !(response->url() == *request_->url()) && request_->valueForHttpHeaderField("Authorization")) {
+          request_->setUrl(response->url());
+          session_.reset();
+          forceRetry = true;
+        }
+        waiting = std::move(sessionNeedingInvalidation_);
+        sessionNeedingInvalidation_.reset();
+      }
     }
+  }
+  if (!recorded) {
+    if (waiting) waiting->finishTasksAndInvalidate();
+    return;
   }
   if (!error && status <= 299) {
     finishWithError(std::nullopt, false);

@@ -199,6 +199,10 @@ void NFKSessionFetcher::destroyRetryTimer() {
     if (!extras_) return;
     timer = std::move(extras_->retryTimer);
   }
+  invalidateRetryTimer(timer);
+}
+
+void NFKSessionFetcher::invalidateRetryTimer(const std::shared_ptr<platform::Timer>& timer) {
   if (!timer) return;
   timer->invalidate();
   postNotificationOnMainThreadWithName(kNFKSessionFetcherRetryDelayStoppedNotification, {}, false);
