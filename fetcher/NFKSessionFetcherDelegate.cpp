@@ -107,14 +107,16 @@ void NFKSessionFetcher::didReceiveData(const SessionPtr&, const TaskPtr& task, c
 void NFKSessionFetcher::willCacheResponse(const SessionPtr&, const TaskPtr& task,
                                           const platform::CachedUrlResponse& proposed,
                                           std::function<void(std::optional<platform::CachedUrlResponse>)> completionHandler) {
-  if (!recordTask(task)) {
-    completionHandler(std::nullopt);
-    return;
-  }
+  bool recorded;
   NFKSessionFetcherWillCacheURLResponseBlock block;
   {
     std::lock_guard lock(lock_);
-    block = extras().willCacheURLResponseBlock;
+    recorded = recordTaskUnsynchronized(task);
+    if (recorded) block = extras().willCacheURLResponseBlock;
+  }
+  if (!recorded) {
+    completionHandler(std::nullopt);
+    return;
   }
   if (block) {
     invokeOnCallbackQueueAfterUserStopped(true, [block, proposed, completionHandler] { block(proposed, completionHandler); });
