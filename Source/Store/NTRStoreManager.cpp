@@ -53,28 +53,38 @@ void NTRStoreManager::performChangesAsynchronously(Changes changes, Completion c
   PLATFORM_ASSERT(changes != nullptr, "Changes are required.");
   auto child = coreDataManager_->createChildContextWithParent(parentContext_);
   auto parent = parentContext_;
-  child->perform([child, parent, changes = std::move(changes), completion = std::move(completion)] {
+  auto queue = child->queue();
+  // The block owns the child context (not perform(), whose hold would outlast the block) so that the
+  // child and everything it holds are gone before the completion is reported: a caller may tear the
+  // store down as soon as it is told, and must not find the child's queue still holding it.
+  queue->async([child = std::move(child), parent = std::move(parent), changes = std::move(changes),
+                completion = std::move(completion)]() mutable {
     constexpr const char* kFunction = "-[NTRStoreManager performChangesAsynchronously:withCompletion:]";
     {
       const auto stores = makeStores(child);
       changes(stores.accountStore, stores.blobStore, stores.labelStore, stores.shareeStore, stores.nodeStore);
     }
-    auto childSaved = child->save();
-    if (!childSaved) {
+    std::optional<platform::Error> failure;
+    if (auto childSaved = child->save(); !childSaved) {
+      // The main context is not saved: the child's changes are lost with it.
       logSaveFailure(kFunction, childSaved.error());
-      if (completion)
-        platform::DispatchQueue::main()->async([completion, error = childSaved.error()] { completion(error); });
-      return;
+      failure = childSaved.error();
+    } else {
+      parent->performAndWait([&] {
+        if (auto parentSaved = parent->save(); !parentSaved) {
+          logSaveFailure(kFunction, parentSaved.error());
+          failure = parentSaved.error();
+        }
+      });
     }
-    parent->performAndWait([&] {
-      std::optional<platform::Error> failure;
-      auto parentSaved = parent->save();
-      if (!parentSaved) {
-        logSaveFailure(kFunction, parentSaved.error());
-        failure = parentSaved.error();
-      }
-      if (completion) completion(failure);
-    });
+    // The child's work ends here, on its own queue. The main context (perhaps the last hold on the
+    // store) goes back to the main thread with the completion, and is let go there after it.
+    changes = nullptr;
+    child.reset();
+    platform::DispatchQueue::main()->async(
+        [parent = std::move(parent), completion = std::move(completion), failure = std::move(failure)] {
+          if (completion) completion(failure);
+        });
   });
 }
 

@@ -47,8 +47,9 @@ class NTRStoreManager {
   // child, then (on the main queue, while the child's queue waits) the main-queue context. The
   // completion, when given, runs on the main thread in every outcome: with nothing when both saves
   // succeeded, else with the error (also logged). After a failed child save the main context is
-  // not saved and the child's changes are lost with it. Returns at once; the main run loop must
-  // keep turning. Call only after a successful setupStore.
+  // not saved and the child's changes are lost with it. When the completion runs, the child's
+  // queue has let go of the child context and of the store, so the caller may tear the store down.
+  // Returns at once; the main run loop must keep turning. Call only after a successful setupStore.
   void performChangesAsynchronously(Changes changes, Completion completion = nullptr);
 
   // Runs `completion` synchronously on the queue of a new private child context with an account,

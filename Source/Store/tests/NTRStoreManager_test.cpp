@@ -220,6 +220,43 @@ TEST_F(NTRStoreManagerTest, ChangesRunOnAChildContextAndReachTheFile) {
   EXPECT_EQ(manager->accountStore()->getAccountById("u1")->accountName(), "ada@example.com");
 }
 
+// A caller may tear the store down as soon as it is told the outcome: by then the child's queue
+// holds nothing of it, whether the saves succeeded or the child's save failed.
+TEST_F(NTRStoreManagerTest, WhenTheCompletionRunsTheChildHasLetGoOfTheStore) {
+  for (const bool childSaveFails : {false, true}) {
+    SCOPED_TRACE(childSaveFails ? "failed child save" : "saved");
+    auto manager = makeStore();
+    auto parentAccount = manager->accountStore()->createAccountWithId("u1", "ada@example.com");
+    ASSERT_FALSE(manager->saveChanges());
+    std::weak_ptr<platform::PersistentStoreCoordinator> coordinator = manager->coreDataManager()->coordinator();
+    std::weak_ptr<ManagedObjectContext> child;
+    std::optional<std::optional<platform::Error>> result;
+    bool childGoneAtCompletion = false;
+    manager->performChangesAsynchronously(
+        [&](const auto& accountStore, const auto&, const auto&, const auto&, const auto&) {
+          child = accountStore->context();
+          auto childAccount = accountStore->getAccountById("u1");
+          if (childSaveFails)  // the main context changes the row after the child read it
+            platform::DispatchQueue::main()->sync([&] { parentAccount->setLastSyncVersion("main"); });
+          childAccount->setLastSyncVersion("child");
+        },
+        [&](const std::optional<platform::Error>& error) {
+          childGoneAtCompletion = child.expired();
+          parentAccount.reset();
+          manager.reset();  // the caller's last hold on the store
+          result = error;
+        });
+    ASSERT_TRUE(platform::runMainLoopUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->has_value(), childSaveFails);
+    EXPECT_TRUE(childGoneAtCompletion);
+    // Nothing else held the store: it was closed on this thread, its write-ahead log folded in.
+    EXPECT_TRUE(coordinator.expired());
+    EXPECT_FALSE(platform::itemExists(container() / "VellStore.sqlite-wal"));
+    EXPECT_EQ(syncVersionInStore("u1"), childSaveFails ? std::nullopt : std::optional<std::string>("child"));
+    std::filesystem::remove_all(container());
+  }
+}
+
 TEST_F(NTRStoreManagerTest, ChangesWithoutACompletionAreSavedAllTheSame) {
   auto manager = makeStore();
   manager->performChangesAsynchronously([](const auto& accountStore, const auto&, const auto&, const auto&, const auto&) {
