@@ -191,14 +191,16 @@ struct Engine::Impl {
   // write, less than curl_multi_wakeup's socket pair. -1 when it could not be made.
   int wakeFd = -1;
 
-  void post(std::function<void()> command) {
+  template <class Command>
+  void post(Command&& command) {
     if (onMainLoop) {
-      RunLoop::main()->perform([this, command = std::move(command)] { mainStep(command); });
+      // The run loop's block holds the command itself, not a std::function made of it first.
+      RunLoop::main()->perform([this, command = std::forward<Command>(command)] { mainStep(command); });
       return;
     }
     {
       std::lock_guard lock(commandMutex);
-      commands.push_back(std::move(command));
+      commands.emplace_back(std::forward<Command>(command));
       hasCommands.store(true);
     }
     if (sleeping.load()) wake();
@@ -241,7 +243,18 @@ struct Engine::Impl {
 
   // Runs `work` on the main thread, then what it leads to: libcurl's due timeout, finished
   // transfers, idle checks, the events flushed to the delegate queues, the timer armed again.
-  void mainStep(const std::function<void()>& work);
+  template <class Work>
+  void mainStep(const Work& work) {
+    if (inStep) {
+      deferred.emplace_back(work);
+      return;
+    }
+    inStep = true;
+    work();
+    endStep();
+  }
+  // The rest of a step, after its work.
+  void endStep();
   void socketAction(curl_socket_t socket, int mask);
   void armStepTimer(SteadyClock::duration idleWait);
   static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*);
@@ -338,13 +351,7 @@ void Engine::setMainLoopHostAllowed(bool allowed) { gMainLoopHostAllowed.store(a
 
 // ---- The main run loop's host
 
-void Engine::Impl::mainStep(const std::function<void()>& work) {
-  if (inStep) {
-    deferred.push_back(work);
-    return;
-  }
-  inStep = true;
-  work();
+void Engine::Impl::endStep() {
   for (;;) {
     if (!deferred.empty()) {
       auto now = std::move(deferred);
@@ -869,6 +876,7 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   // Header fields: the request's, the configuration's additional ones, cookies, a download range.
   // One buffer builds every line: curl_slist_append copies it.
   std::string line;
+  line.reserve(256);
   auto appendLine = [&t, &line](const std::string& name, const std::string& value) {
     if (name.empty() || !isSafeHeaderText(name) || name.find(':') != std::string::npos) return;
     if (!isSafeHeaderText(value)) return;
