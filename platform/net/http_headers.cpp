@@ -43,32 +43,35 @@ HttpHeaderFields::Field* HttpHeaderFields::find(std::string_view name) {
 std::optional<std::string> HttpHeaderFields::value(std::string_view name) const {
   const Field* field = find(name);
   if (!field) return std::nullopt;
-  if (field->values.size() == 1) return field->values.front();
+  if (field->more.empty()) return field->value;
   std::string joined;
-  for (const auto& v : field->values) {
+  field->forEachValue([&](const std::string& v) {
     if (!joined.empty()) joined += ", ";
     joined += v;
-  }
+  });
   return joined;
 }
 
 std::vector<std::string> HttpHeaderFields::values(std::string_view name) const {
   const Field* field = find(name);
-  return field ? field->values : std::vector<std::string>{};
+  std::vector<std::string> result;
+  if (!field) return result;
+  result.reserve(field->valueCount());
+  field->forEachValue([&](const std::string& value) { result.push_back(value); });
+  return result;
 }
 
 void HttpHeaderFields::append(std::string_view name, std::string value) {
   if (fields_.empty()) fields_.reserve(8);
   Field& field = fields_.emplace_back();
   field.name = name;
-  field.values.push_back(std::move(value));
+  field.value = std::move(value);
 }
 
 void HttpHeaderFields::set(std::string_view name, std::string value) {
   if (Field* field = find(name)) {
-    // Keeps the values' storage: a field set again reuses it.
-    field->values.resize(1);
-    field->values.front() = std::move(value);
+    field->value = std::move(value);
+    field->more.clear();
   } else {
     append(name, std::move(value));
   }
@@ -76,7 +79,7 @@ void HttpHeaderFields::set(std::string_view name, std::string value) {
 
 void HttpHeaderFields::add(std::string_view name, std::string value) {
   if (Field* field = find(name)) {
-    field->values.push_back(std::move(value));
+    field->more.push_back(std::move(value));
   } else {
     append(name, std::move(value));
   }
@@ -97,7 +100,7 @@ bool HttpHeaderFields::operator==(const HttpHeaderFields& other) const {
   if (size() != other.size()) return false;
   for (const auto& field : fields_) {
     const Field* match = other.find(field.name);
-    if (!match || match->values != field.values) return false;
+    if (!match || match->value != field.value || match->more != field.more) return false;
   }
   return true;
 }

@@ -20,9 +20,20 @@ bool isCredentialHeaderField(std::string_view name);
 
 class HttpHeaderFields {
  public:
+  // A field's first value is held in place: most fields have one, and a vector for it would cost
+  // an allocation more per field.
   struct Field {
     std::string name;
-    std::vector<std::string> values;
+    std::string value;              // the first value
+    std::vector<std::string> more;  // the values after it, in order received
+
+    std::size_t valueCount() const { return 1 + more.size(); }
+    // Calls `visit` with each value in order received.
+    template <class Visit>
+    void forEachValue(Visit&& visit) const {
+      visit(value);
+      for (const auto& next : more) visit(next);
+    }
   };
 
   HttpHeaderFields() = default;

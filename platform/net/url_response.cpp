@@ -18,7 +18,7 @@ template <typename Read>
 auto withValue(const HttpHeaderFields& fields, std::string_view name, Read read) {
   const HttpHeaderFields::Field* field = fields.field(name);
   if (!field) return read(std::optional<std::string_view>());
-  if (field->values.size() == 1) return read(std::optional<std::string_view>(field->values.front()));
+  if (field->more.empty()) return read(std::optional<std::string_view>(field->value));
   std::string joined = *fields.value(name);
   return read(std::optional<std::string_view>(joined));
 }

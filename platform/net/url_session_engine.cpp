@@ -130,6 +130,9 @@ struct Transfer {
   std::int64_t received = 0;
   std::int64_t expected = kURLResponseUnknownLength;
   bool cacheable = false;
+  // The body offered to willCacheResponse: a body of one chunk is that chunk, shared with the data
+  // event; a longer one is copied together in cacheCopy.
+  std::shared_ptr<const Bytes> cacheChunk;
   Bytes cacheCopy;
 
   // Downloads.
@@ -171,9 +174,14 @@ struct Engine::Impl {
   std::atomic<bool> hasCommands{false};
   std::atomic<bool> stopping{false};
   std::unordered_map<UrlSessionTask*, std::unique_ptr<Transfer>> transfers;
+  // The map node of the last finished transfer with its Transfer emptied, taken by the next one:
+  // a new transfer then allocates neither.
+  decltype(transfers)::node_type spareTransfer;
   // Easy handles of finished transfers, kept for the next ones.
   std::vector<CURL*> idleHandles;
   std::vector<std::pair<SessionPtr, std::vector<std::function<void()>>>> batches;
+  // The emptied list of the last flush, whose storage the next flush takes for `batches`.
+  std::vector<std::pair<SessionPtr, std::vector<std::function<void()>>>> spareBatches;
   std::uint64_t lastCookieAsk = 0;  // numbers the cookie storage's asks
 
   // Set while the thread sleeps in curl's poll (or is about to): only then does a command need to
@@ -183,14 +191,16 @@ struct Engine::Impl {
   // write, less than curl_multi_wakeup's socket pair. -1 when it could not be made.
   int wakeFd = -1;
 
-  void post(std::function<void()> command) {
+  template <class Command>
+  void post(Command&& command) {
     if (onMainLoop) {
-      RunLoop::main()->perform([this, command = std::move(command)] { mainStep(command); });
+      // The run loop's block holds the command itself, not a std::function made of it first.
+      RunLoop::main()->perform([this, command = std::forward<Command>(command)] { mainStep(command); });
       return;
     }
     {
       std::lock_guard lock(commandMutex);
-      commands.push_back(std::move(command));
+      commands.emplace_back(std::forward<Command>(command));
       hasCommands.store(true);
     }
     if (sleeping.load()) wake();
@@ -212,10 +222,13 @@ struct Engine::Impl {
   // --- The main run loop's host: the multi handle is driven through libcurl's socket interface.
 
   struct WatchedSocket {
+    curl_socket_t socket = CURL_SOCKET_BAD;
     FdSourceId source = 0;
     unsigned events = 0;
   };
-  std::unordered_map<curl_socket_t, WatchedSocket> sockets;
+  // A few sockets at most: a list searched in order keeps its storage when libcurl stops watching
+  // a pooled connection between requests and starts again, where a map would allocate a node.
+  std::vector<WatchedSocket> sockets;
   // When libcurl wants curl_multi_socket_action(CURL_SOCKET_TIMEOUT); nullopt when it wants none.
   std::optional<SteadyClock::time_point> curlDeadline;
   // The run-loop timer that starts a step at the earliest deadline, and when it fires.
@@ -230,7 +243,18 @@ struct Engine::Impl {
 
   // Runs `work` on the main thread, then what it leads to: libcurl's due timeout, finished
   // transfers, idle checks, the events flushed to the delegate queues, the timer armed again.
-  void mainStep(const std::function<void()>& work);
+  template <class Work>
+  void mainStep(const Work& work) {
+    if (inStep) {
+      deferred.emplace_back(work);
+      return;
+    }
+    inStep = true;
+    work();
+    endStep();
+  }
+  // The rest of a step, after its work.
+  void endStep();
   void socketAction(curl_socket_t socket, int mask);
   void armStepTimer(SteadyClock::duration idleWait);
   static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*);
@@ -327,13 +351,7 @@ void Engine::setMainLoopHostAllowed(bool allowed) { gMainLoopHostAllowed.store(a
 
 // ---- The main run loop's host
 
-void Engine::Impl::mainStep(const std::function<void()>& work) {
-  if (inStep) {
-    deferred.push_back(work);
-    return;
-  }
-  inStep = true;
-  work();
+void Engine::Impl::endStep() {
   for (;;) {
     if (!deferred.empty()) {
       auto now = std::move(deferred);
@@ -397,10 +415,11 @@ int Engine::Impl::onSocket(CURL*, curl_socket_t socket, int what, void* user, vo
   unsigned events = 0;
   if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) events |= kFdReadable;
   if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) events |= kFdWritable;
-  auto found = impl->sockets.find(socket);
+  auto found = std::find_if(impl->sockets.begin(), impl->sockets.end(),
+                            [socket](const WatchedSocket& watched) { return watched.socket == socket; });
   if (found != impl->sockets.end()) {
-    if (what != CURL_POLL_REMOVE && found->second.events == events) return 0;
-    loop->removeFdSource(found->second.source);
+    if (what != CURL_POLL_REMOVE && found->events == events) return 0;
+    loop->removeFdSource(found->source);
     impl->sockets.erase(found);
   }
   impl->pendingSockets.erase(socket);
@@ -420,7 +439,7 @@ int Engine::Impl::onSocket(CURL*, curl_socket_t socket, int what, void* user, vo
         impl->mainStep([impl, socket, mask] { impl->socketAction(socket, mask); });
       },
       kRunLoopCommonModes);
-  impl->sockets[socket] = WatchedSocket{source, events};
+  impl->sockets.push_back(WatchedSocket{socket, source, events});
   return 0;
 }
 
@@ -518,15 +537,19 @@ void Engine::Impl::emit(const SessionPtr& session, std::function<void()> event) 
 }
 
 bool Engine::Impl::flush() {
+  if (batches.empty()) return false;
+  // The list's storage goes back for the next step's batches.
   auto ready = std::move(batches);
+  batches = std::move(spareBatches);
   batches.clear();
-  bool any = !ready.empty();
   for (auto& [session, events] : ready) {
     session->delegateQueue()->async([events = std::move(events)]() mutable {
       for (auto& event : events) event();
     });
   }
-  return any;
+  ready.clear();
+  spareBatches = std::move(ready);
+  return true;
 }
 
 void Engine::Impl::readCompletions() {
@@ -626,13 +649,20 @@ void Engine::Impl::start(const SessionPtr& session, const TaskPtr& task) {
   if (find(task.get())) return;
   auto runtime = SessionAccess::runtime(*task);
   if (runtime->completionEmitted) return;
-  auto owned = std::make_unique<Transfer>();
-  Transfer& t = *owned;
+  Transfer* slot;
+  if (spareTransfer) {
+    spareTransfer.key() = task.get();
+    slot = transfers.insert(std::move(spareTransfer)).position->second.get();
+  } else {
+    auto owned = std::make_unique<Transfer>();
+    slot = owned.get();
+    transfers.emplace(task.get(), std::move(owned));
+  }
+  Transfer& t = *slot;
   t.engine = this;
   t.session = session;
   t.task = task;
   t.runtime = runtime;
-  transfers[task.get()] = std::move(owned);
   auto request = SessionAccess::currentRequest(*task);
   if (!request || !request->url()) {
     fail(t, makeURLError(url_error::kBadURL, ""));
@@ -660,6 +690,7 @@ void Engine::Impl::beginAttempt(Transfer& t) {
   t.received = 0;
   t.expected = kURLResponseUnknownLength;
   t.cacheable = false;
+  t.cacheChunk.reset();
   t.cacheCopy.clear();
   t.uploadReported = 0;
   t.bodyRead = 0;
@@ -843,10 +874,19 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &t);
 
   // Header fields: the request's, the configuration's additional ones, cookies, a download range.
-  auto appendLine = [&t](const std::string& name, const std::string& value) {
+  // One buffer builds every line: curl_slist_append copies it.
+  std::string line;
+  line.reserve(256);
+  auto appendLine = [&t, &line](const std::string& name, const std::string& value) {
     if (name.empty() || !isSafeHeaderText(name) || name.find(':') != std::string::npos) return;
     if (!isSafeHeaderText(value)) return;
-    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    line.assign(name);
+    if (value.empty()) {
+      line += ';';
+    } else {
+      line += ": ";
+      line += value;
+    }
     t.headerList = curl_slist_append(t.headerList, line.c_str());
   };
   const HttpHeaderFields& requestHeaders = t.request->allHttpHeaderFields();
@@ -858,7 +898,7 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
     // Nothing replaces a field: the lines are the request's fields, then the additional fields it
     // lacks (the first spelling of a name), then an empty Expect; no merged copy is needed.
     for (const auto& field : requestHeaders.fields())
-      for (const auto& value : field.values) appendLine(field.name, value);
+      field.forEachValue([&](const std::string& value) { appendLine(field.name, value); });
     const auto& extra = additional.fields();
     for (std::size_t i = 0; i < extra.size(); ++i) {
       const std::string& name = extra[i].name;
@@ -884,7 +924,7 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
     }
     if (!headers.contains("Expect")) headers.set("Expect", "");
     for (const auto& field : headers.fields())
-      for (const auto& value : field.values) appendLine(field.name, value);
+      field.forEachValue([&](const std::string& value) { appendLine(field.name, value); });
     hasAcceptEncoding = headers.contains("Accept-Encoding");
   }
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList);
@@ -967,7 +1007,7 @@ size_t Engine::Impl::onHeader(char* data, size_t size, size_t count, void* user)
     // An obsolete folded line continues the previous field.
     if (!t.responseHeaders.fields().empty()) {
       const auto& last = t.responseHeaders.fields().back();
-      auto values = last.values;
+      auto values = t.responseHeaders.values(last.name);
       values.back() += " " + std::string(trim(line));
       std::string name = last.name;
       t.responseHeaders.remove(name);
@@ -1058,11 +1098,7 @@ bool Engine::Impl::openDownloadFile(Transfer& t, bool append) {
 }
 
 void Engine::Impl::emitResponse(Transfer& t) {
-  auto session = t.session;
-  auto task = t.task;
-  auto runtime = t.runtime;
-  auto response = t.response;
-  emit(session, [session, task, runtime, response] {
+  emit(t.session, [session = t.session, task = t.task, runtime = t.runtime, response = t.response] {
     {
       std::lock_guard lock(runtime->mutex);
       if (runtime->gate == TaskRuntime::Gate::Open) runtime->gate = TaskRuntime::Gate::Waiting;
@@ -1086,10 +1122,7 @@ void Engine::Impl::emitResponse(Transfer& t) {
 void Engine::Impl::emitData(Transfer& t, std::shared_ptr<const Bytes> chunk) {
   auto size = static_cast<std::int64_t>(chunk->size());
   t.runtime->undeliveredBytes.fetch_add(size);
-  auto session = t.session;
-  auto task = t.task;
-  auto runtime = t.runtime;
-  emit(session, [this, session, task, runtime, chunk, size]() mutable {
+  emit(t.session, [this, session = t.session, task = t.task, runtime = t.runtime, chunk = std::move(chunk), size]() mutable {
     auto delivered = [this, task, runtime, size] {
       if (runtime->undeliveredBytes.fetch_sub(size) - size <= kDeliveryLowWater &&
           runtime->pausedForDelivery.exchange(false)) {
@@ -1150,15 +1183,24 @@ size_t Engine::Impl::onWrite(char* data, size_t size, size_t count, void* user) 
   }
   t.received += static_cast<std::int64_t>(length);
   SessionAccess::addBytesReceived(*t.task, t.received, t.expected);
+  auto chunk = std::make_shared<const Bytes>(data, data + length);
   if (t.cacheable) {
-    if (t.cacheCopy.size() + length <= kMaxCacheableBody) {
-      t.cacheCopy.insert(t.cacheCopy.end(), data, data + length);
-    } else {
+    std::size_t kept = t.cacheChunk ? t.cacheChunk->size() : t.cacheCopy.size();
+    if (kept + length > kMaxCacheableBody) {
       t.cacheable = false;
+      t.cacheChunk.reset();
       Bytes().swap(t.cacheCopy);
+    } else if (!t.cacheChunk && t.cacheCopy.empty()) {
+      t.cacheChunk = chunk;
+    } else {
+      if (t.cacheChunk) {
+        t.cacheCopy = *t.cacheChunk;
+        t.cacheChunk.reset();
+      }
+      t.cacheCopy.insert(t.cacheCopy.end(), data, data + length);
     }
   }
-  t.engine->emitData(t, std::make_shared<const Bytes>(data, data + length));
+  t.engine->emitData(t, std::move(chunk));
   return length;
 }
 
@@ -1339,11 +1381,9 @@ void Engine::Impl::finish(Transfer& t, CURLcode code) {
       std::filesystem::remove(path, ignored);
     });
   } else if (t.cacheable) {
-    auto session = t.session;
-    auto task = t.task;
-    auto runtime = t.runtime;
-    CachedUrlResponse proposed{t.response, std::make_shared<const Bytes>(std::move(t.cacheCopy))};
-    emit(session, [session, task, runtime, proposed]() mutable {
+    auto body = t.cacheChunk ? std::move(t.cacheChunk) : std::make_shared<const Bytes>(std::move(t.cacheCopy));
+    CachedUrlResponse proposed{t.response, std::move(body)};
+    emit(t.session, [session = t.session, task = t.task, runtime = t.runtime, proposed = std::move(proposed)]() mutable {
       runGated(
           runtime,
           [session = std::move(session), task = std::move(task), proposed = std::move(proposed)] {
@@ -1579,10 +1619,8 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error) {
     std::filesystem::remove(t.downloadPath(), ignored);
   }
   t.runtime->completionEmitted = true;
-  auto session = t.session;
-  auto task = t.task;
-  auto runtime = t.runtime;
-  emit(session, [session, task, runtime, error = std::move(error), url = std::move(t.url)]() mutable {
+  emit(t.session, [session = t.session, task = t.task, runtime = t.runtime, error = std::move(error),
+                   url = std::move(t.url)]() mutable {
     runGated(
         runtime,
         [session = std::move(session), task = std::move(task), runtime, error = std::move(error),
@@ -1611,7 +1649,13 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error) {
     }
   }
   if (t.headerList) curl_slist_free_all(t.headerList);
-  transfers.erase(t.task.get());  // destroys t
+  auto node = transfers.extract(t.task.get());
+  if (!spareTransfer) {
+    // Empties t (it lets go of its session and task) and keeps it for the next transfer.
+    *node.mapped() = Transfer{};
+    spareTransfer = std::move(node);
+  }
+  // Otherwise the node goes here, and t with it.
 }
 
 }  // namespace platform::detail

@@ -33,8 +33,32 @@ TEST(HttpHeaderFieldsTest, SetReplacesEveryValueAndFieldReadsInPlace) {
   EXPECT_EQ(fields.value("Accept"), "c");
   EXPECT_EQ(fields.fields()[0].name, "Accept");  // keeps its place and first spelling
   ASSERT_NE(fields.field("vary"), nullptr);
-  EXPECT_EQ(fields.field("vary")->values, std::vector<std::string>{"x"});
+  EXPECT_EQ(fields.field("vary")->value, "x");
+  EXPECT_EQ(fields.field("vary")->valueCount(), 1u);
   EXPECT_EQ(fields.field("Missing"), nullptr);
+}
+
+TEST(HttpHeaderFieldsTest, FurtherValuesKeepTheirOrderAndCountInEquality) {
+  HttpHeaderFields fields;
+  fields.add("Via", "1");
+  fields.add("via", "2");
+  fields.add("VIA", "3");
+  std::vector<std::string> visited;
+  fields.field("Via")->forEachValue([&](const std::string& value) { visited.push_back(value); });
+  EXPECT_EQ(visited, (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(fields.values("via"), visited);
+  EXPECT_EQ(fields.value("Via"), "1, 2, 3");
+
+  HttpHeaderFields other;
+  other.add("Via", "1");
+  other.add("Via", "2");
+  EXPECT_NE(fields, other);  // a value fewer
+  other.add("Via", "4");
+  EXPECT_NE(fields, other);  // a further value differs
+  other.set("Via", "1");
+  fields.set("Via", "1");  // drops the further values
+  EXPECT_EQ(fields, other);
+  EXPECT_EQ(fields.values("Via"), std::vector<std::string>{"1"});
 }
 
 TEST(HttpUrlResponseTest, RepeatedFieldsAreReadJoined) {

@@ -40,6 +40,7 @@ class Recorder : public UrlSessionDelegate {
   std::vector<UrlAuthenticationChallenge> challenges;
   std::vector<UrlRequest> proposedRedirects;
   bool cached = false;
+  Bytes cachedBody;  // the body willCacheResponse was offered
 
   std::function<void(const std::shared_ptr<const UrlResponse>&, std::function<void(UrlSessionResponseDisposition)>)>
       onResponse;
@@ -102,6 +103,7 @@ class Recorder : public UrlSessionDelegate {
   void willCacheResponse(const SessionPtr&, const TaskPtr&, const CachedUrlResponse& proposed,
                          std::function<void(std::optional<CachedUrlResponse>)> completion) override {
     cached = true;
+    if (proposed.data) cachedBody = *proposed.data;
     completion(proposed);
   }
   void didWriteData(const SessionPtr&, const DownloadTaskPtr&, std::int64_t, std::int64_t total,

@@ -1,6 +1,11 @@
 #include "platform/net/url_session.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -60,6 +65,107 @@ TEST_P(UrlSessionTest, DataTaskDeliversResponseDataAndOneCompletionInOrder) {
   EXPECT_EQ(task->state(), UrlSessionTaskState::Completed);
   EXPECT_EQ(task->countOfBytesReceived(), 11);
   EXPECT_FALSE(runMainLoopUntil([&] { return recorder->completions > 1; }, 0.05));
+}
+
+// Answers one connection on 127.0.0.1 with fixed bytes: for answers the HTTP server library does
+// not write, such as folded header lines.
+class RawResponseServer {
+ public:
+  explicit RawResponseServer(std::string response) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(listener_, 1), 0);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this, response = std::move(response)] {
+      pollfd ready{listener_, POLLIN, 0};
+      if (::poll(&ready, 1, 5000) <= 0) return;
+      int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) return;
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        pollfd in{client, POLLIN, 0};
+        if (::poll(&in, 1, 5000) <= 0) break;
+        ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(n));
+      }
+      (void)::send(client, response.data(), response.size(), MSG_NOSIGNAL);
+      ::close(client);
+    });
+  }
+  ~RawResponseServer() {
+    thread_.join();
+    ::close(listener_);
+  }
+  RawResponseServer(const RawResponseServer&) = delete;
+  RawResponseServer& operator=(const RawResponseServer&) = delete;
+
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// A field the server repeats keeps each value in order under its first spelling, and an obsolete
+// folded line continues the value before it.
+TEST_P(UrlSessionTest, RepeatedAndFoldedResponseFieldsKeepEveryValue) {
+  RawResponseServer server(
+      "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n"
+      "X-Folded: first\r\n  second\r\n"
+      "Vary: a\r\nvary: b\r\n"
+      "X-Multi: one\r\nX-Multi: two\r\n\tthree\r\n\r\nok");
+  auto recorder = std::make_shared<Recorder>();
+  auto session = makeSession(recorder);
+  session->dataTaskWithRequest(UrlRequest(url(server.url("/fields"))))->resume();
+  ASSERT_TRUE(recorder->waitForCompletion());
+
+  EXPECT_FALSE(recorder->error);
+  EXPECT_EQ(recorder->body(), "ok");
+  auto http = std::dynamic_pointer_cast<const HttpUrlResponse>(recorder->response);
+  ASSERT_TRUE(http);
+  const HttpHeaderFields& fields = http->allHeaderFields();
+  EXPECT_EQ(fields.value("x-folded"), "first second");
+  EXPECT_EQ(fields.values("VARY"), (std::vector<std::string>{"a", "b"}));
+  ASSERT_NE(fields.field("vary"), nullptr);
+  EXPECT_EQ(fields.field("vary")->name, "Vary");
+  EXPECT_EQ(fields.values("X-Multi"), (std::vector<std::string>{"one", "two three"}));
+  EXPECT_EQ(fields.value("X-Multi"), "one, two three");
+  EXPECT_EQ(fields.fields().back().name, "X-Multi");
+}
+
+// The body offered to willCacheResponse is the whole body, whether it came in one piece or many,
+// and a body over the limit is not offered.
+TEST_P(UrlSessionTest, TheBodyOfferedForCachingIsTheWholeBody) {
+  struct Case {
+    std::size_t length;
+    std::size_t chunkSize;
+    bool offered;
+  };
+  // libcurl hands a body of 200000 bytes over in several pieces.
+  for (const Case& c : {Case{5, 64, true}, Case{200000, 4096, true}, Case{600000, 65536, false}}) {
+    SCOPED_TRACE(c.length);
+    auto server = LoopbackServer::http();
+    server->on("GET", "/body", respond::largeBody(c.length, c.chunkSize));
+    auto recorder = std::make_shared<Recorder>();
+    auto session = makeSession(recorder);
+    session->dataTaskWithRequest(UrlRequest(url(server->url("/body"))))->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+
+    EXPECT_FALSE(recorder->error);
+    ASSERT_EQ(recorder->data.size(), c.length);
+    EXPECT_EQ(recorder->cached, c.offered);
+    if (c.offered) {
+      EXPECT_EQ(recorder->cachedBody, recorder->data);
+    }
+  }
 }
 
 // A fragment names a place in the document: the request goes out without it.
