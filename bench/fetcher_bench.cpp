@@ -2,20 +2,27 @@
 // delegate events on the main queue, completion on the main queue) and through plain libcurl on
 // one reused easy handle, against the same server. Prints the ratio of time per request.
 //
-// The fetcher's caller waits in two ways: turning the main run loop without pause, as a busy main
-// thread does (ratio "fetcher-get"), and sleeping in the run loop until the response wakes it
-// (ratio "fetcher-get-sleeping-wait"). A main-queue session's transfers run on the main run loop,
-// which sleeps in poll() on the connection, as plain libcurl does inside its own poll on the calling
-// thread.
+// The fetcher's caller waits in two ways:
+// - turning the main run loop without pause, as a busy main thread does (ratio "fetcher-get"); the
+//   caller and the server then each keep a CPU of their own;
+// - sleeping in the run loop until the response wakes it (ratio "fetcher-get-sleeping-wait-one-cpu"),
+//   as plain libcurl sleeps in its own poll on the calling thread. A main-queue session's transfers
+//   run on the main run loop, which sleeps in poll() on the connection. Both peers of this pair run
+//   with every thread of the process on one CPU: a request then costs the client's and the server's
+//   work and nothing else. Let free, each wake-up may land on another idle CPU, and on a virtual
+//   machine whose virtual CPUs share fewer cores such a wake-up costs the hypervisor's scheduling,
+//   which dwarfs and scatters what either client does; that figure is printed as a note only.
 //
 // On a loaded machine one run of each says little, so the program runs several rounds; each round
-// runs plain libcurl and both fetcher variants one after the other (the peer first in even rounds,
-// last in odd ones), 2 000 requests each, and each printed ratio is the median of the per-round
-// ratios.
+// runs every pair one after the other (the peer first in even rounds, last in odd ones), 2 000
+// requests each, and each printed ratio is the median of the per-round ratios.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <sched.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <utility>
 #include <vector>
@@ -34,6 +41,33 @@ namespace {
 
 constexpr int kRequests = 2000;
 constexpr int kRounds = 7;
+
+// While it lives, every thread of the process runs on the CPU the constructing thread is on; each
+// thread gets its former CPU set back at the end.
+class ProcessOnOneCpu {
+ public:
+  ProcessOnOneCpu() {
+    const int cpu = sched_getcpu();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu < 0 ? 0 : cpu, &one);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+      const pid_t thread = static_cast<pid_t>(std::stol(entry.path().filename().string()));
+      cpu_set_t former;
+      if (sched_getaffinity(thread, sizeof former, &former) == 0 && sched_setaffinity(thread, sizeof one, &one) == 0)
+        saved_.emplace_back(thread, former);
+    }
+  }
+  ~ProcessOnOneCpu() {
+    for (const auto& [thread, former] : saved_) sched_setaffinity(thread, sizeof former, &former);
+  }
+  ProcessOnOneCpu(const ProcessOnOneCpu&) = delete;
+  ProcessOnOneCpu& operator=(const ProcessOnOneCpu&) = delete;
+
+ private:
+  std::vector<std::pair<pid_t, cpu_set_t>> saved_;
+};
 
 testserver::LoopbackServer& server() {
   static auto instance = [] {
@@ -114,7 +148,12 @@ struct FetcherClient {
   }
 };
 
-void FetcherGet(benchmark::State& state, bool spin) {
+enum class Wait { Spin, Sleep, SleepOnOneCpu };
+
+void FetcherGet(benchmark::State& state, Wait wait) {
+  std::optional<ProcessOnOneCpu> pinned;
+  if (wait == Wait::SleepOnOneCpu) pinned.emplace();
+  const bool spin = wait == Wait::Spin;
   FetcherClient client;
   client.get(spin);  // opens the connection
   for (auto _ : state) {
@@ -127,7 +166,9 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-void CurlGet(benchmark::State& state) {
+void CurlGet(benchmark::State& state, bool onOneCpu) {
+  std::optional<ProcessOnOneCpu> pinned;
+  if (onOneCpu) pinned.emplace();
   CURL* easy = curl_easy_init();
   std::string url = server().url("/small");
   std::string body;
@@ -153,27 +194,39 @@ std::string runName(int round, const char* what) {
   return roundName(round, what) + "/iterations:" + std::to_string(kRequests);
 }
 
+using BenchmarkFunction = void (*)(benchmark::State&);
+
+void fetcherSpin(benchmark::State& s) { FetcherGet(s, Wait::Spin); }
+void fetcherSleep(benchmark::State& s) { FetcherGet(s, Wait::Sleep); }
+void fetcherSleepOnOneCpu(benchmark::State& s) { FetcherGet(s, Wait::SleepOnOneCpu); }
+void curlAnyCpu(benchmark::State& s) { CurlGet(s, false); }
+void curlOnOneCpu(benchmark::State& s) { CurlGet(s, true); }
+
+// One group of a round: our variants and the peer they are compared with, the peer first in even
+// rounds and last in odd ones.
+void registerGroup(int round, std::vector<std::pair<const char*, BenchmarkFunction>> ours,
+                   std::pair<const char*, BenchmarkFunction> peer) {
+  auto add = [round](const std::pair<const char*, BenchmarkFunction>& entry) {
+    benchmark::RegisterBenchmark(roundName(round, entry.first).c_str(), entry.second)
+        ->Iterations(kRequests)
+        ->Unit(benchmark::kMicrosecond);
+  };
+  if (round % 2 == 0) add(peer);
+  for (const auto& entry : ours) add(entry);
+  if (round % 2 == 1) add(peer);
+}
+
 void registerRounds() {
   for (int round = 0; round < kRounds; ++round) {
-    auto curl = [round] {
-      benchmark::RegisterBenchmark(roundName(round, "CurlGet").c_str(), CurlGet)
-          ->Iterations(kRequests)
-          ->Unit(benchmark::kMicrosecond);
-    };
-    if (round % 2 == 0) curl();
-    benchmark::RegisterBenchmark(roundName(round, "FetcherGet/spin").c_str(), FetcherGet, true)
-        ->Iterations(kRequests)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(roundName(round, "FetcherGet/sleep").c_str(), FetcherGet, false)
-        ->Iterations(kRequests)
-        ->Unit(benchmark::kMicrosecond);
-    if (round % 2 == 1) curl();
+    registerGroup(round, {{"FetcherGet/spin", fetcherSpin}, {"FetcherGet/sleep", fetcherSleep}},
+                  {"CurlGet", curlAnyCpu});
+    registerGroup(round, {{"FetcherGet/sleep/oneCpu", fetcherSleepOnOneCpu}}, {"CurlGet/oneCpu", curlOnOneCpu});
   }
 }
 
-std::vector<std::pair<std::string, std::string>> roundPairs(const char* ours) {
+std::vector<std::pair<std::string, std::string>> roundPairs(const char* ours, const char* peer) {
   std::vector<std::pair<std::string, std::string>> pairs;
-  for (int round = 0; round < kRounds; ++round) pairs.emplace_back(runName(round, ours), runName(round, "CurlGet"));
+  for (int round = 0; round < kRounds; ++round) pairs.emplace_back(runName(round, ours), runName(round, peer));
   return pairs;
 }
 
@@ -185,7 +238,9 @@ int main(int argc, char** argv) {
   registerRounds();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printMedianRatio("fetcher-get-sleeping-wait", roundPairs("FetcherGet/sleep"));
-  reporter.printMedianRatio("fetcher-get", roundPairs("FetcherGet/spin"));
+  reporter.printMedianRatio("fetcher-get", roundPairs("FetcherGet/spin", "CurlGet"));
+  reporter.printMedianRatio("fetcher-get-sleeping-wait-one-cpu", roundPairs("FetcherGet/sleep/oneCpu", "CurlGet/oneCpu"));
+  if (const double free = reporter.medianRatio(roundPairs("FetcherGet/sleep", "CurlGet")); free > 0)
+    std::printf("note: fetcher-get-sleeping-wait on any CPU (scheduling-bound, not a target) %.3f\n", free);
   return 0;
 }

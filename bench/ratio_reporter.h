@@ -40,19 +40,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return true;
   }
 
-  // Prints "ratio: <what> <median of ours/peer over the rounds>", each round being one pair of
-  // benchmarks (ours, peer) that ran one after the other; rounds where either is missing are left
-  // out. Returns whether it printed.
-  bool printMedianRatio(const char* what, const std::vector<std::pair<std::string, std::string>>& rounds) const {
+  // The median of ours/peer over the rounds, each round being one pair of benchmarks (ours, peer)
+  // that ran one after the other; rounds where either is missing are left out. 0 when none ran.
+  double medianRatio(const std::vector<std::pair<std::string, std::string>>& rounds) const {
     std::vector<double> ratios;
     for (const auto& [ours, peer] : rounds) {
       auto a = times_.find(ours), b = times_.find(peer);
       if (a != times_.end() && b != times_.end() && b->second > 0) ratios.push_back(a->second / b->second);
     }
-    if (ratios.empty()) return false;
+    if (ratios.empty()) return 0;
     std::sort(ratios.begin(), ratios.end());
     const std::size_t n = ratios.size();
-    const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+  }
+
+  // Prints "ratio: <what> <medianRatio(rounds)>"; returns whether any round ran.
+  bool printMedianRatio(const char* what, const std::vector<std::pair<std::string, std::string>>& rounds) const {
+    const double median = medianRatio(rounds);
+    if (median <= 0) return false;
     std::printf("ratio: %s %.3f\n", what, median);
     return true;
   }
