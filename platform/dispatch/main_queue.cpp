@@ -36,17 +36,20 @@ void MainQueue::async(std::function<void()> block) {
 }
 
 void MainQueue::drain() {
-  std::size_t count;
-  {
-    std::lock_guard lock(mutex_);
-    count = blocks_.size();
-  }
-  for (std::size_t i = 0; i < count; ++i) {
+  // Counted with the first block taken, so that a turn with one block locks once.
+  std::size_t left = 0;
+  bool first = true;
+  while (first || left > 0) {
     std::function<void()> block;
     bool more;
     {
       std::lock_guard lock(mutex_);
-      if (blocks_.empty()) return;
+      if (first) {
+        left = blocks_.size();
+        first = false;
+      }
+      if (left == 0 || blocks_.empty()) return;
+      --left;
       block = std::move(blocks_.front());
       blocks_.pop_front();
       more = !blocks_.empty();

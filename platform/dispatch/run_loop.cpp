@@ -45,24 +45,47 @@ unsigned readinessOf(short revents) {
   return what;
 }
 
-// Pops the innermost running mode when a run ends, also when a handler throws through it.
+}  // namespace
+
+// What one pass of a run works on. Kept by the run across its passes so that a pass allocates
+// nothing; each run has its own, as a handler may run the loop again.
+struct RunLoop::Pass {
+  MonotonicTime now;
+  boost::container::small_vector<std::shared_ptr<Timer>, 4> dueTimers;
+  boost::container::small_vector<pollfd, 8> pollFds;
+  boost::container::small_vector<FdEntry, 8> fds;
+  // fdRemovals_ when `fds` was listed.
+  std::uint64_t fdRemovals = 0;
+  // `fds` holds what the last wait found ready; otherwise the pass polls them without waiting.
+  bool polled = false;
+};
+
+namespace {
+
+// Pops the innermost running mode when a run ends, also when a handler throws through it. The
+// outer run, if any, then looks at its sources again: the inner one may have cleared the flag.
 class RunningModeScope {
  public:
-  RunningModeScope(std::mutex& mutex, std::vector<const std::string*>& modes) : mutex_(mutex), modes_(modes) {}
+  RunningModeScope(std::unique_lock<std::mutex>& lock, std::vector<const std::string*>& modes,
+                   std::atomic<bool>& sourcesSignalled)
+      : lock_(lock), modes_(modes), sourcesSignalled_(sourcesSignalled) {}
   ~RunningModeScope() {
-    std::lock_guard lock(mutex_);
+    if (!lock_.owns_lock()) lock_.lock();
     modes_.pop_back();
+    sourcesSignalled_.store(true);
   }
 
  private:
-  std::mutex& mutex_;
+  std::unique_lock<std::mutex>& lock_;
   std::vector<const std::string*>& modes_;
+  std::atomic<bool>& sourcesSignalled_;
 };
 
 }  // namespace
 
 RunLoop::RunLoop(Passkey, pid_t thread) : thread_(thread), wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
   commonModes_.insert(kRunLoopDefaultMode);
+  modes_[kRunLoopDefaultMode].isCommon = true;
 }
 
 RunLoop::~RunLoop() {
@@ -101,87 +124,108 @@ RunLoopResult RunLoop::runUntilDate(Date limit, std::string_view mode) {
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds, std::string_view mode) {
+  if (condition()) return true;
   const std::string modeName(mode);
-  const MonotonicTime deadline = deadlineAfter(timeoutSeconds);
-  for (;;) {
-    if (condition()) return true;
-    const MonotonicTime now = MonotonicClock::now();
-    if (now >= deadline) return false;
-    const MonotonicTime sliceEnd = std::min(deadline, now + kConditionPollInterval);
-    if (run(modeName, sliceEnd, ReturnAfter::AnyWork) == RunLoopResult::Finished) waitForWakeUp(sliceEnd);
-  }
+  return run(modeName, deadlineAfter(timeoutSeconds), ReturnAfter::Deadline, &condition) ==
+         RunLoopResult::HandledSource;
 }
 
-RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, ReturnAfter returnAfter) {
+RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, ReturnAfter returnAfter,
+                           const std::function<bool()>* condition) {
   assertOwnThread("RunLoop::run");
   PLATFORM_ASSERT(mode != kRunLoopCommonModes, "kRunLoopCommonModes names a set of modes; run in one of them.");
-  const ModeItems* items;
-  {
-    std::lock_guard lock(mutex_);
-    // An empty entry is the same as none, and entries are never erased: the reference stays valid.
-    items = &modes_[mode];
-    if (isEmptyLocked(mode, *items)) return RunLoopResult::Finished;
-    runningModes_.push_back(&mode);
-  }
-  RunningModeScope scope(mutex_, runningModes_);
-  // Descriptors found ready by the last wait, handled at the start of the next pass; nullopt when
-  // the pass did not follow a poll() (the pass then polls them without waiting).
-  std::optional<std::vector<FdReady>> ready;
+  std::unique_lock lock(mutex_);
+  // An empty entry is the same as none, and entries are never erased: the reference stays valid.
+  const ModeItems& items = modes_[mode];
+  if (!condition && isEmptyLocked(mode, items)) return RunLoopResult::Finished;
+  runningModes_.push_back(&mode);
+  RunningModeScope scope(lock, runningModes_, sourcesSignalled_);
+  // Sources signalled while the loop ran in another mode are looked at in this one.
+  sourcesSignalled_.store(true);
+  // When the condition is checked next without any work done.
+  MonotonicTime checkAt = MonotonicTime::max();
+  if (condition) checkAt = std::min(deadline, MonotonicClock::now() + kConditionPollInterval);
+  Pass pass;
   for (;;) {
-    bool handled = performBlocks(mode);
-    const bool fired = fireTimers(*items);
-    handled = performFdSources(mode, ready) || handled;
-    ready.reset();
-    handled = performSources(*items) || handled;
-    handled = performBlocks(mode) || handled;
+    // mutex_ is held here.
+    preparePassLocked(pass, mode, items);
+    lock.unlock();
+    bool handled = performBlocks(mode, items);
+    const bool fired = fireTimers(pass);
+    handled = performFdSources(pass, mode, items) || handled;
+    handled = performSources(items) || handled;
+    handled = performBlocks(mode, items) || handled;
 
-    std::unique_lock lock(mutex_);
+    if (condition) {
+      const MonotonicTime now = MonotonicClock::now();
+      if (handled || fired || now >= checkAt) {
+        if ((*condition)()) return RunLoopResult::HandledSource;
+        if (now >= deadline) return RunLoopResult::TimedOut;
+        checkAt = std::min(deadline, now + kConditionPollInterval);
+      }
+    }
+
+    lock.lock();
     if (stopRequested_) {
       stopRequested_ = false;
-      return RunLoopResult::Stopped;
+      if (!condition) return RunLoopResult::Stopped;
+      // A run until a condition only checks it once more.
+      checkAt = MonotonicTime::min();
+      continue;
     }
-    if (returnAfter != ReturnAfter::Deadline && (handled || (fired && returnAfter == ReturnAfter::AnyWork)))
-      return RunLoopResult::HandledSource;
+    if (returnAfter == ReturnAfter::HandledSource && handled) return RunLoopResult::HandledSource;
     const MonotonicTime now = MonotonicClock::now();
-    if (now >= deadline) return RunLoopResult::TimedOut;
-    if (isEmptyLocked(mode, *items)) return RunLoopResult::Finished;
-    if (hasReadyWorkLocked(mode, *items, now)) continue;
-    const MonotonicTime wakeAt = std::min(deadline, nextTimerFireLocked(*items));
-    ready = waitLocked(lock, wakeAt, &mode);
+    if (!condition) {
+      if (now >= deadline) return RunLoopResult::TimedOut;
+      if (isEmptyLocked(mode, items)) return RunLoopResult::Finished;
+    } else if (now >= checkAt) {
+      continue;
+    }
+    if (hasReadyWorkLocked(mode, items, now)) continue;
+    const MonotonicTime wakeAt = std::min({deadline, checkAt, nextTimerFireLocked(items)});
+    pass.polled = waitLocked(lock, wakeAt, pass, mode, items.isCommon);
   }
 }
 
-void RunLoop::waitForWakeUp(MonotonicTime until) {
-  std::unique_lock lock(mutex_);
-  waitLocked(lock, until, nullptr);
+void RunLoop::preparePassLocked(Pass& pass, const std::string& mode, const ModeItems& items) {
+  pass.now = MonotonicClock::now();
+  pass.dueTimers.clear();
+  for (const auto& timer : items.timers)
+    if (timer->pendingFireTime() <= pass.now) pass.dueTimers.push_back(timer);
+  if (!pass.polled) {
+    pass.pollFds.clear();
+    listFdSourcesLocked(pass, 0, mode, items.isCommon);
+  }
 }
 
-std::optional<std::vector<RunLoop::FdReady>> RunLoop::waitLocked(std::unique_lock<std::mutex>& lock,
-                                                                 MonotonicTime until, const std::string* mode) {
-  std::vector<FdReady> ready;
+void RunLoop::listFdSourcesLocked(Pass& pass, std::size_t first, const std::string& mode, bool common) {
+  pass.pollFds.resize(first);
+  pass.fds.clear();
+  for (const auto& source : fdSources_) {
+    if (!fdSourceMatchesLocked(source, mode, common)) continue;
+    short events = 0;
+    if (source.events & kFdReadable) events |= POLLIN;
+    if (source.events & kFdWritable) events |= POLLOUT;
+    pass.pollFds.push_back(pollfd{source.fd, events, 0});
+    pass.fds.push_back(FdEntry{source.id, 0, source.handler});
+  }
+  pass.fdRemovals = fdRemovals_.load();
+}
+
+bool RunLoop::waitLocked(std::unique_lock<std::mutex>& lock, MonotonicTime until, Pass& pass,
+                         const std::string& mode, bool common) {
   // Announced before the flags are read: a waker either sees the loop waiting and writes wakeFd_,
   // or set its flag before it was read here.
   waiting_.store(true);
   if (wakeRequested_.load() || stopRequested_) {
     waiting_.store(false);
     wakeRequested_.store(false);
-    return std::nullopt;
+    return false;
   }
-  std::vector<pollfd>& fds = pollScratch_;
-  std::vector<FdSourceId>& ids = pollIdScratch_;
-  fds.clear();
-  ids.clear();
-  if (wakeFd_ >= 0) fds.push_back(pollfd{wakeFd_, POLLIN, 0});
-  if (mode) {
-    for (const auto& source : fdSources_) {
-      if (!fdSourceMatchesLocked(source, *mode)) continue;
-      short events = 0;
-      if (source.events & kFdReadable) events |= POLLIN;
-      if (source.events & kFdWritable) events |= POLLOUT;
-      fds.push_back(pollfd{source.fd, events, 0});
-      ids.push_back(source.id);
-    }
-  }
+  const std::size_t first = wakeFd_ >= 0 ? 1 : 0;
+  pass.pollFds.clear();
+  if (first == 1) pass.pollFds.push_back(pollfd{wakeFd_, POLLIN, 0});
+  listFdSourcesLocked(pass, first, mode, common);
   lock.unlock();
   MonotonicTime limit = until;
   if (wakeFd_ < 0) limit = std::min(limit, MonotonicClock::now() + std::chrono::milliseconds(1));
@@ -194,24 +238,28 @@ std::optional<std::vector<RunLoop::FdReady>> RunLoop::waitLocked(std::unique_loc
     timeout.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
     timeoutPointer = &timeout;
   }
-  const int count = ::ppoll(fds.data(), fds.size(), timeoutPointer, nullptr);
-  const std::size_t first = wakeFd_ >= 0 ? 1 : 0;
+  const int count = ::ppoll(pass.pollFds.data(), pass.pollFds.size(), timeoutPointer, nullptr);
+  std::size_t kept = 0;
   if (count > 0) {
-    if (first == 1 && fds[0].revents != 0) {
+    if (first == 1 && pass.pollFds[0].revents != 0) {
       std::uint64_t value = 0;
       while (::read(wakeFd_, &value, sizeof value) < 0 && errno == EINTR) {
       }
     }
-    for (std::size_t i = first; i < fds.size(); ++i) {
-      const short revents = fds[i].revents;
+    for (std::size_t i = first; i < pass.pollFds.size(); ++i) {
+      const short revents = pass.pollFds[i].revents;
       if (revents == 0) continue;
-      ready.push_back(FdReady{ids[i - first], readinessOf(revents)});
+      FdEntry& entry = pass.fds[i - first];
+      entry.ready = readinessOf(revents);
+      if (kept != i - first) pass.fds[kept] = std::move(entry);
+      ++kept;
     }
   }
+  pass.fds.resize(kept);
   lock.lock();
   waiting_.store(false);
   wakeRequested_.store(false);
-  return ready;
+  return true;
 }
 
 void RunLoop::writeWakeFd() {
@@ -226,75 +274,77 @@ void RunLoop::signalWakeUp() {
   if (waiting_.load()) writeWakeFd();
 }
 
-bool RunLoop::performFdSources(const std::string& mode, std::optional<std::vector<FdReady>>& polled) {
-  std::vector<FdReady> ready;
-  if (polled) {
-    ready = std::move(*polled);
-  } else {
+void RunLoop::sourceSignalled() {
+  sourcesSignalled_.store(true);
+  signalWakeUp();
+}
+
+bool RunLoop::performFdSources(Pass& pass, const std::string& mode, const ModeItems& items) {
+  if (!pass.polled) {
     // Not right after a wait: look at the descriptors without waiting, so that a loop that never
     // sleeps still serves them.
-    std::vector<pollfd>& fds = pollScratch_;
-    std::vector<FdSourceId>& ids = pollIdScratch_;
-    fds.clear();
-    ids.clear();
-    {
-      std::lock_guard lock(mutex_);
-      for (const auto& source : fdSources_) {
-        if (!fdSourceMatchesLocked(source, mode)) continue;
-        short events = 0;
-        if (source.events & kFdReadable) events |= POLLIN;
-        if (source.events & kFdWritable) events |= POLLOUT;
-        fds.push_back(pollfd{source.fd, events, 0});
-        ids.push_back(source.id);
-      }
+    if (pass.pollFds.empty() || ::poll(pass.pollFds.data(), pass.pollFds.size(), 0) <= 0) {
+      pass.fds.clear();
+      return false;
     }
-    if (fds.empty() || ::poll(fds.data(), fds.size(), 0) <= 0) return false;
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-      const short revents = fds[i].revents;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pass.pollFds.size(); ++i) {
+      const short revents = pass.pollFds[i].revents;
       if (revents == 0) continue;
-      ready.push_back(FdReady{ids[i], readinessOf(revents)});
+      pass.fds[i].ready = readinessOf(revents);
+      if (kept != i) pass.fds[kept] = std::move(pass.fds[i]);
+      ++kept;
     }
+    pass.fds.resize(kept);
   }
+  pass.polled = false;
   bool handled = false;
-  for (const auto& entry : ready) {
-    std::shared_ptr<const std::function<void(unsigned)>> handler;
-    {
-      // Looked up again for each: an earlier handler may have removed this source.
+  for (std::size_t i = 0; i < pass.fds.size(); ++i) {
+    if (fdRemovals_.load() != pass.fdRemovals) {
+      // A source was removed since the list was made, maybe by an earlier handler: the rest are
+      // looked up again.
       std::lock_guard lock(mutex_);
-      auto found = std::find_if(fdSources_.begin(), fdSources_.end(),
-                                [&](const FdSource& source) { return source.id == entry.id; });
-      if (found == fdSources_.end() || !fdSourceMatchesLocked(*found, mode)) continue;
-      handler = found->handler;
+      for (std::size_t j = i; j < pass.fds.size(); ++j) {
+        FdEntry& entry = pass.fds[j];
+        auto found = std::find_if(fdSources_.begin(), fdSources_.end(),
+                                  [&](const FdSource& source) { return source.id == entry.id; });
+        if (found == fdSources_.end() || !fdSourceMatchesLocked(*found, mode, items.isCommon)) entry.handler.reset();
+      }
+      pass.fdRemovals = fdRemovals_.load();
     }
-    (*handler)(entry.ready);
+    // Held while it runs: the handler may remove its own source.
+    const auto handler = std::move(pass.fds[i].handler);
+    if (!handler) continue;
+    (*handler)(pass.fds[i].ready);
     handled = true;
   }
+  pass.fds.clear();
   return handled;
 }
 
-bool RunLoop::performBlocks(const std::string& mode) {
+bool RunLoop::performBlocks(const std::string& mode, const ModeItems& items) {
   // Only blocks queued before this pass run in it, so a block that queues itself cannot starve the
   // rest of the loop.
   // Most passes find no block: answered without the lock. A block queued just after this read
   // has set wakeRequested_, so the loop passes again before it sleeps.
   if (queuedBlocks_.load() == 0) return false;
-  std::uint64_t last;
-  {
-    std::lock_guard lock(mutex_);
-    if (blocks_.empty()) return false;
-    last = blocks_.back().sequence;
-  }
+  std::optional<std::uint64_t> last;
   bool ran = false;
   for (;;) {
     std::function<void()> block;
     {
       std::lock_guard lock(mutex_);
+      if (blocks_.empty()) break;
+      if (!last) last = blocks_.back().sequence;
       auto it = std::find_if(blocks_.begin(), blocks_.end(), [&](const PendingBlock& pending) {
-        return pending.sequence <= last && blockMatchesLocked(pending, mode);
+        return pending.sequence <= *last && blockMatchesLocked(pending, mode, items.isCommon);
       });
       if (it == blocks_.end()) break;
       block = std::move(it->block);
-      blocks_.erase(it);
+      if (it == blocks_.begin())
+        blocks_.pop_front();
+      else
+        blocks_.erase(it);
       queuedBlocks_.store(blocks_.size());
     }
     block();
@@ -303,30 +353,32 @@ bool RunLoop::performBlocks(const std::string& mode) {
   return ran;
 }
 
-bool RunLoop::fireTimers(const ModeItems& items) {
-  const MonotonicTime now = MonotonicClock::now();
-  boost::container::small_vector<std::shared_ptr<Timer>, 4> due;
-  {
-    std::lock_guard lock(mutex_);
-    for (const auto& timer : items.timers)
-      if (timer->pendingFireTime() <= now) due.push_back(timer);
-  }
+bool RunLoop::fireTimers(Pass& pass) {
+  auto& due = pass.dueTimers;
   if (due.empty()) return false;
-  if (due.size() == 1) return due.front()->fireIfDue(now);
-  // Earliest fire date first; equal dates in the order the timers were scheduled.
-  std::vector<std::pair<MonotonicTime, std::uint64_t>> keys;
-  std::vector<std::size_t> order(due.size());
-  for (std::size_t i = 0; i < due.size(); ++i) {
-    keys.emplace_back(due[i]->pendingFireTime(), due[i]->sequence());
-    order[i] = i;
-  }
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  const MonotonicTime now = pass.now;
   bool fired = false;
-  for (std::size_t index : order) fired = due[index]->fireIfDue(now) || fired;
+  if (due.size() == 1) {
+    fired = due.front()->fireIfDue(now);
+  } else {
+    // Earliest fire date first; equal dates in the order the timers were scheduled.
+    std::vector<std::pair<MonotonicTime, std::uint64_t>> keys;
+    std::vector<std::size_t> order(due.size());
+    for (std::size_t i = 0; i < due.size(); ++i) {
+      keys.emplace_back(due[i]->pendingFireTime(), due[i]->sequence());
+      order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    for (std::size_t index : order) fired = due[index]->fireIfDue(now) || fired;
+  }
+  due.clear();
   return fired;
 }
 
 bool RunLoop::performSources(const ModeItems& items) {
+  // Cleared before the sources are read: a signal after this read sets it again.
+  if (!sourcesSignalled_.load()) return false;
+  sourcesSignalled_.store(false);
   boost::container::small_vector<std::shared_ptr<RunLoopSource>, 4> sources;
   {
     std::lock_guard lock(mutex_);
@@ -347,32 +399,32 @@ bool RunLoop::performSources(const ModeItems& items) {
 
 // --- State checks (mutex_ held)
 
-bool RunLoop::blockMatchesLocked(const PendingBlock& block, const std::string& mode) const {
-  if (block.common) return commonModes_.contains(mode);
+bool RunLoop::blockMatchesLocked(const PendingBlock& block, const std::string& mode, bool common) const {
+  if (block.common) return common;
   return std::any_of(block.modes.begin(), block.modes.end(), [&](const std::string& blockMode) {
-    return blockMode == mode || (blockMode == kRunLoopCommonModes && commonModes_.contains(mode));
+    return blockMode == mode || (common && blockMode == kRunLoopCommonModes);
   });
 }
 
-bool RunLoop::fdSourceMatchesLocked(const FdSource& source, const std::string& mode) const {
-  return source.mode == mode || (source.mode == kRunLoopCommonModes && commonModes_.contains(mode));
+bool RunLoop::fdSourceMatchesLocked(const FdSource& source, const std::string& mode, bool common) const {
+  return source.common ? common : source.mode == mode;
 }
 
 bool RunLoop::isEmptyLocked(const std::string& mode, const ModeItems& items) const {
   if (!items.sources.empty() || !items.timers.empty()) return false;
   if (std::any_of(fdSources_.begin(), fdSources_.end(),
-                  [&](const FdSource& source) { return fdSourceMatchesLocked(source, mode); }))
+                  [&](const FdSource& source) { return fdSourceMatchesLocked(source, mode, items.isCommon); }))
     return false;
   return std::none_of(blocks_.begin(), blocks_.end(),
-                      [&](const PendingBlock& block) { return blockMatchesLocked(block, mode); });
+                      [&](const PendingBlock& block) { return blockMatchesLocked(block, mode, items.isCommon); });
 }
 
 bool RunLoop::hasReadyWorkLocked(const std::string& mode, const ModeItems& items, MonotonicTime now) const {
   if (std::any_of(blocks_.begin(), blocks_.end(),
-                  [&](const PendingBlock& block) { return blockMatchesLocked(block, mode); }))
+                  [&](const PendingBlock& block) { return blockMatchesLocked(block, mode, items.isCommon); }))
     return true;
-  for (const auto& source : items.sources)
-    if (source->isSignalled()) return true;
+  // Set again by any signal since this pass looked at its sources.
+  if (sourcesSignalled_.load()) return true;
   return nextTimerFireLocked(items) <= now;
 }
 
@@ -414,9 +466,11 @@ void RunLoop::addCommonMode(std::string_view mode) {
   std::lock_guard lock(mutex_);
   if (!commonModes_.emplace(mode).second) return;
   auto& items = modes_[std::string(mode)];
+  items.isCommon = true;
   for (const auto& source : commonItems_.sources) addOnce(items.sources, source);
   for (const auto& timer : commonItems_.timers) addOnce(items.timers, timer);
-  signalWakeUp();
+  // A running loop looks at the sources the mode has gained.
+  sourceSignalled();
 }
 
 std::vector<std::string> RunLoop::commonModes() const {
@@ -431,7 +485,8 @@ void RunLoop::addSource(const std::shared_ptr<RunLoopSource>& source, std::strin
   std::lock_guard lock(mutex_);
   if (mode == kRunLoopCommonModes) addOnce(commonItems_.sources, source);
   for (const auto& target : targetModesLocked(mode)) addOnce(modes_[target].sources, source);
-  signalWakeUp();
+  // The source may have been signalled before it was added.
+  sourceSignalled();
 }
 
 void RunLoop::removeSource(const std::shared_ptr<RunLoopSource>& source, std::string_view mode) {
@@ -464,7 +519,8 @@ FdSourceId RunLoop::addFdSource(int fd, unsigned events, std::function<void(unsi
   PLATFORM_ASSERT(handler != nullptr, "An fd source needs a handler.");
   std::lock_guard lock(mutex_);
   const FdSourceId id = nextFdSourceId_++;
-  fdSources_.push_back(FdSource{id, fd, events & (kFdReadable | kFdWritable), std::string(mode),
+  fdSources_.push_back(FdSource{id, fd, events & (kFdReadable | kFdWritable), mode == kRunLoopCommonModes,
+                                std::string(mode),
                                 std::make_shared<const std::function<void(unsigned)>>(std::move(handler))});
   // The loop's own thread polls the new descriptor at its next wait anyway.
   if (cachedCurrentThreadId() != thread_) signalWakeUp();
@@ -473,7 +529,8 @@ FdSourceId RunLoop::addFdSource(int fd, unsigned events, std::function<void(unsi
 
 void RunLoop::removeFdSource(FdSourceId id) {
   std::lock_guard lock(mutex_);
-  std::erase_if(fdSources_, [id](const FdSource& source) { return source.id == id; });
+  if (std::erase_if(fdSources_, [id](const FdSource& source) { return source.id == id; }) == 0) return;
+  fdRemovals_.store(fdRemovals_.load() + 1);
   // A loop asleep in poll() on the descriptor polls again without it.
   if (cachedCurrentThreadId() != thread_) signalWakeUp();
 }

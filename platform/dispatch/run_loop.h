@@ -126,22 +126,26 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   friend class RunLoopSource;
   friend class Timer;
 
-  enum class ReturnAfter { Deadline, HandledSource, AnyWork };
+  enum class ReturnAfter { Deadline, HandledSource };
 
   struct ModeItems {
     std::vector<std::shared_ptr<RunLoopSource>> sources;
     std::vector<std::shared_ptr<Timer>> timers;
+    bool isCommon = false;  // the mode is one of the common modes
   };
   struct FdSource {
     FdSourceId id;
     int fd;
     unsigned events;
+    bool common;       // added for kRunLoopCommonModes
     std::string mode;  // a mode or kRunLoopCommonModes
     std::shared_ptr<const std::function<void(unsigned)>> handler;
   };
-  struct FdReady {
+  // A descriptor a pass looks at: its handler, copied when the list was made, and what is ready.
+  struct FdEntry {
     FdSourceId id;
     unsigned ready;
+    std::shared_ptr<const std::function<void(unsigned)>> handler;  // null once removed
   };
   struct PendingBlock {
     std::uint64_t sequence;
@@ -149,32 +153,41 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
     std::vector<std::string> modes;
     std::function<void()> block;
   };
+  struct Pass;
 
-  RunLoopResult run(const std::string& mode, MonotonicTime deadline, ReturnAfter returnAfter);
+  // Runs passes in `mode`. With a `condition`, the run ends only when the condition holds (checked
+  // after every pass that did work and at least every kConditionPollInterval) or at the deadline:
+  // stops are consumed, and an empty mode is waited in.
+  RunLoopResult run(const std::string& mode, MonotonicTime deadline, ReturnAfter returnAfter,
+                    const std::function<bool()>* condition = nullptr);
   void assertOwnThread(const char* what) const;
-  // Waits until woken, stopped or `until`.
-  void waitForWakeUp(MonotonicTime until);
-  // Sleeps until woken, stopped, `until` or, when `mode` is given, one of its descriptors is
-  // ready; `lock` holds mutex_. Returns the ready descriptors, or nullopt when it did not poll
-  // (a wake-up was already pending).
-  std::optional<std::vector<FdReady>> waitLocked(std::unique_lock<std::mutex>& lock, MonotonicTime until,
-                                                 const std::string* mode);
+  // Gathers under mutex_ what the pass in `mode` works on: the due timers and, unless the last
+  // wait found them, the descriptors to look at.
+  void preparePassLocked(Pass& pass, const std::string& mode, const ModeItems& items);
+  // Lists the descriptors of `mode` in `pass` (pollfds after the first `first` ones, and entries).
+  void listFdSourcesLocked(Pass& pass, std::size_t first, const std::string& mode, bool common);
+  // Sleeps until woken, stopped, `until` or one of the mode's descriptors is ready; `lock` holds
+  // mutex_. Leaves the ready descriptors in `pass` and returns whether it polled (false: a wake-up
+  // was already pending).
+  bool waitLocked(std::unique_lock<std::mutex>& lock, MonotonicTime until, Pass& pass, const std::string& mode,
+                  bool common);
   // Makes a waiting loop return from poll(): sets the flag and, if the loop sleeps, writes wakeFd_.
   void signalWakeUp();
   void writeWakeFd();
-  // Polls the descriptors of `mode` without waiting (unless `polled` holds what the wait just
-  // found, which it takes) and runs the handlers of those ready.
-  bool performFdSources(const std::string& mode, std::optional<std::vector<FdReady>>& polled);
-  bool fdSourceMatchesLocked(const FdSource& source, const std::string& mode) const;
+  // Marks that a source may be signalled and wakes the loop; called by RunLoopSource::signal.
+  void sourceSignalled();
+  // Runs the handlers of the ready descriptors in `pass` (polling them without waiting first when
+  // the pass did not follow a wait).
+  bool performFdSources(Pass& pass, const std::string& mode, const ModeItems& items);
+  bool fdSourceMatchesLocked(const FdSource& source, const std::string& mode, bool common) const;
 
-  bool performBlocks(const std::string& mode);
-  // `items` are the mode's entry in modes_, looked up once per run (entries are never erased).
-  bool fireTimers(const ModeItems& items);
+  bool performBlocks(const std::string& mode, const ModeItems& items);
+  bool fireTimers(Pass& pass);
   bool performSources(const ModeItems& items);
 
   // Every mode the items of `mode` go to: the common modes for kRunLoopCommonModes.
   std::vector<std::string> targetModesLocked(std::string_view mode) const;
-  bool blockMatchesLocked(const PendingBlock& block, const std::string& mode) const;
+  bool blockMatchesLocked(const PendingBlock& block, const std::string& mode, bool common) const;
   bool isEmptyLocked(const std::string& mode, const ModeItems& items) const;
   bool hasReadyWorkLocked(const std::string& mode, const ModeItems& items, MonotonicTime now) const;
   MonotonicTime nextTimerFireLocked(const ModeItems& items) const;
@@ -197,15 +210,17 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   std::deque<PendingBlock> blocks_;
   std::atomic<std::size_t> queuedBlocks_{0};  // blocks_.size(), written under mutex_
   std::vector<FdSource> fdSources_;
+  // Counts removals of fd sources (written under mutex_): a pass whose count is unchanged knows
+  // that the handlers it copied are all still wanted.
+  std::atomic<std::uint64_t> fdRemovals_{0};
+  // Set by every signal of a source in this loop and whenever the running mode changes; a pass
+  // clears it before it looks at its sources, so passes without signals take no lock for them.
+  std::atomic<bool> sourcesSignalled_{false};
   FdSourceId nextFdSourceId_ = 1;
   std::uint64_t nextBlockSequence_ = 0;
   // The modes of the runs in progress, innermost last; each names the `mode` argument of a run()
   // still on the stack.
   std::vector<const std::string*> runningModes_;
-  // Scratch space of the loop's own thread for the descriptors it polls, kept between passes so
-  // that a pass allocates nothing. Never in use while a handler runs.
-  std::vector<pollfd> pollScratch_;
-  std::vector<FdSourceId> pollIdScratch_;
 };
 
 }  // namespace platform

@@ -25,10 +25,10 @@ void RunLoopSource::signal() {
   if (!valid_) return;
   // A signal still pending has woken the loops already, and they take it before they wait again.
   if (signalled_.exchange(true)) return;
-  // Woken under the source's lock, without copying the list: wakeUp() takes no lock of the loop.
+  // Woken under the source's lock, without copying the list: sourceSignalled() takes no lock of the loop.
   std::lock_guard lock(mutex_);
   for (const auto& entry : loops_)
-    if (auto loop = entry.lock()) loop->wakeUp();
+    if (auto loop = entry.lock()) loop->sourceSignalled();
 }
 
 bool RunLoopSource::takeSignal() { return signalled_.exchange(false) && valid_; }

@@ -149,10 +149,7 @@ void Timer::invalidate() {
   // `released` goes out of scope here, outside the lock: the block's captures may call back in.
 }
 
-bool Timer::isValid() const {
-  std::lock_guard lock(mutex_);
-  return valid_;
-}
+bool Timer::isValid() const { return valid_.load(); }
 
 Date Timer::fireDate() const {
   std::lock_guard lock(mutex_);

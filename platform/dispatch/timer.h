@@ -71,7 +71,7 @@ class Timer {
   std::shared_ptr<const Block> block_;
   MonotonicTime fireTime_;
   double tolerance_ = 0;
-  bool valid_ = true;
+  std::atomic<bool> valid_{true};  // written under mutex_; read without it by isValid()
   bool firing_ = false;
   std::uint64_t sequence_ = 0;
   std::weak_ptr<RunLoop> loop_;

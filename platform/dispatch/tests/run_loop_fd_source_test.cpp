@@ -111,6 +111,20 @@ TEST(RunLoopFdSourceTest, ARemovedSourceNeverFiresEvenWhenReadyInTheSameTurn) {
   });
 }
 
+TEST(RunLoopFdSourceTest, ASourceRemovedByABlockOfTheSameTurnNeverFires) {
+  onNewThread([] {
+    auto loop = RunLoop::current();
+    Pipe pipe;
+    int calls = 0;
+    const FdSourceId id = loop->addFdSource(pipe.read, kFdReadable, [&](unsigned) { ++calls; }, kRunLoopDefaultMode);
+    pipe.put();
+    // The descriptor is ready when the turn starts; the block runs before descriptors are handled.
+    loop->perform([&] { loop->removeFdSource(id); });
+    loop->runInMode(kRunLoopDefaultMode, 0);
+    EXPECT_EQ(calls, 0);
+  });
+}
+
 TEST(RunLoopFdSourceTest, SourcesFollowTheirModes) {
   onNewThread([] {
     auto loop = RunLoop::current();

@@ -175,6 +175,28 @@ TEST(RunLoopTest, RunsNestInOtherModes) {
   });
 }
 
+TEST(RunLoopTest, ASourceRunsInItsModeWhateverModeItWasSignalledIn) {
+  onNewThread([] {
+    auto loop = RunLoop::current();
+    int performed = 0;
+    auto source = RunLoopSource::make([&] { ++performed; });
+    // Signalled before it is in any loop.
+    source->signal();
+    loop->addSource(source, kRunLoopDefaultMode);
+    EXPECT_EQ(loop->runInMode(kRunLoopDefaultMode, 1, true), RunLoopResult::HandledSource);
+    EXPECT_EQ(performed, 1);
+
+    // Signalled inside a nested run of a mode it is not in: the outer run performs it after.
+    loop->perform(
+        [&] {
+          loop->perform([&] { source->signal(); }, {"Modal"});
+          loop->runInMode("Modal", 0);
+        },
+        {kRunLoopDefaultMode});
+    EXPECT_TRUE(loop->runUntil([&] { return performed == 2; }, 2));
+  });
+}
+
 TEST(RunLoopTest, ABlockThatThrowsLeavesTheLoopUsable) {
   onNewThread([] {
     auto loop = RunLoop::current();
