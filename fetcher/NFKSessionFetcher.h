@@ -490,6 +490,9 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   void simulateWithResponse(std::shared_ptr<const platform::UrlResponse> response, NFKData data,
                             std::optional<platform::Error> error);
   bool isStoppedOrServiceStopped() const;
+  // Empties the body for a new response and tells an accumulate block so unless the response is
+  // cancelled; the caller holds the lock.
+  void restartBodyUnsynchronized(platform::UrlSessionResponseDisposition disposition);
   void enterCallbackGroup();
   void leaveCallbackGroup();
   static double randomMinRetryInterval();
@@ -586,8 +589,13 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
     std::optional<platform::UrlCredential> proxyCredential;
   };
   mutable std::unique_ptr<Extras> extras_;
-  // The extra state, or the defaults when none was made; the caller holds the lock.
-  const Extras& extras() const;
+  // The extra state, or the defaults when none was made; the caller holds the lock. Inline: a
+  // begin reads it a dozen times.
+  const Extras& extras() const {
+    if (extras_) return *extras_;
+    static const Extras defaults;
+    return defaults;
+  }
   // The extra state, made when first needed; the caller holds the lock.
   Extras& mutableExtras() const;
 };
