@@ -47,7 +47,7 @@ std::atomic<bool> globalTestBlockSet{false};
 // The scheme is the text before the first ':' when that text is a scheme's letters, digits, '+',
 // '-' and '.' starting with a letter (RFC 3986); read off the parsed text, without parsing again.
 // The view is into `url`'s text, in the case written; empty when there is none.
-std::string_view schemeOf(const std::optional<Url>& url) {
+std::string_view schemeOf(const Url* url) {
   if (!url) return {};
   const std::string& text = url->absoluteString();
   auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
@@ -60,7 +60,7 @@ std::string_view schemeOf(const std::optional<Url>& url) {
   return std::string_view(text).substr(0, end);
 }
 
-Error errorWithFailingURL(std::int64_t code, const std::optional<Url>& url) {
+Error errorWithFailingURL(std::int64_t code, const Url* url) {
   InfoDictionary info;
   info[platform::kFailingURLStringKey] = url ? url->absoluteString() : std::string("(missing URL)");
   return Error(kNFKSessionFetcherErrorDomain, code, std::move(info));
@@ -167,7 +167,8 @@ void NFKSessionFetcher::beginFetchWithCompletionHandler(NFKSessionFetcherComplet
 void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
   auto self = shared_from_this();
   std::unique_lock lock(lock_);
-  std::optional<Url> url = request_ ? request_->url() : std::nullopt;
+  // The request's URL, read in place while the lock is held and before the request changes below.
+  const Url* url = request_ && request_->url() ? &*request_->url() : nullptr;
   std::optional<std::string> sessionIdentifier = extras().sessionIdentifier;
   // The clock is read once per begin; the first request's date is the same moment.
   std::optional<Date> now;
@@ -175,13 +176,15 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
 
   if (sessionTask_) {
     if (sessionIdentifier) return;  // a fetcher re-created for a background session runs already
+    Error error = errorWithFailingURL(NFKSessionFetcherErrorDownloadFailed, url);
     lock.unlock();
-    failToBeginFetchWithError(errorWithFailingURL(NFKSessionFetcherErrorDownloadFailed, url));
+    failToBeginFetchWithError(std::move(error));
     return;
   }
   if (!url && !extras().downloadResumeData && !sessionIdentifier) {
+    Error error = errorWithFailingURL(NFKSessionFetcherErrorDownloadFailed, url);
     lock.unlock();
-    failToBeginFetchWithError(errorWithFailingURL(NFKSessionFetcherErrorDownloadFailed, url));
+    failToBeginFetchWithError(std::move(error));
     return;
   }
   usingBackgroundSession_ = useBackgroundSession_ && canFetchWithBackgroundSession();
@@ -221,8 +224,9 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
     }
     if (!allowed) {
       NFKSessionFetcherConsoleLog("Insecure fetch disallowed for " + url->absoluteString());
+      Error error = errorWithFailingURL(NFKSessionFetcherErrorInsecureRequest, url);
       lock.unlock();
-      failToBeginFetchWithError(errorWithFailingURL(NFKSessionFetcherErrorInsecureRequest, url));
+      failToBeginFetchWithError(std::move(error));
       return;
     }
   }
@@ -344,40 +348,41 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
   std::shared_ptr<platform::UrlSessionTask> task;
   // Texts for the console messages of a failed task creation, made only when one is logged.
   auto requestText = [this] { return request_ ? request_->description() : std::string("(no request)"); };
-  const std::string sessionText = "<UrlSession>";
   if (extras().downloadResumeData) {
     task = session_->downloadTaskWithResumeData(*extras().downloadResumeData);
     if (!task)
-      NFKSessionFetcherConsoleLog("Failed downloadTaskWithResumeData for " + sessionText + ", resume data " +
+      NFKSessionFetcherConsoleLog("Failed downloadTaskWithResumeData for <UrlSession>, resume data " +
                                   std::to_string(extras().downloadResumeData->size()) + " bytes");
   } else if (extras().destinationFileURL && !isData) {
     task = session_->downloadTaskWithRequest(*request_);
-    if (!task) NFKSessionFetcherConsoleLog("Failed downloadTaskWithRequest for " + sessionText + ", " + requestText());
+    if (!task) NFKSessionFetcherConsoleLog("Failed downloadTaskWithRequest for <UrlSession>, " + requestText());
   } else if (needsUploadTask) {
     if (extras().bodyFileURL) {
       task = session_->uploadTaskWithRequest(*request_, *extras().bodyFileURL->filePath());
       if (!task)
-        NFKSessionFetcherConsoleLog("Failed uploadTaskWithRequest for " + sessionText + ", " + requestText() + ", file " +
+        NFKSessionFetcherConsoleLog("Failed uploadTaskWithRequest for <UrlSession>, " + requestText() + ", file " +
                                     extras().bodyFileURL->absoluteString());
     } else if (extras().bodyStreamProvider) {
       task = session_->uploadTaskWithStreamedRequest(*request_);
       if (!task)
-        NFKSessionFetcherConsoleLog("Failed uploadTaskWithStreamedRequest for " + sessionText + ", " + requestText());
+        NFKSessionFetcherConsoleLog("Failed uploadTaskWithStreamedRequest for <UrlSession>, " + requestText());
     } else {
       if (!bodyData_) NFKSessionFetcherConsoleLog("Upload task needs body data, " + requestText());
       task = session_->uploadTaskWithRequest(*request_, bodyData_ ? *bodyData_ : Bytes());
       if (!task)
-        NFKSessionFetcherConsoleLog("Failed uploadTaskWithRequest for " + sessionText + ", " + requestText() +
+        NFKSessionFetcherConsoleLog("Failed uploadTaskWithRequest for <UrlSession>, " + requestText() +
                                     ", body data " + std::to_string(bodyData_ ? bodyData_->size() : 0) + " bytes");
     }
   } else {
     task = session_->dataTaskWithRequest(*request_);
-    if (!task) NFKSessionFetcherConsoleLog("Failed dataTaskWithRequest for " + sessionText + ", " + requestText());
+    if (!task) NFKSessionFetcherConsoleLog("Failed dataTaskWithRequest for <UrlSession>, " + requestText());
   }
   sessionTask_ = task;
   if (!task) {
+    Error error = errorWithFailingURL(NFKSessionFetcherErrorTaskCreationFailed,
+                                      request_ && request_->url() ? &*request_->url() : nullptr);
     lock.unlock();
-    failToBeginFetchWithError(errorWithFailingURL(NFKSessionFetcherErrorTaskCreationFailed, url));
+    failToBeginFetchWithError(std::move(error));
     return;
   }
   if (task->kind() != platform::UrlSessionTask::Kind::Download && !extras().accumulateDataBlock)
@@ -577,7 +582,9 @@ void NFKSessionFetcher::stopFetchReleasingCallbacks(bool shouldReleaseCallbacks)
     if (sessionTask_) {
       auto task = std::move(sessionTask_);
       sessionTask_.reset();
-      if (!isUsingTestBlock_ && task->response()) response_ = task->response();
+      if (!isUsingTestBlock_) {
+        if (auto response = task->response()) response_ = std::move(response);
+      }
       if (task->state() != platform::UrlSessionTaskState::Completed) {
         auto download = std::dynamic_pointer_cast<platform::UrlSessionDownloadTask>(task);
         if (download && extras().resumeDataBlock) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -511,7 +512,8 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   bool useBackgroundSession_ = false;
   bool usingBackgroundSession_ = false;
   bool canShareSession_ = false;
-  bool allowLocalhostRequest_ = false;
+  // Atomic: set once per fetch by most callers, so its accessors take no lock.
+  std::atomic<bool> allowLocalhostRequest_{false};
   bool allowInvalidServerCertificates_ = false;
   std::shared_ptr<platform::HttpCookieStorage> cookieStorage_;
   std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer_;
@@ -589,9 +591,9 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
     std::optional<platform::UrlCredential> proxyCredential;
   };
   mutable std::unique_ptr<Extras> extras_;
-  // The extra state, or the defaults when none was made; the caller holds the lock. Inline: a
+  // The extra state, or the defaults when none was made; the caller holds the lock. Inlined: a
   // begin reads it a dozen times.
-  const Extras& extras() const {
+  [[gnu::always_inline]] const Extras& extras() const {
     if (extras_) return *extras_;
     static const Extras defaults;
     return defaults;

@@ -230,15 +230,9 @@ void NFKSessionFetcher::setAllowedInsecureSchemes(std::optional<std::vector<std:
   mutableExtras().allowedInsecureSchemes = std::move(schemes);
 }
 
-bool NFKSessionFetcher::allowLocalhostRequest() const {
-  NFK_LOCKED;
-  return allowLocalhostRequest_;
-}
+bool NFKSessionFetcher::allowLocalhostRequest() const { return allowLocalhostRequest_; }
 
-void NFKSessionFetcher::setAllowLocalhostRequest(bool value) {
-  NFK_LOCKED;
-  allowLocalhostRequest_ = value;
-}
+void NFKSessionFetcher::setAllowLocalhostRequest(bool value) { allowLocalhostRequest_ = value; }
 
 bool NFKSessionFetcher::allowInvalidServerCertificates() const {
   NFK_LOCKED;
