@@ -81,7 +81,7 @@ NFKSessionFetcher::NFKSessionFetcher(std::optional<UrlRequest> request,
                                      std::optional<UrlSessionConfiguration> configuration)
     : request_(std::move(request)),
       callbackQueue_(DispatchQueue::main()),
-      sessionDelegateQueue_(DispatchQueue::main()),
+      sessionDelegateQueue_(callbackQueue_),
       callbackGroup_(platform::DispatchGroup::make()) {
   if (request_ && request_->httpBody()) bodyLength_ = static_cast<std::int64_t>(request_->httpBody()->size());
   if (configuration) mutableExtras().configuration = std::move(configuration);
