@@ -87,7 +87,6 @@ NFKSessionFetcher::NFKSessionFetcher(std::optional<UrlRequest> request,
   if (configuration) mutableExtras().configuration = std::move(configuration);
 }
 
-
 NFKSessionFetcher::Extras& NFKSessionFetcher::mutableExtras() const {
   if (!extras_) extras_ = std::make_unique<Extras>();
   return *extras_;
@@ -573,7 +572,7 @@ void NFKSessionFetcher::stopFetchReleasingCallbacks(bool shouldReleaseCallbacks)
   std::shared_ptr<UrlSession> toInvalidate;
   bool stopNotificationOwed;
   bool released = false;
-  {
+  {  // under the lock
     hasStoppedFetching_ = true;
     service = service_;
     authorizer = authorizer_;
