@@ -1,5 +1,6 @@
 #include "fetcher/NFKSessionFetcher.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <thread>
@@ -40,10 +41,13 @@ NFKSessionFetcherTestBlock& globalTestBlock() {
   static NFKSessionFetcherTestBlock block;
   return block;
 }
+// Whether a global test block is set: lets a begin skip the global lock when none is.
+std::atomic<bool> globalTestBlockSet{false};
 
 // The scheme is the text before the first ':' when that text is a scheme's letters, digits, '+',
 // '-' and '.' starting with a letter (RFC 3986); read off the parsed text, without parsing again.
-std::string lowercaseScheme(const std::optional<Url>& url) {
+// The view is into `url`'s text, in the case written; empty when there is none.
+std::string_view schemeOf(const Url* url) {
   if (!url) return {};
   const std::string& text = url->absoluteString();
   auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
@@ -53,10 +57,10 @@ std::string lowercaseScheme(const std::optional<Url>& url) {
                                                                    text[end] == '.'))))
     ++end;
   if (end == 0 || end >= text.size() || text[end] != ':') return {};
-  return platform::asciiLowercase(text.substr(0, end));
+  return std::string_view(text).substr(0, end);
 }
 
-Error errorWithFailingURL(std::int64_t code, const std::optional<Url>& url) {
+Error errorWithFailingURL(std::int64_t code, const Url* url) {
   InfoDictionary info;
   info[platform::kFailingURLStringKey] = url ? url->absoluteString() : std::string("(missing URL)");
   return Error(kNFKSessionFetcherErrorDomain, code, std::move(info));
@@ -77,15 +81,10 @@ NFKSessionFetcher::NFKSessionFetcher(std::optional<UrlRequest> request,
                                      std::optional<UrlSessionConfiguration> configuration)
     : request_(std::move(request)),
       callbackQueue_(DispatchQueue::main()),
-      sessionDelegateQueue_(DispatchQueue::main()),
+      sessionDelegateQueue_(callbackQueue_),
       callbackGroup_(platform::DispatchGroup::make()) {
   if (request_ && request_->httpBody()) bodyLength_ = static_cast<std::int64_t>(request_->httpBody()->size());
   if (configuration) mutableExtras().configuration = std::move(configuration);
-}
-
-const NFKSessionFetcher::Extras& NFKSessionFetcher::extras() const {
-  static const Extras defaults;
-  return extras_ ? *extras_ : defaults;
 }
 
 NFKSessionFetcher::Extras& NFKSessionFetcher::mutableExtras() const {
@@ -133,6 +132,7 @@ std::shared_ptr<platform::HttpCookieStorage> NFKSessionFetcher::staticCookieStor
 
 void NFKSessionFetcher::setGlobalTestBlock(NFKSessionFetcherTestBlock block) {
   std::lock_guard lock(globalTestBlockMutex());
+  globalTestBlockSet = block != nullptr;
   globalTestBlock() = std::move(block);
 }
 
@@ -166,7 +166,8 @@ void NFKSessionFetcher::beginFetchWithCompletionHandler(NFKSessionFetcherComplet
 void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
   auto self = shared_from_this();
   std::unique_lock lock(lock_);
-  std::optional<Url> url = request_ ? request_->url() : std::nullopt;
+  // The request's URL, read in place while the lock is held and before the request changes below.
+  const Url* url = request_ && request_->url() ? &*request_->url() : nullptr;
   std::optional<std::string> sessionIdentifier = extras().sessionIdentifier;
   // The clock is read once per begin; the first request's date is the same moment.
   std::optional<Date> now;
@@ -174,13 +175,15 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
 
   if (sessionTask_) {
     if (sessionIdentifier) return;  // a fetcher re-created for a background session runs already
+    Error error = errorWithFailingURL(NFKSessionFetcherErrorDownloadFailed, url);
     lock.unlock();
-    failToBeginFetchWithError(errorWithFailingURL(NFKSessionFetcherErrorDownloadFailed, url));
+    failToBeginFetchWithError(std::move(error));
     return;
   }
   if (!url && !extras().downloadResumeData && !sessionIdentifier) {
+    Error error = errorWithFailingURL(NFKSessionFetcherErrorDownloadFailed, url);
     lock.unlock();
-    failToBeginFetchWithError(errorWithFailingURL(NFKSessionFetcherErrorDownloadFailed, url));
+    failToBeginFetchWithError(std::move(error));
     return;
   }
   usingBackgroundSession_ = useBackgroundSession_ && canFetchWithBackgroundSession();
@@ -200,13 +203,14 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
 
   // https only: another scheme runs only when this fetcher allows it, or allows local requests and
   // the request is one. This holds whatever the application's insecure-loads setting says.
-  std::string scheme = lowercaseScheme(url);
-  if (scheme == "data") {
+  const std::string_view scheme = schemeOf(url);
+  const bool isData = platform::equalsIgnoringCase(scheme, "data");
+  if (isData) {
     if (extras_) extras_->sessionIdentifier.reset();
     sessionIdentifier.reset();
     useBackgroundSession_ = false;
     usingBackgroundSession_ = false;
-  } else if (url && scheme != "https") {
+  } else if (url && !platform::equalsIgnoringCase(scheme, "https")) {
     bool allowed = false;
     if (extras().allowedInsecureSchemes && !scheme.empty()) {
       for (const auto& allowedScheme : *extras().allowedInsecureSchemes)
@@ -214,13 +218,14 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
     }
     if (!allowed) {
       auto host = url->host();
-      bool local = (scheme == "file" && (!host || host->empty())) || IsLocalhost(host);
+      bool local = (platform::equalsIgnoringCase(scheme, "file") && (!host || host->empty())) || IsLocalhost(host);
       allowed = local && allowLocalhostRequest_;
     }
     if (!allowed) {
       NFKSessionFetcherConsoleLog("Insecure fetch disallowed for " + url->absoluteString());
+      Error error = errorWithFailingURL(NFKSessionFetcherErrorInsecureRequest, url);
       lock.unlock();
-      failToBeginFetchWithError(errorWithFailingURL(NFKSessionFetcherErrorInsecureRequest, url));
+      failToBeginFetchWithError(std::move(error));
       return;
     }
   }
@@ -305,8 +310,17 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
     }
   }
 
-  std::string method = request_ ? request_->valueForHttpHeaderField("X-HTTP-Method-Override").value_or(request_->httpMethod()) : "GET";
-  bool isGET = method == "GET";
+  // The method, its override header first; read in place, as the request may change below.
+  bool isGET = true;
+  bool isHEAD = false;
+  if (request_) {
+    std::optional<std::string> override;
+    if (request_->allHttpHeaderFields().contains("X-HTTP-Method-Override"))
+      override = request_->valueForHttpHeaderField("X-HTTP-Method-Override");
+    std::string_view method = override ? std::string_view(*override) : std::string_view(request_->httpMethod());
+    isGET = method == "GET";
+    isHEAD = method == "HEAD";
+  }
   bool needsUploadTask = useUploadTask_ || extras().bodyFileURL || extras().bodyStreamProvider;
   if (request_ && (bodyData_ || extras().bodyStreamProvider || request_->httpBodyStream()) && isGET) {
     request_->setHttpMethod("POST");
@@ -314,7 +328,7 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
   }
   if (request_ && bodyData_ && !needsUploadTask) request_->setHttpBody(bodyData_);
 
-  if (mayAuthorize && authorizer_ && scheme != "data" && request_ && !redirectedToOtherOrigin_) {
+  if (mayAuthorize && authorizer_ && !isData && request_ && !redirectedToOtherOrigin_) {
     auto authorizer = authorizer_;
     UrlRequest request = *request_;
     lock.unlock();
@@ -328,52 +342,53 @@ void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
     lock.lock();
   }
 
-  if (retryEnabled_ && extras().maxRetryInterval <= 0) mutableExtras().maxRetryInterval = (isGET || method == "HEAD") ? 60.0 : 600.0;
+  if (retryEnabled_ && extras().maxRetryInterval <= 0) mutableExtras().maxRetryInterval = (isGET || isHEAD) ? 60.0 : 600.0;
 
   std::shared_ptr<platform::UrlSessionTask> task;
   // Texts for the console messages of a failed task creation, made only when one is logged.
   auto requestText = [this] { return request_ ? request_->description() : std::string("(no request)"); };
-  const std::string sessionText = "<UrlSession>";
   if (extras().downloadResumeData) {
     task = session_->downloadTaskWithResumeData(*extras().downloadResumeData);
     if (!task)
-      NFKSessionFetcherConsoleLog("Failed downloadTaskWithResumeData for " + sessionText + ", resume data " +
+      NFKSessionFetcherConsoleLog("Failed downloadTaskWithResumeData for <UrlSession>, resume data " +
                                   std::to_string(extras().downloadResumeData->size()) + " bytes");
-  } else if (extras().destinationFileURL && scheme != "data") {
+  } else if (extras().destinationFileURL && !isData) {
     task = session_->downloadTaskWithRequest(*request_);
-    if (!task) NFKSessionFetcherConsoleLog("Failed downloadTaskWithRequest for " + sessionText + ", " + requestText());
+    if (!task) NFKSessionFetcherConsoleLog("Failed downloadTaskWithRequest for <UrlSession>, " + requestText());
   } else if (needsUploadTask) {
     if (extras().bodyFileURL) {
       task = session_->uploadTaskWithRequest(*request_, *extras().bodyFileURL->filePath());
       if (!task)
-        NFKSessionFetcherConsoleLog("Failed uploadTaskWithRequest for " + sessionText + ", " + requestText() + ", file " +
+        NFKSessionFetcherConsoleLog("Failed uploadTaskWithRequest for <UrlSession>, " + requestText() + ", file " +
                                     extras().bodyFileURL->absoluteString());
     } else if (extras().bodyStreamProvider) {
       task = session_->uploadTaskWithStreamedRequest(*request_);
       if (!task)
-        NFKSessionFetcherConsoleLog("Failed uploadTaskWithStreamedRequest for " + sessionText + ", " + requestText());
+        NFKSessionFetcherConsoleLog("Failed uploadTaskWithStreamedRequest for <UrlSession>, " + requestText());
     } else {
       if (!bodyData_) NFKSessionFetcherConsoleLog("Upload task needs body data, " + requestText());
       task = session_->uploadTaskWithRequest(*request_, bodyData_ ? *bodyData_ : Bytes());
       if (!task)
-        NFKSessionFetcherConsoleLog("Failed uploadTaskWithRequest for " + sessionText + ", " + requestText() +
+        NFKSessionFetcherConsoleLog("Failed uploadTaskWithRequest for <UrlSession>, " + requestText() +
                                     ", body data " + std::to_string(bodyData_ ? bodyData_->size() : 0) + " bytes");
     }
   } else {
     task = session_->dataTaskWithRequest(*request_);
-    if (!task) NFKSessionFetcherConsoleLog("Failed dataTaskWithRequest for " + sessionText + ", " + requestText());
+    if (!task) NFKSessionFetcherConsoleLog("Failed dataTaskWithRequest for <UrlSession>, " + requestText());
   }
   sessionTask_ = task;
   if (!task) {
+    Error error = errorWithFailingURL(NFKSessionFetcherErrorTaskCreationFailed,
+                                      request_ && request_->url() ? &*request_->url() : nullptr);
     lock.unlock();
-    failToBeginFetchWithError(errorWithFailingURL(NFKSessionFetcherErrorTaskCreationFailed, url));
+    failToBeginFetchWithError(std::move(error));
     return;
   }
   if (task->kind() != platform::UrlSessionTask::Kind::Download && !extras().accumulateDataBlock)
     downloadedData_ = std::make_shared<Bytes>();
   if (extras().taskDescription) task->setTaskDescription(extras().taskDescription);
   if (taskPriority_ >= 0) task->setPriority(taskPriority_);
-  if (!extras().testBlock) {
+  if (!extras().testBlock && globalTestBlockSet) {
     std::lock_guard globalLock(globalTestBlockMutex());
     if (globalTestBlock()) mutableExtras().testBlock = globalTestBlock();
   }
@@ -536,27 +551,28 @@ void NFKSessionFetcher::stopFetching() {
 }
 
 void NFKSessionFetcher::stopFetchReleasingCallbacks(bool shouldReleaseCallbacks) {
-  std::optional<std::string> identifier;
-  std::shared_ptr<platform::Timer> retryTimer;
-  {
-    std::lock_guard lock(lock_);
-    if (extras_) {
-      identifier = extras_->sessionIdentifier;
-      retryTimer = std::move(extras_->retryTimer);
-    }
-  }
-  removePersistedBackgroundSession(identifier);
-  invalidateRetryTimer(retryTimer);
-  // A background session whose events the platform is still delivering stays until they end.
-  bool systemHandlerWaits = systemCompletionHandlerForSessionIdentifier(identifier) != nullptr;
+  // Held to the end: a released callback may hold the last other reference to this fetcher.
   auto self = shared_from_this();
+  std::unique_lock lock(lock_);
+  bool systemHandlerWaits = false;
+  if (extras_ && (extras_->sessionIdentifier || extras_->retryTimer)) {
+    // A background identifier or a retry timer is dealt with outside the lock first.
+    std::optional<std::string> identifier = extras_->sessionIdentifier;
+    std::shared_ptr<platform::Timer> retryTimer = std::move(extras_->retryTimer);
+    lock.unlock();
+    removePersistedBackgroundSession(identifier);
+    invalidateRetryTimer(retryTimer);
+    // A background session whose events the platform is still delivering stays until they end.
+    systemHandlerWaits = systemCompletionHandlerForSessionIdentifier(identifier) != nullptr;
+    lock.lock();
+  }
   std::shared_ptr<NFKSessionFetcherServiceProtocol> service;
   std::optional<UrlRequest> request;
   std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer;
   std::shared_ptr<UrlSession> toInvalidate;
   bool stopNotificationOwed;
-  {
-    std::lock_guard lock(lock_);
+  bool released = false;
+  {  // under the lock
     hasStoppedFetching_ = true;
     service = service_;
     authorizer = authorizer_;
@@ -565,7 +581,9 @@ void NFKSessionFetcher::stopFetchReleasingCallbacks(bool shouldReleaseCallbacks)
     if (sessionTask_) {
       auto task = std::move(sessionTask_);
       sessionTask_.reset();
-      if (!isUsingTestBlock_ && task->response()) response_ = task->response();
+      if (!isUsingTestBlock_) {
+        if (auto response = task->response()) response_ = std::move(response);
+      }
       if (task->state() != platform::UrlSessionTaskState::Completed) {
         auto download = std::dynamic_pointer_cast<platform::UrlSessionDownloadTask>(task);
         if (download && extras().resumeDataBlock) {
@@ -602,12 +620,19 @@ void NFKSessionFetcher::stopFetchReleasingCallbacks(bool shouldReleaseCallbacks)
       }
     }
     stopNotificationOwed = std::exchange(stopNotificationNeeded_, false);
+    // With nothing to do between here and the release (no session to finish, no notification, no
+    // authoriser to tell), the callbacks go in this same lock.
+    if (shouldReleaseCallbacks && !toInvalidate && !stopNotificationOwed && !authorizer) {
+      releaseCallbacksUnsynchronized();
+      released = true;
+    }
+    lock.unlock();
   }
   if (toInvalidate) toInvalidate->finishTasksAndInvalidate();
   if (stopNotificationOwed) postNotificationOnMainThreadWithName(kNFKSessionFetcherStoppedNotification, {}, false);
   if (authorizer && request) authorizer->stopAuthorizationForRequest(*request);
-  if (shouldReleaseCallbacks) {
-    std::lock_guard lock(lock_);
+  if (shouldReleaseCallbacks && !released) {
+    std::lock_guard relock(lock_);
     releaseCallbacksUnsynchronized();
     authorizer_.reset();
   }
@@ -718,14 +743,14 @@ void NFKSessionFetcher::invokeFetchCallbacksOnCallbackQueueWithData(NFKData data
     queue = callbackQueue_;
   }
   if (!handler) return;
-  auto self = shared_from_this();
-  invokeOnCallbackQueueWith(queue, false, [self, handler = std::move(handler), data = std::move(data), error = std::move(error)] {
+  // The queued closure holds the fetcher while it runs; this one needs only the address.
+  invokeOnCallbackQueueWith(queue, false, [this, handler = std::move(handler), data = std::move(data), error = std::move(error)] {
     handler(data, error);
     if (isNotificationUnobservedOnMainThread(kNFKSessionFetcherCompletionInvokedNotification)) return;
     InfoDictionary info;
     if (data) info[kNFKSessionFetcherCompletionDataKey] = data;
     if (error) info[kNFKSessionFetcherCompletionErrorKey] = *error;
-    self->postNotificationOnMainThreadWithName(kNFKSessionFetcherCompletionInvokedNotification, std::move(info), false);
+    postNotificationOnMainThreadWithName(kNFKSessionFetcherCompletionInvokedNotification, std::move(info), false);
   });
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -490,6 +491,9 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   void simulateWithResponse(std::shared_ptr<const platform::UrlResponse> response, NFKData data,
                             std::optional<platform::Error> error);
   bool isStoppedOrServiceStopped() const;
+  // Empties the body for a new response and tells an accumulate block so unless the response is
+  // cancelled; the caller holds the lock.
+  void restartBodyUnsynchronized(platform::UrlSessionResponseDisposition disposition);
   void enterCallbackGroup();
   void leaveCallbackGroup();
   static double randomMinRetryInterval();
@@ -508,7 +512,8 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   bool useBackgroundSession_ = false;
   bool usingBackgroundSession_ = false;
   bool canShareSession_ = false;
-  bool allowLocalhostRequest_ = false;
+  // Atomic: set once per fetch by most callers, so its accessors take no lock.
+  std::atomic<bool> allowLocalhostRequest_{false};
   bool allowInvalidServerCertificates_ = false;
   std::shared_ptr<platform::HttpCookieStorage> cookieStorage_;
   std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer_;
@@ -586,8 +591,13 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
     std::optional<platform::UrlCredential> proxyCredential;
   };
   mutable std::unique_ptr<Extras> extras_;
-  // The extra state, or the defaults when none was made; the caller holds the lock.
-  const Extras& extras() const;
+  // The extra state, or the defaults when none was made; the caller holds the lock. Inlined: a
+  // begin reads it a dozen times.
+  [[gnu::always_inline]] const Extras& extras() const {
+    if (extras_) return *extras_;
+    static const Extras defaults;
+    return defaults;
+  }
   // The extra state, made when first needed; the caller holds the lock.
   Extras& mutableExtras() const;
 };

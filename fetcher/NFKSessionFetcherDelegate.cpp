@@ -44,41 +44,46 @@ void NFKSessionFetcher::didReceiveResponse(const SessionPtr&, const TaskPtr& tas
     std::lock_guard lock(lock_);
     recorded = recordTaskUnsynchronized(task);
     if (recorded) block = extras().didReceiveResponseBlock;
+    // Without a block of the caller's the response is allowed at once, in this same lock.
+    if (recorded && !block) restartBodyUnsynchronized(platform::UrlSessionResponseDisposition::Allow);
   }
   if (!recorded) {
     completionHandler(platform::UrlSessionResponseDisposition::Cancel);
     return;
   }
-  auto self = shared_from_this();
-  auto dispositionHandler = [self, completionHandler = std::move(completionHandler)](
+  if (!block) {
+    completionHandler(platform::UrlSessionResponseDisposition::Allow);
+    return;
+  }
+  auto dispositionHandler = [self = shared_from_this(), completionHandler = std::move(completionHandler)](
                                 platform::UrlSessionResponseDisposition disposition) {
     {
       std::lock_guard lock(self->lock_);
-      bool hadData = self->downloadedLength_ > 0;
-      // The body starts again: a response after a response replaces what came before. A buffer
-      // that nobody else holds (no one can take it without this lock) is emptied in place.
-      if (self->downloadedData_) {
-        if (self->downloadedData_.use_count() == 1) {
-          self->downloadedData_->clear();
-        } else {
-          self->downloadedData_ = std::make_shared<Bytes>();
-        }
-      }
-      self->downloadedLength_ = 0;
-      if (disposition != platform::UrlSessionResponseDisposition::Cancel && hadData && self->extras().accumulateDataBlock) {
-        auto block = self->extras().accumulateDataBlock;
-        self->invokeOnCallbackQueueUnlessStopped([block] { block(nullptr); });
-      }
+      self->restartBodyUnsynchronized(disposition);
     }
     completionHandler(disposition);
   };
-  if (block) {
-    invokeOnCallbackQueueAfterUserStopped(
-        true, [block = std::move(block), response, dispositionHandler = std::move(dispositionHandler)] {
-          block(response, dispositionHandler);
-        });
-  } else {
-    dispositionHandler(platform::UrlSessionResponseDisposition::Allow);
+  invokeOnCallbackQueueAfterUserStopped(
+      true, [block = std::move(block), response, dispositionHandler = std::move(dispositionHandler)] {
+        block(response, dispositionHandler);
+      });
+}
+
+void NFKSessionFetcher::restartBodyUnsynchronized(platform::UrlSessionResponseDisposition disposition) {
+  bool hadData = downloadedLength_ > 0;
+  // The body starts again: a response after a response replaces what came before. A buffer that
+  // nobody else holds (no one can take it without this lock) is emptied in place.
+  if (downloadedData_) {
+    if (downloadedData_.use_count() == 1) {
+      downloadedData_->clear();
+    } else {
+      downloadedData_ = std::make_shared<Bytes>();
+    }
+  }
+  downloadedLength_ = 0;
+  if (disposition != platform::UrlSessionResponseDisposition::Cancel && hadData && extras().accumulateDataBlock) {
+    auto block = extras().accumulateDataBlock;
+    invokeOnCallbackQueueUnlessStopped([block] { block(nullptr); });
   }
 }
 

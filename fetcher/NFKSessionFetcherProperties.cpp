@@ -230,15 +230,9 @@ void NFKSessionFetcher::setAllowedInsecureSchemes(std::optional<std::vector<std:
   mutableExtras().allowedInsecureSchemes = std::move(schemes);
 }
 
-bool NFKSessionFetcher::allowLocalhostRequest() const {
-  NFK_LOCKED;
-  return allowLocalhostRequest_;
-}
+bool NFKSessionFetcher::allowLocalhostRequest() const { return allowLocalhostRequest_; }
 
-void NFKSessionFetcher::setAllowLocalhostRequest(bool value) {
-  NFK_LOCKED;
-  allowLocalhostRequest_ = value;
-}
+void NFKSessionFetcher::setAllowLocalhostRequest(bool value) { allowLocalhostRequest_ = value; }
 
 bool NFKSessionFetcher::allowInvalidServerCertificates() const {
   NFK_LOCKED;
@@ -452,7 +446,11 @@ void NFKSessionFetcher::setResponse(std::shared_ptr<const platform::UrlResponse>
   response_ = std::move(response);
 }
 
-std::int64_t NFKSessionFetcher::statusCodeUnsynchronized() const { return platform::statusCodeOf(responseUnsynchronized()); }
+std::int64_t NFKSessionFetcher::statusCodeUnsynchronized() const {
+  auto response = responseUnsynchronized();
+  auto* http = dynamic_cast<const platform::HttpUrlResponse*>(response.get());
+  return http ? http->statusCode() : 0;
+}
 
 std::int64_t NFKSessionFetcher::statusCode() const {
   NFK_LOCKED;

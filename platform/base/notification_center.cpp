@@ -32,6 +32,7 @@ NotificationCenter::ObserverToken NotificationCenter::addObserver(std::string na
                                                                   Handler handler) {
   auto token = std::make_shared<Registration>(std::move(name), sender, std::move(executor), std::move(handler));
   std::lock_guard lock(mutex_);
+  observerCount_.fetch_add(1);
   observers_.push_back(token);
   return token;
 }
@@ -40,10 +41,11 @@ void NotificationCenter::removeObserver(const ObserverToken& token) {
   if (!token) return;
   token->removed = true;
   std::lock_guard lock(mutex_);
-  std::erase(observers_, token);
+  observerCount_.fetch_sub(std::erase(observers_, token));
 }
 
 bool NotificationCenter::hasObservers(std::string_view name) const {
+  if (observerCount_.load() == 0) return false;
   std::lock_guard lock(mutex_);
   return std::any_of(observers_.begin(), observers_.end(), [name](const ObserverToken& observer) {
     return observer->name.empty() || observer->name == name;
@@ -51,6 +53,7 @@ bool NotificationCenter::hasObservers(std::string_view name) const {
 }
 
 void NotificationCenter::post(Notification notification) {
+  if (observerCount_.load() == 0) return;
   std::vector<ObserverToken> targets;
   {
     std::lock_guard lock(mutex_);

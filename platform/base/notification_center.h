@@ -1,6 +1,8 @@
 // Notifications posted by name, with an optional sender and user info, to the observers of that name.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,7 +54,8 @@ class NotificationCenter {
 
   // Whether an observer of `name` (or of every name) is registered, whatever sender it filters on.
   // Lets a poster skip building a notification nobody receives; an observer added after this
-  // returns gets only later posts, as with post() itself.
+  // returns gets only later posts, as with post() itself. Takes no lock while no observer at all
+  // is registered.
   bool hasObservers(std::string_view name) const;
 
   void post(Notification notification);
@@ -61,6 +64,9 @@ class NotificationCenter {
  private:
   mutable std::mutex mutex_;
   std::vector<ObserverToken> observers_;
+  // observers_.size(), raised before an observer is added and lowered after one is removed, so that
+  // it never reads 0 while an observer is registered; read without the lock.
+  std::atomic<std::size_t> observerCount_{0};
 };
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -90,6 +92,52 @@ TEST(NotificationCenterTest, HasObserversFollowsRegistrationsOfTheNameOrOfEveryN
   center.removeObserver(every);
   EXPECT_FALSE(center.hasObservers("other"));
   center.removeObserver(named);
+  EXPECT_FALSE(center.hasObservers("n"));
+}
+
+// Removing a token twice, or an empty one, must not hide observers that are still registered.
+TEST(NotificationCenterTest, RepeatedRemovalKeepsOtherObserversVisible) {
+  NotificationCenter center;
+  int received = 0;
+  auto kept = center.addObserver("n", nullptr, nullptr, [&](const Notification&) { ++received; });
+  auto dropped = center.addObserver("n", nullptr, nullptr, [](const Notification&) {});
+  center.removeObserver(dropped);
+  center.removeObserver(dropped);
+  center.removeObserver(nullptr);
+  EXPECT_TRUE(center.hasObservers("n"));
+  center.post("n");
+  EXPECT_EQ(received, 1);
+  center.removeObserver(kept);
+  EXPECT_FALSE(center.hasObservers("n"));
+}
+
+// An observer that stays registered is seen by every check and receives every post while other
+// threads add and remove observers.
+TEST(NotificationCenterTest, RegisteredObserverStaysVisibleWhileOthersComeAndGo) {
+  NotificationCenter center;
+  std::atomic<int> received{0};
+  auto kept = center.addObserver("n", nullptr, nullptr, [&](const Notification&) { ++received; });
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> churn;
+  for (int t = 0; t < 3; ++t) {
+    churn.emplace_back([&, t] {
+      while (!stop) {
+        auto token = center.addObserver(t % 2 ? "n" : "", nullptr, nullptr, [](const Notification&) {});
+        center.removeObserver(token);
+        center.removeObserver(token);
+      }
+    });
+  }
+  int missed = 0;
+  for (int i = 0; i < 2000; ++i) {
+    if (!center.hasObservers("n")) ++missed;
+    center.post("n");
+  }
+  stop = true;
+  for (auto& thread : churn) thread.join();
+  EXPECT_EQ(missed, 0);
+  EXPECT_EQ(received, 2000);
+  center.removeObserver(kept);
   EXPECT_FALSE(center.hasObservers("n"));
 }
 
