@@ -103,6 +103,9 @@ struct Transfer {
   curl_slist* headerList = nullptr;
   bool inMulti = false;
   bool suspended = false;
+  // Whether the handle must be reset before another transfer takes it: false only after a plain
+  // GET that was never paused, whose options configure() sets again, every one, for any transfer.
+  bool handleNeedsReset = true;
 
   std::shared_ptr<const UrlRequest> request;  // the task's current request, shared with it
   std::string url;
@@ -620,7 +623,9 @@ void Engine::setTaskSuspended(std::shared_ptr<UrlSession> session, std::shared_p
     if (!t) return;
     t->suspended = suspended;
     t->lastActivity = SteadyClock::now();
-    if (t->inMulti) curl_easy_pause(t->easy, suspended ? CURLPAUSE_ALL : CURLPAUSE_CONT);
+    if (!t->inMulti) return;
+    if (suspended) t->handleNeedsReset = true;
+    curl_easy_pause(t->easy, suspended ? CURLPAUSE_ALL : CURLPAUSE_CONT);
   });
 }
 
@@ -928,7 +933,8 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
     hasAcceptEncoding = headers.contains("Accept-Encoding");
   }
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList);
-  if (!hasAcceptEncoding) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  // Set either way: a handle taken without a reset may still carry the previous transfer's "".
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, hasAcceptEncoding ? nullptr : "");
 
   // Method and body.
   const std::string& method = t.request->httpMethod();
@@ -958,7 +964,12 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   }
   if (hasBody) SessionAccess::addBytesSent(*t.task, 0, t.bodyLength);
 
-  if (t.credential && t.credential->user() && t.credential->password()) {
+  bool withCredential = t.credential && t.credential->user() && t.credential->password();
+  // Every option above except the method's and the body's is set for each transfer. After a plain
+  // GET (HTTPGET only, which is libcurl's default method) with no credential, the next transfer
+  // thus sets again all that this one set, and the handle needs no reset between them.
+  t.handleNeedsReset = hasBody || method != "GET" || withCredential;
+  if (withCredential) {
     curl_easy_setopt(easy, CURLOPT_HTTPAUTH,
                      t.challengeMethod == kAuthenticationMethodHTTPDigest ? CURLAUTH_DIGEST : CURLAUTH_BASIC);
     curl_easy_setopt(easy, CURLOPT_USERNAME, t.credential->user()->c_str());
@@ -968,7 +979,10 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   t.lastActivity = SteadyClock::now();
   curl_multi_add_handle(multi, easy);
   t.inMulti = true;
-  if (t.suspended) curl_easy_pause(easy, CURLPAUSE_ALL);
+  if (t.suspended) {
+    t.handleNeedsReset = true;
+    curl_easy_pause(easy, CURLPAUSE_ALL);
+  }
 }
 
 // ---- Reading the response
@@ -1178,7 +1192,10 @@ size_t Engine::Impl::onWrite(char* data, size_t size, size_t count, void* user) 
   auto& runtime = *t.runtime;
   if (runtime.undeliveredBytes.load() > kDeliveryHighWater) {
     runtime.pausedForDelivery.store(true);
-    if (runtime.undeliveredBytes.load() > kDeliveryLowWater) return CURL_WRITEFUNC_PAUSE;
+    if (runtime.undeliveredBytes.load() > kDeliveryLowWater) {
+      t.handleNeedsReset = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
     runtime.pausedForDelivery.store(false);
   }
   t.received += static_cast<std::int64_t>(length);
@@ -1641,7 +1658,8 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error) {
   });
   if (t.easy) {
     curl_easy_setopt(t.easy, CURLOPT_SHARE, nullptr);  // the session's pool may go before the handle
-    curl_easy_reset(t.easy);
+    // Other options stay until the next transfer sets them again (see configure).
+    if (t.handleNeedsReset) curl_easy_reset(t.easy);
     if (idleHandles.size() < 16) {
       idleHandles.push_back(t.easy);
     } else {
