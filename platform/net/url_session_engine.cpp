@@ -186,6 +186,8 @@ struct Engine::Impl {
   // The emptied list of the last flush, whose storage the next flush takes for `batches`.
   std::vector<std::pair<SessionPtr, std::vector<std::function<void()>>>> spareBatches;
   std::uint64_t lastCookieAsk = 0;  // numbers the cookie storage's asks
+  // The buffer configure() builds request header lines in; it keeps its storage between transfers.
+  std::string headerLine;
 
   // Set while the thread sleeps in curl's poll (or is about to): only then does a command need to
   // wake it.
@@ -880,8 +882,7 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
 
   // Header fields: the request's, the configuration's additional ones, cookies, a download range.
   // One buffer builds every line: curl_slist_append copies it.
-  std::string line;
-  line.reserve(256);
+  std::string& line = headerLine;
   auto appendLine = [&t, &line](const std::string& name, const std::string& value) {
     if (name.empty() || !isSafeHeaderText(name) || name.find(':') != std::string::npos) return;
     if (!isSafeHeaderText(value)) return;
@@ -1643,12 +1644,7 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error) {
         [session = std::move(session), task = std::move(task), runtime, error = std::move(error),
          url = std::move(url)] {
           auto result = error;
-          bool cancelled;
-          {
-            std::lock_guard lock(runtime->mutex);
-            cancelled = runtime->dispositionCancelled;
-          }
-          if (cancelled && (!result || result->code() != url_error::kCancelled))
+          if (runtime->dispositionCancelled.load() && (!result || result->code() != url_error::kCancelled))
             result = makeURLError(url_error::kCancelled, url);
           SessionAccess::setCompleted(*task, result);
           if (auto delegate = session->delegate()) delegate->didCompleteWithError(session, task, result);
