@@ -297,7 +297,9 @@ struct Engine::Impl {
   void finalizeIntercepted(Transfer& t);
   void fail(Transfer& t, Error error);
   void cancel(Transfer& t);
-  void complete(Transfer& t, std::optional<Error> error);
+  // Ends the task. `proposed`, a body to offer for caching, goes to the delegate just before the
+  // completion, in the same event.
+  void complete(Transfer& t, std::optional<Error> error, std::optional<CachedUrlResponse> proposed = std::nullopt);
   void removeFromMulti(Transfer& t);
   bool decideTrust(Transfer& t, const std::shared_ptr<ServerTrust>& trust);
   void unpause(UrlSessionTask* task);
@@ -1400,16 +1402,8 @@ void Engine::Impl::finish(Transfer& t, CURLcode code) {
     });
   } else if (t.cacheable) {
     auto body = t.cacheChunk ? std::move(t.cacheChunk) : std::make_shared<const Bytes>(std::move(t.cacheCopy));
-    CachedUrlResponse proposed{t.response, std::move(body)};
-    emit(t.session, [session = t.session, task = t.task, runtime = t.runtime, proposed = std::move(proposed)]() mutable {
-      runGated(
-          runtime,
-          [session = std::move(session), task = std::move(task), proposed = std::move(proposed)] {
-            if (auto delegate = session->delegate())
-              delegate->willCacheResponse(session, task, proposed, [](std::optional<CachedUrlResponse>) {});
-          },
-          false);
-    });
+    complete(t, std::nullopt, CachedUrlResponse{t.response, std::move(body)});
+    return;
   }
   complete(t, std::nullopt);
 }
@@ -1628,7 +1622,7 @@ void Engine::Impl::cancel(Transfer& t) {
   complete(t, std::move(error));
 }
 
-void Engine::Impl::complete(Transfer& t, std::optional<Error> error) {
+void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::optional<CachedUrlResponse> proposed) {
   removeFromMulti(t);
   if (t.fd >= 0) ::close(t.fd);
   t.fd = -1;
@@ -1638,14 +1632,27 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error) {
   }
   t.runtime->completionEmitted = true;
   emit(t.session, [session = t.session, task = t.task, runtime = t.runtime, error = std::move(error),
-                   url = std::move(t.url)]() mutable {
+                   proposed = std::move(proposed)]() mutable {
+    if (proposed) {
+      // Gated like the data: a cancelled disposition drops it.
+      runGated(
+          runtime,
+          [session, task, proposed = std::move(*proposed)] {
+            if (auto delegate = session->delegate())
+              delegate->willCacheResponse(session, task, proposed, [](std::optional<CachedUrlResponse>) {});
+          },
+          false);
+    }
     runGated(
         runtime,
-        [session = std::move(session), task = std::move(task), runtime, error = std::move(error),
-         url = std::move(url)] {
+        [session = std::move(session), task = std::move(task), runtime, error = std::move(error)] {
           auto result = error;
-          if (runtime->dispositionCancelled.load() && (!result || result->code() != url_error::kCancelled))
-            result = makeURLError(url_error::kCancelled, url);
+          if (runtime->dispositionCancelled.load() && (!result || result->code() != url_error::kCancelled)) {
+            // The transfer's URL: the task's current request's, which every attempt takes.
+            auto request = SessionAccess::currentRequest(*task);
+            result = makeURLError(url_error::kCancelled,
+                                  request && request->url() ? request->url()->absoluteString() : std::string());
+          }
           SessionAccess::setCompleted(*task, result);
           if (auto delegate = session->delegate()) delegate->didCompleteWithError(session, task, result);
           SessionAccess::taskCompletionDelivered(*session);
@@ -1665,8 +1672,12 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error) {
   if (t.headerList) curl_slist_free_all(t.headerList);
   auto node = transfers.extract(t.task.get());
   if (!spareTransfer) {
-    // Empties t (it lets go of its session and task) and keeps it for the next transfer.
+    // Empties t (it lets go of its session and task) and keeps it for the next transfer, with the
+    // storage of its URL text.
+    std::string url = std::move(t.url);
     *node.mapped() = Transfer{};
+    url.clear();
+    node.mapped()->url = std::move(url);
     spareTransfer = std::move(node);
   }
   // Otherwise the node goes here, and t with it.

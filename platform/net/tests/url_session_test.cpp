@@ -324,10 +324,13 @@ TEST_P(UrlSessionTest, NoDataUntilTheDelegateAllowsAndNoneAfterItCancels) {
     ASSERT_TRUE(runMainLoopUntil([&] { return pending != nullptr; }));
     EXPECT_FALSE(runMainLoopUntil([&] { return recorder->completions > 0; }, 0.2));
     EXPECT_TRUE(recorder->data.empty());
+    EXPECT_FALSE(recorder->cached);
     pending(UrlSessionResponseDisposition::Allow);
     ASSERT_TRUE(recorder->waitForCompletion());
     EXPECT_EQ(recorder->body(), "some body");
     EXPECT_FALSE(recorder->error);
+    EXPECT_TRUE(recorder->cached);
+    EXPECT_EQ(stringFromBytes(recorder->cachedBody), "some body");
   }
   // Cancelled: no data, and the completion says cancelled.
   {
@@ -337,8 +340,10 @@ TEST_P(UrlSessionTest, NoDataUntilTheDelegateAllowsAndNoneAfterItCancels) {
     session->dataTaskWithRequest(UrlRequest(url(server->url("/body"))))->resume();
     ASSERT_TRUE(recorder->waitForCompletion());
     EXPECT_TRUE(recorder->data.empty());
+    EXPECT_FALSE(recorder->cached);  // nor is the body offered for caching
     ASSERT_TRUE(recorder->error);
     EXPECT_EQ(recorder->error->code(), url_error::kCancelled);
+    EXPECT_EQ(recorder->error->failingURLString(), server->url("/body"));
   }
 }
 
