@@ -715,8 +715,9 @@ void Engine::Impl::beginAttempt(Transfer& t) {
     return;
   }
   t.parts = std::move(*parts);
-  bool http = t.parts.scheme == "http" || t.parts.scheme == "https";
-  bool file = t.parts.scheme == "file" && (t.parts.host.empty() || t.parts.host == "localhost");
+  std::string_view scheme = t.parts.scheme;
+  bool http = scheme == "http" || scheme == "https";
+  bool file = scheme == "file" && (t.parts.host.empty() || t.parts.host == "localhost");
   if (!http && !file) {
     fail(t, makeURLError(url_error::kUnsupportedURL, t.url));
     return;
@@ -801,7 +802,8 @@ void Engine::Impl::beginAttempt(Transfer& t) {
 void Engine::Impl::prepareCookies(Transfer& t) {
   const auto& configuration = t.session->configuration();
   const auto& storage = configuration.httpCookieStorage();
-  bool http = t.parts.scheme == "http" || t.parts.scheme == "https";
+  std::string_view scheme = t.parts.scheme;
+  bool http = scheme == "http" || scheme == "https";
   if (!http || !storage || !configuration.httpShouldSetCookies() || !t.request->httpShouldHandleCookies() ||
       t.request->allHttpHeaderFields().contains("Cookie")) {
     configure(t, std::nullopt);
@@ -864,7 +866,8 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  // The progress callback reports only body bytes sent: a transfer without a body goes without it.
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, t.bodyData || t.bodyStream ? 0L : 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.idleTimeout * 1000));
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                    static_cast<long>(std::min(t.session->configuration().timeoutIntervalForResource(), 2.0e6) * 1000));
@@ -940,7 +943,8 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, hasAcceptEncoding ? nullptr : "");
 
   // Method and body.
-  const std::string& method = t.request->httpMethod();
+  const std::string& methodText = t.request->httpMethod();
+  std::string_view method = methodText;
   bool hasBody = t.bodyData || t.bodyStream;
   if (hasBody) {
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -953,7 +957,7 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
       curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Impl::onRead);
       curl_easy_setopt(easy, CURLOPT_READDATA, &t);
     }
-    if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodText.c_str());
   } else if (method == "GET") {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   } else if (method == "HEAD") {
@@ -963,7 +967,7 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
   } else {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodText.c_str());
   }
   if (hasBody) SessionAccess::addBytesSent(*t.task, 0, t.bodyLength);
 
@@ -1098,7 +1102,7 @@ void Engine::Impl::deliverResponse(Transfer& t) {
     }
     return;
   }
-  t.cacheable = t.status >= 200 && t.status < 300 && t.request->httpMethod() == "GET";
+  t.cacheable = t.status >= 200 && t.status < 300 && std::string_view(t.request->httpMethod()) == "GET";
   emitResponse(t);
 }
 
