@@ -888,8 +888,8 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   // Header fields: the request's, the configuration's additional ones, cookies, a download range.
   // One buffer builds every line: curl_slist_append copies it.
   std::string& line = headerLine;
-  auto appendLine = [&t, &line](const std::string& name, const std::string& value) {
-    if (name.empty() || !isSafeHeaderText(name) || name.find(':') != std::string::npos) return;
+  auto appendLine = [&t, &line](std::string_view name, std::string_view value) {
+    if (name.empty() || !isSafeHeaderText(name) || name.find(':') != std::string_view::npos) return;
     if (!isSafeHeaderText(value)) return;
     line.assign(name);
     if (value.empty()) {
