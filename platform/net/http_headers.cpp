@@ -32,7 +32,7 @@ HttpHeaderFields::HttpHeaderFields(std::initializer_list<std::pair<std::string, 
 
 const HttpHeaderFields::Field* HttpHeaderFields::find(std::string_view name) const {
   for (const auto& field : fields_)
-    if (equalsIgnoringCase(field.name, name)) return &field;
+    if (field.name.size() == name.size() && equalsIgnoringCase(field.name, name)) return &field;
   return nullptr;
 }
 

@@ -216,12 +216,7 @@ void runGatedHeld(const std::shared_ptr<TaskRuntime>& runtime, std::function<voi
       } else {
         // A held event that a cancel drops must still run its drop action.
         runtime->held.push_back([runtime, event = std::move(event), onDrop = std::move(onDrop)] {
-          bool cancelled;
-          {
-            std::lock_guard inner(runtime->mutex);
-            cancelled = runtime->dispositionCancelled;
-          }
-          if (!cancelled) {
+          if (!runtime->dispositionCancelled.load()) {
             event();
           } else if (onDrop) {
             onDrop();
@@ -245,7 +240,7 @@ void openGate(const std::shared_ptr<TaskRuntime>& runtime, const std::shared_ptr
   if (runtime->gate != TaskRuntime::Gate::Waiting) return;  // answered before
   if (cancelled) {
     runtime->gate = TaskRuntime::Gate::Cancelled;
-    runtime->dispositionCancelled = true;
+    runtime->dispositionCancelled.store(true);
   } else if (runtime->held.empty()) {
     runtime->gate = TaskRuntime::Gate::Open;
     return;
@@ -431,23 +426,24 @@ void UrlSession::taskStarted() {
   ++outstanding_;
 }
 
+// Runs on the delegate queue; the count and the check share one lock.
 void UrlSession::taskCompletionDelivered() {
-  {
-    std::lock_guard lock(mutex_);
-    if (outstanding_ > 0) --outstanding_;
-  }
-  deliverInvalidationIfDone();
+  std::unique_lock lock(mutex_);
+  if (outstanding_ > 0) --outstanding_;
+  deliverInvalidationIfDone(lock);
 }
 
 // Runs on the delegate queue.
 void UrlSession::deliverInvalidationIfDone() {
-  std::shared_ptr<UrlSessionDelegate> delegate;
-  {
-    std::lock_guard lock(mutex_);
-    if (!invalidating_ || invalidationDelivered_ || outstanding_ > 0) return;
-    invalidationDelivered_ = true;
-    delegate = std::move(delegate_);
-  }
+  std::unique_lock lock(mutex_);
+  deliverInvalidationIfDone(lock);
+}
+
+void UrlSession::deliverInvalidationIfDone(std::unique_lock<std::mutex>& lock) {
+  if (!invalidating_ || invalidationDelivered_ || outstanding_ > 0) return;
+  invalidationDelivered_ = true;
+  std::shared_ptr<UrlSessionDelegate> delegate = std::move(delegate_);
+  lock.unlock();
   auto self = shared_from_this();
   if (delegate) delegate->didBecomeInvalid(self, std::nullopt);
 }

@@ -82,6 +82,8 @@ class UrlSession : public std::enable_shared_from_this<UrlSession> {
   void taskStarted();
   void taskCompletionDelivered();
   void deliverInvalidationIfDone();
+  // The same with mutex_ held by `lock`, which it releases before it calls the delegate.
+  void deliverInvalidationIfDone(std::unique_lock<std::mutex>& lock);
   TaskList liveTasks();
 
   UrlSessionConfiguration configuration_;

@@ -103,6 +103,9 @@ struct Transfer {
   curl_slist* headerList = nullptr;
   bool inMulti = false;
   bool suspended = false;
+  // Whether the handle must be reset before another transfer takes it: false only after a plain
+  // GET that was never paused, whose options configure() sets again, every one, for any transfer.
+  bool handleNeedsReset = true;
 
   std::shared_ptr<const UrlRequest> request;  // the task's current request, shared with it
   std::string url;
@@ -183,6 +186,8 @@ struct Engine::Impl {
   // The emptied list of the last flush, whose storage the next flush takes for `batches`.
   std::vector<std::pair<SessionPtr, std::vector<std::function<void()>>>> spareBatches;
   std::uint64_t lastCookieAsk = 0;  // numbers the cookie storage's asks
+  // The buffer configure() builds request header lines in; it keeps its storage between transfers.
+  std::string headerLine;
 
   // Set while the thread sleeps in curl's poll (or is about to): only then does a command need to
   // wake it.
@@ -292,7 +297,9 @@ struct Engine::Impl {
   void finalizeIntercepted(Transfer& t);
   void fail(Transfer& t, Error error);
   void cancel(Transfer& t);
-  void complete(Transfer& t, std::optional<Error> error);
+  // Ends the task. `proposed`, a body to offer for caching, goes to the delegate just before the
+  // completion, in the same event.
+  void complete(Transfer& t, std::optional<Error> error, std::optional<CachedUrlResponse> proposed = std::nullopt);
   void removeFromMulti(Transfer& t);
   bool decideTrust(Transfer& t, const std::shared_ptr<ServerTrust>& trust);
   void unpause(UrlSessionTask* task);
@@ -620,7 +627,9 @@ void Engine::setTaskSuspended(std::shared_ptr<UrlSession> session, std::shared_p
     if (!t) return;
     t->suspended = suspended;
     t->lastActivity = SteadyClock::now();
-    if (t->inMulti) curl_easy_pause(t->easy, suspended ? CURLPAUSE_ALL : CURLPAUSE_CONT);
+    if (!t->inMulti) return;
+    if (suspended) t->handleNeedsReset = true;
+    curl_easy_pause(t->easy, suspended ? CURLPAUSE_ALL : CURLPAUSE_CONT);
   });
 }
 
@@ -706,8 +715,9 @@ void Engine::Impl::beginAttempt(Transfer& t) {
     return;
   }
   t.parts = std::move(*parts);
-  bool http = t.parts.scheme == "http" || t.parts.scheme == "https";
-  bool file = t.parts.scheme == "file" && (t.parts.host.empty() || t.parts.host == "localhost");
+  std::string_view scheme = t.parts.scheme;
+  bool http = scheme == "http" || scheme == "https";
+  bool file = scheme == "file" && (t.parts.host.empty() || t.parts.host == "localhost");
   if (!http && !file) {
     fail(t, makeURLError(url_error::kUnsupportedURL, t.url));
     return;
@@ -792,7 +802,8 @@ void Engine::Impl::beginAttempt(Transfer& t) {
 void Engine::Impl::prepareCookies(Transfer& t) {
   const auto& configuration = t.session->configuration();
   const auto& storage = configuration.httpCookieStorage();
-  bool http = t.parts.scheme == "http" || t.parts.scheme == "https";
+  std::string_view scheme = t.parts.scheme;
+  bool http = scheme == "http" || scheme == "https";
   if (!http || !storage || !configuration.httpShouldSetCookies() || !t.request->httpShouldHandleCookies() ||
       t.request->allHttpHeaderFields().contains("Cookie")) {
     configure(t, std::nullopt);
@@ -855,7 +866,8 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  // The progress callback reports only body bytes sent: a transfer without a body goes without it.
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, t.bodyData || t.bodyStream ? 0L : 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.idleTimeout * 1000));
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                    static_cast<long>(std::min(t.session->configuration().timeoutIntervalForResource(), 2.0e6) * 1000));
@@ -875,10 +887,9 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
 
   // Header fields: the request's, the configuration's additional ones, cookies, a download range.
   // One buffer builds every line: curl_slist_append copies it.
-  std::string line;
-  line.reserve(256);
-  auto appendLine = [&t, &line](const std::string& name, const std::string& value) {
-    if (name.empty() || !isSafeHeaderText(name) || name.find(':') != std::string::npos) return;
+  std::string& line = headerLine;
+  auto appendLine = [&t, &line](std::string_view name, std::string_view value) {
+    if (name.empty() || !isSafeHeaderText(name) || name.find(':') != std::string_view::npos) return;
     if (!isSafeHeaderText(value)) return;
     line.assign(name);
     if (value.empty()) {
@@ -928,10 +939,12 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
     hasAcceptEncoding = headers.contains("Accept-Encoding");
   }
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList);
-  if (!hasAcceptEncoding) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  // Set either way: a handle taken without a reset may still carry the previous transfer's "".
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, hasAcceptEncoding ? nullptr : "");
 
   // Method and body.
-  const std::string& method = t.request->httpMethod();
+  const std::string& methodText = t.request->httpMethod();
+  std::string_view method = methodText;
   bool hasBody = t.bodyData || t.bodyStream;
   if (hasBody) {
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -944,7 +957,7 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
       curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Impl::onRead);
       curl_easy_setopt(easy, CURLOPT_READDATA, &t);
     }
-    if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodText.c_str());
   } else if (method == "GET") {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   } else if (method == "HEAD") {
@@ -954,11 +967,16 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
   } else {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodText.c_str());
   }
   if (hasBody) SessionAccess::addBytesSent(*t.task, 0, t.bodyLength);
 
-  if (t.credential && t.credential->user() && t.credential->password()) {
+  bool withCredential = t.credential && t.credential->user() && t.credential->password();
+  // Every option above except the method's and the body's is set for each transfer. After a plain
+  // GET (HTTPGET only, which is libcurl's default method) with no credential, the next transfer
+  // thus sets again all that this one set, and the handle needs no reset between them.
+  t.handleNeedsReset = hasBody || method != "GET" || withCredential;
+  if (withCredential) {
     curl_easy_setopt(easy, CURLOPT_HTTPAUTH,
                      t.challengeMethod == kAuthenticationMethodHTTPDigest ? CURLAUTH_DIGEST : CURLAUTH_BASIC);
     curl_easy_setopt(easy, CURLOPT_USERNAME, t.credential->user()->c_str());
@@ -968,7 +986,10 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   t.lastActivity = SteadyClock::now();
   curl_multi_add_handle(multi, easy);
   t.inMulti = true;
-  if (t.suspended) curl_easy_pause(easy, CURLPAUSE_ALL);
+  if (t.suspended) {
+    t.handleNeedsReset = true;
+    curl_easy_pause(easy, CURLPAUSE_ALL);
+  }
 }
 
 // ---- Reading the response
@@ -1081,7 +1102,7 @@ void Engine::Impl::deliverResponse(Transfer& t) {
     }
     return;
   }
-  t.cacheable = t.status >= 200 && t.status < 300 && t.request->httpMethod() == "GET";
+  t.cacheable = t.status >= 200 && t.status < 300 && std::string_view(t.request->httpMethod()) == "GET";
   emitResponse(t);
 }
 
@@ -1178,7 +1199,10 @@ size_t Engine::Impl::onWrite(char* data, size_t size, size_t count, void* user) 
   auto& runtime = *t.runtime;
   if (runtime.undeliveredBytes.load() > kDeliveryHighWater) {
     runtime.pausedForDelivery.store(true);
-    if (runtime.undeliveredBytes.load() > kDeliveryLowWater) return CURL_WRITEFUNC_PAUSE;
+    if (runtime.undeliveredBytes.load() > kDeliveryLowWater) {
+      t.handleNeedsReset = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
     runtime.pausedForDelivery.store(false);
   }
   t.received += static_cast<std::int64_t>(length);
@@ -1382,16 +1406,8 @@ void Engine::Impl::finish(Transfer& t, CURLcode code) {
     });
   } else if (t.cacheable) {
     auto body = t.cacheChunk ? std::move(t.cacheChunk) : std::make_shared<const Bytes>(std::move(t.cacheCopy));
-    CachedUrlResponse proposed{t.response, std::move(body)};
-    emit(t.session, [session = t.session, task = t.task, runtime = t.runtime, proposed = std::move(proposed)]() mutable {
-      runGated(
-          runtime,
-          [session = std::move(session), task = std::move(task), proposed = std::move(proposed)] {
-            if (auto delegate = session->delegate())
-              delegate->willCacheResponse(session, task, proposed, [](std::optional<CachedUrlResponse>) {});
-          },
-          false);
-    });
+    complete(t, std::nullopt, CachedUrlResponse{t.response, std::move(body)});
+    return;
   }
   complete(t, std::nullopt);
 }
@@ -1610,7 +1626,7 @@ void Engine::Impl::cancel(Transfer& t) {
   complete(t, std::move(error));
 }
 
-void Engine::Impl::complete(Transfer& t, std::optional<Error> error) {
+void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::optional<CachedUrlResponse> proposed) {
   removeFromMulti(t);
   if (t.fd >= 0) ::close(t.fd);
   t.fd = -1;
@@ -1620,19 +1636,27 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error) {
   }
   t.runtime->completionEmitted = true;
   emit(t.session, [session = t.session, task = t.task, runtime = t.runtime, error = std::move(error),
-                   url = std::move(t.url)]() mutable {
+                   proposed = std::move(proposed)]() mutable {
+    if (proposed) {
+      // Gated like the data: a cancelled disposition drops it.
+      runGated(
+          runtime,
+          [session, task, proposed = std::move(*proposed)] {
+            if (auto delegate = session->delegate())
+              delegate->willCacheResponse(session, task, proposed, [](std::optional<CachedUrlResponse>) {});
+          },
+          false);
+    }
     runGated(
         runtime,
-        [session = std::move(session), task = std::move(task), runtime, error = std::move(error),
-         url = std::move(url)] {
+        [session = std::move(session), task = std::move(task), runtime, error = std::move(error)] {
           auto result = error;
-          bool cancelled;
-          {
-            std::lock_guard lock(runtime->mutex);
-            cancelled = runtime->dispositionCancelled;
+          if (runtime->dispositionCancelled.load() && (!result || result->code() != url_error::kCancelled)) {
+            // The transfer's URL: the task's current request's, which every attempt takes.
+            auto request = SessionAccess::currentRequest(*task);
+            result = makeURLError(url_error::kCancelled,
+                                  request && request->url() ? request->url()->absoluteString() : std::string());
           }
-          if (cancelled && (!result || result->code() != url_error::kCancelled))
-            result = makeURLError(url_error::kCancelled, url);
           SessionAccess::setCompleted(*task, result);
           if (auto delegate = session->delegate()) delegate->didCompleteWithError(session, task, result);
           SessionAccess::taskCompletionDelivered(*session);
@@ -1641,7 +1665,8 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error) {
   });
   if (t.easy) {
     curl_easy_setopt(t.easy, CURLOPT_SHARE, nullptr);  // the session's pool may go before the handle
-    curl_easy_reset(t.easy);
+    // Other options stay until the next transfer sets them again (see configure).
+    if (t.handleNeedsReset) curl_easy_reset(t.easy);
     if (idleHandles.size() < 16) {
       idleHandles.push_back(t.easy);
     } else {
@@ -1651,8 +1676,12 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error) {
   if (t.headerList) curl_slist_free_all(t.headerList);
   auto node = transfers.extract(t.task.get());
   if (!spareTransfer) {
-    // Empties t (it lets go of its session and task) and keeps it for the next transfer.
+    // Empties t (it lets go of its session and task) and keeps it for the next transfer, with the
+    // storage of its URL text.
+    std::string url = std::move(t.url);
     *node.mapped() = Transfer{};
+    url.clear();
+    node.mapped()->url = std::move(url);
     spareTransfer = std::move(node);
   }
   // Otherwise the node goes here, and t with it.

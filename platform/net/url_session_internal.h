@@ -54,7 +54,8 @@ struct TaskRuntime {
   enum class Gate { Open, Waiting, Flushing, Cancelled };
   Gate gate = Gate::Open;
   std::vector<std::function<void()>> held;
-  bool dispositionCancelled = false;
+  // Set under `mutex` with the gate; read without it by events that run after the gate let them.
+  std::atomic<bool> dispositionCancelled{false};
   std::atomic<bool> responseAnswered{false};  // the delegate answered didReceiveResponse
 
   // Bytes handed to the delegate queue and not yet delivered; the transfer pauses above a limit.

@@ -324,10 +324,13 @@ TEST_P(UrlSessionTest, NoDataUntilTheDelegateAllowsAndNoneAfterItCancels) {
     ASSERT_TRUE(runMainLoopUntil([&] { return pending != nullptr; }));
     EXPECT_FALSE(runMainLoopUntil([&] { return recorder->completions > 0; }, 0.2));
     EXPECT_TRUE(recorder->data.empty());
+    EXPECT_FALSE(recorder->cached);
     pending(UrlSessionResponseDisposition::Allow);
     ASSERT_TRUE(recorder->waitForCompletion());
     EXPECT_EQ(recorder->body(), "some body");
     EXPECT_FALSE(recorder->error);
+    EXPECT_TRUE(recorder->cached);
+    EXPECT_EQ(stringFromBytes(recorder->cachedBody), "some body");
   }
   // Cancelled: no data, and the completion says cancelled.
   {
@@ -337,8 +340,10 @@ TEST_P(UrlSessionTest, NoDataUntilTheDelegateAllowsAndNoneAfterItCancels) {
     session->dataTaskWithRequest(UrlRequest(url(server->url("/body"))))->resume();
     ASSERT_TRUE(recorder->waitForCompletion());
     EXPECT_TRUE(recorder->data.empty());
+    EXPECT_FALSE(recorder->cached);  // nor is the body offered for caching
     ASSERT_TRUE(recorder->error);
     EXPECT_EQ(recorder->error->code(), url_error::kCancelled);
+    EXPECT_EQ(recorder->error->failingURLString(), server->url("/body"));
   }
 }
 
@@ -443,6 +448,57 @@ TEST_P(UrlSessionTest, BasicChallengeIsAnsweredByTheDelegate) {
   EXPECT_EQ(space.port(), server->port());
   EXPECT_EQ(recorder->challenges[1].previousFailureCount(), 1);
   EXPECT_EQ(statusCodeOf(recorder->challenges[0].failureResponse()), 401);
+}
+
+// Transfers one after another take the same pooled libcurl handle: none may inherit the method,
+// body, credentials or header fields of the one before.
+TEST_P(UrlSessionTest, ConsecutiveTransfersSendOnlyTheirOwnMethodBodyAndCredentials) {
+  auto server = LoopbackServer::http();
+  server->on("*", "/echo", respond::echo());
+  server->on("GET", "/private", respond::basicAuth("ann", "pw", "notes", respond::echo()));
+  struct Case {
+    std::string method;
+    std::string path;
+    std::optional<std::string> body;
+    std::optional<std::string> header;  // a value for X-Once
+  };
+  const std::vector<Case> cases = {
+      {"GET", "/echo", std::nullopt, "1"},  {"HEAD", "/echo", std::nullopt, std::nullopt},
+      {"GET", "/echo", std::nullopt, std::nullopt}, {"POST", "/echo", "posted", std::nullopt},
+      {"GET", "/echo", std::nullopt, std::nullopt}, {"DELETE", "/echo", std::nullopt, std::nullopt},
+      {"GET", "/private", std::nullopt, std::nullopt}, {"GET", "/echo", std::nullopt, std::nullopt},
+      {"PUT", "/echo", "put", std::nullopt},   {"GET", "/echo", std::nullopt, std::nullopt},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(std::to_string(i) + " " + c.method + " " + c.path);
+    auto recorder = std::make_shared<Recorder>();
+    recorder->onChallenge = [](auto&, ChallengeCompletion completion) {
+      completion(UrlSessionAuthChallengeDisposition::UseCredential, UrlCredential::withUser("ann", "pw"));
+    };
+    auto session = makeSession(recorder);
+    UrlRequest request(url(server->url(c.path)));
+    request.setHttpMethod(c.method);
+    if (c.body) request.setHttpBody(bytesFromString(*c.body));
+    if (c.header) request.setValueForHttpHeaderField(*c.header, "X-Once");
+    auto before = server->requests().size();
+    session->dataTaskWithRequest(request)->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+    EXPECT_FALSE(recorder->error);
+    EXPECT_EQ(recorder->status(), 200);
+    ASSERT_GT(server->requests().size(), before);
+    auto seen = server->requests().back();
+    EXPECT_EQ(seen.method, c.method);
+    EXPECT_EQ(seen.body, c.body.value_or(""));
+    EXPECT_EQ(seen.hasHeader("X-Once"), c.header.has_value());
+    EXPECT_EQ(seen.hasHeader("Authorization"), c.path == "/private");
+    // A HEAD answer has no body; every other answer echoes the method first.
+    std::string expectedStart = c.method == "HEAD" ? "" : c.method + "\n";
+    EXPECT_EQ(recorder->body().substr(0, expectedStart.size()), expectedStart);
+    if (c.method == "HEAD") {
+      EXPECT_EQ(recorder->body(), "");
+    }
+  }
 }
 
 TEST_P(UrlSessionTest, UnansweredChallengeDeliversThe401AndCancelEndsTheTask) {
