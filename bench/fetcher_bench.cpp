@@ -17,13 +17,13 @@
 // runs every pair one after the other (the peer first in even rounds, last in odd ones), 2 000
 // requests each, and each printed ratio is the median of the per-round ratios.
 #include <benchmark/benchmark.h>
+#include <boost/container/flat_map.hpp>
 #include <curl/curl.h>
 
 #include <sched.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <utility>
 #include <vector>
 #include <memory>
@@ -117,7 +117,7 @@ class Dispatcher : public platform::UrlSessionDelegate {
     return it == fetchers_.end() ? nullptr : it->second;
   }
   std::mutex mutex_;
-  std::map<platform::UrlSessionTask*, std::shared_ptr<NFKSessionFetcher>> fetchers_;
+  boost::container::flat_map<platform::UrlSessionTask*, std::shared_ptr<NFKSessionFetcher>> fetchers_;
 };
 
 struct FetcherClient {

@@ -698,12 +698,15 @@ bool NFKSessionFetcher::isStoppedOrServiceStopped() const {
     service = service_;
     began = initialBeginFetchDate_;
   }
+  return stoppedByService(service, began);
+}
+
+bool NFKSessionFetcher::stoppedByService(const std::shared_ptr<NFKSessionFetcherServiceProtocol>& service,
+                                         const std::optional<Date>& began) {
   // The service is asked without the fetcher's lock: the service takes its own lock first.
-  if (service) {
-    auto stoppedAll = service->stoppedAllFetchersDate();
-    if (stoppedAll && began && *began <= *stoppedAll) return true;
-  }
-  return false;
+  if (!service) return false;
+  auto stoppedAll = service->stoppedAllFetchersDate();
+  return stoppedAll && began && *began <= *stoppedAll;
 }
 
 void NFKSessionFetcher::invokeOnCallbackQueue(std::shared_ptr<platform::Executor> callbackQueue, bool afterUserStopped,
@@ -736,22 +739,60 @@ void NFKSessionFetcher::invokeOnCallbackQueueUnlessStopped(std::function<void()>
 void NFKSessionFetcher::invokeFetchCallbacksOnCallbackQueueWithData(NFKData data, std::optional<Error> error) {
   NFKSessionFetcherCompletionHandler handler;
   std::shared_ptr<platform::Executor> queue;
+  bool parked = false;
   {
     std::lock_guard lock(lock_);
     handler = std::move(completionHandler_);  // taken, so that it can run only once
     completionHandler_ = nullptr;
     queue = callbackQueue_;
+    if (handler && queue && !pendingCompletion_) {
+      pendingCompletion_.emplace(
+          PendingCompletion{shared_from_this(), std::move(handler), std::move(data), std::move(error)});
+      parked = true;
+    }
+  }
+  if (parked) {
+    enterCallbackGroup();
+    queue->async([this] { runPendingCompletion(); });
+    return;
   }
   if (!handler) return;
   // The queued closure holds the fetcher while it runs; this one needs only the address.
   invokeOnCallbackQueueWith(queue, false, [this, handler = std::move(handler), data = std::move(data), error = std::move(error)] {
-    handler(data, error);
-    if (isNotificationUnobservedOnMainThread(kNFKSessionFetcherCompletionInvokedNotification)) return;
-    InfoDictionary info;
-    if (data) info[kNFKSessionFetcherCompletionDataKey] = data;
-    if (error) info[kNFKSessionFetcherCompletionErrorKey] = *error;
-    postNotificationOnMainThreadWithName(kNFKSessionFetcherCompletionInvokedNotification, std::move(info), false);
+    runCompletionHandler(handler, data, error);
   });
+}
+
+void NFKSessionFetcher::runPendingCompletion() {
+  // Destroyed last: it may hold the last reference to this fetcher.
+  std::optional<PendingCompletion> completion;
+  // Leaves also when the handler throws, so that waiters are not left hanging.
+  struct Leave {
+    NFKSessionFetcher& fetcher;
+    ~Leave() { fetcher.leaveCallbackGroup(); }
+  } leave{*this};
+  bool stopped;
+  std::shared_ptr<NFKSessionFetcherServiceProtocol> service;
+  std::optional<Date> began;
+  {  // isStoppedOrServiceStopped's reads, in the same lock
+    std::lock_guard lock(lock_);
+    completion.swap(pendingCompletion_);
+    stopped = userStoppedFetching_;
+    service = service_;
+    began = initialBeginFetchDate_;
+  }
+  if (!completion || stopped || stoppedByService(service, began)) return;
+  runCompletionHandler(completion->handler, completion->data, completion->error);
+}
+
+void NFKSessionFetcher::runCompletionHandler(const NFKSessionFetcherCompletionHandler& handler, const NFKData& data,
+                                             const std::optional<Error>& error) {
+  handler(data, error);
+  if (isNotificationUnobservedOnMainThread(kNFKSessionFetcherCompletionInvokedNotification)) return;
+  InfoDictionary info;
+  if (data) info[kNFKSessionFetcherCompletionDataKey] = data;
+  if (error) info[kNFKSessionFetcherCompletionErrorKey] = *error;
+  postNotificationOnMainThreadWithName(kNFKSessionFetcherCompletionInvokedNotification, std::move(info), false);
 }
 
 bool NFKSessionFetcher::isNotificationUnobservedOnMainThread(std::string_view name) {

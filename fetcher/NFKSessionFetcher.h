@@ -392,6 +392,14 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   void invokeOnCallbackUnsynchronizedQueueAfterUserStopped(bool afterUserStopped, std::function<void()> block);
   void invokeOnCallbackQueueUnlessStopped(std::function<void()> block);
   void invokeFetchCallbacksOnCallbackQueueWithData(NFKData data, std::optional<platform::Error> error);
+  // Runs `handler` with the fetch's result and posts the completion notification.
+  void runCompletionHandler(const NFKSessionFetcherCompletionHandler& handler, const NFKData& data,
+                            const std::optional<platform::Error>& error);
+  // The queued closure of pendingCompletion_, on the callback queue inside the callback group.
+  void runPendingCompletion();
+  // Whether the service stopped all its fetchers after a fetch that began at `began`.
+  static bool stoppedByService(const std::shared_ptr<NFKSessionFetcherServiceProtocol>& service,
+                               const std::optional<platform::Date>& began);
   void postNotificationOnMainThreadWithName(std::string_view name, platform::InfoDictionary userInfo,
                                             bool requireAsync);
   // True on the main thread when no observer of `name` is registered: a notification posted there
@@ -521,6 +529,16 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   std::int64_t servicePriority_ = 0;
 
   NFKSessionFetcherCompletionHandler completionHandler_;
+  // A completion queued on the callback queue and not yet run. Held here, with the reference that
+  // keeps the fetcher alive until it has run, so that the queued closure is a bare pointer that
+  // std::function stores without allocating; a second completion queued meanwhile carries its own.
+  struct PendingCompletion {
+    std::shared_ptr<NFKSessionFetcher> self;
+    NFKSessionFetcherCompletionHandler handler;
+    NFKData data;
+    std::optional<platform::Error> error;
+  };
+  std::optional<PendingCompletion> pendingCompletion_;
 
   bool retryEnabled_ = false;
   std::optional<platform::Date> initialRequestDate_;

@@ -74,7 +74,8 @@ void NFKSessionFetcherSessionDelegateDispatcher::removeFetcher(const std::shared
   std::shared_ptr<UrlSession> finished;
   {
     std::lock_guard lock(lock_);
-    std::erase_if(taskToFetcher_, [&](const auto& entry) { return entry.second == fetcher; });
+    for (auto it = taskToFetcher_.begin(); it != taskToFetcher_.end();)
+      it = it->second == fetcher ? taskToFetcher_.erase(it) : std::next(it);
     if (!taskToFetcher_.empty() || !session_) return;
     if (abandoned_) {
       // A session adopted after the service replaced this dispatcher ends with its last task.
@@ -213,7 +214,7 @@ std::string NFKSessionFetcherSessionDelegateDispatcher::description() const {
 void NFKSessionFetcherSessionDelegateDispatcher::didBecomeInvalid(const SessionPtr& session,
                                                                   const std::optional<platform::Error>&) {
   bool ours;
-  std::map<std::shared_ptr<platform::UrlSessionTask>, std::shared_ptr<NFKSessionFetcher>> tasks;
+  TaskMap tasks;
   {
     std::lock_guard lock(lock_);
     bool abandonedOne = session == abandonedSession_.lock();

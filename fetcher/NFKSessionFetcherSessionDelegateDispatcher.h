@@ -3,7 +3,7 @@
 // been idle for the discard interval.
 #pragma once
 
-#include <map>
+#include <boost/container/flat_map.hpp>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -100,12 +100,15 @@ class NFKSessionFetcherSessionDelegateDispatcher
   void armTimerLocked(double seconds);
   void destroyTimerLocked();
 
+  using TaskMap = boost::container::flat_map<std::shared_ptr<platform::UrlSessionTask>, std::shared_ptr<NFKSessionFetcher>>;
+
   const std::weak_ptr<NFKSessionFetcherService> parentService_;
   mutable std::mutex lock_;
   std::shared_ptr<platform::UrlSession> session_;
   // The session dropped by abandon(), whose invalidation is still reported to observers.
   std::weak_ptr<platform::UrlSession> abandonedSession_;
-  std::map<std::shared_ptr<platform::UrlSessionTask>, std::shared_ptr<NFKSessionFetcher>> taskToFetcher_;
+  // A sorted vector: a task's entry comes and goes with every fetch, and keeps no node of its own.
+  TaskMap taskToFetcher_;
   std::shared_ptr<platform::Timer> discardTimer_;
   double discardInterval_;
   // When the session last became idle or was last asked for, on the process clock.

@@ -235,6 +235,29 @@ TEST_F(FetcherTest, FailToBeginCodes) {
   EXPECT_FALSE(platform::runMainLoopUntil([&] { return first->calls > 0 || second->calls > 1; }, 0.5));
 }
 
+// A failure to begin queues the completion at once: it holds the callback group until it has run,
+// and a stop before the callback queue runs it keeps it from running at all.
+TEST_F(FetcherTest, QueuedCompletionHoldsTheGroupAndIsDroppedByAStop) {
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped before delivery" : "delivered");
+    auto fetcher = NFKSessionFetcher::fetcherWithRequest(std::nullopt);
+    NotificationCounter notifications(fetcher);
+    auto outcome = std::make_shared<Outcome>();
+    fetcher->beginFetchWithCompletionHandler(fetchertest::recordInto(outcome));
+    EXPECT_EQ(outcome->calls, 0);
+    EXPECT_FALSE(fetcher->callbackGroup()->wait(0));
+    if (stop) fetcher->stopFetching();
+    EXPECT_TRUE(platform::runMainLoopUntil([&] { return fetcher->callbackGroup()->wait(0); }, 5));
+    platform::runMainLoopUntil([] { return false; }, 0.05);
+    EXPECT_EQ(outcome->calls, stop ? 0 : 1);
+    EXPECT_EQ(notifications.counts[kNFKSessionFetcherCompletionInvokedNotification], stop ? 0 : 1);
+    if (!stop) {
+      ASSERT_TRUE(outcome->error);
+      EXPECT_EQ(outcome->error->code(), NFKSessionFetcherErrorDownloadFailed);
+    }
+  }
+}
+
 TEST_F(FetcherTest, BodyTurnsAGetIntoAPost) {
   server_->on("*", "/echo", respond::echo());
   for (bool overrideHeader : {false, true}) {

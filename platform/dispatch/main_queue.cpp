@@ -30,6 +30,12 @@ void MainQueue::async(std::function<void()> block) {
   PLATFORM_ASSERT(block != nullptr, "The block must not be empty.");
   {
     std::lock_guard lock(mutex_);
+    // Blocks already taken are dropped once they are half the vector, so it does not grow while
+    // the queue never quite empties.
+    if (head_ > 0 && head_ * 2 >= blocks_.size()) {
+      blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
     blocks_.push_back(std::move(block));
   }
   source_->signal();
@@ -45,14 +51,17 @@ void MainQueue::drain() {
     {
       std::lock_guard lock(mutex_);
       if (first) {
-        left = blocks_.size();
+        left = blocks_.size() - head_;
         first = false;
       }
-      if (left == 0 || blocks_.empty()) return;
+      if (left == 0 || head_ == blocks_.size()) return;
       --left;
-      block = std::move(blocks_.front());
-      blocks_.pop_front();
-      more = !blocks_.empty();
+      block = std::move(blocks_[head_++]);
+      more = head_ < blocks_.size();
+      if (!more) {
+        blocks_.clear();
+        head_ = 0;
+      }
     }
     // Signalled before the block runs, so that blocks left over when it throws still run next turn.
     if (more) source_->signal();

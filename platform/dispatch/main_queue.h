@@ -1,10 +1,10 @@
 // The main queue: a run-loop source in the main run loop's common modes drains its blocks.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/dispatch/dispatch_queue.h"
 
@@ -32,7 +32,10 @@ class MainQueue final : public DispatchQueue {
 
   std::shared_ptr<RunLoopSource> source_;
   std::mutex mutex_;
-  std::deque<std::function<void()>> blocks_;
+  // The queued blocks from blocks_[head_] on. A vector that is emptied in place keeps its storage,
+  // so queueing allocates nothing once it has grown (a deque takes and frees a chunk as it moves).
+  std::vector<std::function<void()>> blocks_;
+  std::size_t head_ = 0;
 };
 
 }  // namespace platform

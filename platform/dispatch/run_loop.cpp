@@ -114,9 +114,21 @@ void RunLoop::assertOwnThread(const char* what) const {
                       ", called on " + std::to_string(currentThreadId()) + ").");
 }
 
+namespace {
+
+// The default mode's name is longer than a string holds inline: runs in it, the usual case, share
+// one copy instead of allocating their own.
+const std::string& defaultModeName() {
+  static const std::string name(kRunLoopDefaultMode);
+  return name;
+}
+
+}  // namespace
+
 RunLoopResult RunLoop::runInMode(std::string_view mode, double seconds, bool returnAfterSourceHandled) {
-  return run(std::string(mode), deadlineAfter(seconds),
-             returnAfterSourceHandled ? ReturnAfter::HandledSource : ReturnAfter::Deadline);
+  const ReturnAfter returnAfter = returnAfterSourceHandled ? ReturnAfter::HandledSource : ReturnAfter::Deadline;
+  if (mode == kRunLoopDefaultMode) return run(defaultModeName(), deadlineAfter(seconds), returnAfter);
+  return run(std::string(mode), deadlineAfter(seconds), returnAfter);
 }
 
 RunLoopResult RunLoop::runUntilDate(Date limit, std::string_view mode) {
@@ -125,9 +137,10 @@ RunLoopResult RunLoop::runUntilDate(Date limit, std::string_view mode) {
 
 bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds, std::string_view mode) {
   if (condition()) return true;
-  const std::string modeName(mode);
-  return run(modeName, deadlineAfter(timeoutSeconds), ReturnAfter::Deadline, &condition) ==
-         RunLoopResult::HandledSource;
+  const bool isDefault = mode == kRunLoopDefaultMode;
+  const std::string otherMode = isDefault ? std::string() : std::string(mode);
+  return run(isDefault ? defaultModeName() : otherMode, deadlineAfter(timeoutSeconds), ReturnAfter::Deadline,
+             &condition) == RunLoopResult::HandledSource;
 }
 
 RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, ReturnAfter returnAfter,
@@ -330,7 +343,7 @@ bool RunLoop::performBlocks(const std::string& mode, const ModeItems& items) {
   if (queuedBlocks_.load() == 0) return false;
   std::optional<std::uint64_t> last;
   bool ran = false;
-  for (;;) {
+  for (bool more = true; more;) {
     std::function<void()> block;
     {
       std::lock_guard lock(mutex_);
@@ -346,6 +359,9 @@ bool RunLoop::performBlocks(const std::string& mode, const ModeItems& items) {
       else
         blocks_.erase(it);
       queuedBlocks_.store(blocks_.size());
+      // Blocks stay in the order they were queued: with none left from before this pass, the
+      // loop ends without taking the lock again.
+      more = !blocks_.empty() && blocks_.front().sequence <= *last;
     }
     block();
     ran = true;
@@ -519,8 +535,11 @@ FdSourceId RunLoop::addFdSource(int fd, unsigned events, std::function<void(unsi
   PLATFORM_ASSERT(handler != nullptr, "An fd source needs a handler.");
   std::lock_guard lock(mutex_);
   const FdSourceId id = nextFdSourceId_++;
-  fdSources_.push_back(FdSource{id, fd, events & (kFdReadable | kFdWritable), mode == kRunLoopCommonModes,
-                                std::string(mode),
+  const bool common = mode == kRunLoopCommonModes;
+  // The common modes are matched by the flag alone: their name (too long to be stored inline) is
+  // not kept.
+  fdSources_.push_back(FdSource{id, fd, events & (kFdReadable | kFdWritable), common,
+                                common ? std::string() : std::string(mode),
                                 std::make_shared<const std::function<void(unsigned)>>(std::move(handler))});
   // The loop's own thread polls the new descriptor at its next wait anyway.
   if (cachedCurrentThreadId() != thread_) signalWakeUp();

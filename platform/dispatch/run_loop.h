@@ -138,7 +138,7 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
     int fd;
     unsigned events;
     bool common;       // added for kRunLoopCommonModes
-    std::string mode;  // a mode or kRunLoopCommonModes
+    std::string mode;  // the mode; empty when `common`
     std::shared_ptr<const std::function<void(unsigned)>> handler;
   };
   // A descriptor a pass looks at: its handler, copied when the list was made, and what is ready.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -62,6 +63,26 @@ TEST(MainQueueTest, BlocksFromManyThreadsRunInTheOrderEachThreadQueuedThem) {
   EXPECT_TRUE(runMainLoopUntil([&] { return seen.size() == 400; }));
   std::vector<int> next(4, 0);
   for (const auto& [thread, index] : seen) EXPECT_EQ(index, next[thread]++);
+}
+
+// Blocks queued by running blocks, and blocks run by a nested turn of the loop inside a block, all
+// run once in the order they were queued, while the queue never quite empties.
+TEST(MainQueueTest, BlocksQueuedByBlocksAndNestedTurnsKeepTheirOrder) {
+  auto main = DispatchQueue::main();
+  constexpr int kBlocks = 200;
+  std::vector<int> seen;
+  std::function<void(int)> queue = [&](int i) {
+    main->async([&, i] {
+      seen.push_back(i);
+      if (i + 10 < kBlocks) queue(i + 10);
+      if (i % 7 == 3) RunLoop::main()->runInMode(kRunLoopDefaultMode, 0);
+    });
+  };
+  for (int i = 0; i < 10; ++i) queue(i);
+  EXPECT_TRUE(runMainLoopUntil([&] { return seen.size() >= kBlocks; }));
+  runMainLoopUntil([] { return false; }, 0.02);
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(kBlocks));
+  for (int i = 0; i < kBlocks; ++i) EXPECT_EQ(seen[i], i);
 }
 
 TEST(MainQueueTest, SyncFromAWorkerCompletesWhileTheMainLoopTurns) {
