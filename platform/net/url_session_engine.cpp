@@ -180,7 +180,7 @@ struct Engine::Impl {
   // The map node of the last finished transfer with its Transfer emptied, taken by the next one:
   // a new transfer then allocates neither.
   decltype(transfers)::node_type spareTransfer;
-  // Easy handles of finished transfers, kept for the next ones.
+  // Easy handles of finished transfers, kept for the next ones; each carries the constant options.
   std::vector<CURL*> idleHandles;
   std::vector<std::pair<SessionPtr, std::vector<std::function<void()>>>> batches;
   // The emptied list of the last flush, whose storage the next flush takes for `batches`.
@@ -286,6 +286,10 @@ struct Engine::Impl {
   void beginAttempt(Transfer& t);
   void prepareCookies(Transfer& t);
   void configure(Transfer& t, const std::optional<std::vector<HttpCookie>>& cookies);
+  // Options the same for every transfer: set once on a new handle and again after each reset, so
+  // that every handle held (by a transfer or in idleHandles) carries them.
+  static void setConstantOptions(CURL* easy);
+  static void resetHandle(CURL* easy);
   void headersDone(Transfer& t);
   void deliverResponse(Transfer& t);
   void emitResponse(Transfer& t);
@@ -833,14 +837,36 @@ void Engine::Impl::prepareCookies(Transfer& t) {
   });
 }
 
+void Engine::Impl::setConstantOptions(CURL* easy) {
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // redirects go to the delegate
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::onWrite);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+  // TLS: the certificate chain and host name are checked in onVerify, not by libcurl, against no
+  // CA file of libcurl's.
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+  curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Impl::onSslContext);
+}
+
+void Engine::Impl::resetHandle(CURL* easy) {
+  curl_easy_reset(easy);
+  setConstantOptions(easy);
+}
+
 void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCookie>>& cookies) {
   if (!t.easy && !idleHandles.empty()) {
     t.easy = idleHandles.back();
     idleHandles.pop_back();
   } else if (!t.easy) {
     t.easy = curl_easy_init();
+    setConstantOptions(t.easy);
   } else {
-    curl_easy_reset(t.easy);
+    resetHandle(t.easy);
   }
   if (t.headerList) {
     curl_slist_free_all(t.headerList);
@@ -857,14 +883,9 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(share));
   curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, t.parts.scheme.c_str());
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::onWrite);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
   // The progress callback reports only body bytes sent: a transfer without a body goes without it.
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, t.bodyData || t.bodyStream ? 0L : 1L);
@@ -872,17 +893,11 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                    static_cast<long>(std::min(t.session->configuration().timeoutIntervalForResource(), 2.0e6) * 1000));
 
-  // TLS: 1.2 or later; the certificate chain and host name are checked in onVerify.
+  // TLS: 1.2 or later (the session's minimum); the verification itself is set per handle.
   long tls = t.session->configuration().tlsMinimumSupportedProtocolVersion() == TlsProtocolVersion::TLSv13
                  ? CURL_SSLVERSION_TLSv1_3
                  : CURL_SSLVERSION_TLSv1_2;
   curl_easy_setopt(easy, CURLOPT_SSLVERSION, tls);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
-  curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
-  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Impl::onSslContext);
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &t);
 
   // Header fields: the request's, the configuration's additional ones, cookies, a download range.
@@ -972,9 +987,10 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   if (hasBody) SessionAccess::addBytesSent(*t.task, 0, t.bodyLength);
 
   bool withCredential = t.credential && t.credential->user() && t.credential->password();
-  // Every option above except the method's and the body's is set for each transfer. After a plain
-  // GET (HTTPGET only, which is libcurl's default method) with no credential, the next transfer
-  // thus sets again all that this one set, and the handle needs no reset between them.
+  // Every option above except the method's and the body's is set for each transfer, and the
+  // handle's own ones stay as setConstantOptions left them. After a plain GET (HTTPGET only, which
+  // is libcurl's default method) with no credential, the next transfer thus sets again all that
+  // this one set, and the handle needs no reset between them.
   t.handleNeedsReset = hasBody || method != "GET" || withCredential;
   if (withCredential) {
     curl_easy_setopt(easy, CURLOPT_HTTPAUTH,
@@ -1666,7 +1682,7 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::option
   if (t.easy) {
     curl_easy_setopt(t.easy, CURLOPT_SHARE, nullptr);  // the session's pool may go before the handle
     // Other options stay until the next transfer sets them again (see configure).
-    if (t.handleNeedsReset) curl_easy_reset(t.easy);
+    if (t.handleNeedsReset) resetHandle(t.easy);
     if (idleHandles.size() < 16) {
       idleHandles.push_back(t.easy);
     } else {
