@@ -608,7 +608,7 @@ void Engine::cancelTask(std::shared_ptr<UrlSession> session, std::shared_ptr<Url
       impl->cancel(*t);
       return;
     }
-    auto runtime = SessionAccess::runtime(*task);
+    auto runtime = SessionAccess::runtime(task);
     if (runtime->completionEmitted) return;
     // A task cancelled before it started.
     Transfer t;
@@ -660,7 +660,7 @@ void Engine::Impl::unpause(UrlSessionTask* task) {
 
 void Engine::Impl::start(const SessionPtr& session, const TaskPtr& task) {
   if (find(task.get())) return;
-  auto runtime = SessionAccess::runtime(*task);
+  auto runtime = SessionAccess::runtime(task);
   if (runtime->completionEmitted) return;
   Transfer* slot;
   if (spareTransfer) {
