@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -164,6 +165,28 @@ struct Transfer {
   std::filesystem::path downloadPath() const { return downloadDirectory() / downloadFileName; }
 };
 
+// The events of one session from one step, run in order on its delegate queue as one block. The
+// first few are held in place: a response usually brings its headers, data and completion in one
+// step, and the batch then costs only the block's own allocation.
+struct EventBatch {
+  static constexpr std::size_t kInline = 4;
+  std::array<std::function<void()>, kInline> first;
+  std::size_t count = 0;
+  std::vector<std::function<void()>> more;
+
+  void add(std::function<void()> event) {
+    if (count < kInline) {
+      first[count++] = std::move(event);
+    } else {
+      more.push_back(std::move(event));
+    }
+  }
+  void operator()() {
+    for (std::size_t i = 0; i < count; ++i) first[i]();
+    for (auto& event : more) event();
+  }
+};
+
 struct Engine::Impl {
   explicit Impl(bool onMainLoop) : onMainLoop(onMainLoop) {}
 
@@ -182,9 +205,9 @@ struct Engine::Impl {
   decltype(transfers)::node_type spareTransfer;
   // Easy handles of finished transfers, kept for the next ones; each carries the constant options.
   std::vector<CURL*> idleHandles;
-  std::vector<std::pair<SessionPtr, std::vector<std::function<void()>>>> batches;
+  std::vector<std::pair<SessionPtr, EventBatch>> batches;
   // The emptied list of the last flush, whose storage the next flush takes for `batches`.
-  std::vector<std::pair<SessionPtr, std::vector<std::function<void()>>>> spareBatches;
+  std::vector<std::pair<SessionPtr, EventBatch>> spareBatches;
   std::uint64_t lastCookieAsk = 0;  // numbers the cookie storage's asks
   // The buffer configure() builds request header lines in; it keeps its storage between transfers.
   std::string headerLine;
@@ -537,14 +560,12 @@ bool Engine::Impl::runCommands() {
 void Engine::Impl::emit(const SessionPtr& session, std::function<void()> event) {
   for (auto& [owner, events] : batches) {
     if (owner == session) {
-      events.push_back(std::move(event));
+      events.add(std::move(event));
       return;
     }
   }
-  batches.emplace_back(session, std::vector<std::function<void()>>{});
-  // A response usually brings its headers, data and completion in one step: room for them at once.
-  batches.back().second.reserve(4);
-  batches.back().second.push_back(std::move(event));
+  batches.emplace_back(session, EventBatch{});
+  batches.back().second.add(std::move(event));
 }
 
 bool Engine::Impl::flush() {
@@ -553,11 +574,7 @@ bool Engine::Impl::flush() {
   auto ready = std::move(batches);
   batches = std::move(spareBatches);
   batches.clear();
-  for (auto& [session, events] : ready) {
-    session->delegateQueue()->async([events = std::move(events)]() mutable {
-      for (auto& event : events) event();
-    });
-  }
+  for (auto& [session, events] : ready) session->delegateQueue()->async(std::move(events));
   ready.clear();
   spareBatches = std::move(ready);
   return true;
