@@ -13,8 +13,8 @@ using detail::TaskRuntime;
 // ---- Tasks
 
 UrlSessionTask::UrlSessionTask(Kind kind, std::uint64_t identifier, std::weak_ptr<UrlSession> session,
-                               std::optional<UrlRequest> request)
-    : runtime_(std::make_shared<TaskRuntime>()),
+                               std::optional<UrlRequest> request, TaskRuntime& runtime)
+    : runtime_(&runtime),
       kind_(kind),
       identifier_(identifier),
       session_(std::move(session)),
@@ -309,10 +309,15 @@ template <class T>
 std::shared_ptr<T> UrlSession::makeTask(UrlSessionTask::Kind kind, std::optional<UrlRequest> request) {
   std::lock_guard lock(mutex_);
   if (invalidating_) return nullptr;
-  struct Made : T {
+  // The task's runtime state comes first in the same allocation, made before the task and gone
+  // after it.
+  struct RuntimeHolder {
+    TaskRuntime runtime;
+  };
+  struct Made : RuntimeHolder, T {
     Made(UrlSessionTask::Kind kind, std::uint64_t id, std::weak_ptr<UrlSession> session,
          std::optional<UrlRequest> request)
-        : T(kind, id, std::move(session), std::move(request)) {}
+        : RuntimeHolder(), T(kind, id, std::move(session), std::move(request), this->runtime) {}
   };
   auto task = std::make_shared<Made>(kind, nextTaskIdentifier_++, weak_from_this(), std::move(request));
   std::erase_if(tasks_, [](const std::weak_ptr<UrlSessionTask>& weak) {
@@ -331,7 +336,7 @@ std::shared_ptr<UrlSessionUploadTask> UrlSession::uploadTaskWithRequest(UrlReque
                                                                         std::filesystem::path fromFile) {
   auto task = makeTask<UrlSessionUploadTask>(UrlSessionTask::Kind::Upload, std::move(request));
   if (task) {
-    auto runtime = detail::SessionAccess::runtime(*task);
+    auto runtime = detail::SessionAccess::runtime(task);
     runtime->body.kind = detail::BodySource::Kind::File;
     runtime->body.file = std::move(fromFile);
   }
@@ -341,7 +346,7 @@ std::shared_ptr<UrlSessionUploadTask> UrlSession::uploadTaskWithRequest(UrlReque
 std::shared_ptr<UrlSessionUploadTask> UrlSession::uploadTaskWithRequest(UrlRequest request, Bytes fromData) {
   auto task = makeTask<UrlSessionUploadTask>(UrlSessionTask::Kind::Upload, std::move(request));
   if (task) {
-    auto runtime = detail::SessionAccess::runtime(*task);
+    auto runtime = detail::SessionAccess::runtime(task);
     runtime->body.kind = detail::BodySource::Kind::Data;
     runtime->body.data = std::make_shared<const Bytes>(std::move(fromData));
   }
@@ -350,7 +355,7 @@ std::shared_ptr<UrlSessionUploadTask> UrlSession::uploadTaskWithRequest(UrlReque
 
 std::shared_ptr<UrlSessionUploadTask> UrlSession::uploadTaskWithStreamedRequest(UrlRequest request) {
   auto task = makeTask<UrlSessionUploadTask>(UrlSessionTask::Kind::Upload, std::move(request));
-  if (task) detail::SessionAccess::runtime(*task)->body.kind = detail::BodySource::Kind::DelegateStream;
+  if (task) detail::SessionAccess::runtime(task)->body.kind = detail::BodySource::Kind::DelegateStream;
   return task;
 }
 
@@ -366,7 +371,7 @@ std::shared_ptr<UrlSessionDownloadTask> UrlSession::downloadTaskWithResumeData(c
   UrlRequest request(*url);
   request.setAllHttpHeaderFields(info->headers);
   auto task = makeTask<UrlSessionDownloadTask>(UrlSessionTask::Kind::Download, std::move(request));
-  if (task) detail::SessionAccess::runtime(*task)->resume = std::move(*info);
+  if (task) detail::SessionAccess::runtime(task)->resume = std::move(*info);
   return task;
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -164,6 +165,28 @@ struct Transfer {
   std::filesystem::path downloadPath() const { return downloadDirectory() / downloadFileName; }
 };
 
+// The events of one session from one step, run in order on its delegate queue as one block. The
+// first few are held in place: a response usually brings its headers, data and completion in one
+// step, and the batch then costs only the block's own allocation.
+struct EventBatch {
+  static constexpr std::size_t kInline = 4;
+  std::array<std::function<void()>, kInline> first;
+  std::size_t count = 0;
+  std::vector<std::function<void()>> more;
+
+  void add(std::function<void()> event) {
+    if (count < kInline) {
+      first[count++] = std::move(event);
+    } else {
+      more.push_back(std::move(event));
+    }
+  }
+  void operator()() {
+    for (std::size_t i = 0; i < count; ++i) first[i]();
+    for (auto& event : more) event();
+  }
+};
+
 struct Engine::Impl {
   explicit Impl(bool onMainLoop) : onMainLoop(onMainLoop) {}
 
@@ -180,11 +203,11 @@ struct Engine::Impl {
   // The map node of the last finished transfer with its Transfer emptied, taken by the next one:
   // a new transfer then allocates neither.
   decltype(transfers)::node_type spareTransfer;
-  // Easy handles of finished transfers, kept for the next ones.
+  // Easy handles of finished transfers, kept for the next ones; each carries the constant options.
   std::vector<CURL*> idleHandles;
-  std::vector<std::pair<SessionPtr, std::vector<std::function<void()>>>> batches;
+  std::vector<std::pair<SessionPtr, EventBatch>> batches;
   // The emptied list of the last flush, whose storage the next flush takes for `batches`.
-  std::vector<std::pair<SessionPtr, std::vector<std::function<void()>>>> spareBatches;
+  std::vector<std::pair<SessionPtr, EventBatch>> spareBatches;
   std::uint64_t lastCookieAsk = 0;  // numbers the cookie storage's asks
   // The buffer configure() builds request header lines in; it keeps its storage between transfers.
   std::string headerLine;
@@ -286,6 +309,10 @@ struct Engine::Impl {
   void beginAttempt(Transfer& t);
   void prepareCookies(Transfer& t);
   void configure(Transfer& t, const std::optional<std::vector<HttpCookie>>& cookies);
+  // Options the same for every transfer: set once on a new handle and again after each reset, so
+  // that every handle held (by a transfer or in idleHandles) carries them.
+  static void setConstantOptions(CURL* easy);
+  static void resetHandle(CURL* easy);
   void headersDone(Transfer& t);
   void deliverResponse(Transfer& t);
   void emitResponse(Transfer& t);
@@ -533,14 +560,12 @@ bool Engine::Impl::runCommands() {
 void Engine::Impl::emit(const SessionPtr& session, std::function<void()> event) {
   for (auto& [owner, events] : batches) {
     if (owner == session) {
-      events.push_back(std::move(event));
+      events.add(std::move(event));
       return;
     }
   }
-  batches.emplace_back(session, std::vector<std::function<void()>>{});
-  // A response usually brings its headers, data and completion in one step: room for them at once.
-  batches.back().second.reserve(4);
-  batches.back().second.push_back(std::move(event));
+  batches.emplace_back(session, EventBatch{});
+  batches.back().second.add(std::move(event));
 }
 
 bool Engine::Impl::flush() {
@@ -549,11 +574,7 @@ bool Engine::Impl::flush() {
   auto ready = std::move(batches);
   batches = std::move(spareBatches);
   batches.clear();
-  for (auto& [session, events] : ready) {
-    session->delegateQueue()->async([events = std::move(events)]() mutable {
-      for (auto& event : events) event();
-    });
-  }
+  for (auto& [session, events] : ready) session->delegateQueue()->async(std::move(events));
   ready.clear();
   spareBatches = std::move(ready);
   return true;
@@ -604,7 +625,7 @@ void Engine::cancelTask(std::shared_ptr<UrlSession> session, std::shared_ptr<Url
       impl->cancel(*t);
       return;
     }
-    auto runtime = SessionAccess::runtime(*task);
+    auto runtime = SessionAccess::runtime(task);
     if (runtime->completionEmitted) return;
     // A task cancelled before it started.
     Transfer t;
@@ -656,7 +677,7 @@ void Engine::Impl::unpause(UrlSessionTask* task) {
 
 void Engine::Impl::start(const SessionPtr& session, const TaskPtr& task) {
   if (find(task.get())) return;
-  auto runtime = SessionAccess::runtime(*task);
+  auto runtime = SessionAccess::runtime(task);
   if (runtime->completionEmitted) return;
   Transfer* slot;
   if (spareTransfer) {
@@ -833,14 +854,36 @@ void Engine::Impl::prepareCookies(Transfer& t) {
   });
 }
 
+void Engine::Impl::setConstantOptions(CURL* easy) {
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // redirects go to the delegate
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::onWrite);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+  // TLS: the certificate chain and host name are checked in onVerify, not by libcurl, against no
+  // CA file of libcurl's.
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+  curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Impl::onSslContext);
+}
+
+void Engine::Impl::resetHandle(CURL* easy) {
+  curl_easy_reset(easy);
+  setConstantOptions(easy);
+}
+
 void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCookie>>& cookies) {
   if (!t.easy && !idleHandles.empty()) {
     t.easy = idleHandles.back();
     idleHandles.pop_back();
   } else if (!t.easy) {
     t.easy = curl_easy_init();
+    setConstantOptions(t.easy);
   } else {
-    curl_easy_reset(t.easy);
+    resetHandle(t.easy);
   }
   if (t.headerList) {
     curl_slist_free_all(t.headerList);
@@ -857,14 +900,9 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(share));
   curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, t.parts.scheme.c_str());
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::onWrite);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
   // The progress callback reports only body bytes sent: a transfer without a body goes without it.
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, t.bodyData || t.bodyStream ? 0L : 1L);
@@ -872,17 +910,11 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                    static_cast<long>(std::min(t.session->configuration().timeoutIntervalForResource(), 2.0e6) * 1000));
 
-  // TLS: 1.2 or later; the certificate chain and host name are checked in onVerify.
+  // TLS: 1.2 or later (the session's minimum); the verification itself is set per handle.
   long tls = t.session->configuration().tlsMinimumSupportedProtocolVersion() == TlsProtocolVersion::TLSv13
                  ? CURL_SSLVERSION_TLSv1_3
                  : CURL_SSLVERSION_TLSv1_2;
   curl_easy_setopt(easy, CURLOPT_SSLVERSION, tls);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
-  curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
-  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Impl::onSslContext);
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &t);
 
   // Header fields: the request's, the configuration's additional ones, cookies, a download range.
@@ -972,9 +1004,10 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   if (hasBody) SessionAccess::addBytesSent(*t.task, 0, t.bodyLength);
 
   bool withCredential = t.credential && t.credential->user() && t.credential->password();
-  // Every option above except the method's and the body's is set for each transfer. After a plain
-  // GET (HTTPGET only, which is libcurl's default method) with no credential, the next transfer
-  // thus sets again all that this one set, and the handle needs no reset between them.
+  // Every option above except the method's and the body's is set for each transfer, and the
+  // handle's own ones stay as setConstantOptions left them. After a plain GET (HTTPGET only, which
+  // is libcurl's default method) with no credential, the next transfer thus sets again all that
+  // this one set, and the handle needs no reset between them.
   t.handleNeedsReset = hasBody || method != "GET" || withCredential;
   if (withCredential) {
     curl_easy_setopt(easy, CURLOPT_HTTPAUTH,
@@ -1666,7 +1699,7 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::option
   if (t.easy) {
     curl_easy_setopt(t.easy, CURLOPT_SHARE, nullptr);  // the session's pool may go before the handle
     // Other options stay until the next transfer sets them again (see configure).
-    if (t.handleNeedsReset) curl_easy_reset(t.easy);
+    if (t.handleNeedsReset) resetHandle(t.easy);
     if (idleHandles.size() < 16) {
       idleHandles.push_back(t.easy);
     } else {

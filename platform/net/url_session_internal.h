@@ -75,7 +75,10 @@ struct TaskRuntime {
 // Access to the private parts of sessions and tasks for the engine.
 class SessionAccess {
  public:
-  static std::shared_ptr<TaskRuntime> runtime(UrlSessionTask& task) { return task.runtime_; }
+  // Shares the task's ownership: the runtime lives in the task's allocation.
+  static std::shared_ptr<TaskRuntime> runtime(const std::shared_ptr<UrlSessionTask>& task) {
+    return std::shared_ptr<TaskRuntime>(task, task->runtime_);
+  }
   // The task's current request without a copy of it.
   static std::shared_ptr<const UrlRequest> currentRequest(const UrlSessionTask& task);
   static void setCurrentRequest(UrlSessionTask& task, std::shared_ptr<const UrlRequest> request);

@@ -70,10 +70,12 @@ class UrlSessionTask : public std::enable_shared_from_this<UrlSessionTask> {
   std::string description() const;
 
  protected:
+  // `runtime` lives in the same allocation as the task (the session makes both at once) and as
+  // long as it.
   UrlSessionTask(Kind kind, std::uint64_t identifier, std::weak_ptr<UrlSession> session,
-                 std::optional<UrlRequest> request);
+                 std::optional<UrlRequest> request, detail::TaskRuntime& runtime);
 
-  std::shared_ptr<detail::TaskRuntime> runtime_;
+  detail::TaskRuntime* const runtime_;
 
  private:
   friend class detail::Engine;

@@ -170,5 +170,25 @@ TEST_P(ServerTrustSessionTest, AcceptedConnectionsAreNotSharedWithOtherSessions)
   EXPECT_EQ(strict->error->code(), url_error::kServerCertificateUntrusted);
 }
 
+// A transfer with a body leaves its handle reset; the next one on it must still check the server
+// through the delegate (a handle without our TLS settings would use libcurl's own CA file).
+TEST_P(ServerTrustSessionTest, EachTransferAfterOneWithABodyStillAsksAboutTheServer) {
+  auto server = LoopbackServer::https(authority_.issueLoopback());
+  server->on("*", "/secure", respond::with(200, "over tls"));
+  for (const char* method : {"POST", "GET", "POST", "GET"}) {
+    SCOPED_TRACE(method);
+    auto recorder = std::make_shared<Recorder>();
+    auto session = makeSession(recorder);  // its own connection pool: a new handshake
+    UrlRequest request(url(server->url("/secure", "localhost")));
+    request.setHttpMethod(method);
+    if (std::string_view(method) == "POST") request.setHttpBody(bytesFromString("posted"));
+    session->dataTaskWithRequest(request)->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+    EXPECT_FALSE(recorder->error) << recorder->error->description();
+    EXPECT_EQ(recorder->body(), "over tls");
+    EXPECT_EQ(recorder->challenges.size(), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace platform
