@@ -446,11 +446,7 @@ void NFKSessionFetcher::setResponse(std::shared_ptr<const platform::UrlResponse>
   response_ = std::move(response);
 }
 
-std::int64_t NFKSessionFetcher::statusCodeUnsynchronized() const {
-  auto response = responseUnsynchronized();
-  auto* http = dynamic_cast<const platform::HttpUrlResponse*>(response.get());
-  return http ? http->statusCode() : 0;
-}
+std::int64_t NFKSessionFetcher::statusCodeUnsynchronized() const { return platform::statusCodeOf(responseUnsynchronized()); }
 
 std::int64_t NFKSessionFetcher::statusCode() const {
   NFK_LOCKED;

@@ -123,7 +123,8 @@ std::string HttpUrlResponse::localizedStringForStatusCode(int statusCode) {
 }
 
 int statusCodeOf(const std::shared_ptr<const UrlResponse>& response) {
-  auto http = std::dynamic_pointer_cast<const HttpUrlResponse>(response);
+  // A plain cast: no reference is taken for a read.
+  auto* http = dynamic_cast<const HttpUrlResponse*>(response.get());
   return http ? http->statusCode() : 0;
 }
 

@@ -1698,6 +1698,7 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::option
   });
   if (t.easy) {
     curl_easy_setopt(t.easy, CURLOPT_SHARE, nullptr);  // the session's pool may go before the handle
+    curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, nullptr);  // the list is freed below
     // Other options stay until the next transfer sets them again (see configure).
     if (t.handleNeedsReset) resetHandle(t.easy);
     if (idleHandles.size() < 16) {
