@@ -56,6 +56,7 @@ bool portInRange(urls::url_view url) {
   if (!url.has_port()) return true;
   std::uint32_t value = 0;
   for (char c : url.port()) {
+    if (c < '0' || c > '9') return false;
     value = value * 10 + static_cast<std::uint32_t>(c - '0');
     if (value > 65535) return false;
   }
@@ -154,6 +155,10 @@ std::optional<Url> Url::parse(std::string_view text) {
   auto result = urls::parse_uri_reference(text);
   if (!result || !portInRange(*result)) return std::nullopt;
   const urls::url_view& url = *result;
+  // After an authority the path is empty or starts with "/" (path-abempty). The URL parser lets
+  // "http://h:80x" through as port 80 and path "x", which would not survive resolution.
+  if (url.has_authority() && !url.encoded_path().empty() && !url.encoded_path().starts_with('/'))
+    return std::nullopt;
 
   // Each place follows from the sizes of the components before it and their delimiters.
   Layout layout;

@@ -128,7 +128,7 @@ TEST(UrlTest, AbsentComponentsDifferFromEmptyOnes) {
 TEST(UrlTest, RefusesInvalidText) {
   for (const char* text : {"", "http://a b/", " http://a/", "http://a/\n", "http://%zz/", "http://h/%4", "http://[::1/",
                            "http://h:99999/", "http://h:65536/", "http://\xC3\xA9.com/", "ht tp://h/", "http://h/#a#b",
-                           "http://h/<x>", "1http://h/"})
+                           "http://h/<x>", "1http://h/", "http://h:80x", "https://u@h.com:8443oa%2b0?q"})
     EXPECT_FALSE(Url::parse(text).has_value()) << text;
   EXPECT_EQ(url("http://h:65535/").port(), 65535);
 }
