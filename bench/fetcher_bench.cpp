@@ -12,16 +12,19 @@
 //   work and nothing else. Let free, each wake-up may land on another idle CPU, and on a virtual
 //   machine whose virtual CPUs share fewer cores such a wake-up costs the hypervisor's scheduling,
 //   which dwarfs and scatters what either client does; that figure is printed as a note only.
+//   The two peers of this pair take turns every few requests within one run, each over its own
+//   connection, so that a change in the machine's speed during the run falls on both alike.
 //
 // On a loaded machine one run of each says little, so the program runs several rounds; each round
-// runs every pair one after the other (the peer first in even rounds, last in odd ones), 2 000
-// requests each, and each printed ratio is the median of the per-round ratios.
+// runs every pair (the peer first in even rounds, last in odd ones), 2 000 requests each, and each
+// printed ratio is the median of the per-round ratios.
 #include <benchmark/benchmark.h>
 #include <boost/container/flat_map.hpp>
 #include <curl/curl.h>
 
 #include <sched.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
@@ -126,6 +129,16 @@ struct FetcherClient {
       platform::UrlSessionConfiguration::ephemeralSessionConfiguration(), dispatcher, platform::DispatchQueue::main());
   platform::Url url = *platform::Url::parse(server().url("/small"));
 
+  FetcherClient() = default;
+  FetcherClient(const FetcherClient&) = delete;
+  FetcherClient& operator=(const FetcherClient&) = delete;
+  // A session lives until it is invalidated; a client that left its session running would leave
+  // its connection and its run loop sources to slow down the runs after it.
+  ~FetcherClient() {
+    session->invalidateAndCancel();
+    platform::runMainLoopUntil([] { return false; }, 0.05);
+  }
+
   bool get(bool spin) {
     platform::UrlRequest request(url);
     request.setValueForHttpHeaderField("identity", "Accept-Encoding");  // the server answers uncompressed
@@ -148,12 +161,41 @@ struct FetcherClient {
   }
 };
 
-enum class Wait { Spin, Sleep, SleepOnOneCpu };
+size_t collect(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
 
-void FetcherGet(benchmark::State& state, Wait wait) {
-  std::optional<ProcessOnOneCpu> pinned;
-  if (wait == Wait::SleepOnOneCpu) pinned.emplace();
-  const bool spin = wait == Wait::Spin;
+// Plain libcurl: one easy handle, reused, so that its connection stays open between requests.
+class CurlClient {
+ public:
+  CurlClient() : easy_(curl_easy_init()), headers_(curl_slist_append(nullptr, "Accept-Encoding: identity")) {
+    curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+  }
+  ~CurlClient() {
+    curl_easy_cleanup(easy_);
+    curl_slist_free_all(headers_);
+  }
+  CurlClient(const CurlClient&) = delete;
+  CurlClient& operator=(const CurlClient&) = delete;
+
+  bool get() {
+    body_.clear();
+    return curl_easy_perform(easy_) == CURLE_OK && body_.size() == 11;
+  }
+
+ private:
+  std::string url_ = server().url("/small");
+  std::string body_;
+  CURL* easy_;
+  curl_slist* headers_;
+};
+
+void FetcherGet(benchmark::State& state, bool spin) {
   FetcherClient client;
   client.get(spin);  // opens the connection
   for (auto _ : state) {
@@ -161,30 +203,57 @@ void FetcherGet(benchmark::State& state, Wait wait) {
   }
 }
 
-size_t collect(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+void CurlGet(benchmark::State& state) {
+  CurlClient client;
+  client.get();  // opens the connection
+  for (auto _ : state) {
+    if (!client.get()) state.SkipWithError("curl failed");
+  }
 }
 
-void CurlGet(benchmark::State& state, bool onOneCpu) {
-  std::optional<ProcessOnOneCpu> pinned;
-  if (onOneCpu) pinned.emplace();
-  CURL* easy = curl_easy_init();
-  std::string url = server().url("/small");
-  std::string body;
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  struct curl_slist* headers = curl_slist_append(nullptr, "Accept-Encoding: identity");
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_perform(easy);  // opens the connection
-  for (auto _ : state) {
-    body.clear();
-    if (curl_easy_perform(easy) != CURLE_OK || body.size() != 11) state.SkipWithError("curl failed");
+// The per-round ratios of the pinned pair, in the order the rounds ran.
+std::vector<double>& oneCpuRatios() {
+  static std::vector<double> ratios;
+  return ratios;
+}
+
+// The fetcher with a sleeping caller and plain libcurl, every thread of the process on one CPU,
+// taking turns every kTurn requests until each has sent kRequests (the first turn of each pair of
+// turns alternates between them). Reports each peer's time per request and their ratio.
+void SleepingPairOnOneCpu(benchmark::State& state) {
+  constexpr int kTurn = 50;
+  using Clock = std::chrono::steady_clock;
+  ProcessOnOneCpu pinned;
+  FetcherClient fetcher;
+  CurlClient curl;
+  if (!fetcher.get(false) || !curl.get()) {  // opens the connections
+    state.SkipWithError("first request failed");
+    return;
   }
-  curl_easy_cleanup(easy);
-  curl_slist_free_all(headers);
+  for (auto _ : state) {
+    Clock::duration ours{}, peer{};
+    bool ok = true;
+    auto turn = [&](bool isOurs) {
+      const auto start = Clock::now();
+      for (int i = 0; i < kTurn; ++i) ok = (isOurs ? fetcher.get(false) : curl.get()) && ok;
+      (isOurs ? ours : peer) += Clock::now() - start;
+    };
+    for (int sent = 0; sent < kRequests; sent += kTurn) {
+      const bool oursFirst = (sent / kTurn) % 2 == 0;
+      turn(oursFirst);
+      turn(!oursFirst);
+    }
+    if (!ok) {
+      state.SkipWithError("a request failed");
+      return;
+    }
+    const double oursMicros = std::chrono::duration<double, std::micro>(ours).count() / kRequests;
+    const double peerMicros = std::chrono::duration<double, std::micro>(peer).count() / kRequests;
+    state.counters["fetcher_us"] = oursMicros;
+    state.counters["curl_us"] = peerMicros;
+    state.counters["ratio"] = oursMicros / peerMicros;
+    oneCpuRatios().push_back(oursMicros / peerMicros);
+  }
 }
 
 std::string roundName(int round, const char* what) { return "round" + std::to_string(round) + "/" + what; }
@@ -196,11 +265,8 @@ std::string runName(int round, const char* what) {
 
 using BenchmarkFunction = void (*)(benchmark::State&);
 
-void fetcherSpin(benchmark::State& s) { FetcherGet(s, Wait::Spin); }
-void fetcherSleep(benchmark::State& s) { FetcherGet(s, Wait::Sleep); }
-void fetcherSleepOnOneCpu(benchmark::State& s) { FetcherGet(s, Wait::SleepOnOneCpu); }
-void curlAnyCpu(benchmark::State& s) { CurlGet(s, false); }
-void curlOnOneCpu(benchmark::State& s) { CurlGet(s, true); }
+void fetcherSpin(benchmark::State& s) { FetcherGet(s, true); }
+void fetcherSleep(benchmark::State& s) { FetcherGet(s, false); }
 
 // One group of a round: our variants and the peer they are compared with, the peer first in even
 // rounds and last in odd ones.
@@ -218,9 +284,10 @@ void registerGroup(int round, std::vector<std::pair<const char*, BenchmarkFuncti
 
 void registerRounds() {
   for (int round = 0; round < kRounds; ++round) {
-    registerGroup(round, {{"FetcherGet/spin", fetcherSpin}, {"FetcherGet/sleep", fetcherSleep}},
-                  {"CurlGet", curlAnyCpu});
-    registerGroup(round, {{"FetcherGet/sleep/oneCpu", fetcherSleepOnOneCpu}}, {"CurlGet/oneCpu", curlOnOneCpu});
+    registerGroup(round, {{"FetcherGet/spin", fetcherSpin}, {"FetcherGet/sleep", fetcherSleep}}, {"CurlGet", CurlGet});
+    benchmark::RegisterBenchmark(roundName(round, "SleepingPair/oneCpu").c_str(), SleepingPairOnOneCpu)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
   }
 }
 
@@ -239,7 +306,8 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printMedianRatio("fetcher-get", roundPairs("FetcherGet/spin", "CurlGet"));
-  reporter.printMedianRatio("fetcher-get-sleeping-wait-one-cpu", roundPairs("FetcherGet/sleep/oneCpu", "CurlGet/oneCpu"));
+  if (!oneCpuRatios().empty())
+    std::printf("ratio: fetcher-get-sleeping-wait-one-cpu %.3f\n", RatioReporter::median(oneCpuRatios()));
   if (const double free = reporter.medianRatio(roundPairs("FetcherGet/sleep", "CurlGet")); free > 0)
     std::printf("note: fetcher-get-sleeping-wait on any CPU (scheduling-bound, not a target) %.3f\n", free);
   return 0;

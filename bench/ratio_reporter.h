@@ -48,10 +48,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
       auto a = times_.find(ours), b = times_.find(peer);
       if (a != times_.end() && b != times_.end() && b->second > 0) ratios.push_back(a->second / b->second);
     }
-    if (ratios.empty()) return 0;
-    std::sort(ratios.begin(), ratios.end());
-    const std::size_t n = ratios.size();
-    return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    return median(std::move(ratios));
+  }
+
+  // The median of `values`; 0 when there are none.
+  static double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
   }
 
   // Prints "ratio: <what> <medianRatio(rounds)>"; returns whether any round ran.
