@@ -18,6 +18,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/base/assert.h"
 #include "platform/dispatch/current_thread.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/run_loop.h"
@@ -95,17 +96,51 @@ std::int64_t urlErrorCodeForCurl(CURLcode code) {
 
 }  // namespace
 
+// The values a pooled handle was last given for options set per transfer, so that a transfer sets
+// only those that differ: libcurl keeps every option for the handle's later transfers. Written only
+// where the option is set, and forgotten when the handle is reset or made.
+struct HandleOptions {
+  CURLSH* share = nullptr;
+  void* user = nullptr;  // the callbacks' user data and the private pointer: the transfer
+  std::string url;
+  std::string protocols;
+  long noProgress = -1;
+  long connectTimeoutMs = -1;
+  long timeoutMs = -1;
+  long sslVersion = -1;
+  enum class AcceptEncoding { Unset, Default, Every } acceptEncoding = AcceptEncoding::Unset;
+  bool httpGet = false;
+
+  // Forgets every value (the handle's options are libcurl's defaults again); keeps the storage.
+  void forget() {
+    share = nullptr;
+    user = nullptr;
+    url.clear();
+    protocols.clear();
+    noProgress = connectTimeoutMs = timeoutMs = sslVersion = -1;
+    acceptEncoding = AcceptEncoding::Unset;
+    httpGet = false;
+  }
+};
+
+// A libcurl handle with what it was last set to.
+struct PooledHandle {
+  CURL* easy = nullptr;
+  HandleOptions options;
+};
+
 struct Transfer {
   Engine::Impl* engine = nullptr;
   SessionPtr session;
   TaskPtr task;
   std::shared_ptr<TaskRuntime> runtime;
   CURL* easy = nullptr;
+  HandleOptions easyOptions;  // what `easy` was last set to
   curl_slist* headerList = nullptr;
   bool inMulti = false;
   bool suspended = false;
   // Whether the handle must be reset before another transfer takes it: false only after a plain
-  // GET that was never paused, whose options configure() sets again, every one, for any transfer.
+  // GET that was never paused, whose options configure() gives their value again for any transfer.
   bool handleNeedsReset = true;
 
   std::shared_ptr<const UrlRequest> request;  // the task's current request, shared with it
@@ -204,7 +239,7 @@ struct Engine::Impl {
   // a new transfer then allocates neither.
   decltype(transfers)::node_type spareTransfer;
   // Easy handles of finished transfers, kept for the next ones; each carries the constant options.
-  std::vector<CURL*> idleHandles;
+  std::vector<PooledHandle> idleHandles;
   std::vector<std::pair<SessionPtr, EventBatch>> batches;
   // The emptied list of the last flush, whose storage the next flush takes for `batches`.
   std::vector<std::pair<SessionPtr, EventBatch>> spareBatches;
@@ -312,7 +347,7 @@ struct Engine::Impl {
   // Options the same for every transfer: set once on a new handle and again after each reset, so
   // that every handle held (by a transfer or in idleHandles) carries them.
   static void setConstantOptions(CURL* easy);
-  static void resetHandle(CURL* easy);
+  static void resetHandle(CURL* easy, HandleOptions& options);
   void headersDone(Transfer& t);
   void deliverResponse(Transfer& t);
   void emitResponse(Transfer& t);
@@ -656,7 +691,17 @@ void Engine::setTaskSuspended(std::shared_ptr<UrlSession> session, std::shared_p
 
 void Engine::releaseShare(bool onMainLoop, void* share) {
   Impl& host = hostFor(onMainLoop);
-  auto cleanup = [share] { curl_share_cleanup(static_cast<CURLSH*>(share)); };
+  auto cleanup = [&host, share] {
+    // Idle handles keep the pool of their last transfer's session: they let go of it first. No
+    // transfer holds it (each one holds its session).
+    for (auto& idle : host.idleHandles) {
+      if (idle.options.share != share) continue;
+      curl_easy_setopt(idle.easy, CURLOPT_SHARE, nullptr);
+      idle.options.share = nullptr;
+    }
+    CURLSHcode freed = curl_share_cleanup(static_cast<CURLSH*>(share));
+    PLATFORM_ASSERT(freed == CURLSHE_OK, "a session's connection pool is still in use when it is freed");
+  };
   // On the main thread the pool closes its connections at once: nothing may turn the loop again
   // after the last session is gone, and a peer should not wait for them.
   if (host.onMainLoop && cachedIsMainThread()) {
@@ -870,20 +915,26 @@ void Engine::Impl::setConstantOptions(CURL* easy) {
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Impl::onSslContext);
 }
 
-void Engine::Impl::resetHandle(CURL* easy) {
+void Engine::Impl::resetHandle(CURL* easy, HandleOptions& options) {
+  // The pool is let go of first, so that a reset handle holds none whichever way libcurl treats
+  // it on a reset.
+  if (options.share) curl_easy_setopt(easy, CURLOPT_SHARE, nullptr);
   curl_easy_reset(easy);
+  options.forget();
   setConstantOptions(easy);
 }
 
 void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCookie>>& cookies) {
   if (!t.easy && !idleHandles.empty()) {
-    t.easy = idleHandles.back();
+    t.easy = idleHandles.back().easy;
+    t.easyOptions = std::move(idleHandles.back().options);
     idleHandles.pop_back();
   } else if (!t.easy) {
     t.easy = curl_easy_init();
+    t.easyOptions.forget();
     setConstantOptions(t.easy);
   } else {
-    resetHandle(t.easy);
+    resetHandle(t.easy, t.easyOptions);
   }
   if (t.headerList) {
     curl_slist_free_all(t.headerList);
@@ -897,25 +948,44 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
     curl_share_setopt(newShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     share = newShare;
   }
-  curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(share));
-  curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, t.parts.scheme.c_str());
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+  // Options per transfer, each set only when the handle holds another value.
+  HandleOptions& set = t.easyOptions;
+  auto setLong = [easy](CURLoption option, long& held, long value) {
+    if (held == value) return;
+    curl_easy_setopt(easy, option, value);
+    held = value;
+  };
+  if (set.share != share) {
+    curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(share));
+    set.share = static_cast<CURLSH*>(share);
+  }
+  if (set.url != t.url) {
+    curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
+    set.url = t.url;
+  }
+  if (set.protocols != t.parts.scheme) {
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, t.parts.scheme.c_str());
+    set.protocols = t.parts.scheme;
+  }
+  if (set.user != &t) {
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &t);
+    set.user = &t;
+  }
   // The progress callback reports only body bytes sent: a transfer without a body goes without it.
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, t.bodyData || t.bodyStream ? 0L : 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.idleTimeout * 1000));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                   static_cast<long>(std::min(t.session->configuration().timeoutIntervalForResource(), 2.0e6) * 1000));
+  setLong(CURLOPT_NOPROGRESS, set.noProgress, t.bodyData || t.bodyStream ? 0L : 1L);
+  setLong(CURLOPT_CONNECTTIMEOUT_MS, set.connectTimeoutMs, static_cast<long>(t.idleTimeout * 1000));
+  setLong(CURLOPT_TIMEOUT_MS, set.timeoutMs,
+          static_cast<long>(std::min(t.session->configuration().timeoutIntervalForResource(), 2.0e6) * 1000));
 
   // TLS: 1.2 or later (the session's minimum); the verification itself is set per handle.
   long tls = t.session->configuration().tlsMinimumSupportedProtocolVersion() == TlsProtocolVersion::TLSv13
                  ? CURL_SSLVERSION_TLSv1_3
                  : CURL_SSLVERSION_TLSv1_2;
-  curl_easy_setopt(easy, CURLOPT_SSLVERSION, tls);
-  curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &t);
+  setLong(CURLOPT_SSLVERSION, set.sslVersion, tls);
 
   // Header fields: the request's, the configuration's additional ones, cookies, a download range.
   // One buffer builds every line: curl_slist_append copies it.
@@ -971,8 +1041,12 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
     hasAcceptEncoding = headers.contains("Accept-Encoding");
   }
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList);
-  // Set either way: a handle taken without a reset may still carry the previous transfer's "".
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, hasAcceptEncoding ? nullptr : "");
+  // Either way: a handle taken without a reset may still carry the previous transfer's "".
+  auto encoding = hasAcceptEncoding ? HandleOptions::AcceptEncoding::Default : HandleOptions::AcceptEncoding::Every;
+  if (set.acceptEncoding != encoding) {
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, hasAcceptEncoding ? nullptr : "");
+    set.acceptEncoding = encoding;
+  }
 
   // Method and body.
   const std::string& methodText = t.request->httpMethod();
@@ -991,7 +1065,8 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
     }
     if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodText.c_str());
   } else if (method == "GET") {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    if (!set.httpGet) curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    set.httpGet = true;
   } else if (method == "HEAD") {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
   } else if (method == "POST") {
@@ -1004,10 +1079,10 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   if (hasBody) SessionAccess::addBytesSent(*t.task, 0, t.bodyLength);
 
   bool withCredential = t.credential && t.credential->user() && t.credential->password();
-  // Every option above except the method's and the body's is set for each transfer, and the
-  // handle's own ones stay as setConstantOptions left them. After a plain GET (HTTPGET only, which
-  // is libcurl's default method) with no credential, the next transfer thus sets again all that
-  // this one set, and the handle needs no reset between them.
+  // Every option above except the method's and the body's holds this transfer's value (set now or
+  // before), and the handle's own ones stay as setConstantOptions left them. After a plain GET
+  // (HTTPGET only, which is libcurl's default method) with no credential, the next transfer thus
+  // gives all that this one set its own value, and the handle needs no reset between them.
   t.handleNeedsReset = hasBody || method != "GET" || withCredential;
   if (withCredential) {
     curl_easy_setopt(easy, CURLOPT_HTTPAUTH,
@@ -1697,15 +1772,16 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::option
         true);
   });
   if (t.easy) {
-    curl_easy_setopt(t.easy, CURLOPT_SHARE, nullptr);  // the session's pool may go before the handle
     curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, nullptr);  // the list is freed below
-    // Other options stay until the next transfer sets them again (see configure).
-    if (t.handleNeedsReset) resetHandle(t.easy);
+    // Other options stay until the next transfer sets them again where they differ (see
+    // configure); the session's pool too, which lets go of its idle handles before it is freed.
+    if (t.handleNeedsReset) resetHandle(t.easy, t.easyOptions);
     if (idleHandles.size() < 16) {
-      idleHandles.push_back(t.easy);
+      idleHandles.push_back(PooledHandle{t.easy, std::move(t.easyOptions)});
     } else {
       curl_easy_cleanup(t.easy);
     }
+    t.easy = nullptr;
   }
   if (t.headerList) curl_slist_free_all(t.headerList);
   auto node = transfers.extract(t.task.get());

@@ -501,6 +501,31 @@ TEST_P(UrlSessionTest, ConsecutiveTransfersSendOnlyTheirOwnMethodBodyAndCredenti
   }
 }
 
+// A pooled handle keeps the options of its last transfer: each session's own time limit for a
+// whole transfer must apply to the next one on it, shorter or longer than the last.
+TEST_P(UrlSessionTest, ConsecutiveSessionsEachApplyTheirOwnResourceTimeout) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/slow", respond::after(700, respond::with(200, "late")));
+  const std::vector<std::pair<double, bool>> cases = {{0.2, true}, {30, false}, {0.2, true}, {0.2, true}, {30, false}};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    auto [limit, timesOut] = cases[i];
+    SCOPED_TRACE(std::to_string(i) + " limit " + std::to_string(limit));
+    auto configuration = UrlSessionConfiguration::ephemeralSessionConfiguration();
+    configuration.setTimeoutIntervalForResource(limit);
+    auto recorder = std::make_shared<Recorder>();
+    auto session = makeSession(recorder, configuration);
+    session->dataTaskWithRequest(UrlRequest(url(server->url("/slow"))))->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+    if (timesOut) {
+      ASSERT_TRUE(recorder->error);
+      EXPECT_EQ(recorder->error->code(), url_error::kTimedOut);
+    } else {
+      EXPECT_FALSE(recorder->error);
+      EXPECT_EQ(recorder->body(), "late");
+    }
+  }
+}
+
 TEST_P(UrlSessionTest, UnansweredChallengeDeliversThe401AndCancelEndsTheTask) {
   auto server = LoopbackServer::http();
   server->on("GET", "/private", respond::basicAuth("ann", "pw", "notes", respond::with(200, "secret")));
