@@ -96,10 +96,17 @@ std::int64_t urlErrorCodeForCurl(CURLcode code) {
 
 }  // namespace
 
+struct HeaderListFree {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListFree>;
+
 // The values a pooled handle was last given for options set per transfer, so that a transfer sets
 // only those that differ: libcurl keeps every option for the handle's later transfers. Written only
 // where the option is set, and forgotten when the handle is reset or made.
 struct HandleOptions {
+  // The request header lines the handle points to: they live as long as the handle holds them.
+  HeaderList headers;
   CURLSH* share = nullptr;
   void* user = nullptr;  // the callbacks' user data and the private pointer: the transfer
   std::string url;
@@ -111,8 +118,10 @@ struct HandleOptions {
   enum class AcceptEncoding { Unset, Default, Every } acceptEncoding = AcceptEncoding::Unset;
   bool httpGet = false;
 
-  // Forgets every value (the handle's options are libcurl's defaults again); keeps the storage.
+  // Forgets every value (the handle's options are libcurl's defaults again, or the handle is gone);
+  // keeps the storage.
   void forget() {
+    headers.reset();
     share = nullptr;
     user = nullptr;
     url.clear();
@@ -136,7 +145,6 @@ struct Transfer {
   std::shared_ptr<TaskRuntime> runtime;
   CURL* easy = nullptr;
   HandleOptions easyOptions;  // what `easy` was last set to
-  curl_slist* headerList = nullptr;
   bool inMulti = false;
   bool suspended = false;
   // Whether the handle must be reset before another transfer takes it: false only after a plain
@@ -244,8 +252,8 @@ struct Engine::Impl {
   // The emptied list of the last flush, whose storage the next flush takes for `batches`.
   std::vector<std::pair<SessionPtr, EventBatch>> spareBatches;
   std::uint64_t lastCookieAsk = 0;  // numbers the cookie storage's asks
-  // The buffer configure() builds request header lines in; it keeps its storage between transfers.
-  std::string headerLine;
+  // The request header lines configure() builds; they keep their storage between transfers.
+  std::vector<std::string> headerLines;
 
   // Set while the thread sleeps in curl's poll (or is about to): only then does a command need to
   // wake it.
@@ -936,10 +944,6 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   } else {
     resetHandle(t.easy, t.easyOptions);
   }
-  if (t.headerList) {
-    curl_slist_free_all(t.headerList);
-    t.headerList = nullptr;
-  }
   CURL* easy = t.easy;
   void*& share = SessionAccess::share(*t.session);
   if (!share) {
@@ -988,11 +992,12 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   setLong(CURLOPT_SSLVERSION, set.sslVersion, tls);
 
   // Header fields: the request's, the configuration's additional ones, cookies, a download range.
-  // One buffer builds every line: curl_slist_append copies it.
-  std::string& line = headerLine;
-  auto appendLine = [&t, &line](std::string_view name, std::string_view value) {
+  std::size_t lineCount = 0;
+  auto appendLine = [this, &lineCount](std::string_view name, std::string_view value) {
     if (name.empty() || !isSafeHeaderText(name) || name.find(':') != std::string_view::npos) return;
     if (!isSafeHeaderText(value)) return;
+    if (lineCount == headerLines.size()) headerLines.emplace_back();
+    std::string& line = headerLines[lineCount++];
     line.assign(name);
     if (value.empty()) {
       line += ';';
@@ -1000,7 +1005,6 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
       line += ": ";
       line += value;
     }
-    t.headerList = curl_slist_append(t.headerList, line.c_str());
   };
   const HttpHeaderFields& requestHeaders = t.request->allHttpHeaderFields();
   const HttpHeaderFields& additional = t.session->configuration().httpAdditionalHeaders();
@@ -1040,7 +1044,25 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
       field.forEachValue([&](const std::string& value) { appendLine(field.name, value); });
     hasAcceptEncoding = headers.contains("Accept-Encoding");
   }
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList);
+  // The handle keeps the list it holds when this transfer's lines are the same.
+  bool sameLines = true;
+  const curl_slist* held = set.headers.get();
+  for (std::size_t i = 0; i < lineCount; ++i) {
+    if (!held || headerLines[i] != held->data) {
+      sameLines = false;
+      break;
+    }
+    held = held->next;
+  }
+  if (!sameLines || held) {
+    curl_slist* list = nullptr;
+    for (std::size_t i = 0; i < lineCount; ++i) {
+      // curl_slist_append copies the line; on a failure it leaves the list as it was.
+      if (curl_slist* longer = curl_slist_append(list, headerLines[i].c_str())) list = longer;
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+    set.headers.reset(list);
+  }
   // Either way: a handle taken without a reset may still carry the previous transfer's "".
   auto encoding = hasAcceptEncoding ? HandleOptions::AcceptEncoding::Default : HandleOptions::AcceptEncoding::Every;
   if (set.acceptEncoding != encoding) {
@@ -1772,18 +1794,18 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::option
         true);
   });
   if (t.easy) {
-    curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, nullptr);  // the list is freed below
-    // Other options stay until the next transfer sets them again where they differ (see
-    // configure); the session's pool too, which lets go of its idle handles before it is freed.
+    // Options stay until the next transfer sets them again where they differ (see configure),
+    // with the header lines they point to; the session's pool too, which lets go of its idle
+    // handles before it is freed.
     if (t.handleNeedsReset) resetHandle(t.easy, t.easyOptions);
     if (idleHandles.size() < 16) {
       idleHandles.push_back(PooledHandle{t.easy, std::move(t.easyOptions)});
     } else {
       curl_easy_cleanup(t.easy);
+      t.easyOptions.forget();
     }
     t.easy = nullptr;
   }
-  if (t.headerList) curl_slist_free_all(t.headerList);
   auto node = transfers.extract(t.task.get());
   if (!spareTransfer) {
     // Empties t (it lets go of its session and task) and keeps it for the next transfer, with the

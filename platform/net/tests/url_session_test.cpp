@@ -463,7 +463,8 @@ TEST_P(UrlSessionTest, ConsecutiveTransfersSendOnlyTheirOwnMethodBodyAndCredenti
     std::optional<std::string> header;  // a value for X-Once
   };
   const std::vector<Case> cases = {
-      {"GET", "/echo", std::nullopt, "1"},  {"HEAD", "/echo", std::nullopt, std::nullopt},
+      {"GET", "/echo", std::nullopt, "1"},  {"GET", "/echo", std::nullopt, "2"},
+      {"GET", "/echo", std::nullopt, "2"},  {"HEAD", "/echo", std::nullopt, std::nullopt},
       {"GET", "/echo", std::nullopt, std::nullopt}, {"POST", "/echo", "posted", std::nullopt},
       {"GET", "/echo", std::nullopt, std::nullopt}, {"DELETE", "/echo", std::nullopt, std::nullopt},
       {"GET", "/private", std::nullopt, std::nullopt}, {"GET", "/echo", std::nullopt, std::nullopt},
@@ -491,6 +492,9 @@ TEST_P(UrlSessionTest, ConsecutiveTransfersSendOnlyTheirOwnMethodBodyAndCredenti
     EXPECT_EQ(seen.method, c.method);
     EXPECT_EQ(seen.body, c.body.value_or(""));
     EXPECT_EQ(seen.hasHeader("X-Once"), c.header.has_value());
+    if (c.header) {
+      EXPECT_EQ(seen.header("X-Once"), *c.header);
+    }
     EXPECT_EQ(seen.hasHeader("Authorization"), c.path == "/private");
     // A HEAD answer has no body; every other answer echoes the method first.
     std::string expectedStart = c.method == "HEAD" ? "" : c.method + "\n";
