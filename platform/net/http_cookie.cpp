@@ -223,9 +223,13 @@ std::optional<HttpCookie> HttpCookie::parseSetCookie(std::string_view setCookie,
 std::vector<HttpCookie> HttpCookie::cookiesWithResponseHeaderFields(const HttpHeaderFields& headerFields,
                                                                     const Url& url) {
   std::vector<HttpCookie> cookies;
+  // Most responses set none: the clock is read only for those that do.
+  const HttpHeaderFields::Field* field = headerFields.field("Set-Cookie");
+  if (!field) return cookies;
   Date now = Date::now();
-  for (const auto& value : headerFields.values("Set-Cookie"))
+  field->forEachValue([&](const std::string& value) {
     if (auto cookie = parseSetCookie(value, url, now)) cookies.push_back(std::move(*cookie));
+  });
   return cookies;
 }
 

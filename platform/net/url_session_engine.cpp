@@ -1765,8 +1765,10 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::option
     std::filesystem::remove(t.downloadPath(), ignored);
   }
   t.runtime->completionEmitted = true;
-  emit(t.session, [session = t.session, task = t.task, runtime = t.runtime, error = std::move(error),
-                   proposed = std::move(proposed)]() mutable {
+  // The transfer is emptied below: its task and runtime go to the event as they are.
+  UrlSessionTask* key = t.task.get();
+  emit(t.session, [session = t.session, task = std::move(t.task), runtime = std::move(t.runtime),
+                   error = std::move(error), proposed = std::move(proposed)]() mutable {
     if (proposed) {
       // Gated like the data: a cancelled disposition drops it.
       runGated(
@@ -1806,7 +1808,7 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::option
     }
     t.easy = nullptr;
   }
-  auto node = transfers.extract(t.task.get());
+  auto node = transfers.extract(key);
   if (!spareTransfer) {
     // Empties t (it lets go of its session and task) and keeps it for the next transfer, with the
     // storage of its URL text.
