@@ -67,11 +67,11 @@ TEST_P(UrlSessionTest, DataTaskDeliversResponseDataAndOneCompletionInOrder) {
   EXPECT_FALSE(runMainLoopUntil([&] { return recorder->completions > 1; }, 0.05));
 }
 
-// Answers one connection on 127.0.0.1 with fixed bytes: for answers the HTTP server library does
-// not write, such as folded header lines.
+// Answers `connections` connections on 127.0.0.1 one after another with fixed bytes, closing each
+// after its answer: for answers the HTTP server library does not write, such as folded header lines.
 class RawResponseServer {
  public:
-  explicit RawResponseServer(std::string response) {
+  explicit RawResponseServer(std::string response, int connections = 1) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -81,22 +81,24 @@ class RawResponseServer {
     EXPECT_EQ(::listen(listener_, 1), 0);
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this, response = std::move(response)] {
-      pollfd ready{listener_, POLLIN, 0};
-      if (::poll(&ready, 1, 5000) <= 0) return;
-      int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) return;
-      std::string request;
-      char buffer[4096];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        pollfd in{client, POLLIN, 0};
-        if (::poll(&in, 1, 5000) <= 0) break;
-        ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        request.append(buffer, static_cast<std::size_t>(n));
+    thread_ = std::thread([this, response = std::move(response), connections] {
+      for (int i = 0; i < connections; ++i) {
+        pollfd ready{listener_, POLLIN, 0};
+        if (::poll(&ready, 1, 5000) <= 0) return;
+        int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return;
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+          pollfd in{client, POLLIN, 0};
+          if (::poll(&in, 1, 5000) <= 0) break;
+          ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+          if (n <= 0) break;
+          request.append(buffer, static_cast<std::size_t>(n));
+        }
+        (void)::send(client, response.data(), response.size(), MSG_NOSIGNAL);
+        ::close(client);
       }
-      (void)::send(client, response.data(), response.size(), MSG_NOSIGNAL);
-      ::close(client);
     });
   }
   ~RawResponseServer() {
@@ -113,6 +115,32 @@ class RawResponseServer {
   int port_ = 0;
   std::thread thread_;
 };
+
+// The server closes a connection that libcurl keeps for later: the closed socket must not keep
+// waking the main loop (it stays readable), and the next request goes over a new connection.
+TEST_P(UrlSessionTest, ServerClosingAnIdleConnectionNeitherWakesTheLoopNorFailsTheNextRequest) {
+  RawResponseServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 2);
+  auto recorder = std::make_shared<Recorder>();
+  auto session = makeSession(recorder);
+  session->dataTaskWithRequest(UrlRequest(url(server.url("/first"))))->resume();
+  ASSERT_TRUE(recorder->waitForCompletion());
+  EXPECT_FALSE(recorder->error);
+  EXPECT_EQ(recorder->body(), "ok");
+
+  // Turns of the loop that handled something while nothing is asked: a descriptor watched while
+  // ready would make each one return at once.
+  int handled = 0;
+  for (int i = 0; i < 20; ++i)
+    if (RunLoop::main()->runInMode(kRunLoopDefaultMode, 0.03, true) == RunLoopResult::HandledSource) ++handled;
+  EXPECT_LE(handled, 5);
+
+  recorder->completions = 0;
+  recorder->events.clear();
+  session->dataTaskWithRequest(UrlRequest(url(server.url("/second"))))->resume();
+  ASSERT_TRUE(recorder->waitForCompletion());
+  EXPECT_FALSE(recorder->error);
+  EXPECT_EQ(recorder->status(), 200);
+}
 
 // A field the server repeats keeps each value in order under its first spelling, and an obsolete
 // folded line continues the value before it.
