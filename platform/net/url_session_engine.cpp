@@ -495,7 +495,6 @@ void Engine::Impl::armStepTimer(SteadyClock::duration idleWait) {
 
 int Engine::Impl::onSocket(CURL*, curl_socket_t socket, int what, void* user, void*) {
   auto* impl = static_cast<Impl*>(user);
-  auto loop = RunLoop::main();
   unsigned events = 0;
   if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) events |= kFdReadable;
   if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) events |= kFdWritable;
@@ -511,12 +510,12 @@ int Engine::Impl::onSocket(CURL*, curl_socket_t socket, int what, void* user, vo
       found->parked = false;
       return 0;
     }
-    loop->removeFdSource(found->source);
+    RunLoop::main()->removeFdSource(found->source);
     impl->sockets.erase(found);
   }
   impl->pendingSockets.erase(socket);
   if (what == CURL_POLL_REMOVE || events == 0) return 0;
-  FdSourceId source = loop->addFdSource(
+  FdSourceId source = RunLoop::main()->addFdSource(
       socket, events,
       [impl, socket](unsigned ready) {
         auto watched = std::find_if(impl->sockets.begin(), impl->sockets.end(),
