@@ -296,13 +296,11 @@ struct Engine::Impl {
     curl_socket_t socket = CURL_SOCKET_BAD;
     FdSourceId source = 0;
     unsigned events = 0;
-    // libcurl stopped watching the socket (a pooled connection between requests): the source is
-    // kept for when it asks again with the same events, and removed when it fires meanwhile or
-    // libcurl closes the socket.
-    bool parked = false;
   };
-  // A few sockets at most: a list searched in order keeps its storage, where a map would allocate
-  // a node.
+  // A few sockets at most: a list searched in order keeps its storage when libcurl stops watching
+  // a pooled connection between requests and starts again, where a map would allocate a node.
+  // A socket libcurl stops watching loses its source at once: a source kept meanwhile would cost
+  // the loop a poll() on each turn that does not sleep.
   std::vector<WatchedSocket> sockets;
   // When libcurl wants curl_multi_socket_action(CURL_SOCKET_TIMEOUT); nullopt when it wants none.
   std::optional<SteadyClock::time_point> curlDeadline;
@@ -333,9 +331,6 @@ struct Engine::Impl {
   void socketAction(curl_socket_t socket, int mask);
   void armStepTimer(SteadyClock::duration idleWait);
   static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*);
-  static int onCloseSocket(void* user, curl_socket_t socket);
-  // Stops watching `socket`, parked or not.
-  void unwatch(curl_socket_t socket);
   static int onTimer(CURLM*, long milliseconds, void* user);
 
   // Sleeps in curl's poll for at most `milliseconds`, until a socket is ready or wake() is called.
@@ -361,8 +356,8 @@ struct Engine::Impl {
   void configure(Transfer& t, const std::optional<std::vector<HttpCookie>>& cookies);
   // Options the same for every transfer: set once on a new handle and again after each reset, so
   // that every handle held (by a transfer or in idleHandles) carries them.
-  void setConstantOptions(CURL* easy);
-  void resetHandle(CURL* easy, HandleOptions& options);
+  static void setConstantOptions(CURL* easy);
+  static void resetHandle(CURL* easy, HandleOptions& options);
   void headersDone(Transfer& t);
   void deliverResponse(Transfer& t);
   void emitResponse(Transfer& t);
@@ -501,15 +496,7 @@ int Engine::Impl::onSocket(CURL*, curl_socket_t socket, int what, void* user, vo
   auto found = std::find_if(impl->sockets.begin(), impl->sockets.end(),
                             [socket](const WatchedSocket& watched) { return watched.socket == socket; });
   if (found != impl->sockets.end()) {
-    if (what == CURL_POLL_REMOVE) {
-      found->parked = true;
-      impl->pendingSockets.erase(socket);
-      return 0;
-    }
-    if (found->events == events) {
-      found->parked = false;
-      return 0;
-    }
+    if (what != CURL_POLL_REMOVE && found->events == events) return 0;
     RunLoop::main()->removeFdSource(found->source);
     impl->sockets.erase(found);
   }
@@ -518,15 +505,6 @@ int Engine::Impl::onSocket(CURL*, curl_socket_t socket, int what, void* user, vo
   FdSourceId source = RunLoop::main()->addFdSource(
       socket, events,
       [impl, socket](unsigned ready) {
-        auto watched = std::find_if(impl->sockets.begin(), impl->sockets.end(),
-                                    [socket](const WatchedSocket& entry) { return entry.socket == socket; });
-        if (watched != impl->sockets.end() && watched->parked) {
-          // libcurl does not watch it (the peer closed an idle connection, say): it finds out when
-          // it takes the connection again. Watching a ready descriptor would wake the loop each
-          // turn.
-          impl->unwatch(socket);
-          return;
-        }
         int mask = 0;
         if (ready & kFdReadable) mask |= CURL_CSELECT_IN;
         if (ready & kFdWritable) mask |= CURL_CSELECT_OUT;
@@ -541,24 +519,6 @@ int Engine::Impl::onSocket(CURL*, curl_socket_t socket, int what, void* user, vo
       kRunLoopCommonModes);
   impl->sockets.push_back(WatchedSocket{socket, source, events});
   return 0;
-}
-
-void Engine::Impl::unwatch(curl_socket_t socket) {
-  auto found = std::find_if(sockets.begin(), sockets.end(),
-                            [socket](const WatchedSocket& watched) { return watched.socket == socket; });
-  if (found != sockets.end()) {
-    RunLoop::main()->removeFdSource(found->source);
-    sockets.erase(found);
-  }
-  pendingSockets.erase(socket);
-}
-
-// libcurl closes a connection's socket: a source still parked on it goes first, so that it never
-// watches another descriptor given the same number.
-int Engine::Impl::onCloseSocket(void* user, curl_socket_t socket) {
-  auto* impl = static_cast<Impl*>(user);
-  if (impl->onMainLoop) impl->unwatch(socket);
-  return ::close(socket);
 }
 
 int Engine::Impl::onTimer(CURLM*, long milliseconds, void* user) {
@@ -962,8 +922,6 @@ void Engine::Impl::setConstantOptions(CURL* easy) {
   curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
   curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Impl::onSslContext);
-  curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Impl::onCloseSocket);
-  curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
 }
 
 void Engine::Impl::resetHandle(CURL* easy, HandleOptions& options) {
