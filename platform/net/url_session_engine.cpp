@@ -953,24 +953,30 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
     curl_share_setopt(newShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     share = newShare;
   }
-  // Options per transfer, each set only when the handle holds another value.
+  // Options per transfer, each set only when the handle holds another value. A value libcurl
+  // refuses is remembered as unknown, so that the next transfer sets it again.
   HandleOptions& set = t.easyOptions;
   auto setLong = [easy](CURLoption option, long& held, long value) {
     if (held == value) return;
-    curl_easy_setopt(easy, option, value);
-    held = value;
+    held = curl_easy_setopt(easy, option, value) == CURLE_OK ? value : -1;
   };
   if (set.share != share) {
     curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(share));
     set.share = static_cast<CURLSH*>(share);
   }
   if (set.url != t.url) {
-    curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
-    set.url = t.url;
+    if (curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str()) == CURLE_OK) {
+      set.url = t.url;
+    } else {
+      set.url.clear();
+    }
   }
   if (set.protocols != t.parts.scheme) {
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, t.parts.scheme.c_str());
-    set.protocols = t.parts.scheme;
+    if (curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, t.parts.scheme.c_str()) == CURLE_OK) {
+      set.protocols = t.parts.scheme;
+    } else {
+      set.protocols.clear();
+    }
   }
   if (set.user != &t) {
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
