@@ -24,12 +24,7 @@ UrlSessionTask::UrlSessionTask(Kind kind, std::uint64_t identifier, std::weak_pt
 UrlSessionTask::~UrlSessionTask() = default;
 
 std::optional<UrlRequest> UrlSessionTask::originalRequest() const {
-  std::shared_ptr<const UrlRequest> request;
-  {
-    std::lock_guard lock(mutex_);
-    request = originalRequest_;
-  }
-  return request ? std::optional(*request) : std::nullopt;
+  return originalRequest_ ? std::optional(*originalRequest_) : std::nullopt;
 }
 
 std::optional<UrlRequest> UrlSessionTask::currentRequest() const {
@@ -37,15 +32,9 @@ std::optional<UrlRequest> UrlSessionTask::currentRequest() const {
   return request ? std::optional(*request) : std::nullopt;
 }
 
-std::shared_ptr<const UrlResponse> UrlSessionTask::response() const {
-  std::lock_guard lock(mutex_);
-  return response_;
-}
+std::shared_ptr<const UrlResponse> UrlSessionTask::response() const { return response_.load(std::memory_order_acquire); }
 
-UrlSessionTaskState UrlSessionTask::state() const {
-  std::lock_guard lock(mutex_);
-  return state_;
-}
+UrlSessionTaskState UrlSessionTask::state() const { return state_.load(std::memory_order_acquire); }
 
 std::optional<Error> UrlSessionTask::error() const {
   std::lock_guard lock(mutex_);
@@ -72,34 +61,21 @@ void UrlSessionTask::setPriority(float priority) {
   priority_ = priority < 0 ? 0 : priority > 1 ? 1 : priority;
 }
 
-std::int64_t UrlSessionTask::countOfBytesSent() const {
-  std::lock_guard lock(mutex_);
-  return bytesSent_;
-}
+std::int64_t UrlSessionTask::countOfBytesSent() const { return bytesSent_.load(std::memory_order_relaxed); }
 
-std::int64_t UrlSessionTask::countOfBytesExpectedToSend() const {
-  std::lock_guard lock(mutex_);
-  return bytesExpectedToSend_;
-}
+std::int64_t UrlSessionTask::countOfBytesExpectedToSend() const { return bytesExpectedToSend_.load(std::memory_order_relaxed); }
 
-std::int64_t UrlSessionTask::countOfBytesReceived() const {
-  std::lock_guard lock(mutex_);
-  return bytesReceived_;
-}
+std::int64_t UrlSessionTask::countOfBytesReceived() const { return bytesReceived_.load(std::memory_order_relaxed); }
 
-std::int64_t UrlSessionTask::countOfBytesExpectedToReceive() const {
-  std::lock_guard lock(mutex_);
-  return bytesExpectedToReceive_;
-}
+std::int64_t UrlSessionTask::countOfBytesExpectedToReceive() const { return bytesExpectedToReceive_.load(std::memory_order_relaxed); }
 
 void UrlSessionTask::resume() {
   auto session = session_.lock();
   bool start = false;
   {
     std::lock_guard lock(mutex_);
-    if (state_ != UrlSessionTaskState::Suspended) return;
-    state_ = UrlSessionTaskState::Running;
-    std::lock_guard runtimeLock(runtime_->mutex);
+    if (state_.load(std::memory_order_relaxed) != UrlSessionTaskState::Suspended) return;
+    state_.store(UrlSessionTaskState::Running, std::memory_order_release);
     if (!runtime_->counted) {
       runtime_->counted = true;
       start = true;
@@ -108,7 +84,7 @@ void UrlSessionTask::resume() {
   if (start) {
     if (!session) return;
     session->taskStarted();
-    Engine::shared().startTask(session, shared_from_this());
+    Engine::shared().startTask(std::move(session), shared_from_this());
   } else if (session) {
     Engine::shared().setTaskSuspended(session, shared_from_this(), false);
   }
@@ -117,8 +93,8 @@ void UrlSessionTask::resume() {
 void UrlSessionTask::suspend() {
   {
     std::lock_guard lock(mutex_);
-    if (state_ != UrlSessionTaskState::Running) return;
-    state_ = UrlSessionTaskState::Suspended;
+    if (state_.load(std::memory_order_relaxed) != UrlSessionTaskState::Running) return;
+    state_.store(UrlSessionTaskState::Suspended, std::memory_order_release);
   }
   if (auto session = session_.lock()) Engine::shared().setTaskSuspended(session, shared_from_this(), true);
 }
@@ -128,8 +104,9 @@ void UrlSessionTask::cancel() {
   bool count = false;
   {
     std::lock_guard lock(mutex_);
-    if (state_ == UrlSessionTaskState::Completed || state_ == UrlSessionTaskState::Canceling) return;
-    state_ = UrlSessionTaskState::Canceling;
+    auto state = state_.load(std::memory_order_relaxed);
+    if (state == UrlSessionTaskState::Completed || state == UrlSessionTaskState::Canceling) return;
+    state_.store(UrlSessionTaskState::Canceling, std::memory_order_release);
     std::lock_guard runtimeLock(runtime_->mutex);
     runtime_->cancelRequested = true;
     if (!runtime_->counted) {
@@ -161,44 +138,41 @@ void UrlSessionDownloadTask::cancelByProducingResumeData(std::function<void(std:
 namespace detail {
 
 std::shared_ptr<const UrlRequest> SessionAccess::currentRequest(const UrlSessionTask& task) {
-  std::lock_guard lock(task.mutex_);
-  return task.currentRequest_;
+  return task.currentRequest_.load(std::memory_order_acquire);
 }
 
 void SessionAccess::setCurrentRequest(UrlSessionTask& task, std::shared_ptr<const UrlRequest> request) {
-  std::lock_guard lock(task.mutex_);
-  task.currentRequest_ = std::move(request);
+  task.currentRequest_.store(std::move(request), std::memory_order_release);
 }
 
+// The counts first: a reader that sees the new response sees them reset.
 void SessionAccess::setResponse(UrlSessionTask& task, std::shared_ptr<const UrlResponse> response,
                                 std::int64_t expectedBytes) {
-  std::lock_guard lock(task.mutex_);
-  task.response_ = std::move(response);
-  task.bytesReceived_ = 0;
-  task.bytesExpectedToReceive_ = expectedBytes;
+  task.bytesReceived_.store(0, std::memory_order_relaxed);
+  task.bytesExpectedToReceive_.store(expectedBytes, std::memory_order_relaxed);
+  task.response_.store(std::move(response), std::memory_order_release);
 }
 
 void SessionAccess::setCompleted(UrlSessionTask& task, std::optional<Error> error) {
   std::lock_guard lock(task.mutex_);
-  task.state_ = UrlSessionTaskState::Completed;
   task.error_ = std::move(error);
+  task.state_.store(UrlSessionTaskState::Completed, std::memory_order_release);
 }
 
 void SessionAccess::setState(UrlSessionTask& task, UrlSessionTaskState state) {
   std::lock_guard lock(task.mutex_);
-  task.state_ = state;
+  task.state_.store(state, std::memory_order_release);
 }
 
+// The counts are read one at a time, so they are stored one at a time too, without the lock.
 void SessionAccess::addBytesSent(UrlSessionTask& task, std::int64_t total, std::int64_t expected) {
-  std::lock_guard lock(task.mutex_);
-  task.bytesSent_ = total;
-  task.bytesExpectedToSend_ = expected;
+  task.bytesSent_.store(total, std::memory_order_relaxed);
+  task.bytesExpectedToSend_.store(expected, std::memory_order_relaxed);
 }
 
 void SessionAccess::addBytesReceived(UrlSessionTask& task, std::int64_t total, std::int64_t expected) {
-  std::lock_guard lock(task.mutex_);
-  task.bytesReceived_ = total;
-  task.bytesExpectedToReceive_ = expected;
+  task.bytesReceived_.store(total, std::memory_order_relaxed);
+  task.bytesExpectedToReceive_.store(expected, std::memory_order_relaxed);
 }
 
 void runGatedHeld(const std::shared_ptr<TaskRuntime>& runtime, std::function<void()> event, bool passCancelled,
@@ -290,10 +264,7 @@ UrlSession::~UrlSession() {
   if (share_) Engine::shared().releaseShare(runsOnMainLoop_, share_);
 }
 
-std::shared_ptr<UrlSessionDelegate> UrlSession::delegate() const {
-  std::lock_guard lock(mutex_);
-  return delegate_;
-}
+std::shared_ptr<UrlSessionDelegate> UrlSession::delegate() const { return delegate_.load(std::memory_order_acquire); }
 
 std::optional<std::string> UrlSession::sessionDescription() const {
   std::lock_guard lock(mutex_);
@@ -447,7 +418,7 @@ void UrlSession::deliverInvalidationIfDone() {
 void UrlSession::deliverInvalidationIfDone(std::unique_lock<std::mutex>& lock) {
   if (!invalidating_ || invalidationDelivered_ || outstanding_ > 0) return;
   invalidationDelivered_ = true;
-  std::shared_ptr<UrlSessionDelegate> delegate = std::move(delegate_);
+  std::shared_ptr<UrlSessionDelegate> delegate = delegate_.exchange(nullptr, std::memory_order_acq_rel);
   lock.unlock();
   auto self = shared_from_this();
   if (delegate) delegate->didBecomeInvalid(self, std::nullopt);

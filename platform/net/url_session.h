@@ -90,7 +90,8 @@ class UrlSession : public std::enable_shared_from_this<UrlSession> {
   std::shared_ptr<Executor> delegateQueue_;
   const bool runsOnMainLoop_;
   mutable std::mutex mutex_;
-  std::shared_ptr<UrlSessionDelegate> delegate_;
+  // Read for every event, from any thread, without mutex_; cleared once, under mutex_.
+  std::atomic<std::shared_ptr<UrlSessionDelegate>> delegate_;
   std::optional<std::string> description_;
   std::atomic<std::uint64_t> nextTaskIdentifier_{1};
   std::vector<std::weak_ptr<UrlSessionTask>> tasks_;
