@@ -279,7 +279,7 @@ void UrlSession::setSessionDescription(std::optional<std::string> description) {
 template <class T>
 std::shared_ptr<T> UrlSession::makeTask(UrlSessionTask::Kind kind, std::optional<UrlRequest> request) {
   std::lock_guard lock(mutex_);
-  if (invalidating_) return nullptr;
+  if (invalidating_.load(std::memory_order_relaxed)) return nullptr;
   // The task's runtime state comes first in the same allocation, made before the task and gone
   // after it.
   struct RuntimeHolder {
@@ -376,16 +376,13 @@ void UrlSession::getAllTasks(std::function<void(TaskList)> completion) {
   });
 }
 
-bool UrlSession::isInvalidating() const {
-  std::lock_guard lock(mutex_);
-  return invalidating_;
-}
+bool UrlSession::isInvalidating() const { return invalidating_.load(std::memory_order_acquire); }
 
 void UrlSession::finishTasksAndInvalidate() {
   {
     std::lock_guard lock(mutex_);
-    if (invalidating_) return;
-    invalidating_ = true;
+    if (invalidating_.load(std::memory_order_relaxed)) return;
+    invalidating_.store(true, std::memory_order_release);
   }
   // Through the delegate queue, so that it follows every event already queued.
   auto self = shared_from_this();
@@ -397,15 +394,16 @@ void UrlSession::invalidateAndCancel() {
   finishTasksAndInvalidate();
 }
 
-void UrlSession::taskStarted() {
-  std::lock_guard lock(mutex_);
-  ++outstanding_;
-}
+void UrlSession::taskStarted() { outstanding_.fetch_add(1, std::memory_order_acq_rel); }
 
-// Runs on the delegate queue; the count and the check share one lock.
+// Runs on the delegate queue. Until the session is being invalidated there is nothing to deliver;
+// an invalidation that begins later checks the count itself, in a block queued behind this one.
 void UrlSession::taskCompletionDelivered() {
+  auto count = outstanding_.load(std::memory_order_acquire);
+  while (count > 0 && !outstanding_.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
+  }
+  if (!invalidating_.load(std::memory_order_acquire)) return;
   std::unique_lock lock(mutex_);
-  if (outstanding_ > 0) --outstanding_;
   deliverInvalidationIfDone(lock);
 }
 
@@ -416,7 +414,9 @@ void UrlSession::deliverInvalidationIfDone() {
 }
 
 void UrlSession::deliverInvalidationIfDone(std::unique_lock<std::mutex>& lock) {
-  if (!invalidating_ || invalidationDelivered_ || outstanding_ > 0) return;
+  if (!invalidating_.load(std::memory_order_relaxed) || invalidationDelivered_ ||
+      outstanding_.load(std::memory_order_acquire) > 0)
+    return;
   invalidationDelivered_ = true;
   std::shared_ptr<UrlSessionDelegate> delegate = delegate_.exchange(nullptr, std::memory_order_acq_rel);
   lock.unlock();
