@@ -538,8 +538,17 @@ NFKSessionFetcher::Finish NFKSessionFetcher::finishUnsynchronized(std::optional<
       handOn = true;
     }
   }
-  return Finish{std::move(data), std::move(error), std::move(identifier), shouldRetry, handOn,
+  Finish finish{std::move(data), std::move(error), std::move(identifier), nullptr, shouldRetry, handOn,
                 std::exchange(stopNotificationNeeded_, false)};
+  // The usual completion is parked in this same lock (see invokeFetchCallbacksOnCallbackQueueWithData),
+  // inside the callback group at once so that no waiter sees the fetch ended before its callback.
+  if (handOn && completionHandler_ && callbackQueue_ && !pendingCompletion_) {
+    pendingCompletion_.emplace(PendingCompletion{shared_from_this(), std::exchange(completionHandler_, nullptr),
+                                                 std::move(finish.data), std::move(finish.error)});
+    enterCallbackGroup();
+    finish.parkedQueue = callbackQueue_;
+  }
+  return finish;
 }
 
 void NFKSessionFetcher::completeFinish(Finish finish) {
@@ -548,7 +557,11 @@ void NFKSessionFetcher::completeFinish(Finish finish) {
   if (finish.stopNotificationOwed)
     postNotificationOnMainThreadWithName(kNFKSessionFetcherStoppedNotification, {}, false);
   if (finish.handOn) {
-    invokeFetchCallbacksOnCallbackQueueWithData(std::move(finish.data), std::move(finish.error));
+    if (finish.parkedQueue) {
+      finish.parkedQueue->async([this] { runPendingCompletion(); });
+    } else {
+      invokeFetchCallbacksOnCallbackQueueWithData(std::move(finish.data), std::move(finish.error));
+    }
     stopFetchReleasingCallbacks(shouldReleaseCallbacksUponCompletion());
   }
 }

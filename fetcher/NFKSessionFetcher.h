@@ -486,6 +486,8 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
     NFKData data;
     std::optional<platform::Error> error;
     std::optional<std::string> identifier;
+    // Set when the completion was parked: the queue that runs it.
+    std::shared_ptr<platform::Executor> parkedQueue;
     bool shouldRetry = false;
     bool handOn = false;
     bool stopNotificationOwed = false;

@@ -18,18 +18,15 @@ UrlSessionTask::UrlSessionTask(Kind kind, std::uint64_t identifier, std::weak_pt
       kind_(kind),
       identifier_(identifier),
       session_(std::move(session)),
-      originalRequest_(request ? std::make_shared<const UrlRequest>(std::move(*request)) : nullptr),
-      currentRequest_(originalRequest_) {}
+      originalRequest_(std::move(request)) {}
 
 UrlSessionTask::~UrlSessionTask() = default;
 
-std::optional<UrlRequest> UrlSessionTask::originalRequest() const {
-  return originalRequest_ ? std::optional(*originalRequest_) : std::nullopt;
-}
+std::optional<UrlRequest> UrlSessionTask::originalRequest() const { return originalRequest_; }
 
 std::optional<UrlRequest> UrlSessionTask::currentRequest() const {
-  auto request = detail::SessionAccess::currentRequest(*this);
-  return request ? std::optional(*request) : std::nullopt;
+  if (auto request = currentRequest_.load(std::memory_order_acquire)) return *request;
+  return originalRequest_;
 }
 
 std::shared_ptr<const UrlResponse> UrlSessionTask::response() const { return response_.load(std::memory_order_acquire); }
@@ -122,7 +119,7 @@ void UrlSessionTask::cancel() {
 
 std::string UrlSessionTask::description() const {
   const char* kindName = kind_ == Kind::Data ? "DataTask" : kind_ == Kind::Upload ? "UploadTask" : "DownloadTask";
-  auto request = detail::SessionAccess::currentRequest(*this);
+  auto request = currentRequest();
   std::string url = request && request->url() ? request->url()->absoluteString() : "(none)";
   return "<" + std::string(kindName) + " " + std::to_string(identifier_) + "> { URL: " + url + " }";
 }
@@ -138,7 +135,11 @@ void UrlSessionDownloadTask::cancelByProducingResumeData(std::function<void(std:
 namespace detail {
 
 std::shared_ptr<const UrlRequest> SessionAccess::currentRequest(const UrlSessionTask& task) {
-  return task.currentRequest_.load(std::memory_order_acquire);
+  if (auto current = task.currentRequest_.load(std::memory_order_acquire)) return current;
+  if (!task.originalRequest_) return nullptr;
+  // The original request lives in the task: a reference to it shares the task.
+  if (auto owner = task.weak_from_this().lock()) return std::shared_ptr<const UrlRequest>(owner, &*task.originalRequest_);
+  return std::make_shared<const UrlRequest>(*task.originalRequest_);
 }
 
 void SessionAccess::setCurrentRequest(UrlSessionTask& task, std::shared_ptr<const UrlRequest> request) {

@@ -79,8 +79,9 @@ class SessionAccess {
   static std::shared_ptr<TaskRuntime> runtime(const std::shared_ptr<UrlSessionTask>& task) {
     return std::shared_ptr<TaskRuntime>(task, task->runtime_);
   }
-  // The task's current request without a copy of it.
+  // The task's current request without a copy of it (the original one shares the task).
   static std::shared_ptr<const UrlRequest> currentRequest(const UrlSessionTask& task);
+  // `request` is not null.
   static void setCurrentRequest(UrlSessionTask& task, std::shared_ptr<const UrlRequest> request);
   // Sets the response and resets the received count to 0 of `expectedBytes`.
   static void setResponse(UrlSessionTask& task, std::shared_ptr<const UrlResponse> response,

@@ -86,11 +86,12 @@ class UrlSessionTask : public std::enable_shared_from_this<UrlSessionTask> {
   const std::uint64_t identifier_;
   const std::weak_ptr<UrlSession> session_;
   mutable std::mutex mutex_;
-  // Shared, never changed in place: the two start as one object, and readers inside the session
-  // take a reference instead of a copy. The original request never changes after construction.
-  const std::shared_ptr<const UrlRequest> originalRequest_;
+  // Held in the task, never changed: the current request is this one until a redirect changes it.
+  const std::optional<UrlRequest> originalRequest_;
   // Single values that readers on any thread load without the lock. The state changes only under
   // the lock, so that a check and its change (resume, suspend, cancel) stay one step.
+  // The current request once it is not the original (empty until then); shared, never changed in
+  // place, so that readers inside the session take a reference instead of a copy.
   std::atomic<std::shared_ptr<const UrlRequest>> currentRequest_;
   std::atomic<std::shared_ptr<const UrlResponse>> response_;
   std::atomic<UrlSessionTaskState> state_{UrlSessionTaskState::Suspended};
