@@ -143,6 +143,9 @@ std::shared_ptr<const UrlRequest> SessionAccess::currentRequest(const UrlSession
 }
 
 void SessionAccess::setCurrentRequest(UrlSessionTask& task, std::shared_ptr<const UrlRequest> request) {
+  // A reference to the original request shares the task: kept in the task, it would keep the task
+  // alive for ever. The original is what an empty current request stands for.
+  if (task.originalRequest_ && request.get() == &*task.originalRequest_) request.reset();
   task.currentRequest_.store(std::move(request), std::memory_order_release);
 }
 
