@@ -156,16 +156,15 @@ std::string NFKSessionFetcher::description() const {
 // ---- Beginning
 
 void NFKSessionFetcher::beginFetchWithCompletionHandler(NFKSessionFetcherCompletionHandler handler) {
-  {
-    std::lock_guard lock(lock_);
-    completionHandler_ = std::move(handler);
-  }
-  beginFetchMayDelay(true, true);
+  beginFetch(true, true, &handler);
 }
 
-void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
+void NFKSessionFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) { beginFetch(mayDelay, mayAuthorize, nullptr); }
+
+void NFKSessionFetcher::beginFetch(bool mayDelay, bool mayAuthorize, NFKSessionFetcherCompletionHandler* handler) {
   auto self = shared_from_this();
   std::unique_lock lock(lock_);
+  if (handler) completionHandler_ = std::move(*handler);
   // The request's URL, read in place while the lock is held and before the request changes below.
   const Url* url = request_ && request_->url() ? &*request_->url() : nullptr;
   std::optional<std::string> sessionIdentifier = extras().sessionIdentifier;
@@ -476,14 +475,21 @@ void NFKSessionFetcher::failToBeginFetchWithError(std::optional<Error> error) {
 // ---- Finishing and stopping
 
 void NFKSessionFetcher::finishWithError(std::optional<Error> error, bool shouldRetry) {
-  NFKData data;
-  bool handOn = false;
-  bool stopNotificationOwed;
-  std::optional<std::string> identifier;
+  Finish finish;
   {
     std::lock_guard lock(lock_);
+    finish = finishUnsynchronized(std::move(error), shouldRetry, statusCodeUnsynchronized());
+  }
+  completeFinish(std::move(finish));
+}
+
+NFKSessionFetcher::Finish NFKSessionFetcher::finishUnsynchronized(std::optional<Error> error, bool shouldRetry,
+                                                                  std::int64_t status) {
+  NFKData data;
+  bool handOn = false;
+  std::optional<std::string> identifier;
+  {
     identifier = extras().sessionIdentifier;
-    std::int64_t status = statusCodeUnsynchronized();
     bool succeeded = !error && status >= 0 && status < 300;
     if (!succeeded && !hasLoggedError_) {
       logNowWithError(error);
@@ -531,13 +537,31 @@ void NFKSessionFetcher::finishWithError(std::optional<Error> error, bool shouldR
       }
       handOn = true;
     }
-    stopNotificationOwed = std::exchange(stopNotificationNeeded_, false);
   }
-  removePersistedBackgroundSession(identifier);
-  if (shouldRetry) beginRetryTimer();
-  if (stopNotificationOwed) postNotificationOnMainThreadWithName(kNFKSessionFetcherStoppedNotification, {}, false);
-  if (handOn) {
-    invokeFetchCallbacksOnCallbackQueueWithData(data, error);
+  Finish finish{std::move(data), std::move(error), std::move(identifier), nullptr, shouldRetry, handOn,
+                std::exchange(stopNotificationNeeded_, false)};
+  // The usual completion is parked in this same lock (see invokeFetchCallbacksOnCallbackQueueWithData),
+  // inside the callback group at once so that no waiter sees the fetch ended before its callback.
+  if (handOn && completionHandler_ && callbackQueue_ && !pendingCompletion_) {
+    pendingCompletion_.emplace(PendingCompletion{shared_from_this(), std::exchange(completionHandler_, nullptr),
+                                                 std::move(finish.data), std::move(finish.error)});
+    enterCallbackGroup();
+    finish.parkedQueue = callbackQueue_;
+  }
+  return finish;
+}
+
+void NFKSessionFetcher::completeFinish(Finish finish) {
+  removePersistedBackgroundSession(finish.identifier);
+  if (finish.shouldRetry) beginRetryTimer();
+  if (finish.stopNotificationOwed)
+    postNotificationOnMainThreadWithName(kNFKSessionFetcherStoppedNotification, {}, false);
+  if (finish.handOn) {
+    if (finish.parkedQueue) {
+      finish.parkedQueue->async([this] { runPendingCompletion(); });
+    } else {
+      invokeFetchCallbacksOnCallbackQueueWithData(std::move(finish.data), std::move(finish.error));
+    }
     stopFetchReleasingCallbacks(shouldReleaseCallbacksUponCompletion());
   }
 }

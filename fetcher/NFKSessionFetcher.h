@@ -480,6 +480,22 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   // Records the task of a session event as the fetcher's task; false for a task of an attempt
   // that has ended (a cancelled task's late events), which the fetcher then ignores.
   bool recordTask(const TaskPtr& task);
+  // finishWithError in two steps: what the end of the fetch decides under the lock (the caller
+  // holds it and passes the status it read), then what it does after the lock.
+  struct Finish {
+    NFKData data;
+    std::optional<platform::Error> error;
+    std::optional<std::string> identifier;
+    // Set when the completion was parked: the queue that runs it.
+    std::shared_ptr<platform::Executor> parkedQueue;
+    bool shouldRetry = false;
+    bool handOn = false;
+    bool stopNotificationOwed = false;
+  };
+  Finish finishUnsynchronized(std::optional<platform::Error> error, bool shouldRetry, std::int64_t status);
+  void completeFinish(Finish finish);
+  // beginFetchMayDelay; a given completion handler is stored first, in the same lock.
+  void beginFetch(bool mayDelay, bool mayAuthorize, NFKSessionFetcherCompletionHandler* handler);
   // recordTask for a caller that holds the lock.
   bool recordTaskUnsynchronized(const TaskPtr& task);
   // Adds or removes `identifier` in the persisted list; nothing without an identifier.

@@ -151,6 +151,7 @@ void NFKSessionFetcher::didCompleteWithError(const SessionPtr& session, const Ta
   bool forceRetry = false;
   bool recorded;
   std::shared_ptr<platform::UrlSession> waiting;
+  std::optional<Finish> finish;
   {
     std::lock_guard lock(lock_);
     recorded = recordTaskUnsynchronized(task);
@@ -164,6 +165,8 @@ void NFKSessionFetcher::didCompleteWithError(const SessionPtr& session, const Ta
       if (!error) error = extras().downloadFinishedError;
       if (!error && status <= 299) {
         bodyLength_ = task->countOfBytesSent();
+        // Finished in this same lock, with the status just read.
+        finish = finishUnsynchronized(std::nullopt, false, status);
       } else {
         // A background session that followed a redirect by itself and then got 403 retries the
         // request with its authorisation at the new location.
@@ -183,8 +186,8 @@ void NFKSessionFetcher::didCompleteWithError(const SessionPtr& session, const Ta
     if (waiting) waiting->finishTasksAndInvalidate();
     return;
   }
-  if (!error && status <= 299) {
-    finishWithError(std::nullopt, false);
+  if (finish) {
+    completeFinish(std::move(*finish));
     return;
   }
   if (waiting) waiting->finishTasksAndInvalidate();

@@ -64,6 +64,26 @@ TEST_F(FetcherTest, SuccessfulFetchCompletesOnceOnTheMainQueueInTheCallbackGroup
   EXPECT_FALSE(platform::runMainLoopUntil([&] { return outcome->calls > 1; }, 0.1));
 }
 
+// An observer of the stop that stops the fetch keeps its completion from running; the callback
+// group still empties, so that a waiter returns.
+TEST_F(FetcherTest, StoppingFromTheStoppedNotificationDropsTheCompletion) {
+  server_->on("GET", "/data", respond::with(200, "payload"));
+  auto fetcher = NFKSessionFetcher::fetcherWithURLString(url("/data"));
+  bool stopped = false;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kNFKSessionFetcherStoppedNotification, fetcher.get(), nullptr, [&](const platform::Notification&) {
+        stopped = true;
+        fetcher->stopFetching();
+      });
+  int calls = 0;
+  fetcher->beginFetchWithCompletionHandler([&](NFKData, std::optional<platform::Error>) { ++calls; });
+  EXPECT_TRUE(platform::runMainLoopUntil([&] { return stopped; }, 5));
+  platform::NotificationCenter::defaultCenter().removeObserver(token);
+  EXPECT_TRUE(fetcher->waitForCompletionWithTimeout(2));
+  EXPECT_TRUE(fetcher->callbackGroup()->wait(0));
+  EXPECT_FALSE(platform::runMainLoopUntil([&] { return calls > 0; }, 0.1));
+}
+
 // Every notification of a fetch reaches an observer in order, with the fetcher as sender and the
 // completion's body and error as user info, whichever queue runs the callbacks.
 TEST_F(FetcherTest, ObserverGetsEveryNotificationWithItsUserInfo) {

@@ -18,34 +18,20 @@ UrlSessionTask::UrlSessionTask(Kind kind, std::uint64_t identifier, std::weak_pt
       kind_(kind),
       identifier_(identifier),
       session_(std::move(session)),
-      originalRequest_(request ? std::make_shared<const UrlRequest>(std::move(*request)) : nullptr),
-      currentRequest_(originalRequest_) {}
+      originalRequest_(std::move(request)) {}
 
 UrlSessionTask::~UrlSessionTask() = default;
 
-std::optional<UrlRequest> UrlSessionTask::originalRequest() const {
-  std::shared_ptr<const UrlRequest> request;
-  {
-    std::lock_guard lock(mutex_);
-    request = originalRequest_;
-  }
-  return request ? std::optional(*request) : std::nullopt;
-}
+std::optional<UrlRequest> UrlSessionTask::originalRequest() const { return originalRequest_; }
 
 std::optional<UrlRequest> UrlSessionTask::currentRequest() const {
-  auto request = detail::SessionAccess::currentRequest(*this);
-  return request ? std::optional(*request) : std::nullopt;
+  if (auto request = currentRequest_.load(std::memory_order_acquire)) return *request;
+  return originalRequest_;
 }
 
-std::shared_ptr<const UrlResponse> UrlSessionTask::response() const {
-  std::lock_guard lock(mutex_);
-  return response_;
-}
+std::shared_ptr<const UrlResponse> UrlSessionTask::response() const { return response_.load(std::memory_order_acquire); }
 
-UrlSessionTaskState UrlSessionTask::state() const {
-  std::lock_guard lock(mutex_);
-  return state_;
-}
+UrlSessionTaskState UrlSessionTask::state() const { return state_.load(std::memory_order_acquire); }
 
 std::optional<Error> UrlSessionTask::error() const {
   std::lock_guard lock(mutex_);
@@ -72,34 +58,21 @@ void UrlSessionTask::setPriority(float priority) {
   priority_ = priority < 0 ? 0 : priority > 1 ? 1 : priority;
 }
 
-std::int64_t UrlSessionTask::countOfBytesSent() const {
-  std::lock_guard lock(mutex_);
-  return bytesSent_;
-}
+std::int64_t UrlSessionTask::countOfBytesSent() const { return bytesSent_.load(std::memory_order_relaxed); }
 
-std::int64_t UrlSessionTask::countOfBytesExpectedToSend() const {
-  std::lock_guard lock(mutex_);
-  return bytesExpectedToSend_;
-}
+std::int64_t UrlSessionTask::countOfBytesExpectedToSend() const { return bytesExpectedToSend_.load(std::memory_order_relaxed); }
 
-std::int64_t UrlSessionTask::countOfBytesReceived() const {
-  std::lock_guard lock(mutex_);
-  return bytesReceived_;
-}
+std::int64_t UrlSessionTask::countOfBytesReceived() const { return bytesReceived_.load(std::memory_order_relaxed); }
 
-std::int64_t UrlSessionTask::countOfBytesExpectedToReceive() const {
-  std::lock_guard lock(mutex_);
-  return bytesExpectedToReceive_;
-}
+std::int64_t UrlSessionTask::countOfBytesExpectedToReceive() const { return bytesExpectedToReceive_.load(std::memory_order_relaxed); }
 
 void UrlSessionTask::resume() {
   auto session = session_.lock();
   bool start = false;
   {
     std::lock_guard lock(mutex_);
-    if (state_ != UrlSessionTaskState::Suspended) return;
-    state_ = UrlSessionTaskState::Running;
-    std::lock_guard runtimeLock(runtime_->mutex);
+    if (state_.load(std::memory_order_relaxed) != UrlSessionTaskState::Suspended) return;
+    state_.store(UrlSessionTaskState::Running, std::memory_order_release);
     if (!runtime_->counted) {
       runtime_->counted = true;
       start = true;
@@ -108,7 +81,7 @@ void UrlSessionTask::resume() {
   if (start) {
     if (!session) return;
     session->taskStarted();
-    Engine::shared().startTask(session, shared_from_this());
+    Engine::shared().startTask(std::move(session), shared_from_this());
   } else if (session) {
     Engine::shared().setTaskSuspended(session, shared_from_this(), false);
   }
@@ -117,8 +90,8 @@ void UrlSessionTask::resume() {
 void UrlSessionTask::suspend() {
   {
     std::lock_guard lock(mutex_);
-    if (state_ != UrlSessionTaskState::Running) return;
-    state_ = UrlSessionTaskState::Suspended;
+    if (state_.load(std::memory_order_relaxed) != UrlSessionTaskState::Running) return;
+    state_.store(UrlSessionTaskState::Suspended, std::memory_order_release);
   }
   if (auto session = session_.lock()) Engine::shared().setTaskSuspended(session, shared_from_this(), true);
 }
@@ -128,8 +101,9 @@ void UrlSessionTask::cancel() {
   bool count = false;
   {
     std::lock_guard lock(mutex_);
-    if (state_ == UrlSessionTaskState::Completed || state_ == UrlSessionTaskState::Canceling) return;
-    state_ = UrlSessionTaskState::Canceling;
+    auto state = state_.load(std::memory_order_relaxed);
+    if (state == UrlSessionTaskState::Completed || state == UrlSessionTaskState::Canceling) return;
+    state_.store(UrlSessionTaskState::Canceling, std::memory_order_release);
     std::lock_guard runtimeLock(runtime_->mutex);
     runtime_->cancelRequested = true;
     if (!runtime_->counted) {
@@ -145,7 +119,7 @@ void UrlSessionTask::cancel() {
 
 std::string UrlSessionTask::description() const {
   const char* kindName = kind_ == Kind::Data ? "DataTask" : kind_ == Kind::Upload ? "UploadTask" : "DownloadTask";
-  auto request = detail::SessionAccess::currentRequest(*this);
+  auto request = currentRequest();
   std::string url = request && request->url() ? request->url()->absoluteString() : "(none)";
   return "<" + std::string(kindName) + " " + std::to_string(identifier_) + "> { URL: " + url + " }";
 }
@@ -161,44 +135,48 @@ void UrlSessionDownloadTask::cancelByProducingResumeData(std::function<void(std:
 namespace detail {
 
 std::shared_ptr<const UrlRequest> SessionAccess::currentRequest(const UrlSessionTask& task) {
-  std::lock_guard lock(task.mutex_);
-  return task.currentRequest_;
+  if (auto current = task.currentRequest_.load(std::memory_order_acquire)) return current;
+  if (!task.originalRequest_) return nullptr;
+  // The original request lives in the task: a reference to it shares the task.
+  if (auto owner = task.weak_from_this().lock()) return std::shared_ptr<const UrlRequest>(owner, &*task.originalRequest_);
+  return std::make_shared<const UrlRequest>(*task.originalRequest_);
 }
 
 void SessionAccess::setCurrentRequest(UrlSessionTask& task, std::shared_ptr<const UrlRequest> request) {
-  std::lock_guard lock(task.mutex_);
-  task.currentRequest_ = std::move(request);
+  // A reference to the original request shares the task: kept in the task, it would keep the task
+  // alive for ever. The original is what an empty current request stands for.
+  if (task.originalRequest_ && request.get() == &*task.originalRequest_) request.reset();
+  task.currentRequest_.store(std::move(request), std::memory_order_release);
 }
 
+// The counts first: a reader that sees the new response sees them reset.
 void SessionAccess::setResponse(UrlSessionTask& task, std::shared_ptr<const UrlResponse> response,
                                 std::int64_t expectedBytes) {
-  std::lock_guard lock(task.mutex_);
-  task.response_ = std::move(response);
-  task.bytesReceived_ = 0;
-  task.bytesExpectedToReceive_ = expectedBytes;
+  task.bytesReceived_.store(0, std::memory_order_relaxed);
+  task.bytesExpectedToReceive_.store(expectedBytes, std::memory_order_relaxed);
+  task.response_.store(std::move(response), std::memory_order_release);
 }
 
 void SessionAccess::setCompleted(UrlSessionTask& task, std::optional<Error> error) {
   std::lock_guard lock(task.mutex_);
-  task.state_ = UrlSessionTaskState::Completed;
   task.error_ = std::move(error);
+  task.state_.store(UrlSessionTaskState::Completed, std::memory_order_release);
 }
 
 void SessionAccess::setState(UrlSessionTask& task, UrlSessionTaskState state) {
   std::lock_guard lock(task.mutex_);
-  task.state_ = state;
+  task.state_.store(state, std::memory_order_release);
 }
 
+// The counts are read one at a time, so they are stored one at a time too, without the lock.
 void SessionAccess::addBytesSent(UrlSessionTask& task, std::int64_t total, std::int64_t expected) {
-  std::lock_guard lock(task.mutex_);
-  task.bytesSent_ = total;
-  task.bytesExpectedToSend_ = expected;
+  task.bytesSent_.store(total, std::memory_order_relaxed);
+  task.bytesExpectedToSend_.store(expected, std::memory_order_relaxed);
 }
 
 void SessionAccess::addBytesReceived(UrlSessionTask& task, std::int64_t total, std::int64_t expected) {
-  std::lock_guard lock(task.mutex_);
-  task.bytesReceived_ = total;
-  task.bytesExpectedToReceive_ = expected;
+  task.bytesReceived_.store(total, std::memory_order_relaxed);
+  task.bytesExpectedToReceive_.store(expected, std::memory_order_relaxed);
 }
 
 void runGatedHeld(const std::shared_ptr<TaskRuntime>& runtime, std::function<void()> event, bool passCancelled,
@@ -290,10 +268,7 @@ UrlSession::~UrlSession() {
   if (share_) Engine::shared().releaseShare(runsOnMainLoop_, share_);
 }
 
-std::shared_ptr<UrlSessionDelegate> UrlSession::delegate() const {
-  std::lock_guard lock(mutex_);
-  return delegate_;
-}
+std::shared_ptr<UrlSessionDelegate> UrlSession::delegate() const { return delegate_.load(std::memory_order_acquire); }
 
 std::optional<std::string> UrlSession::sessionDescription() const {
   std::lock_guard lock(mutex_);
@@ -308,7 +283,7 @@ void UrlSession::setSessionDescription(std::optional<std::string> description) {
 template <class T>
 std::shared_ptr<T> UrlSession::makeTask(UrlSessionTask::Kind kind, std::optional<UrlRequest> request) {
   std::lock_guard lock(mutex_);
-  if (invalidating_) return nullptr;
+  if (invalidating_.load(std::memory_order_relaxed)) return nullptr;
   // The task's runtime state comes first in the same allocation, made before the task and gone
   // after it.
   struct RuntimeHolder {
@@ -405,16 +380,13 @@ void UrlSession::getAllTasks(std::function<void(TaskList)> completion) {
   });
 }
 
-bool UrlSession::isInvalidating() const {
-  std::lock_guard lock(mutex_);
-  return invalidating_;
-}
+bool UrlSession::isInvalidating() const { return invalidating_.load(std::memory_order_acquire); }
 
 void UrlSession::finishTasksAndInvalidate() {
   {
     std::lock_guard lock(mutex_);
-    if (invalidating_) return;
-    invalidating_ = true;
+    if (invalidating_.load(std::memory_order_relaxed)) return;
+    invalidating_.store(true, std::memory_order_release);
   }
   // Through the delegate queue, so that it follows every event already queued.
   auto self = shared_from_this();
@@ -426,15 +398,16 @@ void UrlSession::invalidateAndCancel() {
   finishTasksAndInvalidate();
 }
 
-void UrlSession::taskStarted() {
-  std::lock_guard lock(mutex_);
-  ++outstanding_;
-}
+void UrlSession::taskStarted() { outstanding_.fetch_add(1, std::memory_order_acq_rel); }
 
-// Runs on the delegate queue; the count and the check share one lock.
+// Runs on the delegate queue. Until the session is being invalidated there is nothing to deliver;
+// an invalidation that begins later checks the count itself, in a block queued behind this one.
 void UrlSession::taskCompletionDelivered() {
+  auto count = outstanding_.load(std::memory_order_acquire);
+  while (count > 0 && !outstanding_.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
+  }
+  if (!invalidating_.load(std::memory_order_acquire)) return;
   std::unique_lock lock(mutex_);
-  if (outstanding_ > 0) --outstanding_;
   deliverInvalidationIfDone(lock);
 }
 
@@ -445,9 +418,11 @@ void UrlSession::deliverInvalidationIfDone() {
 }
 
 void UrlSession::deliverInvalidationIfDone(std::unique_lock<std::mutex>& lock) {
-  if (!invalidating_ || invalidationDelivered_ || outstanding_ > 0) return;
+  if (!invalidating_.load(std::memory_order_relaxed) || invalidationDelivered_ ||
+      outstanding_.load(std::memory_order_acquire) > 0)
+    return;
   invalidationDelivered_ = true;
-  std::shared_ptr<UrlSessionDelegate> delegate = std::move(delegate_);
+  std::shared_ptr<UrlSessionDelegate> delegate = delegate_.exchange(nullptr, std::memory_order_acq_rel);
   lock.unlock();
   auto self = shared_from_this();
   if (delegate) delegate->didBecomeInvalid(self, std::nullopt);

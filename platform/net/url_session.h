@@ -90,13 +90,16 @@ class UrlSession : public std::enable_shared_from_this<UrlSession> {
   std::shared_ptr<Executor> delegateQueue_;
   const bool runsOnMainLoop_;
   mutable std::mutex mutex_;
-  std::shared_ptr<UrlSessionDelegate> delegate_;
+  // Read for every event, from any thread, without mutex_; cleared once, under mutex_.
+  std::atomic<std::shared_ptr<UrlSessionDelegate>> delegate_;
   std::optional<std::string> description_;
   std::atomic<std::uint64_t> nextTaskIdentifier_{1};
   std::vector<std::weak_ptr<UrlSessionTask>> tasks_;
-  bool invalidating_ = false;
+  // Set once, under mutex_; read without it too.
+  std::atomic<bool> invalidating_{false};
   bool invalidationDelivered_ = false;
-  std::size_t outstanding_ = 0;  // started tasks whose completion has not been delivered
+  // Started tasks whose completion has not been delivered; lowered on the delegate queue only.
+  std::atomic<std::size_t> outstanding_{0};
   void* share_ = nullptr;        // CURLSH*: this session's connection pool, used on its host's thread
 };
 

@@ -68,7 +68,7 @@ struct TaskRuntime {
   bool cancelRequested = false;
   std::function<void(std::optional<Bytes>)> resumeDataCompletion;
 
-  bool counted = false;            // counted among the session's outstanding tasks
+  bool counted = false;            // counted among the session's outstanding tasks; under the task's lock
   bool completionEmitted = false;  // network thread only
 };
 
@@ -79,10 +79,11 @@ class SessionAccess {
   static std::shared_ptr<TaskRuntime> runtime(const std::shared_ptr<UrlSessionTask>& task) {
     return std::shared_ptr<TaskRuntime>(task, task->runtime_);
   }
-  // The task's current request without a copy of it.
+  // The task's current request without a copy of it (the original one shares the task).
   static std::shared_ptr<const UrlRequest> currentRequest(const UrlSessionTask& task);
+  // `request` is not null.
   static void setCurrentRequest(UrlSessionTask& task, std::shared_ptr<const UrlRequest> request);
-  // Sets the response and resets the received count to 0 of `expectedBytes`, under one lock.
+  // Sets the response and resets the received count to 0 of `expectedBytes`.
   static void setResponse(UrlSessionTask& task, std::shared_ptr<const UrlResponse> response,
                           std::int64_t expectedBytes);
   static void setCompleted(UrlSessionTask& task, std::optional<Error> error);

@@ -2,6 +2,7 @@
 // (a data task whose body comes from data, a file or a stream) and a download task (body in a file).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,16 +86,20 @@ class UrlSessionTask : public std::enable_shared_from_this<UrlSessionTask> {
   const std::uint64_t identifier_;
   const std::weak_ptr<UrlSession> session_;
   mutable std::mutex mutex_;
-  // Shared, never changed in place: the two start as one object, and readers inside the session
-  // take a reference instead of a copy.
-  std::shared_ptr<const UrlRequest> originalRequest_, currentRequest_;
-  std::shared_ptr<const UrlResponse> response_;
-  UrlSessionTaskState state_ = UrlSessionTaskState::Suspended;
+  // Held in the task, never changed: the current request is this one until a redirect changes it.
+  const std::optional<UrlRequest> originalRequest_;
+  // Single values that readers on any thread load without the lock. The state changes only under
+  // the lock, so that a check and its change (resume, suspend, cancel) stay one step.
+  // The current request once it is not the original (empty until then); shared, never changed in
+  // place, so that readers inside the session take a reference instead of a copy.
+  std::atomic<std::shared_ptr<const UrlRequest>> currentRequest_;
+  std::atomic<std::shared_ptr<const UrlResponse>> response_;
+  std::atomic<UrlSessionTaskState> state_{UrlSessionTaskState::Suspended};
   std::optional<Error> error_;
   std::optional<std::string> description_;
   float priority_ = kUrlSessionTaskPriorityDefault;
-  std::int64_t bytesSent_ = 0, bytesExpectedToSend_ = 0, bytesReceived_ = 0,
-               bytesExpectedToReceive_ = kUrlSessionTransferSizeUnknown;
+  std::atomic<std::int64_t> bytesSent_{0}, bytesExpectedToSend_{0}, bytesReceived_{0},
+      bytesExpectedToReceive_{kUrlSessionTransferSizeUnknown};
 };
 
 class UrlSessionDataTask : public UrlSessionTask {

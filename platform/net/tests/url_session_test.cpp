@@ -747,6 +747,55 @@ TEST_P(UrlSessionTest, FinishTasksAndInvalidateWaitsForRunningTasks) {
   EXPECT_TRUE(weakDelegate.expired());  // the session let go of its delegate
 }
 
+// A task made before the invalidation and started after it still holds the invalidation back.
+TEST_P(UrlSessionTest, ATaskStartedAfterInvalidationBeganCompletesBeforeTheInvalidation) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/slow", respond::after(200, respond::with(200, "done")));
+  auto recorder = std::make_shared<Recorder>();
+  auto session = makeSession(recorder);
+  auto first = session->dataTaskWithRequest(UrlRequest(url(server->url("/slow"))));
+  auto late = session->dataTaskWithRequest(UrlRequest(url(server->url("/slow"))));
+  first->resume();
+  session->finishTasksAndInvalidate();
+  EXPECT_TRUE(session->isInvalidating());
+  late->resume();
+  ASSERT_TRUE(runMainLoopUntil([&] { return recorder->invalidated; }));
+  EXPECT_EQ(recorder->completions, 2);
+  EXPECT_EQ(recorder->events.back(), "invalid");
+  EXPECT_EQ(late->state(), UrlSessionTaskState::Completed);
+}
+
+// The task's accessors may be read from any thread while the transfer runs; a reader that sees
+// the task completed sees its error, response and counts too.
+TEST_P(UrlSessionTest, TaskAccessorsReadFromAnotherThreadSeeACompletedTaskWhole) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/hello", respond::with(200, "hello world"));
+  auto recorder = std::make_shared<Recorder>();
+  auto session = makeSession(recorder);
+  UrlRequest request(url(server->url("/hello")));
+  request.setValueForHttpHeaderField("identity", "Accept-Encoding");
+  auto task = session->dataTaskWithRequest(request);
+  std::atomic<bool> sawCompleted{false}, whole{false};
+  std::thread reader([&] {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto response = task->response();
+      (void)task->currentRequest();
+      if (task->state() != UrlSessionTaskState::Completed) continue;
+      response = task->response();
+      whole = !task->error() && response && statusCodeOf(response) == 200 && task->countOfBytesReceived() == 11 &&
+              task->countOfBytesExpectedToReceive() == 11;
+      sawCompleted = true;
+      return;
+    }
+  });
+  task->resume();
+  ASSERT_TRUE(recorder->waitForCompletion());
+  reader.join();
+  EXPECT_TRUE(sawCompleted);
+  EXPECT_TRUE(whole);
+}
+
 TEST_P(UrlSessionTest, GetTasksListsUnfinishedTasks) {
   auto server = LoopbackServer::http();
   server->on("GET", "/slow", respond::after(300, respond::with(200, "done")));
