@@ -58,12 +58,15 @@ struct RunLoop::Pass {
   std::uint64_t fdRemovals = 0;
   // `fds` holds what the last wait found ready; otherwise the pass polls them without waiting.
   bool polled = false;
+  // `now` was read just before this pass (at the run's start or after the last pass's work).
+  bool nowIsFresh = false;
 };
 
 namespace {
 
 // Pops the innermost running mode when a run ends, also when a handler throws through it. The
-// outer run, if any, then looks at its sources again: the inner one may have cleared the flag.
+// outer run, if any, then looks at its sources again: the inner one may have cleared the flag. (A
+// later run looks at them when it starts unless the last pass looked at the same mode's sources.)
 class RunningModeScope {
  public:
   RunningModeScope(std::unique_lock<std::mutex>& lock, std::vector<const std::string*>& modes,
@@ -72,7 +75,7 @@ class RunningModeScope {
   ~RunningModeScope() {
     if (!lock_.owns_lock()) lock_.lock();
     modes_.pop_back();
-    sourcesSignalled_.store(true);
+    if (!modes_.empty()) sourcesSignalled_.store(true);
   }
 
  private:
@@ -153,12 +156,17 @@ RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, Retu
   if (!condition && isEmptyLocked(mode, items)) return RunLoopResult::Finished;
   runningModes_.push_back(&mode);
   RunningModeScope scope(lock, runningModes_, sourcesSignalled_);
-  // Sources signalled while the loop ran in another mode are looked at in this one.
-  sourcesSignalled_.store(true);
+  // Sources signalled while the loop ran in another mode are looked at in this one; the sources of
+  // the mode a pass looked at last have set the flag themselves if signalled since.
+  if (sourcesLookedAt_ != &items) sourcesSignalled_.store(true);
+  Pass pass;
+  // The time the run starts is the first pass's too: read once.
+  MonotonicTime now = MonotonicClock::now();
+  pass.now = now;
+  pass.nowIsFresh = true;
   // When the condition is checked next without any work done.
   MonotonicTime checkAt = MonotonicTime::max();
-  if (condition) checkAt = std::min(deadline, MonotonicClock::now() + kConditionPollInterval);
-  Pass pass;
+  if (condition) checkAt = std::min(deadline, now + kConditionPollInterval);
   for (;;) {
     // mutex_ is held here.
     preparePassLocked(pass, mode, items);
@@ -169,10 +177,22 @@ RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, Retu
     handled = performSources(items) || handled;
     handled = performBlocks(mode, items) || handled;
 
+    // The clock is read once after the work (after the condition, when one is checked), and that
+    // time serves the checks below and, when the loop turns again at once, the next pass.
+    bool haveNow = false;
     if (condition) {
-      const MonotonicTime now = MonotonicClock::now();
-      if (handled || fired || now >= checkAt) {
+      bool check = handled || fired;
+      if (!check) {
+        now = MonotonicClock::now();
+        haveNow = true;
+        check = now >= checkAt;
+      }
+      if (check) {
         if ((*condition)()) return RunLoopResult::HandledSource;
+        if (!haveNow) {
+          now = MonotonicClock::now();
+          haveNow = true;
+        }
         if (now >= deadline) return RunLoopResult::TimedOut;
         checkAt = std::min(deadline, now + kConditionPollInterval);
       }
@@ -187,21 +207,32 @@ RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, Retu
       continue;
     }
     if (returnAfter == ReturnAfter::HandledSource && handled) return RunLoopResult::HandledSource;
-    const MonotonicTime now = MonotonicClock::now();
+    if (!haveNow) now = MonotonicClock::now();
     if (!condition) {
       if (now >= deadline) return RunLoopResult::TimedOut;
       if (isEmptyLocked(mode, items)) return RunLoopResult::Finished;
     } else if (now >= checkAt) {
+      pass.now = now;
+      pass.nowIsFresh = true;
       continue;
     }
-    if (hasReadyWorkLocked(mode, items, now)) continue;
+    if (hasReadyWorkLocked(mode, items, now)) {
+      pass.now = now;
+      pass.nowIsFresh = true;
+      continue;
+    }
     const MonotonicTime wakeAt = std::min({deadline, checkAt, nextTimerFireLocked(items)});
     pass.polled = waitLocked(lock, wakeAt, pass, mode, items.isCommon);
   }
 }
 
 void RunLoop::preparePassLocked(Pass& pass, const std::string& mode, const ModeItems& items) {
-  pass.now = MonotonicClock::now();
+  // Every wake-up so far is served by this pass: it looks at all the work queued until now. Cleared
+  // under mutex_, before the pass looks at anything, so a later wake-up sets it again and the loop
+  // does not sleep on it; a stale flag would only make the next wait return at once for nothing.
+  wakeRequested_.store(false);
+  if (!pass.nowIsFresh) pass.now = MonotonicClock::now();
+  pass.nowIsFresh = false;
   pass.dueTimers.clear();
   for (const auto& timer : items.timers)
     if (timer->pendingFireTime() <= pass.now) pass.dueTimers.push_back(timer);
@@ -398,6 +429,7 @@ bool RunLoop::performSources(const ModeItems& items) {
   boost::container::small_vector<std::shared_ptr<RunLoopSource>, 4> sources;
   {
     std::lock_guard lock(mutex_);
+    sourcesLookedAt_ = &items;
     for (const auto& source : items.sources)
       if (source->isSignalled()) sources.push_back(source);
   }
@@ -405,10 +437,16 @@ bool RunLoop::performSources(const ModeItems& items) {
     std::stable_sort(sources.begin(), sources.end(),
                      [](const auto& a, const auto& b) { return a->order() < b->order(); });
   bool handled = false;
-  for (const auto& source : sources) {
-    if (!source->takeSignal()) continue;
-    source->perform();
-    handled = true;
+  try {
+    for (const auto& source : sources) {
+      if (!source->takeSignal()) continue;
+      source->perform();
+      handled = true;
+    }
+  } catch (...) {
+    // The sources after the one that threw are still signalled: the next pass looks again.
+    sourcesSignalled_.store(true);
+    throw;
   }
   return handled;
 }

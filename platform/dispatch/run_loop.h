@@ -216,6 +216,9 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   // Set by every signal of a source in this loop and whenever the running mode changes; a pass
   // clears it before it looks at its sources, so passes without signals take no lock for them.
   std::atomic<bool> sourcesSignalled_{false};
+  // The items of the mode whose sources a pass looked at last, after clearing sourcesSignalled_
+  // (written under mutex_ on the loop's thread): a run in that mode need not look at them first.
+  const ModeItems* sourcesLookedAt_ = nullptr;
   FdSourceId nextFdSourceId_ = 1;
   std::uint64_t nextBlockSequence_ = 0;
   // The modes of the runs in progress, innermost last; each names the `mode` argument of a run()
