@@ -95,13 +95,13 @@ RunLoop::~RunLoop() {
   if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
-std::shared_ptr<RunLoop> RunLoop::main() {
+const std::shared_ptr<RunLoop>& RunLoop::main() {
   // Never destroyed: threads may still reach the main loop while the process exits.
   static const auto* loop = new std::shared_ptr<RunLoop>(std::make_shared<RunLoop>(Passkey{}, getpid()));
   return *loop;
 }
 
-std::shared_ptr<RunLoop> RunLoop::current() {
+const std::shared_ptr<RunLoop>& RunLoop::current() {
   if (cachedIsMainThread()) return main();
   thread_local std::shared_ptr<RunLoop> loop;
   if (!loop) loop = std::make_shared<RunLoop>(Passkey{}, cachedCurrentThreadId());
@@ -574,11 +574,15 @@ FdSourceId RunLoop::addFdSource(int fd, unsigned events, std::function<void(unsi
   std::lock_guard lock(mutex_);
   const FdSourceId id = nextFdSourceId_++;
   const bool common = mode == kRunLoopCommonModes;
+  std::shared_ptr<std::function<void(unsigned)>> stored = std::move(spareFdHandler_);
+  if (stored)
+    *stored = std::move(handler);
+  else
+    stored = std::make_shared<std::function<void(unsigned)>>(std::move(handler));
   // The common modes are matched by the flag alone: their name (too long to be stored inline) is
   // not kept.
   fdSources_.push_back(FdSource{id, fd, events & (kFdReadable | kFdWritable), common,
-                                common ? std::string() : std::string(mode),
-                                std::make_shared<const std::function<void(unsigned)>>(std::move(handler))});
+                                common ? std::string() : std::string(mode), std::move(stored)});
   // The loop's own thread polls the new descriptor at its next wait anyway.
   if (cachedCurrentThreadId() != thread_) signalWakeUp();
   return id;
@@ -586,8 +590,18 @@ FdSourceId RunLoop::addFdSource(int fd, unsigned events, std::function<void(unsi
 
 void RunLoop::removeFdSource(FdSourceId id) {
   std::lock_guard lock(mutex_);
-  if (std::erase_if(fdSources_, [id](const FdSource& source) { return source.id == id; }) == 0) return;
+  auto found = std::find_if(fdSources_.begin(), fdSources_.end(), [id](const FdSource& source) { return source.id == id; });
+  if (found == fdSources_.end()) return;
+  auto handler = std::move(found->handler);
+  fdSources_.erase(found);
   fdRemovals_.store(fdRemovals_.load() + 1);
+  // Copies are made only under mutex_, from fdSources_: a handler no pass holds now stays unheld,
+  // and is kept for the next source. The fence orders the pass's last use of it before the reuse.
+  if (handler.use_count() == 1) {
+    std::atomic_thread_fence(std::memory_order_acquire);
+    *handler = nullptr;
+    spareFdHandler_ = std::move(handler);
+  }
   // A loop asleep in poll() on the descriptor polls again without it.
   if (cachedCurrentThreadId() != thread_) signalWakeUp();
 }
