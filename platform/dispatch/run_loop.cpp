@@ -119,6 +119,10 @@ void RunLoop::assertOwnThread(const char* what) const {
 
 namespace {
 
+// The names as views, so that comparing with them measures no string.
+constexpr std::string_view kDefaultModeView = kRunLoopDefaultMode;
+constexpr std::string_view kCommonModesView = kRunLoopCommonModes;
+
 // The default mode's name is longer than a string holds inline: runs in it, the usual case, share
 // one copy instead of allocating their own.
 const std::string& defaultModeName() {
@@ -130,7 +134,7 @@ const std::string& defaultModeName() {
 
 RunLoopResult RunLoop::runInMode(std::string_view mode, double seconds, bool returnAfterSourceHandled) {
   const ReturnAfter returnAfter = returnAfterSourceHandled ? ReturnAfter::HandledSource : ReturnAfter::Deadline;
-  if (mode == kRunLoopDefaultMode) return run(defaultModeName(), deadlineAfter(seconds), returnAfter);
+  if (mode == kDefaultModeView) return run(defaultModeName(), deadlineAfter(seconds), returnAfter);
   return run(std::string(mode), deadlineAfter(seconds), returnAfter);
 }
 
@@ -140,7 +144,7 @@ RunLoopResult RunLoop::runUntilDate(Date limit, std::string_view mode) {
 
 bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds, std::string_view mode) {
   if (condition()) return true;
-  const bool isDefault = mode == kRunLoopDefaultMode;
+  const bool isDefault = mode == kDefaultModeView;
   const std::string otherMode = isDefault ? std::string() : std::string(mode);
   return run(isDefault ? defaultModeName() : otherMode, deadlineAfter(timeoutSeconds), ReturnAfter::Deadline,
              &condition) == RunLoopResult::HandledSource;
@@ -149,7 +153,8 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSec
 RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, ReturnAfter returnAfter,
                            const std::function<bool()>* condition) {
   assertOwnThread("RunLoop::run");
-  PLATFORM_ASSERT(mode != kRunLoopCommonModes, "kRunLoopCommonModes names a set of modes; run in one of them.");
+  PLATFORM_ASSERT(&mode == &defaultModeName() || std::string_view(mode) != kCommonModesView,
+                  "kRunLoopCommonModes names a set of modes; run in one of them.");
   std::unique_lock lock(mutex_);
   // An empty entry is the same as none, and entries are never erased: the reference stays valid.
   const ModeItems& items = modes_[mode];
