@@ -9,7 +9,11 @@
 
 namespace platform {
 
-std::shared_ptr<DispatchQueue> DispatchQueue::main() { return MainQueue::instance(); }
+const std::shared_ptr<DispatchQueue>& DispatchQueue::main() {
+  // Never destroyed, like the main queue itself: callers on any thread get a reference, no copy.
+  static const auto* queue = new std::shared_ptr<DispatchQueue>(MainQueue::instance());
+  return *queue;
+}
 
 std::shared_ptr<DispatchQueue> DispatchQueue::global(QualityOfService qos) {
   static const auto* queues = new std::array<std::shared_ptr<WorkQueue>, 5>{

@@ -21,7 +21,7 @@ class DispatchQueue : public Executor, public std::enable_shared_from_this<Dispa
 
   // The queue of the main thread. Its blocks run in FIFO order, on the main thread, only while the
   // main run loop turns in one of its common modes.
-  static std::shared_ptr<DispatchQueue> main();
+  static const std::shared_ptr<DispatchQueue>& main();
   static std::shared_ptr<DispatchQueue> global(QualityOfService qos = QualityOfService::Default);
   static std::shared_ptr<DispatchQueue> makeSerial(std::string label);
   static std::shared_ptr<DispatchQueue> makeConcurrent(std::string label);

@@ -12,7 +12,7 @@
 
 namespace platform {
 
-std::shared_ptr<MainQueue> MainQueue::instance() {
+const std::shared_ptr<MainQueue>& MainQueue::instance() {
   static const auto* queue = [] {
     auto made = std::make_shared<MainQueue>(Passkey{});
     RunLoop::main()->addSource(made->source_, kRunLoopCommonModes);

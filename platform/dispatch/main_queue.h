@@ -17,7 +17,7 @@ class MainQueue final : public DispatchQueue {
 
  public:
   // Made once and installed in the main run loop; never destroyed.
-  static std::shared_ptr<MainQueue> instance();
+  static const std::shared_ptr<MainQueue>& instance();
   explicit MainQueue(Passkey);
 
   void async(std::function<void()> block) override;

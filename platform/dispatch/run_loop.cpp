@@ -58,12 +58,15 @@ struct RunLoop::Pass {
   std::uint64_t fdRemovals = 0;
   // `fds` holds what the last wait found ready; otherwise the pass polls them without waiting.
   bool polled = false;
+  // `now` was read just before this pass (at the run's start or after the last pass's work).
+  bool nowIsFresh = false;
 };
 
 namespace {
 
 // Pops the innermost running mode when a run ends, also when a handler throws through it. The
-// outer run, if any, then looks at its sources again: the inner one may have cleared the flag.
+// outer run, if any, then looks at its sources again: the inner one may have cleared the flag. (A
+// later run looks at them when it starts unless the last pass looked at the same mode's sources.)
 class RunningModeScope {
  public:
   RunningModeScope(std::unique_lock<std::mutex>& lock, std::vector<const std::string*>& modes,
@@ -72,7 +75,7 @@ class RunningModeScope {
   ~RunningModeScope() {
     if (!lock_.owns_lock()) lock_.lock();
     modes_.pop_back();
-    sourcesSignalled_.store(true);
+    if (!modes_.empty()) sourcesSignalled_.store(true);
   }
 
  private:
@@ -92,13 +95,13 @@ RunLoop::~RunLoop() {
   if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
-std::shared_ptr<RunLoop> RunLoop::main() {
+const std::shared_ptr<RunLoop>& RunLoop::main() {
   // Never destroyed: threads may still reach the main loop while the process exits.
   static const auto* loop = new std::shared_ptr<RunLoop>(std::make_shared<RunLoop>(Passkey{}, getpid()));
   return *loop;
 }
 
-std::shared_ptr<RunLoop> RunLoop::current() {
+const std::shared_ptr<RunLoop>& RunLoop::current() {
   if (cachedIsMainThread()) return main();
   thread_local std::shared_ptr<RunLoop> loop;
   if (!loop) loop = std::make_shared<RunLoop>(Passkey{}, cachedCurrentThreadId());
@@ -116,6 +119,10 @@ void RunLoop::assertOwnThread(const char* what) const {
 
 namespace {
 
+// The names as views, so that comparing with them measures no string.
+constexpr std::string_view kDefaultModeView = kRunLoopDefaultMode;
+constexpr std::string_view kCommonModesView = kRunLoopCommonModes;
+
 // The default mode's name is longer than a string holds inline: runs in it, the usual case, share
 // one copy instead of allocating their own.
 const std::string& defaultModeName() {
@@ -127,7 +134,7 @@ const std::string& defaultModeName() {
 
 RunLoopResult RunLoop::runInMode(std::string_view mode, double seconds, bool returnAfterSourceHandled) {
   const ReturnAfter returnAfter = returnAfterSourceHandled ? ReturnAfter::HandledSource : ReturnAfter::Deadline;
-  if (mode == kRunLoopDefaultMode) return run(defaultModeName(), deadlineAfter(seconds), returnAfter);
+  if (mode == kDefaultModeView) return run(defaultModeName(), deadlineAfter(seconds), returnAfter);
   return run(std::string(mode), deadlineAfter(seconds), returnAfter);
 }
 
@@ -137,7 +144,7 @@ RunLoopResult RunLoop::runUntilDate(Date limit, std::string_view mode) {
 
 bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds, std::string_view mode) {
   if (condition()) return true;
-  const bool isDefault = mode == kRunLoopDefaultMode;
+  const bool isDefault = mode == kDefaultModeView;
   const std::string otherMode = isDefault ? std::string() : std::string(mode);
   return run(isDefault ? defaultModeName() : otherMode, deadlineAfter(timeoutSeconds), ReturnAfter::Deadline,
              &condition) == RunLoopResult::HandledSource;
@@ -146,19 +153,25 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSec
 RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, ReturnAfter returnAfter,
                            const std::function<bool()>* condition) {
   assertOwnThread("RunLoop::run");
-  PLATFORM_ASSERT(mode != kRunLoopCommonModes, "kRunLoopCommonModes names a set of modes; run in one of them.");
+  PLATFORM_ASSERT(&mode == &defaultModeName() || std::string_view(mode) != kCommonModesView,
+                  "kRunLoopCommonModes names a set of modes; run in one of them.");
   std::unique_lock lock(mutex_);
   // An empty entry is the same as none, and entries are never erased: the reference stays valid.
   const ModeItems& items = modes_[mode];
   if (!condition && isEmptyLocked(mode, items)) return RunLoopResult::Finished;
   runningModes_.push_back(&mode);
   RunningModeScope scope(lock, runningModes_, sourcesSignalled_);
-  // Sources signalled while the loop ran in another mode are looked at in this one.
-  sourcesSignalled_.store(true);
+  // Sources signalled while the loop ran in another mode are looked at in this one; the sources of
+  // the mode a pass looked at last have set the flag themselves if signalled since.
+  if (sourcesLookedAt_ != &items) sourcesSignalled_.store(true);
+  Pass pass;
+  // The time the run starts is the first pass's too: read once.
+  MonotonicTime now = MonotonicClock::now();
+  pass.now = now;
+  pass.nowIsFresh = true;
   // When the condition is checked next without any work done.
   MonotonicTime checkAt = MonotonicTime::max();
-  if (condition) checkAt = std::min(deadline, MonotonicClock::now() + kConditionPollInterval);
-  Pass pass;
+  if (condition) checkAt = std::min(deadline, now + kConditionPollInterval);
   for (;;) {
     // mutex_ is held here.
     preparePassLocked(pass, mode, items);
@@ -169,10 +182,22 @@ RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, Retu
     handled = performSources(items) || handled;
     handled = performBlocks(mode, items) || handled;
 
+    // The clock is read once after the work (after the condition, when one is checked), and that
+    // time serves the checks below and, when the loop turns again at once, the next pass.
+    bool haveNow = false;
     if (condition) {
-      const MonotonicTime now = MonotonicClock::now();
-      if (handled || fired || now >= checkAt) {
+      bool check = handled || fired;
+      if (!check) {
+        now = MonotonicClock::now();
+        haveNow = true;
+        check = now >= checkAt;
+      }
+      if (check) {
         if ((*condition)()) return RunLoopResult::HandledSource;
+        if (!haveNow) {
+          now = MonotonicClock::now();
+          haveNow = true;
+        }
         if (now >= deadline) return RunLoopResult::TimedOut;
         checkAt = std::min(deadline, now + kConditionPollInterval);
       }
@@ -187,21 +212,32 @@ RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, Retu
       continue;
     }
     if (returnAfter == ReturnAfter::HandledSource && handled) return RunLoopResult::HandledSource;
-    const MonotonicTime now = MonotonicClock::now();
+    if (!haveNow) now = MonotonicClock::now();
     if (!condition) {
       if (now >= deadline) return RunLoopResult::TimedOut;
       if (isEmptyLocked(mode, items)) return RunLoopResult::Finished;
     } else if (now >= checkAt) {
+      pass.now = now;
+      pass.nowIsFresh = true;
       continue;
     }
-    if (hasReadyWorkLocked(mode, items, now)) continue;
+    if (hasReadyWorkLocked(mode, items, now)) {
+      pass.now = now;
+      pass.nowIsFresh = true;
+      continue;
+    }
     const MonotonicTime wakeAt = std::min({deadline, checkAt, nextTimerFireLocked(items)});
     pass.polled = waitLocked(lock, wakeAt, pass, mode, items.isCommon);
   }
 }
 
 void RunLoop::preparePassLocked(Pass& pass, const std::string& mode, const ModeItems& items) {
-  pass.now = MonotonicClock::now();
+  // Every wake-up so far is served by this pass: it looks at all the work queued until now. Cleared
+  // under mutex_, before the pass looks at anything, so a later wake-up sets it again and the loop
+  // does not sleep on it; a stale flag would only make the next wait return at once for nothing.
+  wakeRequested_.store(false);
+  if (!pass.nowIsFresh) pass.now = MonotonicClock::now();
+  pass.nowIsFresh = false;
   pass.dueTimers.clear();
   for (const auto& timer : items.timers)
     if (timer->pendingFireTime() <= pass.now) pass.dueTimers.push_back(timer);
@@ -398,6 +434,7 @@ bool RunLoop::performSources(const ModeItems& items) {
   boost::container::small_vector<std::shared_ptr<RunLoopSource>, 4> sources;
   {
     std::lock_guard lock(mutex_);
+    sourcesLookedAt_ = &items;
     for (const auto& source : items.sources)
       if (source->isSignalled()) sources.push_back(source);
   }
@@ -405,10 +442,16 @@ bool RunLoop::performSources(const ModeItems& items) {
     std::stable_sort(sources.begin(), sources.end(),
                      [](const auto& a, const auto& b) { return a->order() < b->order(); });
   bool handled = false;
-  for (const auto& source : sources) {
-    if (!source->takeSignal()) continue;
-    source->perform();
-    handled = true;
+  try {
+    for (const auto& source : sources) {
+      if (!source->takeSignal()) continue;
+      source->perform();
+      handled = true;
+    }
+  } catch (...) {
+    // The sources after the one that threw are still signalled: the next pass looks again.
+    sourcesSignalled_.store(true);
+    throw;
   }
   return handled;
 }
@@ -536,11 +579,15 @@ FdSourceId RunLoop::addFdSource(int fd, unsigned events, std::function<void(unsi
   std::lock_guard lock(mutex_);
   const FdSourceId id = nextFdSourceId_++;
   const bool common = mode == kRunLoopCommonModes;
+  std::shared_ptr<std::function<void(unsigned)>> stored = std::move(spareFdHandler_);
+  if (stored)
+    *stored = std::move(handler);
+  else
+    stored = std::make_shared<std::function<void(unsigned)>>(std::move(handler));
   // The common modes are matched by the flag alone: their name (too long to be stored inline) is
   // not kept.
   fdSources_.push_back(FdSource{id, fd, events & (kFdReadable | kFdWritable), common,
-                                common ? std::string() : std::string(mode),
-                                std::make_shared<const std::function<void(unsigned)>>(std::move(handler))});
+                                common ? std::string() : std::string(mode), std::move(stored)});
   // The loop's own thread polls the new descriptor at its next wait anyway.
   if (cachedCurrentThreadId() != thread_) signalWakeUp();
   return id;
@@ -548,8 +595,18 @@ FdSourceId RunLoop::addFdSource(int fd, unsigned events, std::function<void(unsi
 
 void RunLoop::removeFdSource(FdSourceId id) {
   std::lock_guard lock(mutex_);
-  if (std::erase_if(fdSources_, [id](const FdSource& source) { return source.id == id; }) == 0) return;
+  auto found = std::find_if(fdSources_.begin(), fdSources_.end(), [id](const FdSource& source) { return source.id == id; });
+  if (found == fdSources_.end()) return;
+  auto handler = std::move(found->handler);
+  fdSources_.erase(found);
   fdRemovals_.store(fdRemovals_.load() + 1);
+  // Copies are made only under mutex_, from fdSources_: a handler no pass holds now stays unheld,
+  // and is kept for the next source. The fence orders the pass's last use of it before the reuse.
+  if (handler.use_count() == 1) {
+    std::atomic_thread_fence(std::memory_order_acquire);
+    *handler = nullptr;
+    spareFdHandler_ = std::move(handler);
+  }
   // A loop asleep in poll() on the descriptor polls again without it.
   if (cachedCurrentThreadId() != thread_) signalWakeUp();
 }

@@ -52,10 +52,11 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   struct Passkey {};
 
  public:
-  // The calling thread's run loop, created on first use.
-  static std::shared_ptr<RunLoop> current();
-  // The run loop of the process's main thread, from any thread.
-  static std::shared_ptr<RunLoop> main();
+  // The calling thread's run loop, created on first use. The reference stays valid while the
+  // thread lives (the main thread's loop: always); callers that keep the loop copy it.
+  static const std::shared_ptr<RunLoop>& current();
+  // The run loop of the process's main thread, from any thread; never destroyed.
+  static const std::shared_ptr<RunLoop>& main();
 
   RunLoop(Passkey, pid_t thread);
   ~RunLoop();
@@ -139,7 +140,7 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
     unsigned events;
     bool common;       // added for kRunLoopCommonModes
     std::string mode;  // the mode; empty when `common`
-    std::shared_ptr<const std::function<void(unsigned)>> handler;
+    std::shared_ptr<std::function<void(unsigned)>> handler;
   };
   // A descriptor a pass looks at: its handler, copied when the list was made, and what is ready.
   struct FdEntry {
@@ -210,12 +211,18 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   std::deque<PendingBlock> blocks_;
   std::atomic<std::size_t> queuedBlocks_{0};  // blocks_.size(), written under mutex_
   std::vector<FdSource> fdSources_;
+  // The emptied handler of a removed fd source that no pass held, taken by the next source added
+  // (under mutex_): a socket watched per transfer then allocates nothing.
+  std::shared_ptr<std::function<void(unsigned)>> spareFdHandler_;
   // Counts removals of fd sources (written under mutex_): a pass whose count is unchanged knows
   // that the handlers it copied are all still wanted.
   std::atomic<std::uint64_t> fdRemovals_{0};
   // Set by every signal of a source in this loop and whenever the running mode changes; a pass
   // clears it before it looks at its sources, so passes without signals take no lock for them.
   std::atomic<bool> sourcesSignalled_{false};
+  // The items of the mode whose sources a pass looked at last, after clearing sourcesSignalled_
+  // (written under mutex_ on the loop's thread): a run in that mode need not look at them first.
+  const ModeItems* sourcesLookedAt_ = nullptr;
   FdSourceId nextFdSourceId_ = 1;
   std::uint64_t nextBlockSequence_ = 0;
   // The modes of the runs in progress, innermost last; each names the `mode` argument of a run()

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +123,35 @@ TEST(RunLoopFdSourceTest, ASourceRemovedByABlockOfTheSameTurnNeverFires) {
     loop->perform([&] { loop->removeFdSource(id); });
     loop->runInMode(kRunLoopDefaultMode, 0);
     EXPECT_EQ(calls, 0);
+  });
+}
+
+TEST(RunLoopFdSourceTest, ARemovedHandlerIsReleasedAtOnceAndNeverRunsForTheNextSource) {
+  onNewThread([] {
+    auto loop = RunLoop::current();
+    Pipe first, second;
+    auto firstState = std::make_shared<int>(0);
+    int secondCalls = 0;
+    // Removed outside any turn, and removed from its own handler while running.
+    const FdSourceId idle = loop->addFdSource(first.read, kFdReadable, [firstState](unsigned) { ++*firstState; });
+    loop->removeFdSource(idle);
+    EXPECT_EQ(firstState.use_count(), 1);
+    FdSourceId self = 0;
+    self = loop->addFdSource(first.read, kFdReadable, [&, firstState](unsigned) {
+      loop->removeFdSource(self);
+      loop->addFdSource(second.read, kFdReadable, [&](unsigned) { ++secondCalls; });
+      // The running handler and what it holds are still alive.
+      ++*firstState;
+    });
+    first.put();
+    second.put();
+    loop->runInMode(kRunLoopDefaultMode, 0);
+    EXPECT_EQ(*firstState, 1);
+    EXPECT_EQ(firstState.use_count(), 1);
+    EXPECT_TRUE(loop->runUntil([&] { return secondCalls > 0; }, 2));
+    EXPECT_EQ(*firstState, 1);
+    first.take();
+    second.take();
   });
 }
 

@@ -197,6 +197,41 @@ TEST(RunLoopTest, ASourceRunsInItsModeWhateverModeItWasSignalledIn) {
   });
 }
 
+TEST(RunLoopTest, ASourceSignalledDuringARunOfAnotherModeRunsInTheNextRunOfItsOwn) {
+  onNewThread([] {
+    auto loop = RunLoop::current();
+    int performed = 0;
+    auto source = RunLoopSource::make([&] { ++performed; });
+    loop->addSource(source, "Modal");
+    // The modal mode's sources are looked at; then a run of the default mode sees the signal and
+    // must leave it for the modal mode.
+    EXPECT_EQ(loop->runInMode("Modal", 0), RunLoopResult::TimedOut);
+    loop->perform([&] { source->signal(); }, {kRunLoopDefaultMode});
+    loop->runInMode(kRunLoopDefaultMode, 0);
+    EXPECT_EQ(performed, 0);
+    EXPECT_EQ(loop->runInMode("Modal", 0, true), RunLoopResult::HandledSource);
+    EXPECT_EQ(performed, 1);
+  });
+}
+
+TEST(RunLoopTest, SourcesLeftWhenOneThrowsRunInTheNextRunOfTheSameMode) {
+  onNewThread([] {
+    auto loop = RunLoop::current();
+    bool laterRan = false;
+    auto throwing = RunLoopSource::make([] { throw std::runtime_error("boom"); }, -1);
+    auto later = RunLoopSource::make([&] { laterRan = true; }, 1);
+    loop->addSource(throwing, kRunLoopDefaultMode);
+    loop->addSource(later, kRunLoopDefaultMode);
+    loop->runInMode(kRunLoopDefaultMode, 0);  // looks at the sources once, with none signalled
+    throwing->signal();
+    later->signal();
+    EXPECT_THROW(loop->runInMode(kRunLoopDefaultMode, 0), std::runtime_error);
+    EXPECT_FALSE(laterRan);
+    EXPECT_EQ(loop->runInMode(kRunLoopDefaultMode, 0, true), RunLoopResult::HandledSource);
+    EXPECT_TRUE(laterRan);
+  });
+}
+
 TEST(RunLoopTest, ABlockThatThrowsLeavesTheLoopUsable) {
   onNewThread([] {
     auto loop = RunLoop::current();
