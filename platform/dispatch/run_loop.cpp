@@ -432,9 +432,11 @@ bool RunLoop::performSources(const ModeItems& items) {
   if (!sourcesSignalled_.load()) return false;
   sourcesSignalled_.store(false);
   boost::container::small_vector<std::shared_ptr<RunLoopSource>, 4> sources;
+  std::uint64_t removals;
   {
     std::lock_guard lock(mutex_);
     sourcesLookedAt_ = &items;
+    removals = sourceRemovals_.load();
     for (const auto& source : items.sources)
       if (source->isSignalled()) sources.push_back(source);
   }
@@ -444,6 +446,8 @@ bool RunLoop::performSources(const ModeItems& items) {
   bool handled = false;
   try {
     for (const auto& source : sources) {
+      // A source removed since the list was made, maybe by an earlier one of this turn, does not run.
+      if (sourceRemovals_.load() != removals && !containsSourceOf(items, *source)) continue;
       if (!source->takeSignal()) continue;
       source->perform();
       handled = true;
@@ -454,6 +458,12 @@ bool RunLoop::performSources(const ModeItems& items) {
     throw;
   }
   return handled;
+}
+
+bool RunLoop::containsSourceOf(const ModeItems& items, const RunLoopSource& source) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(items.sources.begin(), items.sources.end(),
+                     [&source](const std::shared_ptr<RunLoopSource>& entry) { return entry.get() == &source; });
 }
 
 // --- State checks (mutex_ held)
@@ -555,6 +565,7 @@ void RunLoop::removeSource(const std::shared_ptr<RunLoopSource>& source, std::st
     auto found = modes_.find(target);
     if (found != modes_.end()) removeByAddress(found->second.sources, source.get());
   }
+  sourceRemovals_.store(sourceRemovals_.load() + 1);
 }
 
 bool RunLoop::containsSource(const std::shared_ptr<RunLoopSource>& source, std::string_view mode) const {
@@ -570,6 +581,7 @@ void RunLoop::removeSourceEverywhere(const RunLoopSource* source) {
   std::lock_guard lock(mutex_);
   removeByAddress(commonItems_.sources, source);
   for (auto& [name, items] : modes_) removeByAddress(items.sources, source);
+  sourceRemovals_.store(sourceRemovals_.load() + 1);
 }
 
 FdSourceId RunLoop::addFdSource(int fd, unsigned events, std::function<void(unsigned ready)> handler,

@@ -185,6 +185,8 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   bool performBlocks(const std::string& mode, const ModeItems& items);
   bool fireTimers(Pass& pass);
   bool performSources(const ModeItems& items);
+  // Whether `source` is still among the sources of `items` (takes mutex_).
+  bool containsSourceOf(const ModeItems& items, const RunLoopSource& source) const;
 
   // Every mode the items of `mode` go to: the common modes for kRunLoopCommonModes.
   std::vector<std::string> targetModesLocked(std::string_view mode) const;
@@ -217,6 +219,9 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   // Counts removals of fd sources (written under mutex_): a pass whose count is unchanged knows
   // that the handlers it copied are all still wanted.
   std::atomic<std::uint64_t> fdRemovals_{0};
+  // Counts removals of sources likewise: a pass whose count is unchanged runs every signalled
+  // source it listed.
+  std::atomic<std::uint64_t> sourceRemovals_{0};
   // Set by every signal of a source in this loop and whenever the running mode changes; a pass
   // clears it before it looks at its sources, so passes without signals take no lock for them.
   std::atomic<bool> sourcesSignalled_{false};

@@ -156,6 +156,50 @@ TEST(RunLoopTest, SignalsMergeAndSourcesRunByOrder) {
   });
 }
 
+// A source removed while its loop turns, by a source that runs before it in the same turn, does not
+// run in that turn or later; removing it from another mode only leaves it running.
+TEST(RunLoopTest, ASourceRemovedByAnEarlierSourceOfTheSameTurnDoesNotRun) {
+  struct Case {
+    const char* name;
+    bool invalidate;          // invalidate instead of removing from the mode
+    const char* removedFrom;  // the mode removeSource names
+    bool runs;
+  };
+  const Case cases[] = {
+      {"removed", false, kRunLoopDefaultMode, false},
+      {"invalidated", true, kRunLoopDefaultMode, false},
+      {"removed from another mode", false, "other", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    onNewThread([&] {
+      auto loop = RunLoop::current();
+      int victimRuns = 0;
+      auto victim = RunLoopSource::make([&] { ++victimRuns; }, 1);
+      auto remover = RunLoopSource::make(
+          [&] {
+            if (c.invalidate)
+              victim->invalidate();
+            else
+              loop->removeSource(victim, c.removedFrom);
+          },
+          0);
+      loop->addSource(victim, kRunLoopDefaultMode);
+      loop->addSource(victim, "other");
+      loop->addSource(remover, kRunLoopDefaultMode);
+      // A first turn lists the sources, so the removal happens after the loop has them listed.
+      loop->runInMode(kRunLoopDefaultMode, 0);
+      victim->signal();
+      remover->signal();
+      loop->runInMode(kRunLoopDefaultMode, 0);
+      EXPECT_EQ(victimRuns, c.runs ? 1 : 0);
+      victim->signal();
+      loop->runInMode(kRunLoopDefaultMode, 0);
+      EXPECT_EQ(victimRuns, c.runs ? 2 : 0);
+    });
+  }
+}
+
 TEST(RunLoopTest, RunsNestInOtherModes) {
   onNewThread([] {
     auto loop = RunLoop::current();
