@@ -553,16 +553,21 @@ NFKSessionFetcher::Finish NFKSessionFetcher::finishUnsynchronized(std::optional<
   return finish;
 }
 
-std::optional<NFKSessionFetcher::Stop> NFKSessionFetcher::stopInFinishUnsynchronized(const Finish& finish) {
-  // Only what completeFinish would do next with nothing in between that could look at the fetcher:
-  // no notification, no retry, no background session, no retry timer, a parked completion.
-  if (!stopIsOwn_ || !finish.handOn || !finish.parkedQueue || finish.shouldRetry || finish.stopNotificationOwed ||
-      finish.identifier || (extras_ && (extras_->sessionIdentifier || extras_->retryTimer)))
-    return std::nullopt;
-  return stopUnsynchronized(shouldReleaseCallbacksUponCompletion(), false);
+bool NFKSessionFetcher::stopInFinishUnsynchronized(Finish& finish, Stop& stop) {
+  // Only when nothing between here and completeFinish's own stop could look at the fetcher: no
+  // observed notification, no retry, no background session, no retry timer, a parked completion.
+  if (!stopIsOwn_ || !finish.handOn || !finish.parkedQueue || finish.shouldRetry || finish.identifier ||
+      (extras_ && (extras_->sessionIdentifier || extras_->retryTimer)))
+    return false;
+  if (finish.stopNotificationOwed) {
+    if (!isNotificationUnobservedOnMainThread(kNFKSessionFetcherStoppedNotification)) return false;
+    finish.stopNotificationOwed = false;  // posted now, it would reach nobody
+  }
+  stopUnsynchronized(shouldReleaseCallbacksUponCompletion(), false, stop);
+  return true;
 }
 
-void NFKSessionFetcher::completeFinish(Finish finish, std::optional<Stop> stop) {
+void NFKSessionFetcher::completeFinish(Finish finish, Stop* stop) {
   removePersistedBackgroundSession(finish.identifier);
   if (finish.shouldRetry) beginRetryTimer();
   if (finish.stopNotificationOwed)
@@ -574,7 +579,7 @@ void NFKSessionFetcher::completeFinish(Finish finish, std::optional<Stop> stop) 
       invokeFetchCallbacksOnCallbackQueueWithData(std::move(finish.data), std::move(finish.error));
     }
     if (stop) {
-      completeStop(std::move(*stop), shared_from_this());
+      completeStop(*stop, shared_from_this());
     } else {
       stopFetchReleasingCallbacks(shouldReleaseCallbacksUponCompletion());
     }
@@ -605,13 +610,13 @@ void NFKSessionFetcher::stopFetchReleasingCallbacks(bool shouldReleaseCallbacks)
     systemHandlerWaits = systemCompletionHandlerForSessionIdentifier(identifier) != nullptr;
     lock.lock();
   }
-  Stop stop = stopUnsynchronized(shouldReleaseCallbacks, systemHandlerWaits);
+  Stop stop;
+  stopUnsynchronized(shouldReleaseCallbacks, systemHandlerWaits, stop);
   lock.unlock();
-  completeStop(std::move(stop), self);
+  completeStop(stop, self);
 }
 
-NFKSessionFetcher::Stop NFKSessionFetcher::stopUnsynchronized(bool shouldReleaseCallbacks, bool systemHandlerWaits) {
-  Stop stop;
+void NFKSessionFetcher::stopUnsynchronized(bool shouldReleaseCallbacks, bool systemHandlerWaits, Stop& stop) {
   stop.shouldReleaseCallbacks = shouldReleaseCallbacks;
   hasStoppedFetching_ = true;
   stop.service = service_;
@@ -666,10 +671,9 @@ NFKSessionFetcher::Stop NFKSessionFetcher::stopUnsynchronized(bool shouldRelease
     releaseCallbacksUnsynchronized();
     stop.released = true;
   }
-  return stop;
 }
 
-void NFKSessionFetcher::completeStop(Stop stop, const std::shared_ptr<NFKSessionFetcher>& self) {
+void NFKSessionFetcher::completeStop(Stop& stop, const std::shared_ptr<NFKSessionFetcher>& self) {
   if (stop.toInvalidate) stop.toInvalidate->finishTasksAndInvalidate();
   if (stop.stopNotificationOwed) postNotificationOnMainThreadWithName(kNFKSessionFetcherStoppedNotification, {}, false);
   if (stop.authorizer && stop.request) stop.authorizer->stopAuthorizationForRequest(*stop.request);

@@ -503,13 +503,14 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
     bool stopNotificationOwed = false;
     bool released = false;
   };
-  Stop stopUnsynchronized(bool shouldReleaseCallbacks, bool systemHandlerWaits);
-  void completeStop(Stop stop, const std::shared_ptr<NFKSessionFetcher>& self);
+  void stopUnsynchronized(bool shouldReleaseCallbacks, bool systemHandlerWaits, Stop& stop);
+  void completeStop(Stop& stop, const std::shared_ptr<NFKSessionFetcher>& self);
   // With `stop` (made in the finish's lock), the fetch is stopped with it instead of again.
-  void completeFinish(Finish finish, std::optional<Stop> stop = std::nullopt);
-  // The stop that a completion of a plain fetcher makes in its own lock; none when the stop needs
-  // work outside the lock first, or a subclass adds to it. Called with the lock held.
-  std::optional<Stop> stopInFinishUnsynchronized(const Finish& finish);
+  void completeFinish(Finish finish, Stop* stop = nullptr);
+  // The stop that a completion of a plain fetcher makes in its own lock, into `stop`; false when
+  // the stop needs work outside the lock first, or a subclass adds to it. Called with the lock held.
+  // A stop notification nobody observes is then dropped from `finish`.
+  bool stopInFinishUnsynchronized(Finish& finish, Stop& stop);
   // beginFetchMayDelay; a given completion handler is stored first, in the same lock.
   void beginFetch(bool mayDelay, bool mayAuthorize, NFKSessionFetcherCompletionHandler* handler);
   // recordTask for a caller that holds the lock.
