@@ -100,7 +100,9 @@ std::shared_ptr<NFKSessionFetcher> NFKSessionFetcher::make(std::optional<UrlRequ
   // and its reference counts take one allocation.
   struct Constructible final : NFKSessionFetcher {
     Constructible(std::optional<UrlRequest> request, std::optional<UrlSessionConfiguration> configuration)
-        : NFKSessionFetcher(std::move(request), std::move(configuration)) {}
+        : NFKSessionFetcher(std::move(request), std::move(configuration)) {
+      stopIsOwn_ = true;
+    }
   };
   return std::make_shared<Constructible>(std::move(request), std::move(configuration));
 }
@@ -551,7 +553,21 @@ NFKSessionFetcher::Finish NFKSessionFetcher::finishUnsynchronized(std::optional<
   return finish;
 }
 
-void NFKSessionFetcher::completeFinish(Finish finish) {
+bool NFKSessionFetcher::stopInFinishUnsynchronized(Finish& finish, Stop& stop) {
+  // Only when nothing between here and completeFinish's own stop could look at the fetcher: no
+  // observed notification, no retry, no background session, no retry timer, a parked completion.
+  if (!stopIsOwn_ || !finish.handOn || !finish.parkedQueue || finish.shouldRetry || finish.identifier ||
+      (extras_ && (extras_->sessionIdentifier || extras_->retryTimer)))
+    return false;
+  if (finish.stopNotificationOwed) {
+    if (!isNotificationUnobservedOnMainThread(kNFKSessionFetcherStoppedNotification)) return false;
+    finish.stopNotificationOwed = false;  // posted now, it would reach nobody
+  }
+  stopUnsynchronized(shouldReleaseCallbacksUponCompletion(), false, stop);
+  return true;
+}
+
+void NFKSessionFetcher::completeFinish(Finish finish, Stop* stop) {
   removePersistedBackgroundSession(finish.identifier);
   if (finish.shouldRetry) beginRetryTimer();
   if (finish.stopNotificationOwed)
@@ -562,7 +578,11 @@ void NFKSessionFetcher::completeFinish(Finish finish) {
     } else {
       invokeFetchCallbacksOnCallbackQueueWithData(std::move(finish.data), std::move(finish.error));
     }
-    stopFetchReleasingCallbacks(shouldReleaseCallbacksUponCompletion());
+    if (stop) {
+      completeStop(*stop, shared_from_this());
+    } else {
+      stopFetchReleasingCallbacks(shouldReleaseCallbacksUponCompletion());
+    }
   }
 }
 
@@ -590,77 +610,79 @@ void NFKSessionFetcher::stopFetchReleasingCallbacks(bool shouldReleaseCallbacks)
     systemHandlerWaits = systemCompletionHandlerForSessionIdentifier(identifier) != nullptr;
     lock.lock();
   }
-  std::shared_ptr<NFKSessionFetcherServiceProtocol> service;
-  std::optional<UrlRequest> request;
-  std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer;
-  std::shared_ptr<UrlSession> toInvalidate;
-  bool stopNotificationOwed;
-  bool released = false;
-  {  // under the lock
-    hasStoppedFetching_ = true;
-    service = service_;
-    authorizer = authorizer_;
-    if (authorizer) request = request_;  // only an authorizer needs it
-    bool cancelledTask = false;
-    if (sessionTask_) {
-      auto task = std::move(sessionTask_);
-      sessionTask_.reset();
-      if (!isUsingTestBlock_) {
-        if (auto response = task->response()) response_ = std::move(response);
-      }
-      if (task->state() != platform::UrlSessionTaskState::Completed) {
-        auto download = std::dynamic_pointer_cast<platform::UrlSessionDownloadTask>(task);
-        if (download && extras().resumeDataBlock) {
-          auto block = std::move(mutableExtras().resumeDataBlock);
-          mutableExtras().resumeDataBlock = nullptr;
-          auto queue = callbackQueue_;
-          auto group = callbackGroup_;
-          group->enter();
-          download->cancelByProducingResumeData([block, queue, group](std::optional<Bytes> resumeData) {
-            NFKData data = resumeData ? std::make_shared<const Bytes>(std::move(*resumeData)) : nullptr;
-            if (!queue) {
-              group->leave();
-              return;
-            }
-            queue->async([block, data, group] {
-              block(data);
-              group->leave();
-            });
+  Stop stop;
+  stopUnsynchronized(shouldReleaseCallbacks, systemHandlerWaits, stop);
+  lock.unlock();
+  completeStop(stop, self);
+}
+
+void NFKSessionFetcher::stopUnsynchronized(bool shouldReleaseCallbacks, bool systemHandlerWaits, Stop& stop) {
+  stop.shouldReleaseCallbacks = shouldReleaseCallbacks;
+  hasStoppedFetching_ = true;
+  stop.service = service_;
+  stop.authorizer = authorizer_;
+  if (stop.authorizer) stop.request = request_;  // only an authorizer needs it
+  bool cancelledTask = false;
+  if (sessionTask_) {
+    auto task = std::move(sessionTask_);
+    sessionTask_.reset();
+    if (!isUsingTestBlock_) {
+      if (auto response = task->response()) response_ = std::move(response);
+    }
+    if (task->state() != platform::UrlSessionTaskState::Completed) {
+      auto download = std::dynamic_pointer_cast<platform::UrlSessionDownloadTask>(task);
+      if (download && extras().resumeDataBlock) {
+        auto block = std::move(mutableExtras().resumeDataBlock);
+        mutableExtras().resumeDataBlock = nullptr;
+        auto queue = callbackQueue_;
+        auto group = callbackGroup_;
+        group->enter();
+        download->cancelByProducingResumeData([block, queue, group](std::optional<Bytes> resumeData) {
+          NFKData data = resumeData ? std::make_shared<const Bytes>(std::move(*resumeData)) : nullptr;
+          if (!queue) {
+            group->leave();
+            return;
+          }
+          queue->async([block, data, group] {
+            block(data);
+            group->leave();
           });
-        } else {
-          task->cancel();
-        }
-        cancelledTask = true;
-      }
-    }
-    if (shouldInvalidateSession_ && session_ && !systemHandlerWaits) {
-      auto session = std::move(session_);
-      session_.reset();
-      shouldInvalidateSession_ = false;
-      if (cancelledTask) {
-        sessionNeedingInvalidation_ = session;
+        });
       } else {
-        toInvalidate = session;
+        task->cancel();
       }
+      cancelledTask = true;
     }
-    stopNotificationOwed = std::exchange(stopNotificationNeeded_, false);
-    // With nothing to do between here and the release (no session to finish, no notification, no
-    // authoriser to tell), the callbacks go in this same lock.
-    if (shouldReleaseCallbacks && !toInvalidate && !stopNotificationOwed && !authorizer) {
-      releaseCallbacksUnsynchronized();
-      released = true;
-    }
-    lock.unlock();
   }
-  if (toInvalidate) toInvalidate->finishTasksAndInvalidate();
-  if (stopNotificationOwed) postNotificationOnMainThreadWithName(kNFKSessionFetcherStoppedNotification, {}, false);
-  if (authorizer && request) authorizer->stopAuthorizationForRequest(*request);
-  if (shouldReleaseCallbacks && !released) {
+  if (shouldInvalidateSession_ && session_ && !systemHandlerWaits) {
+    auto session = std::move(session_);
+    session_.reset();
+    shouldInvalidateSession_ = false;
+    if (cancelledTask) {
+      sessionNeedingInvalidation_ = session;
+    } else {
+      stop.toInvalidate = session;
+    }
+  }
+  stop.stopNotificationOwed = std::exchange(stopNotificationNeeded_, false);
+  // With nothing to do between here and the release (no session to finish, no notification, no
+  // authoriser to tell), the callbacks go in this same lock.
+  if (shouldReleaseCallbacks && !stop.toInvalidate && !stop.stopNotificationOwed && !stop.authorizer) {
+    releaseCallbacksUnsynchronized();
+    stop.released = true;
+  }
+}
+
+void NFKSessionFetcher::completeStop(Stop& stop, const std::shared_ptr<NFKSessionFetcher>& self) {
+  if (stop.toInvalidate) stop.toInvalidate->finishTasksAndInvalidate();
+  if (stop.stopNotificationOwed) postNotificationOnMainThreadWithName(kNFKSessionFetcherStoppedNotification, {}, false);
+  if (stop.authorizer && stop.request) stop.authorizer->stopAuthorizationForRequest(*stop.request);
+  if (stop.shouldReleaseCallbacks && !stop.released) {
     std::lock_guard relock(lock_);
     releaseCallbacksUnsynchronized();
     authorizer_.reset();
   }
-  if (service) service->fetcherDidStop(self);
+  if (stop.service) stop.service->fetcherDidStop(self);
 }
 
 void NFKSessionFetcher::releaseCallbacks() {

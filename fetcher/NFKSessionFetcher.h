@@ -493,7 +493,24 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
     bool stopNotificationOwed = false;
   };
   Finish finishUnsynchronized(std::optional<platform::Error> error, bool shouldRetry, std::int64_t status);
-  void completeFinish(Finish finish);
+  // What stopFetchReleasingCallbacks does under the lock, and what it leaves for after the lock.
+  struct Stop {
+    std::shared_ptr<NFKSessionFetcherServiceProtocol> service;
+    std::optional<platform::UrlRequest> request;
+    std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer;
+    std::shared_ptr<platform::UrlSession> toInvalidate;
+    bool shouldReleaseCallbacks = false;
+    bool stopNotificationOwed = false;
+    bool released = false;
+  };
+  void stopUnsynchronized(bool shouldReleaseCallbacks, bool systemHandlerWaits, Stop& stop);
+  void completeStop(Stop& stop, const std::shared_ptr<NFKSessionFetcher>& self);
+  // With `stop` (made in the finish's lock), the fetch is stopped with it instead of again.
+  void completeFinish(Finish finish, Stop* stop = nullptr);
+  // The stop that a completion of a plain fetcher makes in its own lock, into `stop`; false when
+  // the stop needs work outside the lock first, or a subclass adds to it. Called with the lock held.
+  // A stop notification nobody observes is then dropped from `finish`.
+  bool stopInFinishUnsynchronized(Finish& finish, Stop& stop);
   // beginFetchMayDelay; a given completion handler is stored first, in the same lock.
   void beginFetch(bool mayDelay, bool mayAuthorize, NFKSessionFetcherCompletionHandler* handler);
   // recordTask for a caller that holds the lock.
@@ -576,6 +593,9 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   bool userStoppedFetching_ = false;
   bool hasStoppedFetching_ = false;
   bool isUsingTestBlock_ = false;
+  // Set by make(): stopFetchReleasingCallbacks is this class's own, so a completion may stop the
+  // fetch within its own lock.
+  bool stopIsOwn_ = false;
   // A redirect took the request to another origin: it is not authorised again.
   bool redirectedToOtherOrigin_ = false;
 

@@ -152,6 +152,8 @@ void NFKSessionFetcher::didCompleteWithError(const SessionPtr& session, const Ta
   bool recorded;
   std::shared_ptr<platform::UrlSession> waiting;
   std::optional<Finish> finish;
+  Stop stop;
+  bool stopped = false;
   {
     std::lock_guard lock(lock_);
     recorded = recordTaskUnsynchronized(task);
@@ -167,6 +169,7 @@ void NFKSessionFetcher::didCompleteWithError(const SessionPtr& session, const Ta
         bodyLength_ = task->countOfBytesSent();
         // Finished in this same lock, with the status just read.
         finish = finishUnsynchronized(std::nullopt, false, status);
+        stopped = stopInFinishUnsynchronized(*finish, stop);
       } else {
         // A background session that followed a redirect by itself and then got 403 retries the
         // request with its authorisation at the new location.
@@ -187,7 +190,7 @@ void NFKSessionFetcher::didCompleteWithError(const SessionPtr& session, const Ta
     return;
   }
   if (finish) {
-    completeFinish(std::move(*finish));
+    completeFinish(std::move(*finish), stopped ? &stop : nullptr);
     return;
   }
   if (waiting) waiting->finishTasksAndInvalidate();

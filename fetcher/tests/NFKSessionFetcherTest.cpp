@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "fetcher/NFKSessionFetcherService.h"
 #include "fetcher/tests/FetcherTestSupport.h"
 #include "platform/base/notification_center.h"
 #include "platform/dispatch/dispatch_group.h"
@@ -62,6 +63,52 @@ TEST_F(FetcherTest, SuccessfulFetchCompletesOnceOnTheMainQueueInTheCallbackGroup
   EXPECT_EQ(notifications.counts[kNFKSessionFetcherStoppedNotification], 1);
   EXPECT_EQ(notifications.counts[kNFKSessionFetcherCompletionInvokedNotification], 1);
   EXPECT_FALSE(platform::runMainLoopUntil([&] { return outcome->calls > 1; }, 0.1));
+}
+
+// A finished fetch is stopped by the time its completion runs, with or without a service and an
+// observer of the stop: its task and own session are let go, its service counts it as stopped,
+// and the completion's captures are released once it has run.
+TEST_F(FetcherTest, CompletionFindsTheFetchStoppedAndItsCallbacksReleased) {
+  server_->on("GET", "/data", respond::with(200, "payload"));
+  for (bool withService : {false, true}) {
+    for (bool observed : {false, true}) {
+      SCOPED_TRACE(std::string(withService ? "service" : "own session") + (observed ? ", observed" : ""));
+      auto service = withService ? NFKSessionFetcherService::make() : nullptr;
+      auto fetcher = service ? service->fetcherWithURLString(url("/data"))
+                             : NFKSessionFetcher::fetcherWithURLString(url("/data"));
+      std::optional<NotificationCounter> notifications;
+      if (observed) notifications.emplace(fetcher);
+      auto token = std::make_shared<int>(0);
+      std::weak_ptr<int> weakToken = token;
+      bool done = false, fetchingInside = true, taskInside = true;
+      std::size_t runningInside = 1;
+      fetcher->beginFetchWithCompletionHandler([&, token = std::move(token)](NFKData data, std::optional<platform::Error> error) {
+        EXPECT_FALSE(error);
+        EXPECT_EQ(data ? std::string(data->begin(), data->end()) : "", "payload");
+        fetchingInside = fetcher->isFetching();
+        taskInside = fetcher->sessionTask() != nullptr;
+        runningInside = service ? service->numberOfRunningFetchers() : 0;
+        done = true;
+      });
+      ASSERT_TRUE(platform::runMainLoopUntil([&] { return done; }, 20));
+      EXPECT_FALSE(fetchingInside);
+      EXPECT_FALSE(taskInside);
+      EXPECT_EQ(runningInside, 0u);
+      EXPECT_TRUE(weakToken.expired());
+      if (!withService) {
+        EXPECT_EQ(fetcher->session(), nullptr);
+      }
+      EXPECT_TRUE(fetcher->callbackGroup()->wait(5));
+      if (notifications) {
+        EXPECT_EQ(notifications->counts[kNFKSessionFetcherStoppedNotification], 1);
+      }
+      if (service) {
+        // Its shared session would otherwise keep the connection, and the server waiting, open.
+        if (auto session = service->session()) session->invalidateAndCancel();
+        platform::runMainLoopUntil([] { return false; }, 0.05);
+      }
+    }
+  }
 }
 
 // An observer of the stop that stops the fetch keeps its completion from running; the callback

@@ -1,6 +1,7 @@
 // A group counts pending work; blocks registered with notify() run once the count returns to zero.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -39,7 +40,9 @@ class DispatchGroup : public std::enable_shared_from_this<DispatchGroup> {
  private:
   std::mutex mutex_;
   std::condition_variable idle_;
-  long count_ = 0;
+  std::atomic<long> count_{0};
+  // Waiters in wait() plus registered notifications: while zero, leave() takes no lock.
+  std::atomic<long> watchers_{0};
   std::vector<std::pair<std::shared_ptr<Executor>, std::function<void()>>> notifications_;
 };
 

@@ -82,6 +82,29 @@ TEST(DispatchGroupTest, LeaveWithoutEnterIsAnAssertion) {
   EXPECT_TRUE(group->wait(0));
 }
 
+// A leave() on another thread racing a notify() or a wait(): each notify fires exactly once and
+// each wait returns, whichever side comes first.
+TEST(DispatchGroupTest, NoWakeUpIsLostWhenLeaveRacesNotifyOrWait) {
+  auto group = DispatchGroup::make();
+  auto queue = DispatchQueue::makeConcurrent("notified");
+  constexpr int kRounds = 2000;
+  std::atomic<int> notified{0};
+  auto fired = DispatchSemaphore::make(0);
+  for (int i = 0; i < kRounds; ++i) {
+    group->enter();
+    std::thread leaver([&] { group->leave(); });
+    group->notify(queue, [&] {
+      ++notified;
+      fired->signal();
+    });
+    EXPECT_TRUE(group->wait(30));
+    leaver.join();
+  }
+  for (int i = 0; i < kRounds; ++i) ASSERT_TRUE(fired->wait(30));
+  EXPECT_FALSE(fired->wait(0.02));
+  EXPECT_EQ(notified.load(), kRounds);
+}
+
 TEST(DispatchSemaphoreTest, WaitTakesASignalOrTimesOut) {
   auto semaphore = DispatchSemaphore::make(2);
   EXPECT_TRUE(semaphore->wait(0));
