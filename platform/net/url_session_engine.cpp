@@ -163,7 +163,9 @@ struct Transfer {
   std::string url;
   UrlParts parts;
   double idleTimeout = 60;
-  SteadyClock::time_point lastActivity = SteadyClock::now();
+  // Set when an attempt begins and on each sign of life; read only while the transfer is in the
+  // multi handle.
+  SteadyClock::time_point lastActivity{};
   // The host's libcurl call in which lastActivity was last set from a callback (see markActive).
   std::uint64_t activityCall = 0;
 
@@ -1868,29 +1870,35 @@ void Engine::Impl::cancel(Transfer& t) {
   complete(t, std::move(error));
 }
 
+namespace {
+
+// Reports the task's end to the delegate.
+void deliverCompletion(const SessionPtr& session, const TaskPtr& task, const TaskRuntime& runtime,
+                       const std::optional<Error>& error) {
+  auto result = error;
+  if (runtime.dispositionCancelled.load() && (!result || result->code() != url_error::kCancelled)) {
+    // The transfer's URL: the task's current request's, which every attempt takes.
+    auto request = SessionAccess::currentRequest(*task);
+    result = makeURLError(url_error::kCancelled,
+                          request && request->url() ? request->url()->absoluteString() : std::string());
+  }
+  SessionAccess::setCompleted(*task, result);
+  if (auto delegate = session->delegate()) delegate->didCompleteWithError(session, task, result);
+  SessionAccess::taskCompletionDelivered(*session);
+}
+
+}  // namespace
+
 void Engine::Impl::deliverCompleteEvent(const SessionPtr& session, TaskEvent& event, const TaskRuntime*& knownOpen) {
-  const auto runtime = event.runtime;
-  auto task = std::move(event.task);
-  auto offerCache = [&session, &task, &event] {
-    if (auto delegate = session->delegate())
-      delegate->willCacheResponse(session, task, *event.proposed, [](std::optional<CachedUrlResponse>) {});
-  };
-  auto deliverCompletion = [session, task, runtime, error = std::move(event.error)] {
-    auto result = error;
-    if (runtime->dispositionCancelled.load() && (!result || result->code() != url_error::kCancelled)) {
-      // The transfer's URL: the task's current request's, which every attempt takes.
-      auto request = SessionAccess::currentRequest(*task);
-      result = makeURLError(url_error::kCancelled,
-                            request && request->url() ? request->url()->absoluteString() : std::string());
-    }
-    SessionAccess::setCompleted(*task, result);
-    if (auto delegate = session->delegate()) delegate->didCompleteWithError(session, task, result);
-    SessionAccess::taskCompletionDelivered(*session);
-  };
+  const auto& runtime = event.runtime;  // the event lives until its batch is done
+  const auto& task = event.task;
   // An open gate stays open (see EventBatch::knownOpen), so one look serves both events.
   if (gateOpen(*runtime, knownOpen)) {
-    if (event.proposed) offerCache();
-    deliverCompletion();
+    if (event.proposed) {
+      if (auto delegate = session->delegate())
+        delegate->willCacheResponse(session, task, *event.proposed, [](std::optional<CachedUrlResponse>) {});
+    }
+    deliverCompletion(session, task, *runtime, event.error);
     return;
   }
   if (event.proposed) {
@@ -1903,7 +1911,10 @@ void Engine::Impl::deliverCompleteEvent(const SessionPtr& session, TaskEvent& ev
         },
         false);
   }
-  runGated(runtime, std::move(deliverCompletion), true);
+  runGated(
+      runtime,
+      [session, task, runtime, error = std::move(event.error)] { deliverCompletion(session, task, *runtime, error); },
+      true);
 }
 
 void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::optional<CachedUrlResponse> proposed) {
