@@ -28,23 +28,26 @@ void HttpCookieStorage::setCookie(const HttpCookie& cookie) {
   std::lock_guard lock(mutex_);
   std::erase_if(cookies_, [&](const HttpCookie& stored) { return sameKey(stored, cookie); });
   if (!cookie.hasExpired(Date::now())) cookies_.push_back(cookie);
+  noteCount();
 }
 
 void HttpCookieStorage::deleteCookie(const HttpCookie& cookie) {
   std::lock_guard lock(mutex_);
   std::erase_if(cookies_, [&](const HttpCookie& stored) { return sameKey(stored, cookie); });
+  noteCount();
 }
 
 void HttpCookieStorage::removeAllCookies() {
   std::lock_guard lock(mutex_);
   cookies_.clear();
+  noteCount();
 }
 
 std::vector<HttpCookie> HttpCookieStorage::cookiesForURL(const Url& url) const {
-  {
-    std::lock_guard lock(mutex_);
-    if (cookies_.empty()) return {};  // the usual case; spares parsing the URL
-  }
+  // The usual case, without the lock or parsing the URL. The count changes together with the
+  // cookies under the lock: it reads 0 only when no cookie is stored, or while a concurrent first
+  // store has not yet finished, which this lookup then precedes.
+  if (count_.load(std::memory_order_acquire) == 0) return {};
   auto parts = parseUrlParts(url.absoluteString());
   if (!parts) return {};
   Date now = Date::now();

@@ -2,6 +2,8 @@
 // requests. This one lives in memory; subclasses replace the operations to keep their own rules.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,8 +52,13 @@ class HttpCookieStorage {
                                  std::function<void(std::optional<std::vector<HttpCookie>>)> completion);
 
  private:
+  // Stores cookies_.size() under mutex_ after each change, so that an empty storage answers a
+  // request without the lock.
+  void noteCount() { count_.store(cookies_.size(), std::memory_order_release); }
+
   mutable std::mutex mutex_;
   std::vector<HttpCookie> cookies_;
+  std::atomic<std::size_t> count_{0};
   HttpCookieAcceptPolicy policy_ = HttpCookieAcceptPolicy::Always;
 };
 

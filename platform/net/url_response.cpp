@@ -12,17 +12,6 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-// Calls `read` with the field's value (its values joined with ", "), or with nothing when absent. A
-// field with one value is read in place.
-template <typename Read>
-auto withValue(const HttpHeaderFields& fields, std::string_view name, Read read) {
-  const HttpHeaderFields::Field* field = fields.field(name);
-  if (!field) return read(std::optional<std::string_view>());
-  if (field->more.empty()) return read(std::optional<std::string_view>(field->value));
-  std::string joined = *fields.value(name);
-  return read(std::optional<std::string_view>(joined));
-}
-
 }  // namespace
 
 UrlResponse::UrlResponse(Url url, std::optional<std::string> mimeType, std::int64_t expectedContentLength,
@@ -72,20 +61,50 @@ std::int64_t parseLength(std::optional<std::string_view> value) {
 
 }  // namespace
 
+namespace {
+
+// Calls `read` with the field's value (its values joined with ", "), or with nothing when absent. A
+// field with one value is read in place.
+template <typename Read>
+auto withValue(const HttpHeaderFields& fields, const HttpHeaderFields::Field* field, Read read) {
+  if (!field) return read(std::optional<std::string_view>());
+  if (field->more.empty()) return read(std::optional<std::string_view>(field->value));
+  std::string joined = *fields.value(field->name);
+  return read(std::optional<std::string_view>(joined));
+}
+
+}  // namespace
+
+HttpUrlResponse::Entity HttpUrlResponse::readEntity(const HttpHeaderFields& fields) {
+  // Each name is held once (in the first spelling received), so the first match is the only one.
+  const HttpHeaderFields::Field* contentType = nullptr;
+  const HttpHeaderFields::Field* contentLength = nullptr;
+  bool encoded = false;
+  for (const auto& field : fields.fields()) {
+    if (!contentType && equalsIgnoringCase(field.name, "Content-Type")) {
+      contentType = &field;
+    } else if (!contentLength && equalsIgnoringCase(field.name, "Content-Length")) {
+      contentLength = &field;
+    } else if (equalsIgnoringCase(field.name, "Content-Encoding")) {
+      encoded = true;
+    }
+  }
+  ContentType type = withValue(fields, contentType, parseContentType);
+  Entity entity;
+  entity.mimeType = std::move(type.mimeType);
+  entity.charset = std::move(type.charset);
+  // A compressed body arrives decoded, so its announced length says nothing.
+  entity.expectedContentLength = encoded ? kURLResponseUnknownLength : withValue(fields, contentLength, parseLength);
+  return entity;
+}
+
 HttpUrlResponse::HttpUrlResponse(Url url, int statusCode, std::string httpVersion, HttpHeaderFields headerFields)
     : HttpUrlResponse(std::move(url), statusCode, std::move(httpVersion), std::move(headerFields),
-                      [&headerFields] {
-                        ContentType parsed = withValue(headerFields, "Content-Type", parseContentType);
-                        return ContentTypeParts(std::move(parsed.mimeType), std::move(parsed.charset));
-                      }()) {}
+                      readEntity(headerFields)) {}
 
 HttpUrlResponse::HttpUrlResponse(Url url, int statusCode, std::string httpVersion, HttpHeaderFields&& headerFields,
-                                 ContentTypeParts contentType)
-    : UrlResponse(std::move(url), std::move(contentType.first),
-                  // A compressed body arrives decoded, so its announced length says nothing.
-                  headerFields.contains("Content-Encoding") ? kURLResponseUnknownLength
-                                                            : withValue(headerFields, "Content-Length", parseLength),
-                  std::move(contentType.second)),
+                                 Entity entity)
+    : UrlResponse(std::move(url), std::move(entity.mimeType), entity.expectedContentLength, std::move(entity.charset)),
       statusCode_(statusCode),
       httpVersion_(std::move(httpVersion)),
       headerFields_(std::move(headerFields)) {}

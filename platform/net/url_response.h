@@ -49,10 +49,14 @@ class HttpUrlResponse : public UrlResponse {
   static std::string localizedStringForStatusCode(int statusCode);
 
  private:
-  // The MIME type and charset of the Content-Type field, parsed once.
-  using ContentTypeParts = std::pair<std::optional<std::string>, std::optional<std::string>>;
-  HttpUrlResponse(Url url, int statusCode, std::string httpVersion, HttpHeaderFields&& headerFields,
-                  ContentTypeParts contentType);
+  // What the entity fields say, read in one pass over the fields.
+  struct Entity {
+    std::optional<std::string> mimeType;
+    std::optional<std::string> charset;
+    std::int64_t expectedContentLength = kURLResponseUnknownLength;
+  };
+  static Entity readEntity(const HttpHeaderFields& fields);
+  HttpUrlResponse(Url url, int statusCode, std::string httpVersion, HttpHeaderFields&& headerFields, Entity entity);
 
   int statusCode_;
   std::string httpVersion_;

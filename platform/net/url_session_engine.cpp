@@ -17,6 +17,7 @@
 #include <thread>
 #include <optional>
 #include <unordered_map>
+#include <variant>
 
 #include "platform/base/assert.h"
 #include "platform/dispatch/current_thread.h"
@@ -52,6 +53,13 @@ std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
     text.remove_suffix(1);
   return text;
+}
+
+// Where `needle` first occurs in `text`, compared without case; npos when it does not.
+std::size_t findIgnoringCase(std::string_view text, std::string_view needle) {
+  for (std::size_t at = 0; at + needle.size() <= text.size(); ++at)
+    if (equalsIgnoringCase(text.substr(at, needle.size()), needle)) return at;
+  return std::string_view::npos;
 }
 
 bool isSafeHeaderText(std::string_view text) {
@@ -155,7 +163,11 @@ struct Transfer {
   std::string url;
   UrlParts parts;
   double idleTimeout = 60;
-  SteadyClock::time_point lastActivity = SteadyClock::now();
+  // Set when an attempt begins and on each sign of life; read only while the transfer is in the
+  // multi handle.
+  SteadyClock::time_point lastActivity{};
+  // The host's libcurl call in which lastActivity was last set from a callback (see markActive).
+  std::uint64_t activityCall = 0;
 
   // The request body.
   std::shared_ptr<const Bytes> bodyData;
@@ -208,26 +220,45 @@ struct Transfer {
   std::filesystem::path downloadPath() const { return downloadDirectory() / downloadFileName; }
 };
 
+// The events every response brings (its response, its data, its completion), held as data rather
+// than as closures: a batch keeps them in place, so that they cost no allocation of their own.
+struct TaskEvent {
+  enum class Kind { Response, Data, Complete };
+  Kind kind = Kind::Response;
+  TaskPtr task;
+  std::shared_ptr<TaskRuntime> runtime;
+  std::shared_ptr<const UrlResponse> response;  // Response
+  std::shared_ptr<const Bytes> chunk;           // Data
+  std::optional<Error> error;                   // Complete
+  std::optional<CachedUrlResponse> proposed;    // Complete: a body offered for caching
+};
+
 // The events of one session from one step, run in order on its delegate queue as one block. The
 // first few are held in place: a response usually brings its headers, data and completion in one
 // step, and the batch then costs only the block's own allocation.
 struct EventBatch {
+  using Event = std::variant<std::function<void()>, TaskEvent>;
   static constexpr std::size_t kInline = 4;
-  std::array<std::function<void()>, kInline> first;
-  std::size_t count = 0;
-  std::vector<std::function<void()>> more;
 
-  void add(std::function<void()> event) {
+  Engine::Impl* engine = nullptr;
+  SessionPtr session;
+  std::array<Event, kInline> first;
+  std::size_t count = 0;
+  std::vector<Event> more;
+  // The task whose gate this batch found open. It stays open from then on: only the response's own
+  // event closes a gate, and that event comes before the others of its task and forgets this.
+  const TaskRuntime* knownOpen = nullptr;
+
+  template <class Item>
+  void add(Item&& event) {
     if (count < kInline) {
-      first[count++] = std::move(event);
+      first[count++] = std::forward<Item>(event);
     } else {
-      more.push_back(std::move(event));
+      more.emplace_back(std::forward<Item>(event));
     }
   }
-  void operator()() {
-    for (std::size_t i = 0; i < count; ++i) first[i]();
-    for (auto& event : more) event();
-  }
+  void operator()();
+  void run(Event& event);
 };
 
 struct Engine::Impl {
@@ -248,10 +279,13 @@ struct Engine::Impl {
   decltype(transfers)::node_type spareTransfer;
   // Easy handles of finished transfers, kept for the next ones; each carries the constant options.
   std::vector<PooledHandle> idleHandles;
-  std::vector<std::pair<SessionPtr, EventBatch>> batches;
+  std::vector<EventBatch> batches;
   // The emptied list of the last flush, whose storage the next flush takes for `batches`.
-  std::vector<std::pair<SessionPtr, EventBatch>> spareBatches;
+  std::vector<EventBatch> spareBatches;
   std::uint64_t lastCookieAsk = 0;  // numbers the cookie storage's asks
+  // Numbers the calls into libcurl that run transfers, so that the callbacks of one call (a
+  // response's header lines and body come in one) read the clock once per transfer.
+  std::uint64_t curlCall = 0;
   // The request header lines configure() builds; they keep their storage between transfers.
   std::vector<std::string> headerLines;
 
@@ -342,7 +376,23 @@ struct Engine::Impl {
   void readCompletions();
   SteadyClock::duration checkIdle();
   bool flush();
-  void emit(const SessionPtr& session, std::function<void()> event);
+  void emit(const SessionPtr& session, std::function<void()> event) { batchFor(session).add(std::move(event)); }
+  void emit(const SessionPtr& session, TaskEvent&& event) { batchFor(session).add(std::move(event)); }
+  EventBatch& batchFor(const SessionPtr& session);
+  // The bodies of the task events, on the delegate queue.
+  void deliverResponseEvent(const SessionPtr& session, TaskEvent& event);
+  void deliverDataEvent(const SessionPtr& session, TaskEvent& event, const TaskRuntime*& knownOpen);
+  static void deliverCompleteEvent(const SessionPtr& session, TaskEvent& event, const TaskRuntime*& knownOpen);
+  // Whether the task's gate is open, looked at under its lock unless this batch saw it open.
+  static bool gateOpen(TaskRuntime& runtime, const TaskRuntime*& knownOpen);
+
+  // Notes activity on `t` from inside a libcurl callback: the clock is read at the first callback
+  // of a call; the later ones of the same call happen at that moment too.
+  void markActive(Transfer& t) {
+    if (t.activityCall == curlCall) return;
+    t.activityCall = curlCall;
+    t.lastActivity = SteadyClock::now();
+  }
 
   Transfer* find(UrlSessionTask* task) {
     auto it = transfers.find(task);
@@ -461,6 +511,7 @@ void Engine::Impl::endStep() {
 
 void Engine::Impl::socketAction(curl_socket_t socket, int mask) {
   int running = 0;
+  ++curlCall;
   curl_multi_socket_action(multi, socket, mask, &running);
   readCompletions();
 }
@@ -538,6 +589,7 @@ void Engine::Impl::run() {
   while (!stopping.load()) {
     bool busy = runCommands();
     int running = 0;
+    ++curlCall;
     curl_multi_perform(multi, &running);
     readCompletions();
     auto idleWait = checkIdle();
@@ -601,15 +653,13 @@ bool Engine::Impl::runCommands() {
   return !now.empty();
 }
 
-void Engine::Impl::emit(const SessionPtr& session, std::function<void()> event) {
-  for (auto& [owner, events] : batches) {
-    if (owner == session) {
-      events.add(std::move(event));
-      return;
-    }
-  }
-  batches.emplace_back(session, EventBatch{});
-  batches.back().second.add(std::move(event));
+EventBatch& Engine::Impl::batchFor(const SessionPtr& session) {
+  for (auto& batch : batches)
+    if (batch.session == session) return batch;
+  EventBatch& batch = batches.emplace_back();
+  batch.engine = this;
+  batch.session = session;
+  return batch;
 }
 
 bool Engine::Impl::flush() {
@@ -618,10 +668,34 @@ bool Engine::Impl::flush() {
   auto ready = std::move(batches);
   batches = std::move(spareBatches);
   batches.clear();
-  for (auto& [session, events] : ready) session->delegateQueue()->async(std::move(events));
+  for (auto& batch : ready) {
+    const auto queue = batch.session->delegateQueue();
+    queue->async(std::move(batch));
+  }
   ready.clear();
   spareBatches = std::move(ready);
   return true;
+}
+
+void EventBatch::operator()() {
+  for (std::size_t i = 0; i < count; ++i) run(first[i]);
+  for (auto& event : more) run(event);
+}
+
+void EventBatch::run(Event& event) {
+  if (auto* closure = std::get_if<std::function<void()>>(&event)) {
+    (*closure)();
+    return;
+  }
+  auto& taskEvent = std::get<TaskEvent>(event);
+  switch (taskEvent.kind) {
+    case TaskEvent::Kind::Response:
+      if (knownOpen == taskEvent.runtime.get()) knownOpen = nullptr;
+      engine->deliverResponseEvent(session, taskEvent);
+      return;
+    case TaskEvent::Kind::Data: engine->deliverDataEvent(session, taskEvent, knownOpen); return;
+    case TaskEvent::Kind::Complete: Engine::Impl::deliverCompleteEvent(session, taskEvent, knownOpen); return;
+  }
 }
 
 void Engine::Impl::readCompletions() {
@@ -694,6 +768,7 @@ void Engine::setTaskSuspended(std::shared_ptr<UrlSession> session, std::shared_p
     t->lastActivity = SteadyClock::now();
     if (!t->inMulti) return;
     if (suspended) t->handleNeedsReset = true;
+    ++impl->curlCall;  // a resumed transfer may deliver what it holds at once
     curl_easy_pause(t->easy, suspended ? CURLPAUSE_ALL : CURLPAUSE_CONT);
   });
 }
@@ -724,6 +799,7 @@ void Engine::Impl::unpause(UrlSessionTask* task) {
   Transfer* t = find(task);
   if (!t || !t->inMulti || t->suspended) return;
   t->lastActivity = SteadyClock::now();
+  ++curlCall;
   curl_easy_pause(t->easy, CURLPAUSE_CONT);
 }
 
@@ -1134,7 +1210,7 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
 size_t Engine::Impl::onHeader(char* data, size_t size, size_t count, void* user) {
   Transfer& t = *static_cast<Transfer*>(user);
   size_t length = size * count;
-  t.lastActivity = SteadyClock::now();
+  t.engine->markActive(t);
   std::string_view line(data, length);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
@@ -1197,8 +1273,8 @@ void Engine::Impl::headersDone(Transfer& t) {
   }
   if (t.status == 401 && t.responseHeaders.contains("WWW-Authenticate")) {
     for (const auto& value : t.responseHeaders.values("WWW-Authenticate")) {
-      std::string scheme = asciiLowercase(trim(std::string_view(value).substr(0, value.find(' '))));
-      if (scheme == "basic" || scheme == "digest") {
+      std::string_view scheme = trim(std::string_view(value).substr(0, value.find(' ')));
+      if (equalsIgnoringCase(scheme, "basic") || equalsIgnoringCase(scheme, "digest")) {
         t.interception = Transfer::Interception::Challenge;
         return;
       }
@@ -1256,51 +1332,81 @@ bool Engine::Impl::openDownloadFile(Transfer& t, bool append) {
 }
 
 void Engine::Impl::emitResponse(Transfer& t) {
-  emit(t.session, [session = t.session, task = t.task, runtime = t.runtime, response = t.response] {
-    {
-      std::lock_guard lock(runtime->mutex);
-      if (runtime->gate == TaskRuntime::Gate::Open) runtime->gate = TaskRuntime::Gate::Waiting;
-    }
-    auto queue = session->delegateQueue();
-    // A task delivers one response (redirects and challenges are not); its first answer counts.
-    auto completion = [runtime, queue, task](UrlSessionResponseDisposition disposition) {
-      if (runtime->responseAnswered.exchange(true)) return;
-      bool cancel = disposition == UrlSessionResponseDisposition::Cancel;
-      openGate(runtime, queue, cancel);
-      if (cancel) task->cancel();
-    };
-    if (auto delegate = session->delegate()) {
-      delegate->didReceiveResponse(session, task, response, completion);
-    } else {
-      completion(UrlSessionResponseDisposition::Allow);
-    }
-  });
+  TaskEvent event;
+  event.kind = TaskEvent::Kind::Response;
+  event.task = t.task;
+  event.runtime = t.runtime;
+  event.response = t.response;
+  emit(t.session, std::move(event));
+}
+
+void Engine::Impl::deliverResponseEvent(const SessionPtr& session, TaskEvent& event) {
+  const auto& runtime = event.runtime;
+  {
+    std::lock_guard lock(runtime->mutex);
+    if (runtime->gate == TaskRuntime::Gate::Open) runtime->gate = TaskRuntime::Gate::Waiting;
+  }
+  // A task delivers one response (redirects and challenges are not); its first answer counts.
+  auto completion = [runtime, queue = session->delegateQueue(), task = event.task](UrlSessionResponseDisposition disposition) {
+    if (runtime->responseAnswered.exchange(true)) return;
+    bool cancel = disposition == UrlSessionResponseDisposition::Cancel;
+    openGate(runtime, queue, cancel);
+    if (cancel) task->cancel();
+  };
+  if (auto delegate = session->delegate()) {
+    delegate->didReceiveResponse(session, event.task, event.response, completion);
+  } else {
+    completion(UrlSessionResponseDisposition::Allow);
+  }
 }
 
 void Engine::Impl::emitData(Transfer& t, std::shared_ptr<const Bytes> chunk) {
-  auto size = static_cast<std::int64_t>(chunk->size());
-  t.runtime->undeliveredBytes.fetch_add(size);
-  emit(t.session, [this, session = t.session, task = t.task, runtime = t.runtime, chunk = std::move(chunk), size]() mutable {
-    auto delivered = [this, task, runtime, size] {
-      if (runtime->undeliveredBytes.fetch_sub(size) - size <= kDeliveryLowWater &&
-          runtime->pausedForDelivery.exchange(false)) {
-        post([this, task] { unpause(task.get()); });
-      }
-    };
-    runGated(
-        runtime,
-        [session = std::move(session), task = std::move(task), chunk = std::move(chunk), delivered] {
-          if (auto delegate = session->delegate()) delegate->didReceiveData(session, task, *chunk);
-          delivered();
-        },
-        false, delivered);
-  });
+  t.runtime->undeliveredBytes.fetch_add(static_cast<std::int64_t>(chunk->size()));
+  TaskEvent event;
+  event.kind = TaskEvent::Kind::Data;
+  event.task = t.task;
+  event.runtime = t.runtime;
+  event.chunk = std::move(chunk);
+  emit(t.session, std::move(event));
+}
+
+bool Engine::Impl::gateOpen(TaskRuntime& runtime, const TaskRuntime*& knownOpen) {
+  if (knownOpen == &runtime) return true;
+  {
+    std::lock_guard lock(runtime.mutex);
+    if (runtime.gate != TaskRuntime::Gate::Open) return false;
+  }
+  knownOpen = &runtime;
+  return true;
+}
+
+void Engine::Impl::deliverDataEvent(const SessionPtr& session, TaskEvent& event, const TaskRuntime*& knownOpen) {
+  auto size = static_cast<std::int64_t>(event.chunk->size());
+  auto delivered = [this, task = event.task, runtime = event.runtime, size] {
+    if (runtime->undeliveredBytes.fetch_sub(size) - size <= kDeliveryLowWater &&
+        runtime->pausedForDelivery.exchange(false)) {
+      post([this, task] { unpause(task.get()); });
+    }
+  };
+  const auto& runtime = event.runtime;
+  if (gateOpen(*runtime, knownOpen)) {
+    if (auto delegate = session->delegate()) delegate->didReceiveData(session, event.task, *event.chunk);
+    delivered();
+    return;
+  }
+  runGated(
+      runtime,
+      [session, task = std::move(event.task), chunk = std::move(event.chunk), delivered] {
+        if (auto delegate = session->delegate()) delegate->didReceiveData(session, task, *chunk);
+        delivered();
+      },
+      false, delivered);
 }
 
 size_t Engine::Impl::onWrite(char* data, size_t size, size_t count, void* user) {
   Transfer& t = *static_cast<Transfer*>(user);
   size_t length = size * count;
-  t.lastActivity = SteadyClock::now();
+  t.engine->markActive(t);
   if (t.interception != Transfer::Interception::None) {
     std::size_t room = kMaxInterceptedBody - std::min(kMaxInterceptedBody, t.interceptedBody.size());
     t.interceptedBody.insert(t.interceptedBody.end(), data, data + std::min(room, length));
@@ -1622,10 +1728,11 @@ void Engine::Impl::handleChallenge(Transfer& t) {
   std::optional<std::string> realm;
   for (const auto& value : t.responseHeaders.values("WWW-Authenticate")) {
     std::string_view text(value);
-    std::string scheme = asciiLowercase(trim(text.substr(0, text.find(' '))));
-    if (scheme != "basic" && scheme != "digest") continue;
-    method = scheme == "basic" ? kAuthenticationMethodHTTPBasic : kAuthenticationMethodHTTPDigest;
-    auto at = asciiLowercase(text).find("realm=");
+    std::string_view scheme = trim(text.substr(0, text.find(' ')));
+    bool basic = equalsIgnoringCase(scheme, "basic");
+    if (!basic && !equalsIgnoringCase(scheme, "digest")) continue;
+    method = basic ? kAuthenticationMethodHTTPBasic : kAuthenticationMethodHTTPDigest;
+    auto at = findIgnoringCase(text, "realm=");
     if (at != std::string::npos) {
       std::string_view rest = text.substr(at + 6);
       if (!rest.empty() && rest.front() == '"') {
@@ -1763,6 +1870,53 @@ void Engine::Impl::cancel(Transfer& t) {
   complete(t, std::move(error));
 }
 
+namespace {
+
+// Reports the task's end to the delegate.
+void deliverCompletion(const SessionPtr& session, const TaskPtr& task, const TaskRuntime& runtime,
+                       const std::optional<Error>& error) {
+  auto result = error;
+  if (runtime.dispositionCancelled.load() && (!result || result->code() != url_error::kCancelled)) {
+    // The transfer's URL: the task's current request's, which every attempt takes.
+    auto request = SessionAccess::currentRequest(*task);
+    result = makeURLError(url_error::kCancelled,
+                          request && request->url() ? request->url()->absoluteString() : std::string());
+  }
+  SessionAccess::setCompleted(*task, result);
+  if (auto delegate = session->delegate()) delegate->didCompleteWithError(session, task, result);
+  SessionAccess::taskCompletionDelivered(*session);
+}
+
+}  // namespace
+
+void Engine::Impl::deliverCompleteEvent(const SessionPtr& session, TaskEvent& event, const TaskRuntime*& knownOpen) {
+  const auto& runtime = event.runtime;  // the event lives until its batch is done
+  const auto& task = event.task;
+  // An open gate stays open (see EventBatch::knownOpen), so one look serves both events.
+  if (gateOpen(*runtime, knownOpen)) {
+    if (event.proposed) {
+      if (auto delegate = session->delegate())
+        delegate->willCacheResponse(session, task, *event.proposed, [](std::optional<CachedUrlResponse>) {});
+    }
+    deliverCompletion(session, task, *runtime, event.error);
+    return;
+  }
+  if (event.proposed) {
+    // Gated like the data: a cancelled disposition drops it.
+    runGated(
+        runtime,
+        [session, task, proposed = std::move(*event.proposed)] {
+          if (auto delegate = session->delegate())
+            delegate->willCacheResponse(session, task, proposed, [](std::optional<CachedUrlResponse>) {});
+        },
+        false);
+  }
+  runGated(
+      runtime,
+      [session, task, runtime, error = std::move(event.error)] { deliverCompletion(session, task, *runtime, error); },
+      true);
+}
+
 void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::optional<CachedUrlResponse> proposed) {
   removeFromMulti(t);
   if (t.fd >= 0) ::close(t.fd);
@@ -1774,34 +1928,13 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::option
   t.runtime->completionEmitted = true;
   // The transfer is emptied below: its task and runtime go to the event as they are.
   UrlSessionTask* key = t.task.get();
-  emit(t.session, [session = t.session, task = std::move(t.task), runtime = std::move(t.runtime),
-                   error = std::move(error), proposed = std::move(proposed)]() mutable {
-    if (proposed) {
-      // Gated like the data: a cancelled disposition drops it.
-      runGated(
-          runtime,
-          [session, task, proposed = std::move(*proposed)] {
-            if (auto delegate = session->delegate())
-              delegate->willCacheResponse(session, task, proposed, [](std::optional<CachedUrlResponse>) {});
-          },
-          false);
-    }
-    runGated(
-        runtime,
-        [session = std::move(session), task = std::move(task), runtime, error = std::move(error)] {
-          auto result = error;
-          if (runtime->dispositionCancelled.load() && (!result || result->code() != url_error::kCancelled)) {
-            // The transfer's URL: the task's current request's, which every attempt takes.
-            auto request = SessionAccess::currentRequest(*task);
-            result = makeURLError(url_error::kCancelled,
-                                  request && request->url() ? request->url()->absoluteString() : std::string());
-          }
-          SessionAccess::setCompleted(*task, result);
-          if (auto delegate = session->delegate()) delegate->didCompleteWithError(session, task, result);
-          SessionAccess::taskCompletionDelivered(*session);
-        },
-        true);
-  });
+  TaskEvent event;
+  event.kind = TaskEvent::Kind::Complete;
+  event.task = std::move(t.task);
+  event.runtime = std::move(t.runtime);
+  event.error = std::move(error);
+  event.proposed = std::move(proposed);
+  emit(t.session, std::move(event));
   if (t.easy) {
     // Options stay until the next transfer sets them again where they differ (see configure),
     // with the header lines they point to; the session's pool too, which lets go of its idle

@@ -4,6 +4,9 @@
 
 #include "platform/net/http_cookie_storage.h"
 
+#include <functional>
+#include <thread>
+
 namespace platform {
 namespace {
 
@@ -138,6 +141,34 @@ TEST(HttpCookieStorageTest, StoresReplacesExpiresAndMatches) {
   EXPECT_EQ(storage.cookies().size(), 1u);
   storage.setCookies({first}, url("http://h.example/"), url("http://h.example/"));
   EXPECT_EQ(storage.cookies().size(), 2u);
+}
+
+// A lookup answers "none" without the lock only while nothing is stored: every way in and out of the
+// storage keeps that answer right, also for a cookie stored on another thread.
+TEST(HttpCookieStorageTest, LookupsFollowEveryChangeOfTheStorage) {
+  HttpCookieStorage storage;
+  const HttpCookie cookie("sid", "1", "h.example", "/");
+  HttpCookie expired = cookie;
+  expired.setExpiresDate(Date::now().addingSeconds(-10));
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    bool found;
+  };
+  const Step steps[] = {
+      {"empty", [] {}, false},
+      {"set on another thread", [&] { std::thread([&] { storage.setCookie(cookie); }).join(); }, true},
+      {"replaced", [&] { storage.setCookie(cookie); }, true},
+      {"expired one removes", [&] { storage.setCookie(expired); }, false},
+      {"set again", [&] { storage.setCookies({cookie}, url("http://h.example/"), std::nullopt); }, true},
+      {"deleted", [&] { storage.deleteCookie(cookie); }, false},
+      {"set once more", [&] { storage.setCookie(cookie); }, true},
+      {"all removed", [&] { storage.removeAllCookies(); }, false},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    EXPECT_EQ(!storage.cookiesForURL(url("http://h.example/")).empty(), step.found) << step.name;
+  }
 }
 
 }  // namespace

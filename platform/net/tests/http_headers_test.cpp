@@ -84,6 +84,9 @@ TEST(HttpUrlResponseTest, ReadsTypeEncodingAndLengthFromHeaders) {
       {{{"Content-Length", "abc"}}, std::nullopt, std::nullopt, -1},
       {{{"Content-Length", "-5"}}, std::nullopt, std::nullopt, -1},
       {{{"Content-Length", "20"}, {"Content-Encoding", "gzip"}}, std::nullopt, std::nullopt, -1},
+      // Names in any case and order; an encoding named before the length still voids it.
+      {{{"content-encoding", "br"}, {"CONTENT-LENGTH", "7"}, {"content-type", "Text/Plain"}}, "text/plain", std::nullopt, -1},
+      {{{"X-Other", "1"}, {"CONTENT-TYPE", "text/plain;charset=ASCII"}, {"content-length", " 7 "}}, "text/plain", "ascii", 7},
   };
   for (const auto& c : cases) {
     HttpUrlResponse response(*Url::parse("https://h/x"), 200, "HTTP/1.1", c.headers);
