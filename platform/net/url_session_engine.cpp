@@ -1083,11 +1083,17 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
     std::string& line = headerLines[lineCount++];
     line.assign(name);
     if (value.empty()) {
-      line += ';';
+      line += ';';  // libcurl's form for a field sent with an empty value
     } else {
       line += ": ";
       line += value;
     }
+  };
+  // libcurl adds "Expect: 100-continue" before a body; the line "Expect:" keeps it (and any other
+  // Expect) from being sent, where "Expect;" would send an empty field.
+  auto suppressExpect = [this, &lineCount] {
+    if (lineCount == headerLines.size()) headerLines.emplace_back();
+    headerLines[lineCount++].assign("Expect:");
   };
   const HttpHeaderFields& requestHeaders = t.request->allHttpHeaderFields();
   const HttpHeaderFields& additional = t.session->configuration().httpAdditionalHeaders();
@@ -1096,7 +1102,7 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   bool hasAcceptEncoding;
   if (!hasCookies && !hasRange) {
     // Nothing replaces a field: the lines are the request's fields, then the additional fields it
-    // lacks (the first spelling of a name), then an empty Expect; no merged copy is needed.
+    // lacks (the first spelling of a name), then the Expect suppression; no merged copy is needed.
     for (const auto& field : requestHeaders.fields())
       field.forEachValue([&](const std::string& value) { appendLine(field.name, value); });
     const auto& extra = additional.fields();
@@ -1107,7 +1113,7 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
                                  [&](const auto& other) { return equalsIgnoringCase(other.name, name); });
       if (!earlier) appendLine(name, *additional.value(name));
     }
-    if (!requestHeaders.contains("Expect") && !additional.contains("Expect")) appendLine("Expect", "");
+    if (!requestHeaders.contains("Expect") && !additional.contains("Expect")) suppressExpect();
     hasAcceptEncoding = requestHeaders.contains("Accept-Encoding") || additional.contains("Accept-Encoding");
   } else {
     HttpHeaderFields headers = requestHeaders;
@@ -1122,9 +1128,9 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
         headers.set("If-Range", *t.runtime->resume->lastModified);
       }
     }
-    if (!headers.contains("Expect")) headers.set("Expect", "");
     for (const auto& field : headers.fields())
       field.forEachValue([&](const std::string& value) { appendLine(field.name, value); });
+    if (!headers.contains("Expect")) suppressExpect();
     hasAcceptEncoding = headers.contains("Accept-Encoding");
   }
   // The handle keeps the list it holds when this transfer's lines are the same.

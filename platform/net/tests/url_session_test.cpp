@@ -15,6 +15,8 @@
 #include "platform/dispatch/monotonic_time.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/dispatch/run_loop_source.h"
+#include "platform/net/http_cookie.h"
+#include "platform/net/http_cookie_storage.h"
 #include "platform/net/tests/session_recorder.h"
 #include "platform/net/url_error.h"
 #include "tools/testserver/loopback_server.h"
@@ -69,6 +71,7 @@ TEST_P(UrlSessionTest, DataTaskDeliversResponseDataAndOneCompletionInOrder) {
 
 // Answers `connections` connections on 127.0.0.1 one after another with fixed bytes, closing each
 // after its answer: for answers the HTTP server library does not write, such as folded header lines.
+// Keeps the head of each request as it arrived.
 class RawResponseServer {
  public:
   explicit RawResponseServer(std::string response, int connections = 1) {
@@ -96,6 +99,10 @@ class RawResponseServer {
           if (n <= 0) break;
           request.append(buffer, static_cast<std::size_t>(n));
         }
+        {
+          std::lock_guard lock(mutex_);
+          requests_.push_back(request);
+        }
         (void)::send(client, response.data(), response.size(), MSG_NOSIGNAL);
         ::close(client);
       }
@@ -109,12 +116,55 @@ class RawResponseServer {
   RawResponseServer& operator=(const RawResponseServer&) = delete;
 
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::vector<std::string> requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
 
  private:
   int listener_ = -1;
   int port_ = 0;
   std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> requests_;
 };
+
+// No Expect field goes out, empty or not: neither on a GET nor before a body, with or without a
+// cookie (which makes the lines from a merged copy of the fields).
+TEST_P(UrlSessionTest, RequestsCarryNoExpectField) {
+  struct Case {
+    const char* name;
+    const char* method;
+    bool withBody;
+    bool withCookie;
+  };
+  const Case cases[] = {
+      {"GET", "GET", false, false},
+      {"PUT with a body", "PUT", true, false},
+      {"POST with a body and a cookie", "POST", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawResponseServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+    auto recorder = std::make_shared<Recorder>();
+    auto configuration = UrlSessionConfiguration::ephemeralSessionConfiguration();
+    auto session = makeSession(recorder, configuration);
+    UrlRequest request(url(server.url("/expect")));
+    request.setHttpMethod(c.method);
+    if (c.withBody) request.setHttpBody(bytesFromString("payload"));
+    if (c.withCookie) configuration.httpCookieStorage()->setCookie(HttpCookie("k", "v", "127.0.0.1"));
+    session->dataTaskWithRequest(request)->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+    EXPECT_FALSE(recorder->error);
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    std::string head = requests[0].substr(0, requests[0].find("\r\n\r\n") + 2);
+    EXPECT_EQ(head.find("\r\nExpect"), std::string::npos) << head;
+    if (c.withCookie) {
+      EXPECT_NE(head.find("\r\nCookie: k=v\r\n"), std::string::npos) << head;
+    }
+  }
+}
 
 // The server closes a connection that libcurl keeps for later: the closed socket must not keep
 // waking the main loop (it stays readable), and the next request goes over a new connection.
