@@ -213,26 +213,28 @@ void runGatedHeld(const std::shared_ptr<TaskRuntime>& runtime, std::function<voi
   }
 }
 
-void openGate(const std::shared_ptr<TaskRuntime>& runtime, const std::shared_ptr<Executor>& queue, bool cancelled) {
+void openGate(const std::shared_ptr<TaskRuntime>& runtime, bool cancelled) {
+  // Only a waiting gate opens; an open one was answered before.
+  if (runtime->gateIsOpen.load(std::memory_order_acquire)) return;
   std::unique_lock lock(runtime->mutex);
   if (runtime->gate != TaskRuntime::Gate::Waiting) return;  // answered before
   if (cancelled) {
-    runtime->gate = TaskRuntime::Gate::Cancelled;
+    runtime->setGate(TaskRuntime::Gate::Cancelled);
     runtime->dispositionCancelled.store(true);
   } else if (runtime->held.empty()) {
-    runtime->gate = TaskRuntime::Gate::Open;
+    runtime->setGate(TaskRuntime::Gate::Open);
     return;
   } else {
-    runtime->gate = TaskRuntime::Gate::Flushing;
+    runtime->setGate(TaskRuntime::Gate::Flushing);
   }
   lock.unlock();
-  queue->async([runtime] {
+  runtime->delegateQueue->async([runtime] {
     for (;;) {
       std::function<void()> next;
       {
         std::lock_guard inner(runtime->mutex);
         if (runtime->held.empty()) {
-          if (runtime->gate == TaskRuntime::Gate::Flushing) runtime->gate = TaskRuntime::Gate::Open;
+          if (runtime->gate == TaskRuntime::Gate::Flushing) runtime->setGate(TaskRuntime::Gate::Open);
           return;
         }
         next = std::move(runtime->held.front());
@@ -295,6 +297,7 @@ std::shared_ptr<T> UrlSession::makeTask(UrlSessionTask::Kind kind, std::optional
         : RuntimeHolder(), T(kind, id, std::move(session), std::move(request), this->runtime) {}
   };
   auto task = std::make_shared<Made>(kind, nextTaskIdentifier_++, weak_from_this(), std::move(request));
+  task->runtime.delegateQueue = delegateQueue_;
   std::erase_if(tasks_, [](const std::weak_ptr<UrlSessionTask>& weak) {
     auto live = weak.lock();
     return !live || live->state() == UrlSessionTaskState::Completed;

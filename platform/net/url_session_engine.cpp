@@ -383,7 +383,7 @@ struct Engine::Impl {
   void deliverResponseEvent(const SessionPtr& session, TaskEvent& event);
   void deliverDataEvent(const SessionPtr& session, TaskEvent& event, const TaskRuntime*& knownOpen);
   static void deliverCompleteEvent(const SessionPtr& session, TaskEvent& event, const TaskRuntime*& knownOpen);
-  // Whether the task's gate is open, looked at under its lock unless this batch saw it open.
+  // Whether the task's gate is open, from its flag unless this batch saw it open.
   static bool gateOpen(TaskRuntime& runtime, const TaskRuntime*& knownOpen);
 
   // Notes activity on `t` from inside a libcurl callback: the clock is read at the first callback
@@ -1350,17 +1350,19 @@ void Engine::Impl::deliverResponseEvent(const SessionPtr& session, TaskEvent& ev
   const auto& runtime = event.runtime;
   {
     std::lock_guard lock(runtime->mutex);
-    if (runtime->gate == TaskRuntime::Gate::Open) runtime->gate = TaskRuntime::Gate::Waiting;
+    if (runtime->gate == TaskRuntime::Gate::Open) runtime->setGate(TaskRuntime::Gate::Waiting);
   }
-  // A task delivers one response (redirects and challenges are not); its first answer counts.
-  auto completion = [runtime, queue = session->delegateQueue(), task = event.task](UrlSessionResponseDisposition disposition) {
+  // A task delivers one response (redirects and challenges are not); its first answer counts. The
+  // closure holds only the task: its runtime and delegate queue are reached through it.
+  auto completion = [task = event.task](UrlSessionResponseDisposition disposition) {
+    auto runtime = SessionAccess::runtime(task);
     if (runtime->responseAnswered.exchange(true)) return;
     bool cancel = disposition == UrlSessionResponseDisposition::Cancel;
-    openGate(runtime, queue, cancel);
+    openGate(runtime, cancel);
     if (cancel) task->cancel();
   };
   if (auto delegate = session->delegate()) {
-    delegate->didReceiveResponse(session, event.task, event.response, completion);
+    delegate->didReceiveResponse(session, event.task, event.response, std::move(completion));
   } else {
     completion(UrlSessionResponseDisposition::Allow);
   }
@@ -1378,10 +1380,7 @@ void Engine::Impl::emitData(Transfer& t, std::shared_ptr<const Bytes> chunk) {
 
 bool Engine::Impl::gateOpen(TaskRuntime& runtime, const TaskRuntime*& knownOpen) {
   if (knownOpen == &runtime) return true;
-  {
-    std::lock_guard lock(runtime.mutex);
-    if (runtime.gate != TaskRuntime::Gate::Open) return false;
-  }
+  if (!runtime.gateIsOpen.load(std::memory_order_acquire)) return false;
   knownOpen = &runtime;
   return true;
 }

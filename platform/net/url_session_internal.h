@@ -49,10 +49,20 @@ struct TaskRuntime {
   BodySource body;
   std::optional<ResumeInfo> resume;
 
+  // The session's delegate queue, where held events run once the gate opens.
+  std::shared_ptr<Executor> delegateQueue;
+
   std::mutex mutex;
   // Events after a response wait for the delegate's disposition.
   enum class Gate { Open, Waiting, Flushing, Cancelled };
   Gate gate = Gate::Open;
+  // Whether `gate` is Open, for readers without the lock: an open gate (the usual case) lets an
+  // event run at once. Written with the gate, under `mutex`.
+  std::atomic<bool> gateIsOpen{true};
+  void setGate(Gate next) {
+    gate = next;
+    gateIsOpen.store(next == Gate::Open, std::memory_order_release);
+  }
   std::vector<std::function<void()>> held;
   // Set under `mutex` with the gate; read without it by events that run after the gate let them.
   std::atomic<bool> dispositionCancelled{false};
@@ -104,19 +114,16 @@ void runGatedHeld(const std::shared_ptr<TaskRuntime>& runtime, std::function<voi
 // std::function. `event` and `onDrop` are copied only when they have to wait.
 template <class Event, class Drop = std::nullptr_t>
 void runGated(const std::shared_ptr<TaskRuntime>& runtime, Event&& event, bool passCancelled, Drop&& onDrop = nullptr) {
-  {
-    std::unique_lock lock(runtime->mutex);
-    if (runtime->gate == TaskRuntime::Gate::Open) {
-      lock.unlock();
-      event();
-      return;
-    }
+  if (runtime->gateIsOpen.load(std::memory_order_acquire)) {
+    event();
+    return;
   }
   // The gate may have changed since: runGatedHeld looks at it again under the lock.
   runGatedHeld(runtime, std::function<void()>(std::forward<Event>(event)), passCancelled,
                std::function<void()>(std::forward<Drop>(onDrop)));
 }
-// Opens the gate after the delegate's disposition; held events then run in order on `queue`.
-void openGate(const std::shared_ptr<TaskRuntime>& runtime, const std::shared_ptr<Executor>& queue, bool cancelled);
+// Opens the gate after the delegate's disposition; held events then run in order on the runtime's
+// delegate queue.
+void openGate(const std::shared_ptr<TaskRuntime>& runtime, bool cancelled);
 
 }  // namespace platform::detail

@@ -409,6 +409,10 @@ TEST_P(UrlSessionTest, NoDataUntilTheDelegateAllowsAndNoneAfterItCancels) {
     EXPECT_FALSE(recorder->error);
     EXPECT_TRUE(recorder->cached);
     EXPECT_EQ(stringFromBytes(recorder->cachedBody), "some body");
+    // The first answer counts: a later one, after the task ended, changes nothing.
+    pending(UrlSessionResponseDisposition::Cancel);
+    EXPECT_FALSE(runMainLoopUntil([&] { return recorder->completions > 1; }, 0.1));
+    EXPECT_FALSE(recorder->error);
   }
   // Cancelled: no data, and the completion says cancelled.
   {
