@@ -97,6 +97,10 @@ class Dispatcher : public platform::UrlSessionDelegate {
   void didReceiveData(const SessionPtr& s, const TaskPtr& t, const platform::Bytes& d) override {
     if (auto f = find(t)) f->didReceiveData(s, t, d);
   }
+  void didReceiveSharedData(const SessionPtr& s, const TaskPtr& t,
+                            const std::shared_ptr<const platform::Bytes>& d) override {
+    if (auto f = find(t)) f->didReceiveSharedData(s, t, d);
+  }
   void willCacheResponse(const SessionPtr& s, const TaskPtr& t, const platform::CachedUrlResponse& p,
                          std::function<void(std::optional<platform::CachedUrlResponse>)> c) override {
     if (auto f = find(t)) f->willCacheResponse(s, t, p, std::move(c));

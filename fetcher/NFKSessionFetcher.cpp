@@ -299,6 +299,7 @@ void NFKSessionFetcher::beginFetch(bool mayDelay, bool mayAuthorize, NFKSessionF
   }
 
   downloadedData_.reset();
+  downloadedBuffer_.reset();
   downloadedLength_ = 0;
 
   if (mayDelay && servicePriority_ != std::numeric_limits<std::int64_t>::min() && service) {
@@ -386,7 +387,8 @@ void NFKSessionFetcher::beginFetch(bool mayDelay, bool mayAuthorize, NFKSessionF
     return;
   }
   if (task->kind() != platform::UrlSessionTask::Kind::Download && !extras().accumulateDataBlock)
-    downloadedData_ = std::make_shared<Bytes>();
+    downloadedData_ = emptyDownloadedData();
+  downloadedBuffer_.reset();
   if (extras().taskDescription) task->setTaskDescription(extras().taskDescription);
   if (taskPriority_ >= 0) task->setPriority(taskPriority_);
   if (!extras().testBlock && globalTestBlockSet) {
@@ -507,6 +509,7 @@ NFKSessionFetcher::Finish NFKSessionFetcher::finishUnsynchronized(std::optional<
                             : platform::Expected<void>(Error(platform::kPosixErrorDomain, EINVAL));
         if (written) {
           downloadedData_.reset();
+          downloadedBuffer_.reset();
         } else {
           error = written.error();
           mutableExtras().downloadFinishedError = error;
@@ -874,4 +877,9 @@ void NFKSessionFetcher::sendStopNotificationIfNeeded() {
     stopNotificationNeeded_ = false;
   }
   if (needed) postNotificationOnMainThreadWithName(kNFKSessionFetcherStoppedNotification, {}, false);
+}
+
+const NFKData& NFKSessionFetcher::emptyDownloadedData() {
+  static const NFKData empty = std::make_shared<const Bytes>();
+  return empty;
 }

@@ -448,6 +448,8 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
                           const std::shared_ptr<const platform::UrlResponse>& response,
                           std::function<void(platform::UrlSessionResponseDisposition)> completionHandler) override;
   void didReceiveData(const SessionPtr& session, const TaskPtr& task, const platform::Bytes& data) override;
+  void didReceiveSharedData(const SessionPtr& session, const TaskPtr& task,
+                            const std::shared_ptr<const platform::Bytes>& chunk) override;
   void willCacheResponse(const SessionPtr& session, const TaskPtr& task, const platform::CachedUrlResponse& proposed,
                          std::function<void(std::optional<platform::CachedUrlResponse>)> completionHandler) override;
   void didSendBodyData(const SessionPtr& session, const TaskPtr& task, std::int64_t bytesSent,
@@ -535,6 +537,11 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   // Empties the body for a new response and tells an accumulate block so unless the response is
   // cancelled; the caller holds the lock.
   void restartBodyUnsynchronized(platform::UrlSessionResponseDisposition disposition);
+  // Adds a received chunk to the body: the first chunk becomes the body as it is, later ones go
+  // into a buffer of the fetcher's own.
+  void appendDownloadedDataUnsynchronized(const NFKData& chunk);
+  // The empty body every data task starts with, shared by all fetchers.
+  static const NFKData& emptyDownloadedData();
   void enterCallbackGroup();
   void leaveCallbackGroup();
   static double randomMinRetryInterval();
@@ -580,7 +587,10 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   std::optional<platform::Date> initialBeginFetchDate_;
   std::shared_ptr<const platform::UrlResponse> response_;
   std::int64_t downloadedLength_ = 0;
-  std::shared_ptr<platform::Bytes> downloadedData_;
+  // The body as callers see it. Either a chunk shared with the session (or the shared empty body),
+  // never written to, or the fetcher's own buffer, which is then also in downloadedBuffer_.
+  NFKData downloadedData_;
+  std::shared_ptr<platform::Bytes> downloadedBuffer_;
   std::shared_ptr<platform::Executor> callbackQueue_;
   std::shared_ptr<platform::Executor> sessionDelegateQueue_;
   std::shared_ptr<platform::DispatchGroup> callbackGroup_;

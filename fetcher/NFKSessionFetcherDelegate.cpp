@@ -71,15 +71,10 @@ void NFKSessionFetcher::didReceiveResponse(const SessionPtr&, const TaskPtr& tas
 
 void NFKSessionFetcher::restartBodyUnsynchronized(platform::UrlSessionResponseDisposition disposition) {
   bool hadData = downloadedLength_ > 0;
-  // The body starts again: a response after a response replaces what came before. A buffer that
-  // nobody else holds (no one can take it without this lock) is emptied in place.
-  if (downloadedData_) {
-    if (downloadedData_.use_count() == 1) {
-      downloadedData_->clear();
-    } else {
-      downloadedData_ = std::make_shared<Bytes>();
-    }
-  }
+  // The body starts again: a response after a response replaces what came before. Callers that
+  // hold the old body keep it as it was.
+  if (downloadedData_) downloadedData_ = emptyDownloadedData();
+  downloadedBuffer_.reset();
   downloadedLength_ = 0;
   if (disposition != platform::UrlSessionResponseDisposition::Cancel && hadData && extras().accumulateDataBlock) {
     auto block = extras().accumulateDataBlock;
@@ -87,26 +82,45 @@ void NFKSessionFetcher::restartBodyUnsynchronized(platform::UrlSessionResponseDi
   }
 }
 
-void NFKSessionFetcher::didReceiveData(const SessionPtr&, const TaskPtr& task, const Bytes& data) {
+void NFKSessionFetcher::didReceiveData(const SessionPtr& session, const TaskPtr& task, const Bytes& data) {
+  didReceiveSharedData(session, task, std::make_shared<const Bytes>(data));
+}
+
+void NFKSessionFetcher::didReceiveSharedData(const SessionPtr&, const TaskPtr& task, const NFKData& chunk) {
   std::lock_guard lock(lock_);
-  if (!recordTaskUnsynchronized(task) || data.empty()) return;
-  auto length = static_cast<std::int64_t>(data.size());
+  if (!recordTaskUnsynchronized(task) || !chunk || chunk->empty()) return;
+  auto length = static_cast<std::int64_t>(chunk->size());
   if (extras().accumulateDataBlock) {
     downloadedLength_ += length;
     auto block = extras().accumulateDataBlock;
-    NFKData chunk = std::make_shared<const Bytes>(data);
     invokeOnCallbackQueueUnlessStopped([block, chunk] { block(chunk); });
     return;
   }
   if (userStoppedFetching_) return;
-  if (!downloadedData_) downloadedData_ = std::make_shared<Bytes>();
-  downloadedData_->insert(downloadedData_->end(), data.begin(), data.end());
-  downloadedLength_ = static_cast<std::int64_t>(downloadedData_->size());
+  appendDownloadedDataUnsynchronized(chunk);
   if (extras().receivedProgressBlock) {
     auto block = extras().receivedProgressBlock;
     auto total = downloadedLength_;
     invokeOnCallbackQueueUnlessStopped([block, length, total] { block(length, total); });
   }
+}
+
+void NFKSessionFetcher::appendDownloadedDataUnsynchronized(const NFKData& chunk) {
+  if (!downloadedData_ || downloadedData_->empty()) {
+    // Chunks never change, so the first one is the body until a second one arrives.
+    downloadedData_ = chunk;
+    downloadedBuffer_.reset();
+  } else {
+    if (!downloadedBuffer_) {
+      auto buffer = std::make_shared<Bytes>();
+      buffer->reserve(downloadedData_->size() + chunk->size());
+      buffer->insert(buffer->end(), downloadedData_->begin(), downloadedData_->end());
+      downloadedData_ = buffer;
+      downloadedBuffer_ = std::move(buffer);
+    }
+    downloadedBuffer_->insert(downloadedBuffer_->end(), chunk->begin(), chunk->end());
+  }
+  downloadedLength_ = static_cast<std::int64_t>(downloadedData_->size());
 }
 
 void NFKSessionFetcher::willCacheResponse(const SessionPtr&, const TaskPtr& task,

@@ -476,7 +476,8 @@ NFKData NFKSessionFetcher::downloadedData() const {
 
 void NFKSessionFetcher::setDownloadedData(NFKData data) {
   NFK_LOCKED;
-  downloadedData_ = data ? std::make_shared<platform::Bytes>(*data) : nullptr;
+  downloadedBuffer_ = data ? std::make_shared<platform::Bytes>(*data) : nullptr;
+  downloadedData_ = downloadedBuffer_;
 }
 
 std::optional<platform::Date> NFKSessionFetcher::initialBeginFetchDate() const {

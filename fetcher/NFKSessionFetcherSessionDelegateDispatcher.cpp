@@ -292,6 +292,11 @@ void NFKSessionFetcherSessionDelegateDispatcher::didReceiveData(const SessionPtr
   if (auto fetcher = fetcherForTask(task)) fetcher->didReceiveData(session, task, data);
 }
 
+void NFKSessionFetcherSessionDelegateDispatcher::didReceiveSharedData(const SessionPtr& session, const TaskPtr& task,
+                                                                      const std::shared_ptr<const platform::Bytes>& chunk) {
+  if (auto fetcher = fetcherForTask(task)) fetcher->didReceiveSharedData(session, task, chunk);
+}
+
 void NFKSessionFetcherSessionDelegateDispatcher::willCacheResponse(
     const SessionPtr& session, const TaskPtr& task, const platform::CachedUrlResponse& proposed,
     std::function<void(std::optional<platform::CachedUrlResponse>)> completion) {

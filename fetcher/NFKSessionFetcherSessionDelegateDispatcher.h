@@ -85,6 +85,8 @@ class NFKSessionFetcherSessionDelegateDispatcher
                           const std::shared_ptr<const platform::UrlResponse>& response,
                           std::function<void(platform::UrlSessionResponseDisposition)> completion) override;
   void didReceiveData(const SessionPtr& session, const TaskPtr& task, const platform::Bytes& data) override;
+  void didReceiveSharedData(const SessionPtr& session, const TaskPtr& task,
+                            const std::shared_ptr<const platform::Bytes>& chunk) override;
   void willCacheResponse(const SessionPtr& session, const TaskPtr& task, const platform::CachedUrlResponse& proposed,
                          std::function<void(std::optional<platform::CachedUrlResponse>)> completion) override;
   void didWriteData(const SessionPtr& session, const DownloadTaskPtr& task, std::int64_t bytesWritten,

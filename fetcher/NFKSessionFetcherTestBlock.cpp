@@ -195,7 +195,10 @@ void NFKSessionFetcher::simulateDataCallbacksForTestBlockWithBodyData(NFKData bo
     {
       std::lock_guard lock(lock_);
       downloadedLength_ = responseLength;
-      if (!accumulate) downloadedData_ = std::make_shared<Bytes>(responseData ? *responseData : Bytes());
+      if (!accumulate) {
+        downloadedBuffer_ = std::make_shared<Bytes>(responseData ? *responseData : Bytes());
+        downloadedData_ = downloadedBuffer_;
+      }
     }
     if (accumulate && responseData) invokeOnCallbackQueueUnlessStopped([accumulate, responseData] { accumulate(responseData); });
     if (receivedProgress) {

@@ -584,6 +584,43 @@ TEST_F(FetcherTest, DownloadToAFileReplacesTheOldFileOnlyOnSuccess) {
   std::filesystem::remove_all(folder);
 }
 
+TEST_F(FetcherTest, BodiesTakenWhileChunksArriveStayIntact) {
+  constexpr std::size_t kLength = 200000;
+  server_->on("GET", "/chunks", respond::largeBody(kLength, 1000));
+  auto fetcher = NFKSessionFetcher::fetcherWithURLString(url("/chunks"));
+  std::vector<NFKData> snapshots;
+  std::vector<std::int64_t> totals;
+  fetcher->setReceivedProgressBlock([&](std::int64_t, std::int64_t total) {
+    totals.push_back(total);
+    snapshots.push_back(fetcher->downloadedData());
+  });
+  auto outcome = fetch(fetcher);
+  ASSERT_FALSE(outcome->error);
+  ASSERT_TRUE(outcome->data);
+  EXPECT_EQ(outcome->data->size(), kLength);
+  EXPECT_EQ(fetcher->downloadedLength(), static_cast<std::int64_t>(kLength));
+  ASSERT_FALSE(totals.empty());
+  EXPECT_EQ(totals.back(), static_cast<std::int64_t>(kLength));
+  // The first chunk is kept as the body, later ones go into a buffer of the fetcher's: every body
+  // a caller took is still the start of the response, never written into by the later chunks.
+  snapshots.push_back(outcome->data);
+  for (const auto& snapshot : snapshots) {
+    ASSERT_TRUE(snapshot);
+    for (std::size_t i = 0; i < snapshot->size(); ++i)
+      ASSERT_EQ((*snapshot)[i], testserver::patternByte(i)) << "byte " << i;
+  }
+}
+
+TEST_F(FetcherTest, EmptyBodyCompletesWithEmptyData) {
+  server_->on("GET", "/empty", respond::with(200, ""));
+  auto fetcher = NFKSessionFetcher::fetcherWithURLString(url("/empty"));
+  auto outcome = fetch(fetcher);
+  EXPECT_FALSE(outcome->error);
+  ASSERT_TRUE(outcome->data);
+  EXPECT_TRUE(outcome->data->empty());
+  EXPECT_EQ(fetcher->downloadedLength(), 0);
+}
+
 TEST_F(FetcherTest, AccumulateDataBlockTakesTheChunks) {
   server_->on("GET", "/chunks", respond::largeBody(200000, 1000));
   auto fetcher = NFKSessionFetcher::fetcherWithURLString(url("/chunks"));

@@ -1,11 +1,13 @@
 #include "platform/base/date.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -20,19 +22,25 @@ std::shared_ptr<Clock> defaultClock() {
   return std::make_shared<SystemClock>();
 }
 
-std::mutex& clockMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+// The process's clock. Date::now() reads `active` without a lock; a replaced clock stays alive
+// (in `installed`) so a reader that loaded it just before the swap never touches a freed one.
+// Clocks are replaced only by tests and the demo, so the list stays small.
+struct ClockSlot {
+  std::mutex mutex;
+  const std::shared_ptr<Clock> fallback = defaultClock();
+  std::shared_ptr<Clock> current = fallback;
+  std::vector<std::shared_ptr<Clock>> installed{fallback};
+  std::atomic<Clock*> active{current.get()};
+};
 
-std::shared_ptr<Clock>& clockSlot() {
-  static std::shared_ptr<Clock> clock = defaultClock();
-  return clock;
+ClockSlot& clockSlot() {
+  static ClockSlot slot;
+  return slot;
 }
 
 }  // namespace
 
-Date Date::now() { return currentClock()->now(); }
+Date Date::now() { return clockSlot().active.load(std::memory_order_acquire)->now(); }
 
 std::string Date::description() const {
   // Years 0001 to 9999 print; anything outside (or not a number) is clamped to that range, since
@@ -70,13 +78,18 @@ void ManualClock::advance(double seconds) {
 }
 
 std::shared_ptr<Clock> currentClock() {
-  std::lock_guard lock(clockMutex());
-  return clockSlot();
+  auto& slot = clockSlot();
+  std::lock_guard lock(slot.mutex);
+  return slot.current;
 }
 
 void setCurrentClock(std::shared_ptr<Clock> clock) {
-  std::lock_guard lock(clockMutex());
-  clockSlot() = clock ? std::move(clock) : defaultClock();
+  auto& slot = clockSlot();
+  std::lock_guard lock(slot.mutex);
+  slot.current = clock ? std::move(clock) : slot.fallback;
+  if (std::find(slot.installed.begin(), slot.installed.end(), slot.current) == slot.installed.end())
+    slot.installed.push_back(slot.current);
+  slot.active.store(slot.current.get(), std::memory_order_release);
 }
 
 }  // namespace platform

@@ -68,6 +68,12 @@ class UrlSessionDelegate {
     completion(UrlSessionResponseDisposition::Allow);
   }
   virtual void didReceiveData(const SessionPtr&, const TaskPtr&, const Bytes&) {}
+  // The same event with the chunk as the session holds it, so a delegate can keep it without a
+  // copy (the chunk never changes). The session calls this one; by default it calls didReceiveData.
+  virtual void didReceiveSharedData(const SessionPtr& session, const TaskPtr& task,
+                                    const std::shared_ptr<const Bytes>& chunk) {
+    didReceiveData(session, task, *chunk);
+  }
   // The session keeps no response cache: what the completion answers is not stored.
   virtual void willCacheResponse(const SessionPtr&, const TaskPtr&, const CachedUrlResponse& proposed,
                                  std::function<void(std::optional<CachedUrlResponse>)> completion) {

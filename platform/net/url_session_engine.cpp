@@ -1395,14 +1395,14 @@ void Engine::Impl::deliverDataEvent(const SessionPtr& session, TaskEvent& event,
   };
   const auto& runtime = event.runtime;
   if (gateOpen(*runtime, knownOpen)) {
-    if (auto delegate = session->delegate()) delegate->didReceiveData(session, event.task, *event.chunk);
+    if (auto delegate = session->delegate()) delegate->didReceiveSharedData(session, event.task, event.chunk);
     delivered();
     return;
   }
   runGated(
       runtime,
       [session, task = std::move(event.task), chunk = std::move(event.chunk), delivered] {
-        if (auto delegate = session->delegate()) delegate->didReceiveData(session, task, *chunk);
+        if (auto delegate = session->delegate()) delegate->didReceiveSharedData(session, task, chunk);
         delivered();
       },
       false, delivered);

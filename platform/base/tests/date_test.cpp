@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -32,6 +34,27 @@ TEST(DateTest, ManualClockDrivesNow) {
   clock->advance(2.5);
   EXPECT_EQ(Date::now().secondsSince1970(), 102.5);
   setCurrentClock(nullptr);
+  EXPECT_GT(Date::now().secondsSince1970(), 1.6e9);
+}
+
+TEST(DateTest, ReplacingTheClockIsSafeWhileOtherThreadsReadIt) {
+  std::atomic<bool> stop{false};
+  std::atomic<bool> sawOnlyKnownTimes{true};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      double seconds = Date::now().secondsSince1970();
+      // A replaced clock that was freed under the reader would read garbage (or fail under ASan).
+      if (!(seconds == 7 || seconds > 1.6e9)) sawOnlyKnownTimes = false;
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    // Only the process holds each clock once it is replaced.
+    setCurrentClock(std::make_shared<ManualClock>(Date::fromSecondsSince1970(7)));
+    setCurrentClock(nullptr);
+  }
+  stop = true;
+  reader.join();
+  EXPECT_TRUE(sawOnlyKnownTimes);
   EXPECT_GT(Date::now().secondsSince1970(), 1.6e9);
 }
 

@@ -193,6 +193,58 @@ class QueueDelegate : public UrlSessionDelegate {
   bool onQueue_ = true;
 };
 
+// Keeps every chunk as the session hands it over.
+class SharedChunkDelegate : public UrlSessionDelegate {
+ public:
+  void didReceiveData(const SessionPtr&, const TaskPtr&, const Bytes&) override {
+    std::lock_guard lock(mutex_);
+    ++copiedDeliveries_;
+  }
+  void didReceiveSharedData(const SessionPtr&, const TaskPtr&, const std::shared_ptr<const Bytes>& chunk) override {
+    std::lock_guard lock(mutex_);
+    chunks_.push_back(chunk);
+  }
+  void didCompleteWithError(const SessionPtr&, const TaskPtr&, const std::optional<Error>&) override {
+    std::lock_guard lock(mutex_);
+    complete_ = true;
+    done_.notify_all();
+  }
+  bool waitForCompletion() {
+    std::unique_lock lock(mutex_);
+    return done_.wait_for(lock, std::chrono::seconds(10), [this] { return complete_; });
+  }
+
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::vector<std::shared_ptr<const Bytes>> chunks_;
+  int copiedDeliveries_ = 0;
+  bool complete_ = false;
+};
+
+TEST(MainLoopSessionTest, SharedChunksAreDeliveredOnceAndStayIntact) {
+  constexpr std::size_t kLength = 200000;
+  auto server = LoopbackServer::http();
+  server->on("GET", "/chunks", respond::largeBody(kLength, 1000));
+  auto queue = DispatchQueue::makeSerial("shared-chunks");
+  auto delegate = std::make_shared<SharedChunkDelegate>();
+  auto session = UrlSession::make(UrlSessionConfiguration::ephemeralSessionConfiguration(), delegate, queue);
+  session->dataTaskWithRequest(UrlRequest(url(server->url("/chunks"))))->resume();
+  ASSERT_TRUE(delegate->waitForCompletion());
+  std::lock_guard lock(delegate->mutex_);
+  // The shared form replaces the copied one instead of adding to it.
+  EXPECT_EQ(delegate->copiedDeliveries_, 0);
+  EXPECT_GT(delegate->chunks_.size(), 1u);
+  // Chunks kept until the end still hold what arrived, in order.
+  std::size_t offset = 0;
+  for (const auto& chunk : delegate->chunks_) {
+    ASSERT_TRUE(chunk);
+    for (std::size_t i = 0; i < chunk->size(); ++i)
+      ASSERT_EQ((*chunk)[i], testserver::patternByte(offset + i)) << "byte " << offset + i;
+    offset += chunk->size();
+  }
+  EXPECT_EQ(offset, kLength);
+}
+
 TEST(MainLoopSessionTest, SessionsWithAnotherDelegateQueueRunWithoutTheMainLoop) {
   auto server = LoopbackServer::http();
   server->on("GET", "/hello", respond::with(200, "hello there"));
