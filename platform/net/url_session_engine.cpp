@@ -245,9 +245,6 @@ struct EventBatch {
   std::array<Event, kInline> first;
   std::size_t count = 0;
   std::vector<Event> more;
-  // The task whose gate this batch found open. It stays open from then on: only the response's own
-  // event closes a gate, and that event comes before the others of its task and forgets this.
-  const TaskRuntime* knownOpen = nullptr;
 
   template <class Item>
   void add(Item&& event) {
@@ -381,10 +378,8 @@ struct Engine::Impl {
   EventBatch& batchFor(const SessionPtr& session);
   // The bodies of the task events, on the delegate queue.
   void deliverResponseEvent(const SessionPtr& session, TaskEvent& event);
-  void deliverDataEvent(const SessionPtr& session, TaskEvent& event, const TaskRuntime*& knownOpen);
-  static void deliverCompleteEvent(const SessionPtr& session, TaskEvent& event, const TaskRuntime*& knownOpen);
-  // Whether the task's gate is open, from its flag unless this batch saw it open.
-  static bool gateOpen(TaskRuntime& runtime, const TaskRuntime*& knownOpen);
+  void deliverDataEvent(const SessionPtr& session, TaskEvent& event);
+  static void deliverCompleteEvent(const SessionPtr& session, TaskEvent& event);
 
   // Notes activity on `t` from inside a libcurl callback: the clock is read at the first callback
   // of a call; the later ones of the same call happen at that moment too.
@@ -689,12 +684,9 @@ void EventBatch::run(Event& event) {
   }
   auto& taskEvent = std::get<TaskEvent>(event);
   switch (taskEvent.kind) {
-    case TaskEvent::Kind::Response:
-      if (knownOpen == taskEvent.runtime.get()) knownOpen = nullptr;
-      engine->deliverResponseEvent(session, taskEvent);
-      return;
-    case TaskEvent::Kind::Data: engine->deliverDataEvent(session, taskEvent, knownOpen); return;
-    case TaskEvent::Kind::Complete: Engine::Impl::deliverCompleteEvent(session, taskEvent, knownOpen); return;
+    case TaskEvent::Kind::Response: engine->deliverResponseEvent(session, taskEvent); return;
+    case TaskEvent::Kind::Data: engine->deliverDataEvent(session, taskEvent); return;
+    case TaskEvent::Kind::Complete: Engine::Impl::deliverCompleteEvent(session, taskEvent); return;
   }
 }
 
@@ -1378,14 +1370,7 @@ void Engine::Impl::emitData(Transfer& t, std::shared_ptr<const Bytes> chunk) {
   emit(t.session, std::move(event));
 }
 
-bool Engine::Impl::gateOpen(TaskRuntime& runtime, const TaskRuntime*& knownOpen) {
-  if (knownOpen == &runtime) return true;
-  if (!runtime.gateIsOpen.load(std::memory_order_acquire)) return false;
-  knownOpen = &runtime;
-  return true;
-}
-
-void Engine::Impl::deliverDataEvent(const SessionPtr& session, TaskEvent& event, const TaskRuntime*& knownOpen) {
+void Engine::Impl::deliverDataEvent(const SessionPtr& session, TaskEvent& event) {
   auto size = static_cast<std::int64_t>(event.chunk->size());
   auto delivered = [this, task = event.task, runtime = event.runtime, size] {
     if (runtime->undeliveredBytes.fetch_sub(size) - size <= kDeliveryLowWater &&
@@ -1393,14 +1378,9 @@ void Engine::Impl::deliverDataEvent(const SessionPtr& session, TaskEvent& event,
       post([this, task] { unpause(task.get()); });
     }
   };
-  const auto& runtime = event.runtime;
-  if (gateOpen(*runtime, knownOpen)) {
-    if (auto delegate = session->delegate()) delegate->didReceiveSharedData(session, event.task, event.chunk);
-    delivered();
-    return;
-  }
+  // The event is not read again: its task and chunk move into the delivery.
   runGated(
-      runtime,
+      event.runtime,
       [session, task = std::move(event.task), chunk = std::move(event.chunk), delivered] {
         if (auto delegate = session->delegate()) delegate->didReceiveSharedData(session, task, chunk);
         delivered();
@@ -1894,18 +1874,9 @@ void deliverCompletion(const SessionPtr& session, const TaskPtr& task, const Tas
 
 }  // namespace
 
-void Engine::Impl::deliverCompleteEvent(const SessionPtr& session, TaskEvent& event, const TaskRuntime*& knownOpen) {
+void Engine::Impl::deliverCompleteEvent(const SessionPtr& session, TaskEvent& event) {
   const auto& runtime = event.runtime;  // the event lives until its batch is done
   const auto& task = event.task;
-  // An open gate stays open (see EventBatch::knownOpen), so one look serves both events.
-  if (gateOpen(*runtime, knownOpen)) {
-    if (event.proposed) {
-      if (auto delegate = session->delegate())
-        delegate->willCacheResponse(session, task, *event.proposed, [](std::optional<CachedUrlResponse>) {});
-    }
-    deliverCompletion(session, task, *runtime, event.error);
-    return;
-  }
   if (event.proposed) {
     // Gated like the data: a cancelled disposition drops it.
     runGated(
