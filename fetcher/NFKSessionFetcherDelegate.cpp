@@ -111,6 +111,9 @@ void NFKSessionFetcher::appendDownloadedDataUnsynchronized(const NFKData& chunk)
     downloadedData_ = chunk;
     downloadedBuffer_.reset();
   } else {
+    // A buffer a caller took (held beyond downloadedData_ and downloadedBuffer_) stays as it was
+    // taken: the body goes on in a new one. Copies are only handed out under this lock.
+    if (downloadedBuffer_ && downloadedBuffer_.use_count() > 2) downloadedBuffer_.reset();
     if (!downloadedBuffer_) {
       auto buffer = std::make_shared<Bytes>();
       buffer->reserve(downloadedData_->size() + chunk->size());

@@ -589,10 +589,12 @@ TEST_F(FetcherTest, BodiesTakenWhileChunksArriveStayIntact) {
   server_->on("GET", "/chunks", respond::largeBody(kLength, 1000));
   auto fetcher = NFKSessionFetcher::fetcherWithURLString(url("/chunks"));
   std::vector<NFKData> snapshots;
+  std::vector<std::size_t> sizesWhenTaken;
   std::vector<std::int64_t> totals;
   fetcher->setReceivedProgressBlock([&](std::int64_t, std::int64_t total) {
     totals.push_back(total);
     snapshots.push_back(fetcher->downloadedData());
+    sizesWhenTaken.push_back(snapshots.back() ? snapshots.back()->size() : 0);
   });
   auto outcome = fetch(fetcher);
   ASSERT_FALSE(outcome->error);
@@ -601,11 +603,12 @@ TEST_F(FetcherTest, BodiesTakenWhileChunksArriveStayIntact) {
   EXPECT_EQ(fetcher->downloadedLength(), static_cast<std::int64_t>(kLength));
   ASSERT_FALSE(totals.empty());
   EXPECT_EQ(totals.back(), static_cast<std::int64_t>(kLength));
-  // The first chunk is kept as the body, later ones go into a buffer of the fetcher's: every body
-  // a caller took is still the start of the response, never written into by the later chunks.
-  snapshots.push_back(outcome->data);
-  for (const auto& snapshot : snapshots) {
+  // Every body a caller took is the start of the response as long as it was then, never written
+  // into by the later chunks.
+  for (std::size_t k = 0; k < snapshots.size(); ++k) {
+    const auto& snapshot = snapshots[k];
     ASSERT_TRUE(snapshot);
+    ASSERT_EQ(snapshot->size(), sizesWhenTaken[k]) << "snapshot " << k;
     for (std::size_t i = 0; i < snapshot->size(); ++i)
       ASSERT_EQ((*snapshot)[i], testserver::patternByte(i)) << "byte " << i;
   }
