@@ -2,22 +2,21 @@
 // delegate events on the main queue, completion on the main queue) and through plain libcurl on
 // one reused easy handle, against the same server. Prints the ratio of time per request.
 //
-// The fetcher's caller waits in two ways:
-// - turning the main run loop without pause, as a busy main thread does (ratio "fetcher-get"); the
-//   caller and the server then each keep a CPU of their own;
-// - sleeping in the run loop until the response wakes it (ratio "fetcher-get-sleeping-wait-one-cpu"),
-//   as plain libcurl sleeps in its own poll on the calling thread. A main-queue session's transfers
-//   run on the main run loop, which sleeps in poll() on the connection. Both peers of this pair run
-//   with every thread of the process on one CPU: a request then costs the client's and the server's
-//   work and nothing else. Let free, each wake-up may land on another idle CPU, and on a virtual
-//   machine whose virtual CPUs share fewer cores such a wake-up costs the hypervisor's scheduling,
-//   which dwarfs and scatters what either client does; that figure is printed as a note only.
-//   The two peers of this pair take turns every few requests within one run, each over its own
-//   connection, so that a change in the machine's speed during the run falls on both alike.
+// Plain libcurl's caller sleeps in poll() until its response arrives; the fetcher's caller sleeps
+// in the main run loop, which sleeps in poll() on the connection (a main-queue session's transfers
+// run on the main run loop). The pair runs in three setups:
+// - "fetcher-get": as the process is placed by the system;
+// - "fetcher-get-one-cpu": every thread of the process on one CPU, so a request costs the client's
+//   and the server's work and no wake-up on another CPU, which on a virtual machine costs the
+//   hypervisor's scheduling and scatters the figures;
+// - a busy caller that turns the run loop without pause, printed as a note only: it keeps a CPU
+//   busy that the server would otherwise use, so on a machine with fewer cores than virtual CPUs it
+//   measures the machine more than the client.
 //
-// On a loaded machine one run of each says little, so the program runs several rounds; each round
-// runs every pair (the peer first in even rounds, last in odd ones), 2 000 requests each, and each
-// printed ratio is the median of the per-round ratios.
+// In each setup the two peers take turns every few requests within one run, each over its own
+// connection, so that a change in the machine's speed during the run falls on both alike. On a
+// loaded machine one run says little, so the program runs several rounds of every setup, and each
+// printed figure is the median of the per-round ratios.
 #include <benchmark/benchmark.h>
 #include <boost/container/flat_map.hpp>
 #include <curl/curl.h>
@@ -30,7 +29,9 @@
 #include <utility>
 #include <vector>
 #include <memory>
+#include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "bench/ratio_reporter.h"
@@ -199,38 +200,38 @@ class CurlClient {
   curl_slist* headers_;
 };
 
-void FetcherGet(benchmark::State& state, bool spin) {
-  FetcherClient client;
-  client.get(spin);  // opens the connection
-  for (auto _ : state) {
-    if (!client.get(spin)) state.SkipWithError("fetch failed");
-  }
+// How the fetcher's caller waits, and where the process runs, in one pair of peers.
+struct PairSetup {
+  const char* name;   // the benchmark's name within a round
+  const char* ratio;  // the printed ratio's name
+  bool spin;          // the caller turns the run loop without pause instead of sleeping in it
+  bool oneCpu;        // every thread of the process on one CPU
+};
+
+constexpr PairSetup kPairs[] = {
+    {"Pair/sleep", "fetcher-get", false, false},
+    {"Pair/sleep/oneCpu", "fetcher-get-one-cpu", false, true},
+    {"Pair/spin", "fetcher-get-busy-caller", true, false},
+};
+
+// The per-round ratios of each pair, by the pair's index in kPairs.
+std::vector<double>& pairRatios(std::size_t pair) {
+  static std::vector<double> ratios[std::size(kPairs)];
+  return ratios[pair];
 }
 
-void CurlGet(benchmark::State& state) {
-  CurlClient client;
-  client.get();  // opens the connection
-  for (auto _ : state) {
-    if (!client.get()) state.SkipWithError("curl failed");
-  }
-}
-
-// The per-round ratios of the pinned pair, in the order the rounds ran.
-std::vector<double>& oneCpuRatios() {
-  static std::vector<double> ratios;
-  return ratios;
-}
-
-// The fetcher with a sleeping caller and plain libcurl, every thread of the process on one CPU,
-// taking turns every kTurn requests until each has sent kRequests (the first turn of each pair of
-// turns alternates between them). Reports each peer's time per request and their ratio.
-void SleepingPairOnOneCpu(benchmark::State& state) {
+// The fetcher and plain libcurl taking turns every kTurn requests until each has sent kRequests
+// (the first turn of each pair of turns alternates between them). Reports each peer's time per
+// request and their ratio.
+void PairInTurns(benchmark::State& state, std::size_t pair) {
   constexpr int kTurn = 50;
   using Clock = std::chrono::steady_clock;
-  ProcessOnOneCpu pinned;
+  const PairSetup& setup = kPairs[pair];
+  std::optional<ProcessOnOneCpu> pinned;
+  if (setup.oneCpu) pinned.emplace();
   FetcherClient fetcher;
   CurlClient curl;
-  if (!fetcher.get(false) || !curl.get()) {  // opens the connections
+  if (!fetcher.get(setup.spin) || !curl.get()) {  // opens the connections
     state.SkipWithError("first request failed");
     return;
   }
@@ -239,7 +240,7 @@ void SleepingPairOnOneCpu(benchmark::State& state) {
     bool ok = true;
     auto turn = [&](bool isOurs) {
       const auto start = Clock::now();
-      for (int i = 0; i < kTurn; ++i) ok = (isOurs ? fetcher.get(false) : curl.get()) && ok;
+      for (int i = 0; i < kTurn; ++i) ok = (isOurs ? fetcher.get(setup.spin) : curl.get()) && ok;
       (isOurs ? ours : peer) += Clock::now() - start;
     };
     for (int sent = 0; sent < kRequests; sent += kTurn) {
@@ -256,49 +257,19 @@ void SleepingPairOnOneCpu(benchmark::State& state) {
     state.counters["fetcher_us"] = oursMicros;
     state.counters["curl_us"] = peerMicros;
     state.counters["ratio"] = oursMicros / peerMicros;
-    oneCpuRatios().push_back(oursMicros / peerMicros);
+    pairRatios(pair).push_back(oursMicros / peerMicros);
   }
-}
-
-std::string roundName(int round, const char* what) { return "round" + std::to_string(round) + "/" + what; }
-
-// The name a run reports: the registered name with its fixed iteration count.
-std::string runName(int round, const char* what) {
-  return roundName(round, what) + "/iterations:" + std::to_string(kRequests);
-}
-
-using BenchmarkFunction = void (*)(benchmark::State&);
-
-void fetcherSpin(benchmark::State& s) { FetcherGet(s, true); }
-void fetcherSleep(benchmark::State& s) { FetcherGet(s, false); }
-
-// One group of a round: our variants and the peer they are compared with, the peer first in even
-// rounds and last in odd ones.
-void registerGroup(int round, std::vector<std::pair<const char*, BenchmarkFunction>> ours,
-                   std::pair<const char*, BenchmarkFunction> peer) {
-  auto add = [round](const std::pair<const char*, BenchmarkFunction>& entry) {
-    benchmark::RegisterBenchmark(roundName(round, entry.first).c_str(), entry.second)
-        ->Iterations(kRequests)
-        ->Unit(benchmark::kMicrosecond);
-  };
-  if (round % 2 == 0) add(peer);
-  for (const auto& entry : ours) add(entry);
-  if (round % 2 == 1) add(peer);
 }
 
 void registerRounds() {
   for (int round = 0; round < kRounds; ++round) {
-    registerGroup(round, {{"FetcherGet/spin", fetcherSpin}, {"FetcherGet/sleep", fetcherSleep}}, {"CurlGet", CurlGet});
-    benchmark::RegisterBenchmark(roundName(round, "SleepingPair/oneCpu").c_str(), SleepingPairOnOneCpu)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+    for (std::size_t pair = 0; pair < std::size(kPairs); ++pair) {
+      const std::string name = "round" + std::to_string(round) + "/" + kPairs[pair].name;
+      benchmark::RegisterBenchmark(name.c_str(), [pair](benchmark::State& state) { PairInTurns(state, pair); })
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+    }
   }
-}
-
-std::vector<std::pair<std::string, std::string>> roundPairs(const char* ours, const char* peer) {
-  std::vector<std::pair<std::string, std::string>> pairs;
-  for (int round = 0; round < kRounds; ++round) pairs.emplace_back(runName(round, ours), runName(round, peer));
-  return pairs;
 }
 
 }  // namespace
@@ -307,12 +278,12 @@ int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   benchmark::Initialize(&argc, argv);
   registerRounds();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printMedianRatio("fetcher-get", roundPairs("FetcherGet/spin", "CurlGet"));
-  if (!oneCpuRatios().empty())
-    std::printf("ratio: fetcher-get-sleeping-wait-one-cpu %.3f\n", RatioReporter::median(oneCpuRatios()));
-  if (const double free = reporter.medianRatio(roundPairs("FetcherGet/sleep", "CurlGet")); free > 0)
-    std::printf("note: fetcher-get-sleeping-wait on any CPU (scheduling-bound, not a target) %.3f\n", free);
+  benchmark::RunSpecifiedBenchmarks();
+  for (std::size_t pair = 0; pair < std::size(kPairs); ++pair) {
+    if (pairRatios(pair).empty()) continue;
+    const bool target = !kPairs[pair].spin;
+    std::printf("%s: %s%s %.3f\n", target ? "ratio" : "note", kPairs[pair].ratio,
+                target ? "" : " (bound by the machine's cores, not a target)", RatioReporter::median(pairRatios(pair)));
+  }
   return 0;
 }
