@@ -1159,18 +1159,27 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   if (!hasCookies && !hasRange) {
     // Nothing replaces a field: the lines are the request's fields, then the additional fields it
     // lacks (the first spelling of a name), then the Expect suppression; no merged copy is needed.
-    for (const auto& field : requestHeaders.fields())
+    // The same pass notes whether either set names Expect or Accept-Encoding.
+    bool hasExpect = false;
+    hasAcceptEncoding = false;
+    auto note = [&](std::string_view name) {
+      hasExpect = hasExpect || equalsIgnoringCase(name, "Expect");
+      hasAcceptEncoding = hasAcceptEncoding || equalsIgnoringCase(name, "Accept-Encoding");
+    };
+    for (const auto& field : requestHeaders.fields()) {
+      note(field.name);
       field.forEachValue([&](const std::string& value) { appendLine(field.name, value); });
+    }
     const auto& extra = additional.fields();
     for (std::size_t i = 0; i < extra.size(); ++i) {
       const std::string& name = extra[i].name;
+      note(name);
       bool earlier = requestHeaders.contains(name) ||
                      std::any_of(extra.begin(), extra.begin() + static_cast<std::ptrdiff_t>(i),
                                  [&](const auto& other) { return equalsIgnoringCase(other.name, name); });
       if (!earlier) appendLine(name, *additional.value(name));
     }
-    if (!requestHeaders.contains("Expect") && !additional.contains("Expect")) suppressExpect();
-    hasAcceptEncoding = requestHeaders.contains("Accept-Encoding") || additional.contains("Accept-Encoding");
+    if (!hasExpect) suppressExpect();
   } else {
     HttpHeaderFields headers = requestHeaders;
     for (const auto& [name, value] : additional.all())
