@@ -1990,7 +1990,7 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::option
     // handles before it is freed.
     if (t.handleNeedsReset) resetHandle(t.easy, t.easyOptions);
     if (idleHandles.size() < 16) {
-      idleHandles.push_back(PooledHandle{t.easy, std::move(t.easyOptions)});
+      idleHandles.emplace_back(t.easy, std::move(t.easyOptions));  // made in place: one move of the options
     } else {
       curl_easy_cleanup(t.easy);
       t.easyOptions.forget();
