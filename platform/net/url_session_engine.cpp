@@ -162,6 +162,9 @@ struct Transfer {
   std::shared_ptr<const UrlRequest> request;  // the task's current request, shared with it
   std::string url;
   UrlParts parts;
+  // Whether `parts` were read from `url`: a slot that is given the same URL again (the next attempt
+  // or the next task it serves) does not read them again.
+  bool partsMatchUrl = false;
   double idleTimeout = 60;
   // Set when an attempt begins and on each sign of life; read only while the transfer is in the
   // multi handle.
@@ -218,6 +221,54 @@ struct Transfer {
     return std::static_pointer_cast<UrlSessionDownloadTask>(task);
   }
   std::filesystem::path downloadPath() const { return downloadDirectory() / downloadFileName; }
+
+  // Empties the slot for the next task: lets go of all that this one held and gives every field
+  // its first value, except the texts, which keep their storage, and the URL with the parts read
+  // from it (see partsMatchUrl). The handle has gone back to the engine before.
+  void reset() {
+    session.reset();
+    task.reset();
+    runtime.reset();
+    easy = nullptr;
+    easyOptions.forget();
+    inMulti = false;
+    suspended = false;
+    handleNeedsReset = true;
+    request.reset();
+    idleTimeout = 60;
+    lastActivity = {};
+    activityCall = 0;
+    bodyData.reset();
+    bodyStream.reset();
+    requestStreamUsed = false;
+    bodyLength = -1;
+    bodyRead = 0;
+    uploadReported = 0;
+    status = 0;
+    httpVersion.clear();
+    responseHeaders = {};
+    inHeaders = false;
+    interception = Interception::None;
+    interceptedBody = Bytes();  // up to a megabyte: not kept
+    response.reset();
+    responseDelivered = false;
+    received = 0;
+    expected = kURLResponseUnknownLength;
+    cacheable = false;
+    cacheChunk.reset();
+    cacheCopy = Bytes();
+    fd = -1;
+    downloadFileName.clear();
+    downloadOffset = 0;
+    written = 0;
+    acceptsRanges = false;
+    redirects = 0;
+    authFailures = 0;
+    challengeMethod.clear();
+    credential.reset();
+    cookieAsk = 0;
+    callbackError.reset();
+  }
 };
 
 // The events every response brings (its response, its data, its completion), held as data rather
@@ -360,7 +411,7 @@ struct Engine::Impl {
   // The rest of a step, after its work.
   void endStep();
   void socketAction(curl_socket_t socket, int mask);
-  void armStepTimer(SteadyClock::duration idleWait);
+  void armStepTimer(SteadyClock::time_point now, SteadyClock::duration idleWait);
   static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*);
   static int onTimer(CURLM*, long milliseconds, void* user);
 
@@ -371,7 +422,8 @@ struct Engine::Impl {
   void run();
   bool runCommands();
   void readCompletions();
-  SteadyClock::duration checkIdle();
+  // Fails the transfers idle for too long at `now`; returns how long until the next may be.
+  SteadyClock::duration checkIdle(SteadyClock::time_point now);
   bool flush();
   void emit(const SessionPtr& session, std::function<void()> event) { batchFor(session).add(std::move(event)); }
   void emit(const SessionPtr& session, TaskEvent&& event) { batchFor(session).add(std::move(event)); }
@@ -489,16 +541,18 @@ void Engine::Impl::endStep() {
       for (auto [socket, mask] : now) socketAction(socket, mask);
       continue;
     }
-    if (curlDeadline && *curlDeadline <= SteadyClock::now()) {
+    // One clock read serves the deadline, the idle checks and the timer of this round.
+    const auto now = SteadyClock::now();
+    if (curlDeadline && *curlDeadline <= now) {
       curlDeadline.reset();
       socketAction(CURL_SOCKET_TIMEOUT, 0);
       continue;
     }
-    auto idleWait = checkIdle();
+    auto idleWait = checkIdle(now);
     readCompletions();
     if (!deferred.empty() || !pendingSockets.empty()) continue;
     flush();
-    armStepTimer(idleWait);
+    armStepTimer(now, idleWait);
     break;
   }
   inStep = false;
@@ -511,19 +565,19 @@ void Engine::Impl::socketAction(curl_socket_t socket, int mask) {
   readCompletions();
 }
 
-// Arms the step timer for libcurl's deadline or the next idle check, whichever comes first. A timer
-// already set to fire earlier is kept: firing early only runs a step that finds nothing due, while
-// making a new timer for each request would cost more.
-void Engine::Impl::armStepTimer(SteadyClock::duration idleWait) {
+// Arms the step timer for libcurl's deadline or the next idle check (`idleWait` after `now`),
+// whichever comes first. A timer already set to fire earlier is kept: firing early only runs a step
+// that finds nothing due, while making a new timer for each request would cost more.
+void Engine::Impl::armStepTimer(SteadyClock::time_point now, SteadyClock::duration idleWait) {
   std::optional<SteadyClock::time_point> at = curlDeadline;
   if (!transfers.empty()) {
-    auto idleAt = SteadyClock::now() + idleWait;
+    auto idleAt = now + idleWait;
     if (!at || idleAt < *at) at = idleAt;
   }
   if (!at) return;
   if (stepTimer && stepTimer->isValid() && stepTimerAt <= *at) return;
   if (stepTimer) stepTimer->invalidate();
-  double seconds = std::chrono::duration<double>(*at - SteadyClock::now()).count();
+  double seconds = std::chrono::duration<double>(*at - now).count();
   stepTimer = Timer::make(std::max(0.0, seconds), false, [this](Timer& fired) {
     // A one-shot timer stays valid until its block returns: forget it first, so that the step arms
     // a new one.
@@ -571,6 +625,10 @@ int Engine::Impl::onTimer(CURLM*, long milliseconds, void* user) {
   auto* impl = static_cast<Impl*>(user);
   if (milliseconds < 0) {
     impl->curlDeadline.reset();
+  } else if (milliseconds == 0) {
+    // Due at once (libcurl asks so for each transfer it is given): the clock's epoch, long past,
+    // needs no clock read.
+    impl->curlDeadline = SteadyClock::time_point{};
   } else {
     impl->curlDeadline = SteadyClock::now() + std::chrono::milliseconds(milliseconds);
   }
@@ -587,7 +645,7 @@ void Engine::Impl::run() {
     ++curlCall;
     curl_multi_perform(multi, &running);
     readCompletions();
-    auto idleWait = checkIdle();
+    auto idleWait = checkIdle(SteadyClock::now());
     busy = flush() || busy;
     // Right after work the next command or response usually follows within microseconds; waiting
     // for it awake saves waking a sleeping thread, which can cost tens of microseconds when its CPU
@@ -700,8 +758,7 @@ void Engine::Impl::readCompletions() {
   }
 }
 
-SteadyClock::duration Engine::Impl::checkIdle() {
-  auto now = SteadyClock::now();
+SteadyClock::duration Engine::Impl::checkIdle(SteadyClock::time_point now) {
   SteadyClock::duration next = std::chrono::seconds(1);
   std::vector<Transfer*> expired;
   for (auto& [key, t] : transfers) {
@@ -814,18 +871,20 @@ void Engine::Impl::start(const SessionPtr& session, const TaskPtr& task) {
   t.engine = this;
   t.session = session;
   t.task = task;
-  t.runtime = runtime;
+  t.runtime = std::move(runtime);
   auto request = SessionAccess::currentRequest(*task);
   if (!request || !request->url()) {
+    t.url.clear();  // the slot may hold its last task's
+    t.partsMatchUrl = false;
     fail(t, makeURLError(url_error::kBadURL, ""));
     return;
   }
   t.request = std::move(request);
-  if (runtime->resume) {
-    t.downloadFileName = runtime->resume->fileName;
+  if (const auto& resume = t.runtime->resume) {
+    t.downloadFileName = resume->fileName;
     std::error_code ec;
     auto size = std::filesystem::file_size(t.downloadPath(), ec);
-    t.downloadOffset = ec ? 0 : std::min<std::int64_t>(static_cast<std::int64_t>(size), runtime->resume->offset);
+    t.downloadOffset = ec ? 0 : std::min<std::int64_t>(static_cast<std::int64_t>(size), resume->offset);
   }
   beginAttempt(t);
 }
@@ -851,13 +910,18 @@ void Engine::Impl::beginAttempt(Transfer& t) {
   t.bodyStream.reset();
   t.bodyLength = -1;
 
-  t.url = t.request->url()->absoluteString();
-  auto parts = parseUrlParts(*t.request->url());
-  if (!parts) {
-    fail(t, makeURLError(url_error::kBadURL, t.url));
-    return;
+  const Url& url = *t.request->url();
+  if (!t.partsMatchUrl || t.url != url.absoluteString()) {
+    t.url = url.absoluteString();
+    auto parts = parseUrlParts(url);
+    if (!parts) {
+      t.partsMatchUrl = false;
+      fail(t, makeURLError(url_error::kBadURL, t.url));
+      return;
+    }
+    t.parts = std::move(*parts);
+    t.partsMatchUrl = true;
   }
-  t.parts = std::move(*parts);
   std::string_view scheme = t.parts.scheme;
   bool http = scheme == "http" || scheme == "https";
   bool file = scheme == "file" && (t.parts.host.empty() || t.parts.host == "localhost");
@@ -868,7 +932,7 @@ void Engine::Impl::beginAttempt(Transfer& t) {
   double requestTimeout = t.request->timeoutInterval();
   t.idleTimeout = requestTimeout > 0 ? requestTimeout : t.session->configuration().timeoutIntervalForRequest();
   if (t.idleTimeout <= 0) t.idleTimeout = UrlRequest::kDefaultTimeoutInterval;
-  t.lastActivity = SteadyClock::now();
+  // lastActivity is set when the handle goes into the multi handle (configure), the only time it is read.
 
   // Where the body comes from.
   const BodySource& source = t.runtime->body;
@@ -1095,18 +1159,27 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   if (!hasCookies && !hasRange) {
     // Nothing replaces a field: the lines are the request's fields, then the additional fields it
     // lacks (the first spelling of a name), then the Expect suppression; no merged copy is needed.
-    for (const auto& field : requestHeaders.fields())
+    // The same pass notes whether either set names Expect or Accept-Encoding.
+    bool hasExpect = false;
+    hasAcceptEncoding = false;
+    auto note = [&](std::string_view name) {
+      hasExpect = hasExpect || equalsIgnoringCase(name, "Expect");
+      hasAcceptEncoding = hasAcceptEncoding || equalsIgnoringCase(name, "Accept-Encoding");
+    };
+    for (const auto& field : requestHeaders.fields()) {
+      note(field.name);
       field.forEachValue([&](const std::string& value) { appendLine(field.name, value); });
+    }
     const auto& extra = additional.fields();
     for (std::size_t i = 0; i < extra.size(); ++i) {
       const std::string& name = extra[i].name;
+      note(name);
       bool earlier = requestHeaders.contains(name) ||
                      std::any_of(extra.begin(), extra.begin() + static_cast<std::ptrdiff_t>(i),
                                  [&](const auto& other) { return equalsIgnoringCase(other.name, name); });
       if (!earlier) appendLine(name, *additional.value(name));
     }
-    if (!requestHeaders.contains("Expect") && !additional.contains("Expect")) suppressExpect();
-    hasAcceptEncoding = requestHeaders.contains("Accept-Encoding") || additional.contains("Accept-Encoding");
+    if (!hasExpect) suppressExpect();
   } else {
     HttpHeaderFields headers = requestHeaders;
     for (const auto& [name, value] : additional.all())
@@ -1917,7 +1990,7 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::option
     // handles before it is freed.
     if (t.handleNeedsReset) resetHandle(t.easy, t.easyOptions);
     if (idleHandles.size() < 16) {
-      idleHandles.push_back(PooledHandle{t.easy, std::move(t.easyOptions)});
+      idleHandles.emplace_back(t.easy, std::move(t.easyOptions));  // made in place: one move of the options
     } else {
       curl_easy_cleanup(t.easy);
       t.easyOptions.forget();
@@ -1926,12 +1999,8 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::option
   }
   auto node = transfers.extract(key);
   if (!spareTransfer) {
-    // Empties t (it lets go of its session and task) and keeps it for the next transfer, with the
-    // storage of its URL text.
-    std::string url = std::move(t.url);
-    *node.mapped() = Transfer{};
-    url.clear();
-    node.mapped()->url = std::move(url);
+    // Empties t (it lets go of its session and task) in place and keeps it for the next transfer.
+    t.reset();
     spareTransfer = std::move(node);
   }
   // Otherwise the node goes here, and t with it.

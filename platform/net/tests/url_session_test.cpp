@@ -587,6 +587,57 @@ TEST_P(UrlSessionTest, ConsecutiveTransfersSendOnlyTheirOwnMethodBodyAndCredenti
   }
 }
 
+// Transfers one after another reuse one transfer slot: each must reach its own URL's host and port,
+// be challenged for that origin, and be refused for its own scheme, whatever URL came before (the
+// same one, another server's, a redirect's target).
+TEST_P(UrlSessionTest, ConsecutiveTransfersEachUseTheOriginOfTheirOwnUrl) {
+  auto a = LoopbackServer::http();
+  auto b = LoopbackServer::http();
+  for (auto* server : {a.get(), b.get()})
+    server->on("GET", "/private", respond::basicAuth("ann", "pw", "notes", respond::echo()));
+  a->on("GET", "/moved", respond::redirect(302, b->url("/private")));
+  struct Case {
+    std::string url;
+    LoopbackServer* server;  // where the request ends; null when it is refused
+  };
+  const std::vector<Case> cases = {
+      {a->url("/private"), a.get()}, {a->url("/private"), a.get()}, {b->url("/private"), b.get()},
+      {a->url("/private"), a.get()}, {a->url("/moved"), b.get()},   {a->url("/private"), a.get()},
+      {"ftp://127.0.0.1/private", nullptr}, {a->url("/private"), a.get()},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(std::to_string(i) + " " + c.url);
+    auto recorder = std::make_shared<Recorder>();
+    recorder->onChallenge = [](auto&, ChallengeCompletion completion) {
+      completion(UrlSessionAuthChallengeDisposition::UseCredential, UrlCredential::withUser("ann", "pw"));
+    };
+    auto session = makeSession(recorder);
+    const std::size_t beforeA = a->requests().size(), beforeB = b->requests().size();
+    session->dataTaskWithRequest(UrlRequest(url(c.url)))->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+    if (!c.server) {
+      ASSERT_TRUE(recorder->error);
+      EXPECT_EQ(recorder->error->code(), url_error::kUnsupportedURL);
+      EXPECT_EQ(a->requests().size(), beforeA);
+      EXPECT_EQ(b->requests().size(), beforeB);
+      continue;
+    }
+    EXPECT_FALSE(recorder->error);
+    EXPECT_EQ(recorder->status(), 200);
+    ASSERT_EQ(recorder->challenges.size(), 1u);
+    EXPECT_EQ(recorder->challenges[0].protectionSpace().host(), "127.0.0.1");
+    EXPECT_EQ(recorder->challenges[0].protectionSpace().port(), c.server->port());
+    // Only the expected server saw the answered request (a redirect's first hop goes to a).
+    const LoopbackServer* other = c.server == a.get() ? b.get() : a.get();
+    auto lastSeen = c.server->requests().back();
+    EXPECT_EQ(lastSeen.path, "/private");
+    EXPECT_TRUE(lastSeen.hasHeader("Authorization"));
+    bool redirected = c.url.ends_with("/moved");
+    EXPECT_EQ(other->requests().size(), (other == a.get() ? beforeA : beforeB) + (redirected ? 1 : 0));
+  }
+}
+
 // A pooled handle keeps the options of its last transfer: each session's own time limit for a
 // whole transfer must apply to the next one on it, shorter or longer than the last.
 TEST_P(UrlSessionTest, ConsecutiveSessionsEachApplyTheirOwnResourceTimeout) {
