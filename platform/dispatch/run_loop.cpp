@@ -462,6 +462,10 @@ bool RunLoop::performSources(const ModeItems& items) {
 
 bool RunLoop::containsSourceOf(const ModeItems& items, const RunLoopSource& source) const {
   std::lock_guard lock(mutex_);
+  return containsSourceLocked(items, source);
+}
+
+bool RunLoop::containsSourceLocked(const ModeItems& items, const RunLoopSource& source) const {
   return std::any_of(items.sources.begin(), items.sources.end(),
                      [&source](const std::shared_ptr<RunLoopSource>& entry) { return entry.get() == &source; });
 }
@@ -521,6 +525,13 @@ std::optional<std::string> RunLoop::currentMode() const {
   std::lock_guard lock(mutex_);
   if (runningModes_.empty()) return std::nullopt;
   return *runningModes_.back();
+}
+
+bool RunLoop::isRunningWithSource(const RunLoopSource& source) const {
+  std::lock_guard lock(mutex_);
+  if (runningModes_.empty()) return false;
+  auto found = modes_.find(*runningModes_.back());
+  return found != modes_.end() && containsSourceLocked(found->second, source);
 }
 
 // --- Modes and items

@@ -86,6 +86,9 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   void wakeUp();
   // The mode of the innermost run, or nullopt when the loop is not running.
   std::optional<std::string> currentMode() const;
+  // Whether the loop is running in a mode that `source` is in, so that a signal of it would be
+  // served by this run. Copies no mode name.
+  bool isRunningWithSource(const RunLoopSource& source) const;
 
   // --- Modes, sources, timers and blocks, from any thread.
 
@@ -187,6 +190,7 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   bool performSources(const ModeItems& items);
   // Whether `source` is still among the sources of `items` (takes mutex_).
   bool containsSourceOf(const ModeItems& items, const RunLoopSource& source) const;
+  bool containsSourceLocked(const ModeItems& items, const RunLoopSource& source) const;
 
   // Every mode the items of `mode` go to: the common modes for kRunLoopCommonModes.
   std::vector<std::string> targetModesLocked(std::string_view mode) const;
