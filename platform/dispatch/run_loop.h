@@ -235,8 +235,12 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   FdSourceId nextFdSourceId_ = 1;
   std::uint64_t nextBlockSequence_ = 0;
   // The modes of the runs in progress, innermost last; each names the `mode` argument of a run()
-  // still on the stack.
-  std::vector<const std::string*> runningModes_;
+  // still on the stack, and that mode's items.
+  struct RunningMode {
+    const std::string* name;
+    const ModeItems* items;
+  };
+  std::vector<RunningMode> runningModes_;
 };
 
 }  // namespace platform
