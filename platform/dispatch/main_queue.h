@@ -29,8 +29,8 @@ class MainQueue final : public DispatchQueue {
   // Runs `block` at once when the queue would run it next anyway: on the main thread, with no block
   // queued and none of the queue's blocks running (a block that turns the loop again is not
   // interleaved with), while the main loop runs in a mode that serves the queue. It then runs as a
-  // queued block does, marked as on this queue. Otherwise it is queued like async(). Saves a caller
-  // that is itself called from the main loop the queue's hop through the loop.
+  // queued block does, marked as on this queue; otherwise it is queued like async(). A caller on the
+  // main loop so saves the queue's storage of the block and the loop's turn to reach it.
   template <class Block>
   void runNowOrAsync(Block&& block) {
     if (!wouldRunNext()) {

@@ -86,8 +86,8 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   void wakeUp();
   // The mode of the innermost run, or nullopt when the loop is not running.
   std::optional<std::string> currentMode() const;
-  // Whether the loop is running in a mode that `source` is in, so that a signal of it would be
-  // served by this run. Copies no mode name.
+  // Whether the innermost run is in a mode that `source` is in, so that a signal of it would be
+  // served by that run. Copies no mode name.
   bool isRunningWithSource(const RunLoopSource& source) const;
 
   // --- Modes, sources, timers and blocks, from any thread.
