@@ -67,7 +67,7 @@ void MainQueue::drain() {
     if (more) source_->signal();
     // Linked to the thread's frames: a nested turn of the loop still runs inside whatever queue the
     // main thread holds.
-    ScopedQueueFrame frame(this, currentQueueFrame());
+    RunningBlock running(*this);
     block();
   }
 }
@@ -101,6 +101,16 @@ void MainQueue::sync(const std::function<void()>& block) {
   std::unique_lock lock(completion.mutex);
   completion.done.wait(lock, [&] { return completion.finished; });
   if (completion.error) std::rethrow_exception(completion.error);
+}
+
+bool MainQueue::wouldRunNext() const {
+  // The thread first: running_ is the main thread's.
+  if (!cachedIsMainThread() || running_ > 0) return false;
+  {
+    std::lock_guard lock(mutex_);
+    if (head_ != blocks_.size()) return false;
+  }
+  return RunLoop::main()->isRunningWithSource(*source_);
 }
 
 bool MainQueue::isCurrent() const { return cachedIsMainThread(); }

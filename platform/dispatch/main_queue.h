@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/queue_frame.h"
 
 namespace platform {
 
@@ -25,13 +26,46 @@ class MainQueue final : public DispatchQueue {
   void barrierAsync(std::function<void()> block) override { async(std::move(block)); }
   bool isCurrent() const override;
 
+  // Runs `block` at once when the queue would run it next anyway: on the main thread, with no block
+  // queued and none of the queue's blocks running (a block that turns the loop again is not
+  // interleaved with), while the main loop runs in a mode that serves the queue. It then runs as a
+  // queued block does, marked as on this queue; otherwise it is queued like async(). A caller on the
+  // main loop so saves the queue's storage of the block and the loop's turn to reach it.
+  template <class Block>
+  void runNowOrAsync(Block&& block) {
+    if (!wouldRunNext()) {
+      async(std::function<void()>(std::forward<Block>(block)));
+      return;
+    }
+    RunningBlock running(*this);
+    block();
+  }
+
  private:
+  // Marks a block of the queue as running on the calling (main) thread while alive.
+  class RunningBlock {
+   public:
+    explicit RunningBlock(MainQueue& queue) : queue_(queue), frame_(&queue, currentQueueFrame()) { ++queue_.running_; }
+    ~RunningBlock() { --queue_.running_; }
+    RunningBlock(const RunningBlock&) = delete;
+    RunningBlock& operator=(const RunningBlock&) = delete;
+
+   private:
+    MainQueue& queue_;
+    ScopedQueueFrame frame_;
+  };
+
+  // Whether a block queued now would be the next to run and could run at once (see runNowOrAsync).
+  bool wouldRunNext() const;
+
   // Runs the blocks queued before this turn; later ones wait for the next turn, so a block that
   // queues another cannot keep the loop from its timers and sources.
   void drain();
 
   std::shared_ptr<RunLoopSource> source_;
-  std::mutex mutex_;
+  // How many of the queue's blocks are running (nested turns of the loop run more). Main thread only.
+  int running_ = 0;
+  mutable std::mutex mutex_;
   // The queued blocks from blocks_[head_] on. A vector that is emptied in place keeps its storage,
   // so queueing allocates nothing once it has grown (a deque takes and frees a chunk as it moves).
   std::vector<std::function<void()>> blocks_;

@@ -67,9 +67,10 @@ namespace {
 // Pops the innermost running mode when a run ends, also when a handler throws through it. The
 // outer run, if any, then looks at its sources again: the inner one may have cleared the flag. (A
 // later run looks at them when it starts unless the last pass looked at the same mode's sources.)
+template <class RunningModes>
 class RunningModeScope {
  public:
-  RunningModeScope(std::unique_lock<std::mutex>& lock, std::vector<const std::string*>& modes,
+  RunningModeScope(std::unique_lock<std::mutex>& lock, RunningModes& modes,
                    std::atomic<bool>& sourcesSignalled)
       : lock_(lock), modes_(modes), sourcesSignalled_(sourcesSignalled) {}
   ~RunningModeScope() {
@@ -80,7 +81,7 @@ class RunningModeScope {
 
  private:
   std::unique_lock<std::mutex>& lock_;
-  std::vector<const std::string*>& modes_;
+  RunningModes& modes_;
   std::atomic<bool>& sourcesSignalled_;
 };
 
@@ -159,7 +160,7 @@ RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, Retu
   // An empty entry is the same as none, and entries are never erased: the reference stays valid.
   const ModeItems& items = modes_[mode];
   if (!condition && isEmptyLocked(mode, items)) return RunLoopResult::Finished;
-  runningModes_.push_back(&mode);
+  runningModes_.push_back(RunningMode{&mode, &items});
   RunningModeScope scope(lock, runningModes_, sourcesSignalled_);
   // Sources signalled while the loop ran in another mode are looked at in this one; the sources of
   // the mode a pass looked at last have set the flag themselves if signalled since.
@@ -462,6 +463,10 @@ bool RunLoop::performSources(const ModeItems& items) {
 
 bool RunLoop::containsSourceOf(const ModeItems& items, const RunLoopSource& source) const {
   std::lock_guard lock(mutex_);
+  return containsSourceLocked(items, source);
+}
+
+bool RunLoop::containsSourceLocked(const ModeItems& items, const RunLoopSource& source) const {
   return std::any_of(items.sources.begin(), items.sources.end(),
                      [&source](const std::shared_ptr<RunLoopSource>& entry) { return entry.get() == &source; });
 }
@@ -520,7 +525,13 @@ void RunLoop::wakeUp() { signalWakeUp(); }
 std::optional<std::string> RunLoop::currentMode() const {
   std::lock_guard lock(mutex_);
   if (runningModes_.empty()) return std::nullopt;
-  return *runningModes_.back();
+  return *runningModes_.back().name;
+}
+
+bool RunLoop::isRunningWithSource(const RunLoopSource& source) const {
+  std::lock_guard lock(mutex_);
+  if (runningModes_.empty()) return false;
+  return containsSourceLocked(*runningModes_.back().items, source);
 }
 
 // --- Modes and items

@@ -86,6 +86,9 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   void wakeUp();
   // The mode of the innermost run, or nullopt when the loop is not running.
   std::optional<std::string> currentMode() const;
+  // Whether the innermost run is in a mode that `source` is in, so that a signal of it would be
+  // served by that run. Copies no mode name.
+  bool isRunningWithSource(const RunLoopSource& source) const;
 
   // --- Modes, sources, timers and blocks, from any thread.
 
@@ -187,6 +190,7 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   bool performSources(const ModeItems& items);
   // Whether `source` is still among the sources of `items` (takes mutex_).
   bool containsSourceOf(const ModeItems& items, const RunLoopSource& source) const;
+  bool containsSourceLocked(const ModeItems& items, const RunLoopSource& source) const;
 
   // Every mode the items of `mode` go to: the common modes for kRunLoopCommonModes.
   std::vector<std::string> targetModesLocked(std::string_view mode) const;
@@ -231,8 +235,12 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   FdSourceId nextFdSourceId_ = 1;
   std::uint64_t nextBlockSequence_ = 0;
   // The modes of the runs in progress, innermost last; each names the `mode` argument of a run()
-  // still on the stack.
-  std::vector<const std::string*> runningModes_;
+  // still on the stack, and that mode's items.
+  struct RunningMode {
+    const std::string* name;
+    const ModeItems* items;
+  };
+  std::vector<RunningMode> runningModes_;
 };
 
 }  // namespace platform

@@ -22,6 +22,7 @@
 #include "platform/base/assert.h"
 #include "platform/dispatch/current_thread.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/dispatch/timer.h"
 #include "platform/net/http_cookie.h"
@@ -393,6 +394,9 @@ struct Engine::Impl {
   // callback) waits in `deferred` and `pendingSockets` until the step's end: libcurl must not be
   // entered again from inside its own calls.
   bool inStep = false;
+  // Set by a caller that runs a step from its own code, so that the step's events are queued on the
+  // delegate queue rather than run inside that code; cleared by the step's end.
+  bool queueEventsOfStep = false;
   std::vector<std::function<void()>> deferred;
   std::unordered_map<curl_socket_t, int> pendingSockets;
 
@@ -424,7 +428,9 @@ struct Engine::Impl {
   void readCompletions();
   // Fails the transfers idle for too long at `now`; returns how long until the next may be.
   SteadyClock::duration checkIdle(SteadyClock::time_point now);
-  bool flush();
+  // Hands each session's events of the step to its delegate queue. With `runNow`, only at the end of
+  // a main-loop step, the main queue runs them at once when it would run them next anyway.
+  bool flush(bool runNow = false);
   void emit(const SessionPtr& session, std::function<void()> event) { batchFor(session).add(std::move(event)); }
   void emit(const SessionPtr& session, TaskEvent&& event) { batchFor(session).add(std::move(event)); }
   EventBatch& batchFor(const SessionPtr& session);
@@ -551,11 +557,16 @@ void Engine::Impl::endStep() {
     auto idleWait = checkIdle(now);
     readCompletions();
     if (!deferred.empty() || !pendingSockets.empty()) continue;
-    flush();
     armStepTimer(now, idleWait);
     break;
   }
   inStep = false;
+  // The step is over and libcurl is not on the stack: the delegates may run now, start or cancel
+  // tasks, or turn the loop (a step they cause runs in full, not deferred). A step entered from a
+  // caller's own code (a session released) only queues them: that code is not to be interrupted.
+  const bool runNow = !queueEventsOfStep;
+  queueEventsOfStep = false;
+  flush(runNow);
 }
 
 void Engine::Impl::socketAction(curl_socket_t socket, int mask) {
@@ -715,15 +726,20 @@ EventBatch& Engine::Impl::batchFor(const SessionPtr& session) {
   return batch;
 }
 
-bool Engine::Impl::flush() {
+bool Engine::Impl::flush(bool runNow) {
   if (batches.empty()) return false;
-  // The list's storage goes back for the next step's batches.
+  // The list's storage goes back for the next step's batches. A batch run at once may start
+  // another step, which flushes its own list meanwhile.
   auto ready = std::move(batches);
   batches = std::move(spareBatches);
   batches.clear();
-  for (auto& batch : ready) {
-    const auto queue = batch.session->delegateQueue();
-    queue->async(std::move(batch));
+  // Only a lone batch runs at once: with two, a delegate of the first that turns the loop would
+  // see the second session's later events before these.
+  const auto& main = MainQueue::instance();
+  if (runNow && ready.size() == 1 && ready.front().session->delegateQueue().get() == main.get()) {
+    main->runNowOrAsync(std::move(ready.front()));
+  } else {
+    for (auto& batch : ready) batch.session->delegateQueue()->async(std::move(batch));
   }
   ready.clear();
   spareBatches = std::move(ready);
@@ -838,6 +854,7 @@ void Engine::releaseShare(bool onMainLoop, void* share) {
   // On the main thread the pool closes its connections at once: nothing may turn the loop again
   // after the last session is gone, and a peer should not wait for them.
   if (host.onMainLoop && cachedIsMainThread()) {
+    host.queueEventsOfStep = true;
     host.mainStep(cleanup);
     return;
   }

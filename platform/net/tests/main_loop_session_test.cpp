@@ -14,6 +14,7 @@
 #include "platform/base/process_info.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/monotonic_time.h"
+#include "platform/dispatch/queue_frame.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/net/tests/session_recorder.h"
 #include "platform/net/url_error.h"
@@ -136,6 +137,43 @@ TEST(MainLoopSessionTest, CommandsFromOtherThreadsReachTheMainLoop) {
   RunLoop::main()->runInMode(kRunLoopDefaultMode, 0.05);
   EXPECT_EQ(slowRecorder->completions, 1);
   EXPECT_TRUE(slowRecorder->allOnMainThread);
+}
+
+// Records whether each completion ran as a block of the main queue; the first one starts a second
+// task and turns the main loop until that one completes too.
+class NestingRecorder : public Recorder {
+ public:
+  std::string url;
+  bool allOnMainQueue = true;
+  bool secondCompletedInside = false;
+
+  void didCompleteWithError(const SessionPtr& s, const TaskPtr& t, const std::optional<Error>& e) override {
+    allOnMainQueue = allOnMainQueue && queueFrameChainContains(DispatchQueue::main().get());
+    Recorder::didCompleteWithError(s, t, e);
+    if (completions != 1) return;
+    s->dataTaskWithRequest(UrlRequest(testing::url(url)))->resume();
+    secondCompletedInside = RunLoop::main()->runUntil([this] { return completions == 2; }, 10);
+    events.push_back("after nested wait");
+  }
+};
+
+// A delegate may start a task and turn the loop until it completes: the transfer's steps run in
+// full meanwhile, and the second task's events come in order after the first's, on the main queue.
+TEST(MainLoopSessionTest, ADelegateMayTurnTheLoopUntilAnotherTaskCompletes) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/hello", respond::with(200, "hello there"));
+  Watchdog watchdog;
+  auto recorder = std::make_shared<NestingRecorder>();
+  recorder->url = server->url("/hello");
+  auto session = makeSession(recorder);
+  session->dataTaskWithRequest(UrlRequest(url(recorder->url)))->resume();
+  ASSERT_TRUE(sleepInMainLoopUntil([&] { return recorder->completions == 2 && !recorder->events.empty() &&
+                                                 recorder->events.back() == "after nested wait"; }));
+  EXPECT_TRUE(recorder->secondCompletedInside);
+  EXPECT_TRUE(recorder->allOnMainQueue);
+  EXPECT_EQ(recorder->events, (std::vector<std::string>{"response", "data", "complete", "response", "data",
+                                                        "complete", "after nested wait"}));
+  EXPECT_EQ(recorder->data.size(), 22u);
 }
 
 // A delegate on a serial queue, read by the test thread under a lock.
