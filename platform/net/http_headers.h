@@ -10,8 +10,16 @@
 
 namespace platform {
 
-// ASCII case-insensitive comparison of header names, schemes and host names.
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
+namespace detail {
+// equalsIgnoringCase for texts of equal length.
+bool equalsIgnoringCaseSameLength(std::string_view a, std::string_view b);
+}  // namespace detail
+
+// ASCII case-insensitive comparison of header names, schemes and host names. Texts of different
+// lengths (most pairs a search compares) are told apart without a call.
+inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && detail::equalsIgnoringCaseSameLength(a, b);
+}
 std::string asciiLowercase(std::string_view text);
 
 // The fields that carry credentials ("Authorization", "Cookie", "Proxy-Authorization"): they never
