@@ -66,10 +66,9 @@ std::vector<std::string> HttpHeaderFields::values(std::string_view name) const {
   return result;
 }
 
-void HttpHeaderFields::append(std::string_view name, std::string value) {
+void HttpHeaderFields::append(std::string_view name, std::string&& value) {
   if (fields_.empty()) fields_.reserve(8);
-  // Built in place: the name is copied once and the value moved once.
-  fields_.emplace_back(std::string(name), std::move(value));
+  fields_.emplace_back(name, std::move(value));
 }
 
 void HttpHeaderFields::set(std::string_view name, std::string value) {

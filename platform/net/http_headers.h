@@ -31,6 +31,10 @@ class HttpHeaderFields {
   // A field's first value is held in place: most fields have one, and a vector for it would cost
   // an allocation more per field.
   struct Field {
+    Field() = default;
+    // The name is copied once, straight from the text it came in.
+    Field(std::string_view name, std::string&& value) : name(name), value(std::move(value)) {}
+
     std::string name;
     std::string value;              // the first value
     std::vector<std::string> more;  // the values after it, in order received
@@ -73,7 +77,7 @@ class HttpHeaderFields {
   const Field* find(std::string_view name) const;
   Field* find(std::string_view name);
   // Appends a new field; the first one makes room for a usual message's fields at once.
-  void append(std::string_view name, std::string value);
+  void append(std::string_view name, std::string&& value);
   std::vector<Field> fields_;
 };
 
