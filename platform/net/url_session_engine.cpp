@@ -1229,7 +1229,7 @@ size_t Engine::Impl::onHeader(char* data, size_t size, size_t count, void* user)
         status = status * 10 + (rest[digits++] - '0');
       t.status = digits == 3 ? status : 0;
     }
-    // Fields handed to an earlier response were moved out already.
+    // Drops an interim response's fields; fields handed to a response were moved out already.
     if (!t.responseHeaders.empty()) t.responseHeaders = {};
     t.inHeaders = true;
     return length;
