@@ -153,7 +153,7 @@ bool cookieDomainMatches(const HttpCookie& cookie, std::string_view hostText) {
 }
 
 std::optional<HttpCookie> HttpCookie::parseSetCookie(std::string_view setCookie, const Url& url, Date now) {
-  auto parts = parseUrlParts(url.absoluteString());
+  auto parts = parseUrlParts(url);
   if (!parts || parts->host.empty()) return std::nullopt;
   std::string_view rest = setCookie;
   auto semicolon = rest.find(';');

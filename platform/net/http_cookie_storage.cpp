@@ -1,6 +1,7 @@
 #include "platform/net/http_cookie_storage.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/net/url_parts.h"
 #include "platform/net/url_session_internal.h"
@@ -48,7 +49,7 @@ std::vector<HttpCookie> HttpCookieStorage::cookiesForURL(const Url& url) const {
   // cookies under the lock: it reads 0 only when no cookie is stored, or while a concurrent first
   // store has not yet finished, which this lookup then precedes.
   if (count_.load(std::memory_order_acquire) == 0) return {};
-  auto parts = parseUrlParts(url.absoluteString());
+  auto parts = parseUrlParts(url);
   if (!parts) return {};
   Date now = Date::now();
   std::lock_guard lock(mutex_);
@@ -65,8 +66,8 @@ std::vector<HttpCookie> HttpCookieStorage::cookiesForURL(const Url& url) const {
 
 bool cookieMainDocumentAllows(const Url& url, const std::optional<Url>& mainDocumentURL) {
   if (!mainDocumentURL) return false;
-  auto main = parseUrlParts(mainDocumentURL->absoluteString());
-  auto parts = parseUrlParts(url.absoluteString());
+  auto main = parseUrlParts(*mainDocumentURL);
+  auto parts = parseUrlParts(url);
   if (!main || !parts || main->host.empty()) return false;
   const std::string& host = parts->host;
   return host.size() >= main->host.size() && host.compare(host.size() - main->host.size(), main->host.size(), main->host) == 0;
@@ -107,6 +108,12 @@ void HttpCookieStorage::getCookiesForTask(const std::shared_ptr<UrlSessionTask>&
   }
   auto cookies = cookiesForURL(*request->url());
   completion(cookies.empty() ? std::nullopt : std::optional(std::move(cookies)));
+}
+
+bool HttpCookieStorage::holdsNoCookieForTasks() const {
+  // A subclass may keep its cookies elsewhere or answer later: only the exact type is known to
+  // answer from cookies_. The count reads 0 as in cookiesForURL.
+  return typeid(*this) == typeid(HttpCookieStorage) && count_.load(std::memory_order_acquire) == 0;
 }
 
 }  // namespace platform

@@ -51,6 +51,11 @@ class HttpCookieStorage {
   virtual void getCookiesForTask(const std::shared_ptr<UrlSessionTask>& task,
                                  std::function<void(std::optional<std::vector<HttpCookie>>)> completion);
 
+  // True when a request's cookies are known to be none without asking: this is the plain storage
+  // (no subclass replaces its operations) and it holds no cookie. A URL session then goes on at
+  // once instead of asking getCookiesForTask.
+  bool holdsNoCookieForTasks() const;
+
  private:
   // Stores cookies_.size() under mutex_ after each change, so that an empty storage answers a
   // request without the lock.

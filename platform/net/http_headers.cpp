@@ -1,6 +1,7 @@
 #include "platform/net/http_headers.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
@@ -8,13 +9,16 @@ namespace {
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  // Names mostly come in the same spelling: equal bytes need no lowering.
+namespace detail {
+bool equalsIgnoringCaseSameLength(std::string_view a, std::string_view b) {
+  if (a.empty()) return true;
+  // Names mostly come in the same spelling: equal bytes are compared at once, without lowering.
+  if (std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (a[i] != b[i] && lower(a[i]) != lower(b[i])) return false;
   return true;
 }
+}  // namespace detail
 
 std::string asciiLowercase(std::string_view text) {
   std::string result(text);
@@ -62,11 +66,9 @@ std::vector<std::string> HttpHeaderFields::values(std::string_view name) const {
   return result;
 }
 
-void HttpHeaderFields::append(std::string_view name, std::string value) {
+void HttpHeaderFields::append(std::string_view name, std::string&& value) {
   if (fields_.empty()) fields_.reserve(8);
-  Field& field = fields_.emplace_back();
-  field.name = name;
-  field.value = std::move(value);
+  fields_.emplace_back(name, std::move(value));
 }
 
 void HttpHeaderFields::set(std::string_view name, std::string value) {

@@ -10,8 +10,16 @@
 
 namespace platform {
 
-// ASCII case-insensitive comparison of header names, schemes and host names.
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
+namespace detail {
+// equalsIgnoringCase for texts of equal length.
+bool equalsIgnoringCaseSameLength(std::string_view a, std::string_view b);
+}  // namespace detail
+
+// ASCII case-insensitive comparison of header names, schemes and host names. Texts of different
+// lengths (most pairs a search compares) are told apart without a call.
+inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && detail::equalsIgnoringCaseSameLength(a, b);
+}
 std::string asciiLowercase(std::string_view text);
 
 // The fields that carry credentials ("Authorization", "Cookie", "Proxy-Authorization"): they never
@@ -23,6 +31,10 @@ class HttpHeaderFields {
   // A field's first value is held in place: most fields have one, and a vector for it would cost
   // an allocation more per field.
   struct Field {
+    Field() = default;
+    // The name is copied once, straight from the text it came in.
+    Field(std::string_view name, std::string&& value) : name(name), value(std::move(value)) {}
+
     std::string name;
     std::string value;              // the first value
     std::vector<std::string> more;  // the values after it, in order received
@@ -65,7 +77,7 @@ class HttpHeaderFields {
   const Field* find(std::string_view name) const;
   Field* find(std::string_view name);
   // Appends a new field; the first one makes room for a usual message's fields at once.
-  void append(std::string_view name, std::string value);
+  void append(std::string_view name, std::string&& value);
   std::vector<Field> fields_;
 };
 

@@ -51,7 +51,10 @@ std::optional<UrlParts> parseUrlParts(const Url& url) {
   auto scheme = url.scheme();
   if (!scheme) return std::nullopt;
   UrlParts parts;
-  parts.scheme = asciiLowercase(*scheme);
+  // The copy the Url gave is lowered in place.
+  parts.scheme = std::move(*scheme);
+  for (char& c : parts.scheme)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   if (auto host = url.encodedHost()) parts.host = normalizedHost(*host);
   setPort(parts, url.port());
   parts.path = url.encodedPath();

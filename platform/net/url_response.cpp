@@ -98,12 +98,16 @@ HttpUrlResponse::Entity HttpUrlResponse::readEntity(const HttpHeaderFields& fiel
   return entity;
 }
 
-HttpUrlResponse::HttpUrlResponse(Url url, int statusCode, std::string httpVersion, HttpHeaderFields headerFields)
+HttpUrlResponse::HttpUrlResponse(Url url, int statusCode, std::string httpVersion, const HttpHeaderFields& headerFields)
+    : HttpUrlResponse(std::move(url), statusCode, std::move(httpVersion), HttpHeaderFields(headerFields),
+                      readEntity(headerFields)) {}
+
+HttpUrlResponse::HttpUrlResponse(Url url, int statusCode, std::string httpVersion, HttpHeaderFields&& headerFields)
     : HttpUrlResponse(std::move(url), statusCode, std::move(httpVersion), std::move(headerFields),
                       readEntity(headerFields)) {}
 
-HttpUrlResponse::HttpUrlResponse(Url url, int statusCode, std::string httpVersion, HttpHeaderFields&& headerFields,
-                                 Entity entity)
+HttpUrlResponse::HttpUrlResponse(Url&& url, int statusCode, std::string&& httpVersion, HttpHeaderFields&& headerFields,
+                                 Entity&& entity)
     : UrlResponse(std::move(url), std::move(entity.mimeType), entity.expectedContentLength, std::move(entity.charset)),
       statusCode_(statusCode),
       httpVersion_(std::move(httpVersion)),

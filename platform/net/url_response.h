@@ -38,7 +38,8 @@ class UrlResponse {
 class HttpUrlResponse : public UrlResponse {
  public:
   // MIME type, encoding and expected length are read from the header fields.
-  HttpUrlResponse(Url url, int statusCode, std::string httpVersion, HttpHeaderFields headerFields);
+  HttpUrlResponse(Url url, int statusCode, std::string httpVersion, const HttpHeaderFields& headerFields);
+  HttpUrlResponse(Url url, int statusCode, std::string httpVersion, HttpHeaderFields&& headerFields);
 
   int statusCode() const { return statusCode_; }
   const std::string& httpVersion() const { return httpVersion_; }
@@ -56,7 +57,8 @@ class HttpUrlResponse : public UrlResponse {
     std::int64_t expectedContentLength = kURLResponseUnknownLength;
   };
   static Entity readEntity(const HttpHeaderFields& fields);
-  HttpUrlResponse(Url url, int statusCode, std::string httpVersion, HttpHeaderFields&& headerFields, Entity entity);
+  HttpUrlResponse(Url&& url, int statusCode, std::string&& httpVersion, HttpHeaderFields&& headerFields,
+                  Entity&& entity);
 
   int statusCode_;
   std::string httpVersion_;

@@ -1033,6 +1033,12 @@ void Engine::Impl::prepareCookies(Transfer& t) {
     configure(t, std::nullopt);
     return;
   }
+  // A storage known to hold no cookie would answer "none" at once: go on without asking, where
+  // that answer would be taken at once too (see below).
+  if (storage->holdsNoCookieForTasks() && isOwnThread() && (!onMainLoop || inStep)) {
+    configure(t, std::nullopt);
+    return;
+  }
   // The storage reads the task's current request, which is t.request already: start() takes it
   // from the task, and a redirect sets both. The answer names the ask by a number unique in this
   // host, so the completion holds no owner (it fits std::function's own storage); an answer for
@@ -1301,9 +1307,9 @@ size_t Engine::Impl::onHeader(char* data, size_t size, size_t count, void* user)
   t.engine->markActive(t);
   std::string_view line(data, length);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
+  if (line.size() >= 5 && std::memcmp(line.data(), "HTTP/", 5) == 0) {
     auto space = line.find(' ');
-    t.httpVersion = std::string(line.substr(0, space));
+    t.httpVersion.assign(line.data(), std::min(space, line.size()));
     t.status = 0;
     if (space != std::string_view::npos) {
       std::string_view rest = line.substr(space + 1);
@@ -1313,7 +1319,8 @@ size_t Engine::Impl::onHeader(char* data, size_t size, size_t count, void* user)
         status = status * 10 + (rest[digits++] - '0');
       t.status = digits == 3 ? status : 0;
     }
-    t.responseHeaders = {};
+    // Drops an interim response's fields; fields handed to a response were moved out already.
+    if (!t.responseHeaders.empty()) t.responseHeaders = {};
     t.inHeaders = true;
     return length;
   }
@@ -1339,13 +1346,21 @@ size_t Engine::Impl::onHeader(char* data, size_t size, size_t count, void* user)
   }
   auto colon = line.find(':');
   if (colon == std::string_view::npos) return length;
-  t.responseHeaders.add(trim(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
+  // What trim() drops around the name and the value, trimmed here in line.
+  auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  std::string_view name(line.data(), colon);
+  while (!name.empty() && isBlank(name.front())) name.remove_prefix(1);
+  while (!name.empty() && isBlank(name.back())) name.remove_suffix(1);
+  std::string_view value(line.data() + colon + 1, line.size() - colon - 1);
+  while (!value.empty() && isBlank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && isBlank(value.back())) value.remove_suffix(1);
+  t.responseHeaders.add(name, std::string(value));
   return length;
 }
 
 void Engine::Impl::headersDone(Transfer& t) {
   const auto& configuration = t.session->configuration();
-  if (auto storage = configuration.httpCookieStorage();
+  if (const auto& storage = configuration.httpCookieStorage();
       storage && configuration.httpShouldSetCookies() && t.request->httpShouldHandleCookies()) {
     auto cookies = HttpCookie::cookiesWithResponseHeaderFields(t.responseHeaders, *t.request->url());
     if (!cookies.empty()) {

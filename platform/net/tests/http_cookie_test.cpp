@@ -143,8 +143,9 @@ TEST(HttpCookieStorageTest, StoresReplacesExpiresAndMatches) {
   EXPECT_EQ(storage.cookies().size(), 2u);
 }
 
-// A lookup answers "none" without the lock only while nothing is stored: every way in and out of the
-// storage keeps that answer right, also for a cookie stored on another thread.
+// A lookup answers "none" without the lock only while nothing is stored, and a session skips the
+// ask only then: every way in and out of the storage keeps both answers right, also for a cookie
+// stored on another thread.
 TEST(HttpCookieStorageTest, LookupsFollowEveryChangeOfTheStorage) {
   HttpCookieStorage storage;
   const HttpCookie cookie("sid", "1", "h.example", "/");
@@ -168,7 +169,22 @@ TEST(HttpCookieStorageTest, LookupsFollowEveryChangeOfTheStorage) {
   for (const auto& step : steps) {
     step.change();
     EXPECT_EQ(!storage.cookiesForURL(url("http://h.example/")).empty(), step.found) << step.name;
+    EXPECT_EQ(storage.holdsNoCookieForTasks(), !step.found) << step.name;
   }
+}
+
+// A subclass may keep its cookies elsewhere or answer later: it is always asked, even while the
+// storage it derives from holds nothing.
+TEST(HttpCookieStorageTest, ASubclassIsNeverTakenToHoldNoCookie) {
+  class Elsewhere : public HttpCookieStorage {
+   public:
+    std::vector<HttpCookie> cookiesForURL(const Url&) const override {
+      return {HttpCookie("sid", "1", "h.example", "/")};
+    }
+  };
+  Elsewhere storage;
+  EXPECT_TRUE(storage.cookies().empty());
+  EXPECT_FALSE(storage.holdsNoCookieForTasks());
 }
 
 }  // namespace

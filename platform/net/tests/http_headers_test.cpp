@@ -61,6 +61,29 @@ TEST(HttpHeaderFieldsTest, FurtherValuesKeepTheirOrderAndCountInEquality) {
   EXPECT_EQ(fields.values("Via"), std::vector<std::string>{"1"});
 }
 
+// Only ASCII letters match across case: other bytes 0x20 apart ("@" and "`", "[" and "{") differ.
+TEST(HttpHeaderFieldsTest, EqualsIgnoringCaseMatchesLettersOnly) {
+  struct Case {
+    std::string_view a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"", "", true},
+      {"Content-Type", "Content-Type", true},
+      {"Content-Type", "cONTENT-tYPE", true},
+      {"Content-Type", "Content-Typ", false},
+      {"Content-Type", "Content_Type", false},
+      {"a@b", "a`b", false},
+      {"x[", "X{", false},
+      {"ETag", "etaG", true},
+      {"ETag", "etaH", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(equalsIgnoringCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(equalsIgnoringCase(c.b, c.a), c.equal) << c.b << " / " << c.a;
+  }
+}
+
 TEST(HttpUrlResponseTest, RepeatedFieldsAreReadJoined) {
   HttpHeaderFields headers;
   headers.add("Content-Length", "5");
@@ -71,6 +94,21 @@ TEST(HttpUrlResponseTest, RepeatedFieldsAreReadJoined) {
   EXPECT_EQ(response.expectedContentLength(), kURLResponseUnknownLength);
   EXPECT_EQ(response.mimeType(), "text/html, x");
   EXPECT_EQ(response.textEncodingName(), "iso-8859-1");
+}
+
+// The entity is read from the fields whether the response copies them or takes them over.
+TEST(HttpUrlResponseTest, ReadsTheFieldsItCopiesOrTakes) {
+  const HttpHeaderFields headers{{"Content-Type", "text/plain; charset=utf-8"}, {"Content-Length", "3"}};
+  HttpUrlResponse copied(*Url::parse("https://h/x"), 200, "HTTP/1.1", headers);
+  HttpHeaderFields moved = headers;
+  HttpUrlResponse taken(*Url::parse("https://h/x"), 200, "HTTP/2", std::move(moved));
+  for (const HttpUrlResponse* response : {&copied, &taken}) {
+    EXPECT_EQ(response->allHeaderFields(), headers);
+    EXPECT_EQ(response->mimeType(), "text/plain");
+    EXPECT_EQ(response->textEncodingName(), "utf-8");
+    EXPECT_EQ(response->expectedContentLength(), 3);
+  }
+  EXPECT_EQ(taken.httpVersion(), "HTTP/2");
 }
 
 TEST(HttpUrlResponseTest, ReadsTypeEncodingAndLengthFromHeaders) {

@@ -219,6 +219,39 @@ TEST_P(UrlSessionTest, RepeatedAndFoldedResponseFieldsKeepEveryValue) {
   EXPECT_EQ(fields.fields().back().name, "X-Multi");
 }
 
+// Blanks around a field's name and value are not theirs, and the fields of an interim response do
+// not reach the final one.
+TEST_P(UrlSessionTest, FieldLinesAreTrimmedAndInterimFieldsDropped) {
+  RawResponseServer server(
+      "HTTP/1.1 103 Early Hints\r\nLink: </early>\r\nX-Interim: 1\r\n\r\n"
+      "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n"
+      "X-Spaced \t:  \t padded value \t\r\n"
+      "X-Empty:\r\n"
+      "Content-Type:  Text/Plain ; charset=UTF-8\r\n\r\nok");
+  auto recorder = std::make_shared<Recorder>();
+  auto session = makeSession(recorder);
+  session->dataTaskWithRequest(UrlRequest(url(server.url("/fields"))))->resume();
+  ASSERT_TRUE(recorder->waitForCompletion());
+
+  EXPECT_FALSE(recorder->error);
+  EXPECT_EQ(recorder->body(), "ok");
+  auto http = std::dynamic_pointer_cast<const HttpUrlResponse>(recorder->response);
+  ASSERT_TRUE(http);
+  EXPECT_EQ(http->statusCode(), 200);
+  EXPECT_EQ(http->httpVersion(), "HTTP/1.1");
+  const HttpHeaderFields& fields = http->allHeaderFields();
+  ASSERT_NE(fields.field("x-spaced"), nullptr);
+  EXPECT_EQ(fields.field("x-spaced")->name, "X-Spaced");
+  EXPECT_EQ(fields.value("X-Spaced"), "padded value");
+  EXPECT_EQ(fields.value("X-Empty"), "");
+  EXPECT_FALSE(fields.contains("Link"));
+  EXPECT_FALSE(fields.contains("X-Interim"));
+  EXPECT_EQ(fields.size(), 5u);
+  EXPECT_EQ(http->mimeType(), "text/plain");
+  EXPECT_EQ(http->textEncodingName(), "utf-8");
+  EXPECT_EQ(http->expectedContentLength(), 2);
+}
+
 // The body offered to willCacheResponse is the whole body, whether it came in one piece or many,
 // and a body over the limit is not offered.
 TEST_P(UrlSessionTest, TheBodyOfferedForCachingIsTheWholeBody) {
