@@ -127,8 +127,8 @@ std::shared_ptr<NFKSessionFetcher> NFKSessionFetcher::fetcherWithDownloadResumeD
   return fetcher;
 }
 
-std::shared_ptr<platform::HttpCookieStorage> NFKSessionFetcher::staticCookieStorage() {
-  static auto storage = std::make_shared<NFKSessionCookieStorage>();
+const std::shared_ptr<platform::HttpCookieStorage>& NFKSessionFetcher::staticCookieStorage() {
+  static const std::shared_ptr<platform::HttpCookieStorage> storage = std::make_shared<NFKSessionCookieStorage>();
   return storage;
 }
 
@@ -590,7 +590,13 @@ void NFKSessionFetcher::completeFinish(Finish& finish, Stop* stop) {
       invokeFetchCallbacksOnCallbackQueueWithData(std::move(finish.data), std::move(finish.error));
     }
     if (stop) {
-      completeStop(*stop, shared_from_this());
+      // The fetcher's reference is taken only for a service to be told; with the callbacks released
+      // in the lock, nothing left here can drop the last other reference.
+      if (stop->service || !stop->released || stop->toInvalidate || stop->authorizer) {
+        completeStop(*stop, shared_from_this());
+      } else if (stop->stopNotificationOwed) {
+        postNotificationOnMainThreadWithName(kNFKSessionFetcherStoppedNotification, {}, false);
+      }
     } else {
       stopFetchReleasingCallbacks(shouldReleaseCallbacksUponCompletion());
     }

@@ -134,7 +134,7 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
 
   // ---- Class operations
   // The jar every fetcher uses when given none.
-  static std::shared_ptr<platform::HttpCookieStorage> staticCookieStorage();
+  static const std::shared_ptr<platform::HttpCookieStorage>& staticCookieStorage();
   // NSAllowsArbitraryLoads of the main bundle's NSAppTransportSecurity; read once.
   static bool appAllowsInsecureRequests();
   // The platform's trust evaluation on a global queue, one at a time in the process; `handler`
