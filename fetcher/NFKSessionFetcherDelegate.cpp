@@ -28,11 +28,6 @@ bool NFKSessionFetcher::recordTask(const TaskPtr& task) {
 }
 
 bool NFKSessionFetcher::recordTaskUnsynchronized(const TaskPtr& task) {
-  if (sessionTask_ == task && task) {
-    // The task already recorded (every event of a fetch after the first): no reference taken again.
-    if (!request_) request_ = task->originalRequest();
-    return true;
-  }
   if (sessionTask_ && sessionTask_ != task) return false;
   if (!sessionTask_ && hasStoppedFetching_) return false;
   sessionTask_ = task;
