@@ -112,7 +112,7 @@ class Dispatcher : public platform::UrlSessionDelegate {
       std::lock_guard lock(mutex_);
       auto it = fetchers_.find(t.get());
       if (it == fetchers_.end()) return;
-      f = it->second;
+      f = std::move(it->second);
       fetchers_.erase(it);
     }
     f->didCompleteWithError(s, t, e);

@@ -127,8 +127,8 @@ std::shared_ptr<NFKSessionFetcher> NFKSessionFetcher::fetcherWithDownloadResumeD
   return fetcher;
 }
 
-std::shared_ptr<platform::HttpCookieStorage> NFKSessionFetcher::staticCookieStorage() {
-  static auto storage = std::make_shared<NFKSessionCookieStorage>();
+const std::shared_ptr<platform::HttpCookieStorage>& NFKSessionFetcher::staticCookieStorage() {
+  static const std::shared_ptr<platform::HttpCookieStorage> storage = std::make_shared<NFKSessionCookieStorage>();
   return storage;
 }
 
@@ -218,8 +218,15 @@ void NFKSessionFetcher::beginFetch(bool mayDelay, bool mayAuthorize, NFKSessionF
         if (platform::equalsIgnoringCase(allowedScheme, scheme)) allowed = true;
     }
     if (!allowed) {
-      auto host = url->host();
-      bool local = (platform::equalsIgnoringCase(scheme, "file") && (!host || host->empty())) || IsLocalhost(host);
+      // The host as written, read in place; decoded only when it holds escapes.
+      std::optional<std::string_view> host = url->encodedHost();
+      std::optional<std::string> decoded;
+      if (host && host->find('%') != std::string_view::npos) {
+        decoded = url->host();
+        host = decoded ? std::optional<std::string_view>(*decoded) : std::nullopt;
+      }
+      bool local = (platform::equalsIgnoringCase(scheme, "file") && (!host || host->empty())) ||
+                   (host && platform::isLocalhostName(*host));
       allowed = local && allowLocalhostRequest_;
     }
     if (!allowed) {
@@ -482,18 +489,17 @@ void NFKSessionFetcher::finishWithError(std::optional<Error> error, bool shouldR
   Finish finish;
   {
     std::lock_guard lock(lock_);
-    finish = finishUnsynchronized(std::move(error), shouldRetry, statusCodeUnsynchronized());
+    finishUnsynchronized(std::move(error), shouldRetry, statusCodeUnsynchronized(), finish);
   }
-  completeFinish(std::move(finish));
+  completeFinish(finish);
 }
 
-NFKSessionFetcher::Finish NFKSessionFetcher::finishUnsynchronized(std::optional<Error> error, bool shouldRetry,
-                                                                  std::int64_t status) {
-  NFKData data;
-  bool handOn = false;
-  std::optional<std::string> identifier;
+void NFKSessionFetcher::finishUnsynchronized(std::optional<Error> error, bool shouldRetry, std::int64_t status,
+                                             Finish& finish) {
+  NFKData& data = finish.data;
+  bool& handOn = finish.handOn;
   {
-    identifier = extras().sessionIdentifier;
+    finish.identifier = extras().sessionIdentifier;
     bool succeeded = !error && status >= 0 && status < 300;
     if (!succeeded && !hasLoggedError_) {
       logNowWithError(error);
@@ -543,17 +549,19 @@ NFKSessionFetcher::Finish NFKSessionFetcher::finishUnsynchronized(std::optional<
       handOn = true;
     }
   }
-  Finish finish{std::move(data), std::move(error), std::move(identifier), nullptr, shouldRetry, handOn,
-                std::exchange(stopNotificationNeeded_, false)};
+  finish.shouldRetry = shouldRetry;
+  finish.stopNotificationOwed = std::exchange(stopNotificationNeeded_, false);
   // The usual completion is parked in this same lock (see invokeFetchCallbacksOnCallbackQueueWithData),
   // inside the callback group at once so that no waiter sees the fetch ended before its callback.
+  // Its body and error go there directly.
   if (handOn && completionHandler_ && callbackQueue_ && !pendingCompletion_) {
-    pendingCompletion_.emplace(PendingCompletion{shared_from_this(), std::exchange(completionHandler_, nullptr),
-                                                 std::move(finish.data), std::move(finish.error)});
+    pendingCompletion_.emplace(shared_from_this(), std::exchange(completionHandler_, nullptr), std::move(finish.data),
+                               std::move(error));
     enterCallbackGroup();
     finish.parkedQueue = callbackQueue_;
+  } else {
+    finish.error = std::move(error);
   }
-  return finish;
 }
 
 bool NFKSessionFetcher::stopInFinishUnsynchronized(Finish& finish, Stop& stop) {
@@ -570,7 +578,7 @@ bool NFKSessionFetcher::stopInFinishUnsynchronized(Finish& finish, Stop& stop) {
   return true;
 }
 
-void NFKSessionFetcher::completeFinish(Finish finish, Stop* stop) {
+void NFKSessionFetcher::completeFinish(Finish& finish, Stop* stop) {
   removePersistedBackgroundSession(finish.identifier);
   if (finish.shouldRetry) beginRetryTimer();
   if (finish.stopNotificationOwed)
@@ -582,7 +590,13 @@ void NFKSessionFetcher::completeFinish(Finish finish, Stop* stop) {
       invokeFetchCallbacksOnCallbackQueueWithData(std::move(finish.data), std::move(finish.error));
     }
     if (stop) {
-      completeStop(*stop, shared_from_this());
+      // The fetcher's reference is taken only for a service to be told; with the callbacks released
+      // in the lock, nothing left here can drop the last other reference.
+      if (stop->service || !stop->released || stop->toInvalidate || stop->authorizer) {
+        completeStop(*stop, shared_from_this());
+      } else if (stop->stopNotificationOwed) {
+        postNotificationOnMainThreadWithName(kNFKSessionFetcherStoppedNotification, {}, false);
+      }
     } else {
       stopFetchReleasingCallbacks(shouldReleaseCallbacksUponCompletion());
     }
@@ -795,8 +809,7 @@ void NFKSessionFetcher::invokeFetchCallbacksOnCallbackQueueWithData(NFKData data
     completionHandler_ = nullptr;
     queue = callbackQueue_;
     if (handler && queue && !pendingCompletion_) {
-      pendingCompletion_.emplace(
-          PendingCompletion{shared_from_this(), std::move(handler), std::move(data), std::move(error)});
+      pendingCompletion_.emplace(shared_from_this(), std::move(handler), std::move(data), std::move(error));
       parked = true;
     }
   }

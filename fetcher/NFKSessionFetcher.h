@@ -134,7 +134,7 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
 
   // ---- Class operations
   // The jar every fetcher uses when given none.
-  static std::shared_ptr<platform::HttpCookieStorage> staticCookieStorage();
+  static const std::shared_ptr<platform::HttpCookieStorage>& staticCookieStorage();
   // NSAllowsArbitraryLoads of the main bundle's NSAppTransportSecurity; read once.
   static bool appAllowsInsecureRequests();
   // The platform's trust evaluation on a global queue, one at a time in the process; `handler`
@@ -494,7 +494,9 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
     bool handOn = false;
     bool stopNotificationOwed = false;
   };
-  Finish finishUnsynchronized(std::optional<platform::Error> error, bool shouldRetry, std::int64_t status);
+  // Fills `finish`, a default one (in place: a Finish is large to move).
+  void finishUnsynchronized(std::optional<platform::Error> error, bool shouldRetry, std::int64_t status,
+                            Finish& finish);
   // What stopFetchReleasingCallbacks does under the lock, and what it leaves for after the lock.
   struct Stop {
     std::shared_ptr<NFKSessionFetcherServiceProtocol> service;
@@ -508,7 +510,7 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   void stopUnsynchronized(bool shouldReleaseCallbacks, bool systemHandlerWaits, Stop& stop);
   void completeStop(Stop& stop, const std::shared_ptr<NFKSessionFetcher>& self);
   // With `stop` (made in the finish's lock), the fetch is stopped with it instead of again.
-  void completeFinish(Finish finish, Stop* stop = nullptr);
+  void completeFinish(Finish& finish, Stop* stop = nullptr);
   // The stop that a completion of a plain fetcher makes in its own lock, into `stop`; false when
   // the stop needs work outside the lock first, or a subclass adds to it. Called with the lock held.
   // A stop notification nobody observes is then dropped from `finish`.

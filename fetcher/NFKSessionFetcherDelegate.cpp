@@ -168,7 +168,8 @@ void NFKSessionFetcher::didCompleteWithError(const SessionPtr& session, const Ta
   bool forceRetry = false;
   bool recorded;
   std::shared_ptr<platform::UrlSession> waiting;
-  std::optional<Finish> finish;
+  Finish finish;
+  bool finished = false;
   Stop stop;
   bool stopped = false;
   {
@@ -185,8 +186,9 @@ void NFKSessionFetcher::didCompleteWithError(const SessionPtr& session, const Ta
       if (!error && status <= 299) {
         bodyLength_ = task->countOfBytesSent();
         // Finished in this same lock, with the status just read.
-        finish = finishUnsynchronized(std::nullopt, false, status);
-        stopped = stopInFinishUnsynchronized(*finish, stop);
+        finishUnsynchronized(std::nullopt, false, status, finish);
+        finished = true;
+        stopped = stopInFinishUnsynchronized(finish, stop);
       } else {
         // A background session that followed a redirect by itself and then got 403 retries the
         // request with its authorisation at the new location.
@@ -206,8 +208,8 @@ void NFKSessionFetcher::didCompleteWithError(const SessionPtr& session, const Ta
     if (waiting) waiting->finishTasksAndInvalidate();
     return;
   }
-  if (finish) {
-    completeFinish(std::move(*finish), stopped ? &stop : nullptr);
+  if (finished) {
+    completeFinish(finish, stopped ? &stop : nullptr);
     return;
   }
   if (waiting) waiting->finishTasksAndInvalidate();

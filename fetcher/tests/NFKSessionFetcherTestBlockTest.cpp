@@ -68,6 +68,42 @@ TEST(NFKSessionFetcherTestBlockTest, AnswersTheFetchWithoutTheNetwork) {
   EXPECT_EQ(received, (std::vector<std::int64_t>{2, 4, 5}));
 }
 
+// A plain-http fetch runs only for a local host when local requests are allowed; the host is judged
+// after its escapes are decoded. A test block answers, so nothing goes to the network.
+TEST(NFKSessionFetcherTestBlockTest, PlainHttpRunsOnlyForALocalHostWhenAllowed) {
+  struct Case {
+    std::string url;
+    bool allowLocalhost;
+    bool refused;
+  };
+  std::vector<Case> cases = {
+      {"http://LocalHost/x", true, false},
+      {"http://%6Cocalhost/x", true, false},
+      {"http://%6Cocalhost/x", false, true},
+      {"http://[::1]:8080/x", true, false},
+      {"http://127.0.0.1/x", true, false},
+      {"http://127.0.0.2/x", true, true},
+      {"http://localhost.example/x", true, true},
+      {"http://%6Cocalhost.example/x", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto fetcher = NFKSessionFetcher::fetcherWithURLString(c.url);
+    auto count = std::make_shared<int>(0);
+    fetcher->setTestBlock(answering(count, response(200, c.url), bytes("local"), std::nullopt));
+    fetcher->setAllowLocalhostRequest(c.allowLocalhost);
+    auto outcome = fetch(fetcher);
+    if (c.refused) {
+      ASSERT_TRUE(outcome->error);
+      EXPECT_EQ(outcome->error->code(), NFKSessionFetcherErrorInsecureRequest);
+      EXPECT_EQ(*count, 0);
+    } else {
+      EXPECT_FALSE(outcome->error) << outcome->error->description();
+      EXPECT_EQ(outcome->body(), "local");
+    }
+  }
+}
+
 TEST(NFKSessionFetcherTestBlockTest, HowTheAnswerEnds) {
   struct Case {
     std::string name;

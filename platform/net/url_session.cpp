@@ -25,7 +25,9 @@ UrlSessionTask::~UrlSessionTask() = default;
 std::optional<UrlRequest> UrlSessionTask::originalRequest() const { return originalRequest_; }
 
 std::optional<UrlRequest> UrlSessionTask::currentRequest() const {
-  if (auto request = currentRequest_.load(std::memory_order_acquire)) return *request;
+  if (hasCurrentRequest_.load(std::memory_order_acquire)) {
+    if (auto request = currentRequest_.load(std::memory_order_acquire)) return *request;
+  }
   return originalRequest_;
 }
 
@@ -135,7 +137,9 @@ void UrlSessionDownloadTask::cancelByProducingResumeData(std::function<void(std:
 namespace detail {
 
 std::shared_ptr<const UrlRequest> SessionAccess::currentRequest(const UrlSessionTask& task) {
-  if (auto current = task.currentRequest_.load(std::memory_order_acquire)) return current;
+  if (task.hasCurrentRequest_.load(std::memory_order_acquire)) {
+    if (auto current = task.currentRequest_.load(std::memory_order_acquire)) return current;
+  }
   if (!task.originalRequest_) return nullptr;
   // The original request lives in the task: a reference to it shares the task.
   if (auto owner = task.weak_from_this().lock()) return std::shared_ptr<const UrlRequest>(owner, &*task.originalRequest_);
@@ -146,7 +150,9 @@ void SessionAccess::setCurrentRequest(UrlSessionTask& task, std::shared_ptr<cons
   // A reference to the original request shares the task: kept in the task, it would keep the task
   // alive for ever. The original is what an empty current request stands for.
   if (task.originalRequest_ && request.get() == &*task.originalRequest_) request.reset();
+  const bool has = request != nullptr;
   task.currentRequest_.store(std::move(request), std::memory_order_release);
+  task.hasCurrentRequest_.store(has, std::memory_order_release);
 }
 
 // The counts first: a reader that sees the new response sees them reset.
@@ -298,10 +304,9 @@ std::shared_ptr<T> UrlSession::makeTask(UrlSessionTask::Kind kind, std::optional
   };
   auto task = std::make_shared<Made>(kind, nextTaskIdentifier_++, weak_from_this(), std::move(request));
   task->runtime.delegateQueue = delegateQueue_;
-  std::erase_if(tasks_, [](const std::weak_ptr<UrlSessionTask>& weak) {
-    auto live = weak.lock();
-    return !live || live->state() == UrlSessionTaskState::Completed;
-  });
+  // Tasks that are gone drop out here; completed ones still held elsewhere stay until they go
+  // (liveTasks skips them), so that no task is locked just to look at it.
+  std::erase_if(tasks_, [](const std::weak_ptr<UrlSessionTask>& weak) { return weak.expired(); });
   tasks_.push_back(task);
   return task;
 }

@@ -93,6 +93,9 @@ class UrlSessionTask : public std::enable_shared_from_this<UrlSessionTask> {
   // The current request once it is not the original (empty until then); shared, never changed in
   // place, so that readers inside the session take a reference instead of a copy.
   std::atomic<std::shared_ptr<const UrlRequest>> currentRequest_;
+  // Whether currentRequest_ holds a request: lets readers of a task that was never redirected (the
+  // usual case) skip the shared pointer's load, which takes a lock. Stored after it.
+  std::atomic<bool> hasCurrentRequest_{false};
   std::atomic<std::shared_ptr<const UrlResponse>> response_;
   std::atomic<UrlSessionTaskState> state_{UrlSessionTaskState::Suspended};
   std::optional<Error> error_;

@@ -478,7 +478,11 @@ TEST_P(UrlSessionTest, RedirectsAskTheDelegateAndDropCredentialsAcrossOrigins) {
     request.setValueForHttpHeaderField("Bearer secret", "Authorization");
     request.setValueForHttpHeaderField("k=v", "Cookie");
     request.setValueForHttpHeaderField("kept", "X-Kept");
-    session->dataTaskWithRequest(request)->resume();
+    auto task = session->dataTaskWithRequest(request);
+    // Before any redirect the current request is the original one.
+    ASSERT_TRUE(task->currentRequest());
+    EXPECT_EQ(task->currentRequest()->url()->absoluteString(), a->url(path));
+    task->resume();
     ASSERT_TRUE(recorder->waitForCompletion());
     EXPECT_FALSE(recorder->error);
     ASSERT_EQ(recorder->proposedRedirects.size(), 1u);
@@ -493,6 +497,9 @@ TEST_P(UrlSessionTest, RedirectsAskTheDelegateAndDropCredentialsAcrossOrigins) {
     EXPECT_EQ(final.hasHeader("Authorization"), !crossOrigin);
     EXPECT_EQ(final.header("X-Kept"), "kept");
     EXPECT_EQ(recorder->response->url().absoluteString(), server.url("/final"));
+    // The task's current request follows the redirect; its original request stays as made.
+    EXPECT_EQ(task->currentRequest()->url()->absoluteString(), server.url("/final"));
+    EXPECT_EQ(task->originalRequest()->url()->absoluteString(), a->url(path));
   }
 }
 
@@ -952,6 +959,17 @@ TEST_P(UrlSessionTest, GetTasksListsUnfinishedTasks) {
   ASSERT_TRUE(runMainLoopUntil([&] { return answered; }));
   download->cancel();
   ASSERT_TRUE(runMainLoopUntil([&] { return recorder->completions == 2; }));
+  // Completed tasks are not listed, also while their callers still hold them; a new one is.
+  auto next = session->dataTaskWithRequest(UrlRequest(url(server->url("/slow"))));
+  answered = false;
+  session->getTasks([&](auto dataTasks, auto uploads, auto downloads) {
+    ASSERT_EQ(dataTasks.size(), 1u);
+    EXPECT_EQ(dataTasks[0], next);
+    EXPECT_TRUE(uploads.empty());
+    EXPECT_TRUE(downloads.empty());
+    answered = true;
+  });
+  ASSERT_TRUE(runMainLoopUntil([&] { return answered; }));
 }
 
 // Runs blocks on one thread's run loop.
