@@ -5,10 +5,11 @@
 // Plain libcurl's caller sleeps in poll() until its response arrives; the fetcher's caller sleeps
 // in the main run loop, which sleeps in poll() on the connection (a main-queue session's transfers
 // run on the main run loop). The pair runs in three setups:
-// - "fetcher-get": as the process is placed by the system;
-// - "fetcher-get-one-cpu": every thread of the process on one CPU, so a request costs the client's
-//   and the server's work and no wake-up on another CPU, which on a virtual machine costs the
-//   hypervisor's scheduling and scatters the figures;
+// - "fetcher-get", the figure: every thread of the process on one CPU, so that a request costs the
+//   client's and the server's work and nothing else;
+// - as the process is placed by the system, printed as a note only: each wake-up may land on
+//   another idle CPU, and on a virtual machine whose virtual CPUs share fewer cores such a wake-up
+//   costs the hypervisor's scheduling, which dwarfs and scatters what either client does;
 // - a busy caller that turns the run loop without pause, printed as a note only: it keeps a CPU
 //   busy that the server would otherwise use, so on a machine with fewer cores than virtual CPUs it
 //   measures the machine more than the client.
@@ -204,14 +205,15 @@ class CurlClient {
 struct PairSetup {
   const char* name;   // the benchmark's name within a round
   const char* ratio;  // the printed ratio's name
+  const char* note;   // for a figure that is no target, why; empty for the target
   bool spin;          // the caller turns the run loop without pause instead of sleeping in it
   bool oneCpu;        // every thread of the process on one CPU
 };
 
 constexpr PairSetup kPairs[] = {
-    {"Pair/sleep", "fetcher-get", false, false},
-    {"Pair/sleep/oneCpu", "fetcher-get-one-cpu", false, true},
-    {"Pair/spin", "fetcher-get-busy-caller", true, false},
+    {"Pair/sleep/oneCpu", "fetcher-get", "", false, true},
+    {"Pair/sleep", "fetcher-get-any-cpu", " (scheduling-bound, not a target)", false, false},
+    {"Pair/spin", "fetcher-get-busy-caller", " (bound by the machine's cores, not a target)", true, false},
 };
 
 // The per-round ratios of each pair, by the pair's index in kPairs.
@@ -281,9 +283,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   for (std::size_t pair = 0; pair < std::size(kPairs); ++pair) {
     if (pairRatios(pair).empty()) continue;
-    const bool target = !kPairs[pair].spin;
-    std::printf("%s: %s%s %.3f\n", target ? "ratio" : "note", kPairs[pair].ratio,
-                target ? "" : " (bound by the machine's cores, not a target)", RatioReporter::median(pairRatios(pair)));
+    const PairSetup& setup = kPairs[pair];
+    const bool target = *setup.note == '\0';
+    std::printf("%s: %s%s %.3f\n", target ? "ratio" : "note", setup.ratio, setup.note,
+                RatioReporter::median(pairRatios(pair)));
   }
   return 0;
 }
