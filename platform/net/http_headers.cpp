@@ -11,9 +11,6 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 namespace detail {
 bool equalsIgnoringCaseSameLength(std::string_view a, std::string_view b) {
-  if (a.empty()) return true;
-  // Names mostly come in the same spelling: equal bytes are compared at once, without lowering.
-  if (std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (a[i] != b[i] && lower(a[i]) != lower(b[i])) return false;
   return true;
@@ -67,7 +64,8 @@ std::vector<std::string> HttpHeaderFields::values(std::string_view name) const {
 }
 
 void HttpHeaderFields::append(std::string_view name, std::string&& value) {
-  if (fields_.empty()) fields_.reserve(8);
+  // Room for a request's few fields or a short response's; a longer list grows from there.
+  if (fields_.empty()) fields_.reserve(4);
   fields_.emplace_back(name, std::move(value));
 }
 

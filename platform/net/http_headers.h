@@ -2,6 +2,7 @@
 // order they were first set. A name that a response repeats keeps each value; value() joins them.
 #pragma once
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,14 +12,16 @@
 namespace platform {
 
 namespace detail {
-// equalsIgnoringCase for texts of equal length.
+// equalsIgnoringCase for texts of equal length that differ in their bytes.
 bool equalsIgnoringCaseSameLength(std::string_view a, std::string_view b);
 }  // namespace detail
 
 // ASCII case-insensitive comparison of header names, schemes and host names. Texts of different
-// lengths (most pairs a search compares) are told apart without a call.
+// lengths (most pairs a search compares) are told apart without a call, and texts spelled alike
+// (most names that match) by a plain comparison, which the compiler does in place for a literal.
 inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && detail::equalsIgnoringCaseSameLength(a, b);
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0 ||
+                                  detail::equalsIgnoringCaseSameLength(a, b));
 }
 std::string asciiLowercase(std::string_view text);
 
@@ -76,7 +79,7 @@ class HttpHeaderFields {
  private:
   const Field* find(std::string_view name) const;
   Field* find(std::string_view name);
-  // Appends a new field; the first one makes room for a usual message's fields at once.
+  // Appends a new field; the first one makes room for a few.
   void append(std::string_view name, std::string&& value);
   std::vector<Field> fields_;
 };

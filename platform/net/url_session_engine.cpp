@@ -17,6 +17,7 @@
 #include <thread>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 
 #include "platform/base/assert.h"
@@ -306,8 +307,22 @@ struct EventBatch {
       more.emplace_back(std::forward<Item>(event));
     }
   }
+  // A new task event at the end, filled in place by the caller: no event is made and moved in.
+  TaskEvent& addTaskEvent(TaskEvent::Kind kind) {
+    Event& slot = count < kInline ? first[count++] : more.emplace_back();
+    TaskEvent& event = slot.emplace<TaskEvent>();
+    event.kind = kind;
+    return event;
+  }
   void operator()();
   void run(Event& event);
+  // Lets go of the events and the session; the batch is kept for a later step.
+  void clear() {
+    for (std::size_t i = 0; i < count; ++i) first[i] = std::function<void()>();
+    count = 0;
+    more.clear();
+    session.reset();
+  }
 };
 
 struct Engine::Impl {
@@ -328,8 +343,11 @@ struct Engine::Impl {
   decltype(transfers)::node_type spareTransfer;
   // Easy handles of finished transfers, kept for the next ones; each carries the constant options.
   std::vector<PooledHandle> idleHandles;
+  // The step's batches are the first batchCount; those after them are emptied ones kept for reuse
+  // (a batch is large: making one costs more than emptying it).
   std::vector<EventBatch> batches;
-  // The emptied list of the last flush, whose storage the next flush takes for `batches`.
+  std::size_t batchCount = 0;
+  // The emptied batches of the last flush, which the next flush takes for `batches`.
   std::vector<EventBatch> spareBatches;
   std::uint64_t lastCookieAsk = 0;  // numbers the cookie storage's asks
   // Numbers the calls into libcurl that run transfers, so that the callbacks of one call (a
@@ -438,6 +456,8 @@ struct Engine::Impl {
   void deliverResponseEvent(const SessionPtr& session, TaskEvent& event);
   void deliverDataEvent(const SessionPtr& session, TaskEvent& event);
   static void deliverCompleteEvent(const SessionPtr& session, TaskEvent& event);
+  // Counts `size` bytes of the task as delivered; goes on with a transfer paused for delivery.
+  void dataDelivered(const TaskPtr& task, TaskRuntime& runtime, std::int64_t size);
 
   // Notes activity on `t` from inside a libcurl callback: the clock is read at the first callback
   // of a call; the later ones of the same call happen at that moment too.
@@ -718,31 +738,33 @@ bool Engine::Impl::runCommands() {
 }
 
 EventBatch& Engine::Impl::batchFor(const SessionPtr& session) {
-  for (auto& batch : batches)
-    if (batch.session == session) return batch;
-  EventBatch& batch = batches.emplace_back();
+  for (std::size_t i = 0; i < batchCount; ++i)
+    if (batches[i].session == session) return batches[i];
+  EventBatch& batch = batchCount < batches.size() ? batches[batchCount] : batches.emplace_back();
+  ++batchCount;
   batch.engine = this;
   batch.session = session;
   return batch;
 }
 
 bool Engine::Impl::flush(bool runNow) {
-  if (batches.empty()) return false;
-  // The list's storage goes back for the next step's batches. A batch run at once may start
-  // another step, which flushes its own list meanwhile.
-  auto ready = std::move(batches);
-  batches = std::move(spareBatches);
-  batches.clear();
+  if (batchCount == 0) return false;
+  // The emptied batches go back for the next step. A batch run at once may start another step,
+  // which flushes its own list meanwhile. Lists are swapped: a swap frees nothing.
+  std::vector<EventBatch> ready;
+  ready.swap(batches);
+  const std::size_t readyCount = std::exchange(batchCount, 0);
+  batches.swap(spareBatches);
   // Only a lone batch runs at once: with two, a delegate of the first that turns the loop would
   // see the second session's later events before these.
   const auto& main = MainQueue::instance();
-  if (runNow && ready.size() == 1 && ready.front().session->delegateQueue().get() == main.get()) {
+  if (runNow && readyCount == 1 && ready.front().session->delegateQueue().get() == main.get()) {
     main->runNowOrAsync(std::move(ready.front()));
   } else {
-    for (auto& batch : ready) batch.session->delegateQueue()->async(std::move(batch));
+    for (std::size_t i = 0; i < readyCount; ++i) ready[i].session->delegateQueue()->async(std::move(ready[i]));
   }
-  ready.clear();
-  spareBatches = std::move(ready);
+  for (std::size_t i = 0; i < readyCount; ++i) ready[i].clear();
+  spareBatches.swap(ready);
   return true;
 }
 
@@ -1418,7 +1440,8 @@ void Engine::Impl::deliverResponse(Transfer& t) {
     }
     return;
   }
-  t.cacheable = t.status >= 200 && t.status < 300 && std::string_view(t.request->httpMethod()) == "GET";
+  const std::string& method = t.request->httpMethod();
+  t.cacheable = t.status >= 200 && t.status < 300 && method.size() == 3 && std::memcmp(method.data(), "GET", 3) == 0;
   emitResponse(t);
 }
 
@@ -1435,12 +1458,10 @@ bool Engine::Impl::openDownloadFile(Transfer& t, bool append) {
 }
 
 void Engine::Impl::emitResponse(Transfer& t) {
-  TaskEvent event;
-  event.kind = TaskEvent::Kind::Response;
+  TaskEvent& event = batchFor(t.session).addTaskEvent(TaskEvent::Kind::Response);
   event.task = t.task;
   event.runtime = t.runtime;
   event.response = t.response;
-  emit(t.session, std::move(event));
 }
 
 void Engine::Impl::deliverResponseEvent(const SessionPtr& session, TaskEvent& event) {
@@ -1467,24 +1488,30 @@ void Engine::Impl::deliverResponseEvent(const SessionPtr& session, TaskEvent& ev
 
 void Engine::Impl::emitData(Transfer& t, std::shared_ptr<const Bytes> chunk) {
   t.runtime->undeliveredBytes.fetch_add(static_cast<std::int64_t>(chunk->size()));
-  TaskEvent event;
-  event.kind = TaskEvent::Kind::Data;
+  TaskEvent& event = batchFor(t.session).addTaskEvent(TaskEvent::Kind::Data);
   event.task = t.task;
   event.runtime = t.runtime;
   event.chunk = std::move(chunk);
-  emit(t.session, std::move(event));
+}
+
+void Engine::Impl::dataDelivered(const TaskPtr& task, TaskRuntime& runtime, std::int64_t size) {
+  if (runtime.undeliveredBytes.fetch_sub(size) - size <= kDeliveryLowWater && runtime.pausedForDelivery.exchange(false))
+    post([this, task] { unpause(task.get()); });
 }
 
 void Engine::Impl::deliverDataEvent(const SessionPtr& session, TaskEvent& event) {
   auto size = static_cast<std::int64_t>(event.chunk->size());
-  auto delivered = [this, task = event.task, runtime = event.runtime, size] {
-    if (runtime->undeliveredBytes.fetch_sub(size) - size <= kDeliveryLowWater &&
-        runtime->pausedForDelivery.exchange(false)) {
-      post([this, task] { unpause(task.get()); });
-    }
-  };
-  // The event is not read again: its task and chunk move into the delivery.
-  runGated(
+  if (event.runtime->gateIsOpen.load(std::memory_order_acquire)) {
+    // An open gate (the usual case) runs the delivery at once, from the event itself: nothing is
+    // copied for it.
+    if (auto delegate = session->delegate()) delegate->didReceiveSharedData(session, event.task, event.chunk);
+    dataDelivered(event.task, *event.runtime, size);
+    return;
+  }
+  // The delivery may have to wait: it holds what it needs. The event is not read again, so its
+  // task and chunk move into it.
+  auto delivered = [this, task = event.task, runtime = event.runtime, size] { dataDelivered(task, *runtime, size); };
+  runGatedHeld(
       event.runtime,
       [session, task = std::move(event.task), chunk = std::move(event.chunk), delivered] {
         if (auto delegate = session->delegate()) delegate->didReceiveSharedData(session, task, chunk);
@@ -1962,9 +1989,9 @@ void Engine::Impl::cancel(Transfer& t) {
 
 namespace {
 
-// Reports the task's end to the delegate.
+// Reports the task's end to `delegate`, the session's.
 void deliverCompletion(const SessionPtr& session, const TaskPtr& task, const TaskRuntime& runtime,
-                       const std::optional<Error>& error) {
+                       const std::optional<Error>& error, const std::shared_ptr<UrlSessionDelegate>& delegate) {
   auto result = error;
   if (runtime.dispositionCancelled.load() && (!result || result->code() != url_error::kCancelled)) {
     // The transfer's URL: the task's current request's, which every attempt takes.
@@ -1973,8 +2000,14 @@ void deliverCompletion(const SessionPtr& session, const TaskPtr& task, const Tas
                           request && request->url() ? request->url()->absoluteString() : std::string());
   }
   SessionAccess::setCompleted(*task, result);
-  if (auto delegate = session->delegate()) delegate->didCompleteWithError(session, task, result);
+  if (delegate) delegate->didCompleteWithError(session, task, result);
   SessionAccess::taskCompletionDelivered(*session);
+}
+
+// Offers the response and its body for caching; nothing is kept whatever the delegate answers.
+void offerForCaching(const SessionPtr& session, const TaskPtr& task, const CachedUrlResponse& proposed,
+                     const std::shared_ptr<UrlSessionDelegate>& delegate) {
+  if (delegate) delegate->willCacheResponse(session, task, proposed, [](std::optional<CachedUrlResponse>) {});
 }
 
 }  // namespace
@@ -1982,20 +2015,31 @@ void deliverCompletion(const SessionPtr& session, const TaskPtr& task, const Tas
 void Engine::Impl::deliverCompleteEvent(const SessionPtr& session, TaskEvent& event) {
   const auto& runtime = event.runtime;  // the event lives until its batch is done
   const auto& task = event.task;
+  if (runtime->gateIsOpen.load(std::memory_order_acquire)) {
+    // An open gate (the usual case) runs both at once, from the event itself. Only a response event
+    // closes the gate, so it stays open between them; the delegate, let go of only after the
+    // session's last completion, is the same for both.
+    auto delegate = session->delegate();
+    if (event.proposed) offerForCaching(session, task, *event.proposed, delegate);
+    deliverCompletion(session, task, *runtime, event.error, delegate);
+    return;
+  }
+  // Either may have to wait: each holds what it needs.
   if (event.proposed) {
     // Gated like the data: a cancelled disposition drops it.
-    runGated(
+    runGatedHeld(
         runtime,
         [session, task, proposed = std::move(*event.proposed)] {
-          if (auto delegate = session->delegate())
-            delegate->willCacheResponse(session, task, proposed, [](std::optional<CachedUrlResponse>) {});
+          offerForCaching(session, task, proposed, session->delegate());
         },
-        false);
+        false, nullptr);
   }
-  runGated(
+  runGatedHeld(
       runtime,
-      [session, task, runtime, error = std::move(event.error)] { deliverCompletion(session, task, *runtime, error); },
-      true);
+      [session, task, runtime, error = std::move(event.error)] {
+        deliverCompletion(session, task, *runtime, error, session->delegate());
+      },
+      true, nullptr);
 }
 
 void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::optional<CachedUrlResponse> proposed) {

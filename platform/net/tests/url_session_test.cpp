@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "platform/dispatch/monotonic_time.h"
@@ -67,6 +68,77 @@ TEST_P(UrlSessionTest, DataTaskDeliversResponseDataAndOneCompletionInOrder) {
   EXPECT_EQ(task->state(), UrlSessionTaskState::Completed);
   EXPECT_EQ(task->countOfBytesReceived(), 11);
   EXPECT_FALSE(runMainLoopUntil([&] { return recorder->completions > 1; }, 0.05));
+}
+
+// Records each task's events apart, for sessions with several tasks at once.
+class TaskLog : public Recorder {
+ public:
+  std::map<const UrlSessionTask*, std::vector<std::string>> eventsOf;
+  std::map<const UrlSessionTask*, std::string> bodyOf;
+
+  void didReceiveResponse(const SessionPtr& s, const TaskPtr& t, const std::shared_ptr<const UrlResponse>& r,
+                          std::function<void(UrlSessionResponseDisposition)> c) override {
+    eventsOf[t.get()].push_back("response " + std::to_string(statusCodeOf(r)));
+    Recorder::didReceiveResponse(s, t, r, std::move(c));
+  }
+  void didReceiveData(const SessionPtr&, const TaskPtr& t, const Bytes& chunk) override {
+    auto& events = eventsOf[t.get()];
+    if (events.empty() || events.back() != "data") events.push_back("data");
+    bodyOf[t.get()].append(chunk.begin(), chunk.end());
+  }
+  void willCacheResponse(const SessionPtr&, const TaskPtr& t, const CachedUrlResponse& proposed,
+                         std::function<void(std::optional<CachedUrlResponse>)>) override {
+    eventsOf[t.get()].push_back("cache " + std::string(proposed.data->begin(), proposed.data->end()));
+  }
+  void didCompleteWithError(const SessionPtr& s, const TaskPtr& t, const std::optional<Error>& e) override {
+    eventsOf[t.get()].push_back(e ? "failed" : "complete");
+    Recorder::didCompleteWithError(s, t, e);
+  }
+};
+
+// Tasks of several sessions running at once: the events of one step go out per session, often more
+// of them than a batch holds in place. Each task still gets its own events, in order, once; a second
+// round reuses what the first left. (Six connections at most: the test server serves eight.)
+TEST_P(UrlSessionTest, ConcurrentTasksOfSeveralSessionsEachGetTheirEventsInOrder) {
+  auto server = LoopbackServer::http();
+  constexpr int kTasks = 3;
+  for (int i = 0; i < kTasks; ++i) server->on("GET", "/t" + std::to_string(i), respond::with(200, "body " + std::to_string(i)));
+  server->on("GET", "/missing", respond::with(404, "none"));
+  std::vector<std::shared_ptr<TaskLog>> logs{std::make_shared<TaskLog>(), std::make_shared<TaskLog>()};
+  std::vector<std::shared_ptr<UrlSession>> sessions{makeSession(logs[0]), makeSession(logs[1])};
+  std::vector<std::shared_ptr<UrlSessionTask>> earlier;  // kept, so that no task of a round reuses an address
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::pair<std::shared_ptr<UrlSessionTask>, int>> tasks;  // a task and its session
+    for (int i = 0; i < kTasks; ++i) {
+      for (int s = 0; s < 2; ++s) {
+        // The second session's last task gets a 404: its body is not offered for caching.
+        std::string path = s == 1 && i == kTasks - 1 ? "/missing" : "/t" + std::to_string(i);
+        tasks.emplace_back(sessions[s]->dataTaskWithRequest(UrlRequest(url(server->url(path)))), s);
+      }
+    }
+    for (auto& [task, s] : tasks) task->resume();
+    auto completions = [&] { return logs[0]->completions + logs[1]->completions; };
+    ASSERT_TRUE(runMainLoopUntil([&] { return completions() == round * 2 * kTasks; }));
+    EXPECT_FALSE(runMainLoopUntil([&] { return completions() > round * 2 * kTasks; }, 0.05));
+    for (std::size_t n = 0; n < tasks.size(); ++n) {
+      const auto& [task, s] = tasks[n];
+      const int i = static_cast<int>(n) / 2;
+      SCOPED_TRACE(::testing::Message() << "session " << s << " task " << i);
+      const TaskLog& log = *logs[s];
+      if (s == 1 && i == kTasks - 1) {
+        EXPECT_EQ(log.eventsOf.at(task.get()), (std::vector<std::string>{"response 404", "data", "complete"}));
+        EXPECT_EQ(log.bodyOf.at(task.get()), "none");
+      } else {
+        std::string body = "body " + std::to_string(i);
+        EXPECT_EQ(log.eventsOf.at(task.get()),
+                  (std::vector<std::string>{"response 200", "data", "cache " + body, "complete"}));
+        EXPECT_EQ(log.bodyOf.at(task.get()), body);
+      }
+      EXPECT_EQ(task->state(), UrlSessionTaskState::Completed);
+      earlier.push_back(task);
+    }
+  }
 }
 
 // Answers `connections` connections on 127.0.0.1 one after another with fixed bytes, closing each
