@@ -378,12 +378,14 @@ struct Engine::Impl {
   struct WatchedSocket {
     curl_socket_t socket = CURL_SOCKET_BAD;
     FdSourceId source = 0;
-    unsigned events = 0;
+    unsigned events = 0;  // 0: libcurl does not watch the socket now, and its source is idle
   };
-  // A few sockets at most: a list searched in order keeps its storage when libcurl stops watching
-  // a pooled connection between requests and starts again, where a map would allocate a node.
-  // A socket libcurl stops watching loses its source at once: a source kept meanwhile would cost
-  // the loop a poll() on each turn that does not sleep.
+  // A few sockets at most: a list searched in order. A socket libcurl stops watching keeps its
+  // run-loop source, made idle (not polled, so the loop's turns cost no poll() for it), so that a
+  // kept-alive connection watched again for the next request costs no new source and handler. A
+  // source belongs to a descriptor number: libcurl's next socket usually takes the number of the
+  // one it closed. At most kMaxIdleSockets idle ones are kept.
+  static constexpr std::size_t kMaxIdleSockets = 4;
   std::vector<WatchedSocket> sockets;
   // When libcurl wants curl_multi_socket_action(CURL_SOCKET_TIMEOUT); nullopt when it wants none.
   std::optional<SteadyClock::time_point> curlDeadline;
@@ -604,15 +606,29 @@ int Engine::Impl::onSocket(CURL*, curl_socket_t socket, int what, void* user, vo
   unsigned events = 0;
   if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) events |= kFdReadable;
   if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) events |= kFdWritable;
-  auto found = std::find_if(impl->sockets.begin(), impl->sockets.end(),
+  auto& sockets = impl->sockets;
+  auto found = std::find_if(sockets.begin(), sockets.end(),
                             [socket](const WatchedSocket& watched) { return watched.socket == socket; });
-  if (found != impl->sockets.end()) {
-    if (what != CURL_POLL_REMOVE && found->events == events) return 0;
-    RunLoop::main()->removeFdSource(found->source);
-    impl->sockets.erase(found);
+  if (found != sockets.end() && found->events == events) return 0;
+  // A readiness seen for what the socket was watched for before is not served.
+  if (!impl->pendingSockets.empty()) impl->pendingSockets.erase(socket);
+  if (found != sockets.end()) {
+    RunLoop::main()->setFdSourceEvents(found->source, events);
+    found->events = events;
+    if (events != 0) return 0;
+    // Keeps the newest idle sources; the oldest beyond the limit goes.
+    std::size_t idle = 0;
+    for (const auto& watched : sockets) idle += watched.events == 0 ? 1 : 0;
+    if (idle > kMaxIdleSockets) {
+      auto oldest = std::find_if(sockets.begin(), sockets.end(), [socket](const WatchedSocket& watched) {
+        return watched.events == 0 && watched.socket != socket;
+      });
+      RunLoop::main()->removeFdSource(oldest->source);
+      sockets.erase(oldest);
+    }
+    return 0;
   }
-  impl->pendingSockets.erase(socket);
-  if (what == CURL_POLL_REMOVE || events == 0) return 0;
+  if (events == 0) return 0;
   FdSourceId source = RunLoop::main()->addFdSource(
       socket, events,
       [impl, socket](unsigned ready) {
@@ -628,7 +644,7 @@ int Engine::Impl::onSocket(CURL*, curl_socket_t socket, int what, void* user, vo
         impl->mainStep([impl, socket, mask] { impl->socketAction(socket, mask); });
       },
       kRunLoopCommonModes);
-  impl->sockets.push_back(WatchedSocket{socket, source, events});
+  sockets.push_back(WatchedSocket{socket, source, events});
   return 0;
 }
 
