@@ -63,6 +63,11 @@ std::size_t findIgnoringCase(std::string_view text, std::string_view needle) {
   return std::string_view::npos;
 }
 
+// Compares with a literal inline: the size first, then the bytes.
+bool sameText(std::string_view text, std::string_view literal) {
+  return text.size() == literal.size() && std::memcmp(text.data(), literal.data(), literal.size()) == 0;
+}
+
 bool isSafeHeaderText(std::string_view text) {
   for (char c : text)
     if (c == '\r' || c == '\n' || c == '\0') return false;
@@ -166,6 +171,9 @@ struct Transfer {
   // Whether `parts` were read from `url`: a slot that is given the same URL again (the next attempt
   // or the next task it serves) does not read them again.
   bool partsMatchUrl = false;
+  // What the scheme of `parts` is, noted when they are read: http(s), or a file on this machine.
+  bool httpScheme = false;
+  bool localFileScheme = false;
   double idleTimeout = 60;
   // Set when an attempt begins and on each sign of life; read only while the transfer is in the
   // multi handle.
@@ -954,11 +962,11 @@ void Engine::Impl::beginAttempt(Transfer& t) {
     }
     t.parts = std::move(*parts);
     t.partsMatchUrl = true;
+    const std::string_view scheme = t.parts.scheme;
+    t.httpScheme = sameText(scheme, "http") || sameText(scheme, "https");
+    t.localFileScheme = sameText(scheme, "file") && (t.parts.host.empty() || t.parts.host == "localhost");
   }
-  std::string_view scheme = t.parts.scheme;
-  bool http = scheme == "http" || scheme == "https";
-  bool file = scheme == "file" && (t.parts.host.empty() || t.parts.host == "localhost");
-  if (!http && !file) {
+  if (!t.httpScheme && !t.localFileScheme) {
     fail(t, makeURLError(url_error::kUnsupportedURL, t.url));
     return;
   }
@@ -1042,9 +1050,7 @@ void Engine::Impl::beginAttempt(Transfer& t) {
 void Engine::Impl::prepareCookies(Transfer& t) {
   const auto& configuration = t.session->configuration();
   const auto& storage = configuration.httpCookieStorage();
-  std::string_view scheme = t.parts.scheme;
-  bool http = scheme == "http" || scheme == "https";
-  if (!http || !storage || !configuration.httpShouldSetCookies() || !t.request->httpShouldHandleCookies() ||
+  if (!t.httpScheme || !storage || !configuration.httpShouldSetCookies() || !t.request->httpShouldHandleCookies() ||
       t.request->allHttpHeaderFields().contains("Cookie")) {
     configure(t, std::nullopt);
     return;
@@ -1266,6 +1272,7 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   // Method and body.
   const std::string& methodText = t.request->httpMethod();
   std::string_view method = methodText;
+  const bool isGet = sameText(method, "GET");
   bool hasBody = t.bodyData || t.bodyStream;
   if (hasBody) {
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -1278,13 +1285,13 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
       curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Impl::onRead);
       curl_easy_setopt(easy, CURLOPT_READDATA, &t);
     }
-    if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodText.c_str());
-  } else if (method == "GET") {
+    if (!sameText(method, "POST")) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodText.c_str());
+  } else if (isGet) {
     if (!set.httpGet) curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     set.httpGet = true;
-  } else if (method == "HEAD") {
+  } else if (sameText(method, "HEAD")) {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-  } else if (method == "POST") {
+  } else if (sameText(method, "POST")) {
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
@@ -1298,7 +1305,7 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   // before), and the handle's own ones stay as setConstantOptions left them. After a plain GET
   // (HTTPGET only, which is libcurl's default method) with no credential, the next transfer thus
   // gives all that this one set its own value, and the handle needs no reset between them.
-  t.handleNeedsReset = hasBody || method != "GET" || withCredential;
+  t.handleNeedsReset = hasBody || !isGet || withCredential;
   if (withCredential) {
     curl_easy_setopt(easy, CURLOPT_HTTPAUTH,
                      t.challengeMethod == kAuthenticationMethodHTTPDigest ? CURLAUTH_DIGEST : CURLAUTH_BASIC);
