@@ -252,7 +252,7 @@ void RunLoop::listFdSourcesLocked(Pass& pass, std::size_t first, const std::stri
   pass.pollFds.resize(first);
   pass.fds.clear();
   for (const auto& source : fdSources_) {
-    if (!fdSourceMatchesLocked(source, mode, common)) continue;
+    if (source.events == 0 || !fdSourceMatchesLocked(source, mode, common)) continue;
     short events = 0;
     if (source.events & kFdReadable) events |= POLLIN;
     if (source.events & kFdWritable) events |= POLLOUT;
@@ -351,14 +351,15 @@ bool RunLoop::performFdSources(Pass& pass, const std::string& mode, const ModeIt
   bool handled = false;
   for (std::size_t i = 0; i < pass.fds.size(); ++i) {
     if (fdRemovals_.load() != pass.fdRemovals) {
-      // A source was removed since the list was made, maybe by an earlier handler: the rest are
-      // looked up again.
+      // A source was removed or made idle since the list was made, maybe by an earlier handler:
+      // the rest are looked up again.
       std::lock_guard lock(mutex_);
       for (std::size_t j = i; j < pass.fds.size(); ++j) {
         FdEntry& entry = pass.fds[j];
         auto found = std::find_if(fdSources_.begin(), fdSources_.end(),
                                   [&](const FdSource& source) { return source.id == entry.id; });
-        if (found == fdSources_.end() || !fdSourceMatchesLocked(*found, mode, items.isCommon)) entry.handler.reset();
+        if (found == fdSources_.end() || found->events == 0 || !fdSourceMatchesLocked(*found, mode, items.isCommon))
+          entry.handler.reset();
       }
       pass.fdRemovals = fdRemovals_.load();
     }
@@ -487,7 +488,9 @@ bool RunLoop::fdSourceMatchesLocked(const FdSource& source, const std::string& m
 bool RunLoop::isEmptyLocked(const std::string& mode, const ModeItems& items) const {
   if (!items.sources.empty() || !items.timers.empty()) return false;
   if (std::any_of(fdSources_.begin(), fdSources_.end(),
-                  [&](const FdSource& source) { return fdSourceMatchesLocked(source, mode, items.isCommon); }))
+                  [&](const FdSource& source) {
+                    return source.events != 0 && fdSourceMatchesLocked(source, mode, items.isCommon);
+                  }))
     return false;
   return std::none_of(blocks_.begin(), blocks_.end(),
                       [&](const PendingBlock& block) { return blockMatchesLocked(block, mode, items.isCommon); });
@@ -631,6 +634,19 @@ void RunLoop::removeFdSource(FdSourceId id) {
     spareFdHandler_ = std::move(handler);
   }
   // A loop asleep in poll() on the descriptor polls again without it.
+  if (cachedCurrentThreadId() != thread_) signalWakeUp();
+}
+
+void RunLoop::setFdSourceEvents(FdSourceId id, unsigned events) {
+  events &= kFdReadable | kFdWritable;
+  std::lock_guard lock(mutex_);
+  auto found = std::find_if(fdSources_.begin(), fdSources_.end(), [id](const FdSource& source) { return source.id == id; });
+  if (found == fdSources_.end() || found->events == events) return;
+  // A source made idle counts as removed for a pass that listed it: its handler is not run.
+  if (events == 0) fdRemovals_.store(fdRemovals_.load() + 1);
+  found->events = events;
+  // A loop asleep in poll() polls again with the new events; its own thread lists them at its
+  // next wait anyway.
   if (cachedCurrentThreadId() != thread_) signalWakeUp();
 }
 

@@ -111,6 +111,11 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   // readiness already seen in this turn; from another thread, a call already begun ends normally.
   // Unknown ids are ignored. Any thread.
   void removeFdSource(FdSourceId id);
+  // Changes what source `id` waits for, keeping its handler. With 0 the source is idle: its
+  // descriptor is not polled, its handler does not run (as after removeFdSource, also not for a
+  // readiness already seen in this turn) and it does not keep a mode from being empty, until
+  // events are set again. Unknown ids are ignored. Any thread.
+  void setFdSourceEvents(FdSourceId id, unsigned events);
 
   // Schedules `timer` in `mode` (it may be in several modes of one loop; a timer is never on two
   // loops). An invalid timer is ignored. The loop holds the timer until it is invalidated.

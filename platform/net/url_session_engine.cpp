@@ -64,6 +64,11 @@ std::size_t findIgnoringCase(std::string_view text, std::string_view needle) {
   return std::string_view::npos;
 }
 
+// Compares with a literal inline: the size first, then the bytes.
+bool sameText(std::string_view text, std::string_view literal) {
+  return text.size() == literal.size() && std::memcmp(text.data(), literal.data(), literal.size()) == 0;
+}
+
 bool isSafeHeaderText(std::string_view text) {
   for (char c : text)
     if (c == '\r' || c == '\n' || c == '\0') return false;
@@ -167,6 +172,9 @@ struct Transfer {
   // Whether `parts` were read from `url`: a slot that is given the same URL again (the next attempt
   // or the next task it serves) does not read them again.
   bool partsMatchUrl = false;
+  // What the scheme of `parts` is, noted when they are read: http(s), or a file on this machine.
+  bool httpScheme = false;
+  bool localFileScheme = false;
   double idleTimeout = 60;
   // Set when an attempt begins and on each sign of life; read only while the transfer is in the
   // multi handle.
@@ -396,12 +404,14 @@ struct Engine::Impl {
   struct WatchedSocket {
     curl_socket_t socket = CURL_SOCKET_BAD;
     FdSourceId source = 0;
-    unsigned events = 0;
+    unsigned events = 0;  // 0: libcurl does not watch the socket now, and its source is idle
   };
-  // A few sockets at most: a list searched in order keeps its storage when libcurl stops watching
-  // a pooled connection between requests and starts again, where a map would allocate a node.
-  // A socket libcurl stops watching loses its source at once: a source kept meanwhile would cost
-  // the loop a poll() on each turn that does not sleep.
+  // A few sockets at most: a list searched in order. A socket libcurl stops watching keeps its
+  // run-loop source, made idle (not polled, so the loop's turns cost no poll() for it), so that a
+  // kept-alive connection watched again for the next request costs no new source and handler. A
+  // source belongs to a descriptor number: libcurl's next socket usually takes the number of the
+  // one it closed. At most kMaxIdleSockets idle ones are kept.
+  static constexpr std::size_t kMaxIdleSockets = 4;
   std::vector<WatchedSocket> sockets;
   // When libcurl wants curl_multi_socket_action(CURL_SOCKET_TIMEOUT); nullopt when it wants none.
   std::optional<SteadyClock::time_point> curlDeadline;
@@ -624,15 +634,29 @@ int Engine::Impl::onSocket(CURL*, curl_socket_t socket, int what, void* user, vo
   unsigned events = 0;
   if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) events |= kFdReadable;
   if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) events |= kFdWritable;
-  auto found = std::find_if(impl->sockets.begin(), impl->sockets.end(),
+  auto& sockets = impl->sockets;
+  auto found = std::find_if(sockets.begin(), sockets.end(),
                             [socket](const WatchedSocket& watched) { return watched.socket == socket; });
-  if (found != impl->sockets.end()) {
-    if (what != CURL_POLL_REMOVE && found->events == events) return 0;
-    RunLoop::main()->removeFdSource(found->source);
-    impl->sockets.erase(found);
+  if (found != sockets.end() && found->events == events) return 0;
+  // A readiness seen for what the socket was watched for before is not served.
+  if (!impl->pendingSockets.empty()) impl->pendingSockets.erase(socket);
+  if (found != sockets.end()) {
+    RunLoop::main()->setFdSourceEvents(found->source, events);
+    found->events = events;
+    if (events != 0) return 0;
+    // Keeps the newest idle sources; the oldest beyond the limit goes.
+    std::size_t idle = 0;
+    for (const auto& watched : sockets) idle += watched.events == 0 ? 1 : 0;
+    if (idle > kMaxIdleSockets) {
+      auto oldest = std::find_if(sockets.begin(), sockets.end(), [socket](const WatchedSocket& watched) {
+        return watched.events == 0 && watched.socket != socket;
+      });
+      RunLoop::main()->removeFdSource(oldest->source);
+      sockets.erase(oldest);
+    }
+    return 0;
   }
-  impl->pendingSockets.erase(socket);
-  if (what == CURL_POLL_REMOVE || events == 0) return 0;
+  if (events == 0) return 0;
   FdSourceId source = RunLoop::main()->addFdSource(
       socket, events,
       [impl, socket](unsigned ready) {
@@ -648,7 +672,7 @@ int Engine::Impl::onSocket(CURL*, curl_socket_t socket, int what, void* user, vo
         impl->mainStep([impl, socket, mask] { impl->socketAction(socket, mask); });
       },
       kRunLoopCommonModes);
-  impl->sockets.push_back(WatchedSocket{socket, source, events});
+  sockets.push_back(WatchedSocket{socket, source, events});
   return 0;
 }
 
@@ -960,11 +984,11 @@ void Engine::Impl::beginAttempt(Transfer& t) {
     }
     t.parts = std::move(*parts);
     t.partsMatchUrl = true;
+    const std::string_view scheme = t.parts.scheme;
+    t.httpScheme = sameText(scheme, "http") || sameText(scheme, "https");
+    t.localFileScheme = sameText(scheme, "file") && (t.parts.host.empty() || t.parts.host == "localhost");
   }
-  std::string_view scheme = t.parts.scheme;
-  bool http = scheme == "http" || scheme == "https";
-  bool file = scheme == "file" && (t.parts.host.empty() || t.parts.host == "localhost");
-  if (!http && !file) {
+  if (!t.httpScheme && !t.localFileScheme) {
     fail(t, makeURLError(url_error::kUnsupportedURL, t.url));
     return;
   }
@@ -1048,9 +1072,7 @@ void Engine::Impl::beginAttempt(Transfer& t) {
 void Engine::Impl::prepareCookies(Transfer& t) {
   const auto& configuration = t.session->configuration();
   const auto& storage = configuration.httpCookieStorage();
-  std::string_view scheme = t.parts.scheme;
-  bool http = scheme == "http" || scheme == "https";
-  if (!http || !storage || !configuration.httpShouldSetCookies() || !t.request->httpShouldHandleCookies() ||
+  if (!t.httpScheme || !storage || !configuration.httpShouldSetCookies() || !t.request->httpShouldHandleCookies() ||
       t.request->allHttpHeaderFields().contains("Cookie")) {
     configure(t, std::nullopt);
     return;
@@ -1272,6 +1294,7 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   // Method and body.
   const std::string& methodText = t.request->httpMethod();
   std::string_view method = methodText;
+  const bool isGet = sameText(method, "GET");
   bool hasBody = t.bodyData || t.bodyStream;
   if (hasBody) {
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -1284,13 +1307,13 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
       curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Impl::onRead);
       curl_easy_setopt(easy, CURLOPT_READDATA, &t);
     }
-    if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodText.c_str());
-  } else if (method == "GET") {
+    if (!sameText(method, "POST")) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodText.c_str());
+  } else if (isGet) {
     if (!set.httpGet) curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     set.httpGet = true;
-  } else if (method == "HEAD") {
+  } else if (sameText(method, "HEAD")) {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-  } else if (method == "POST") {
+  } else if (sameText(method, "POST")) {
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
@@ -1304,7 +1327,7 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   // before), and the handle's own ones stay as setConstantOptions left them. After a plain GET
   // (HTTPGET only, which is libcurl's default method) with no credential, the next transfer thus
   // gives all that this one set its own value, and the handle needs no reset between them.
-  t.handleNeedsReset = hasBody || method != "GET" || withCredential;
+  t.handleNeedsReset = hasBody || !isGet || withCredential;
   if (withCredential) {
     curl_easy_setopt(easy, CURLOPT_HTTPAUTH,
                      t.challengeMethod == kAuthenticationMethodHTTPDigest ? CURLAUTH_DIGEST : CURLAUTH_BASIC);

@@ -12,6 +12,7 @@
 
 #include "platform/dispatch/monotonic_time.h"
 #include "platform/dispatch/run_loop.h"
+#include "platform/dispatch/timer.h"
 
 namespace platform {
 namespace {
@@ -200,6 +201,87 @@ TEST(RunLoopFdSourceTest, TimersAndBlocksStillRunBesideSourcesThatNeverBecomeRea
     EXPECT_TRUE(loop->runUntil([&] { return fired && performed; }, 10));
     other.join();
   });
+}
+
+TEST(RunLoopFdSourceTest, AnIdleSourceIsNotPolledAndKeepsNoModeUntilItsEventsAreSetAgain) {
+  onNewThread([] {
+    auto loop = RunLoop::current();
+    Pipe pipe;
+    pipe.put();  // readable throughout
+    int calls = 0;
+    const FdSourceId id = loop->addFdSource(pipe.read, kFdReadable, [&](unsigned) { ++calls; }, "Watch");
+    loop->setFdSourceEvents(id, 0);
+    EXPECT_EQ(loop->runInMode("Watch", 1), RunLoopResult::Finished);
+    EXPECT_EQ(calls, 0);
+
+    // Watched again with the same handler.
+    loop->setFdSourceEvents(id, kFdReadable);
+    EXPECT_EQ(loop->runInMode("Watch", 0, true), RunLoopResult::HandledSource);
+    EXPECT_EQ(calls, 1);
+
+    // Writable only: a pipe's read end never is, so the handler stays silent until the deadline.
+    loop->setFdSourceEvents(id, kFdWritable);
+    EXPECT_EQ(loop->runInMode("Watch", 0.02), RunLoopResult::TimedOut);
+    EXPECT_EQ(calls, 1);
+
+    loop->removeFdSource(id);
+    loop->setFdSourceEvents(id, kFdReadable);  // unknown ids are ignored
+    EXPECT_EQ(loop->runInMode("Watch", 1), RunLoopResult::Finished);
+    EXPECT_EQ(calls, 1);
+  });
+}
+
+TEST(RunLoopFdSourceTest, ASourceMadeIdleByAHandlerOfTheSameTurnDoesNotRun) {
+  onNewThread([] {
+    auto loop = RunLoop::current();
+    Pipe first, second;
+    first.put();
+    second.put();
+    int firstCalls = 0, secondCalls = 0;
+    FdSourceId firstId = 0, secondId = 0;
+    // Whichever runs first makes the other idle: only one handler runs in the turn.
+    firstId = loop->addFdSource(first.read, kFdReadable, [&](unsigned) {
+      ++firstCalls;
+      loop->setFdSourceEvents(secondId, 0);
+    });
+    secondId = loop->addFdSource(second.read, kFdReadable, [&](unsigned) {
+      ++secondCalls;
+      loop->setFdSourceEvents(firstId, 0);
+    });
+    loop->runInMode(kRunLoopDefaultMode, 0);
+    EXPECT_EQ(firstCalls + secondCalls, 1);
+    loop->removeFdSource(firstId);
+    loop->removeFdSource(secondId);
+  });
+}
+
+TEST(RunLoopFdSourceTest, EventsSetFromAnotherThreadWakeASleepingLoop) {
+  Pipe pipe;
+  pipe.put();
+  std::shared_ptr<RunLoop> runnerLoop;
+  std::atomic<FdSourceId> id{0};
+  std::atomic<int> calls{0};
+  RunLoopResult result{};
+  std::thread runner([&] {
+    auto loop = RunLoop::current();
+    // A timer far away keeps the mode from being empty while the source is idle.
+    auto keep = loop->performAfterDelay(60, [] {});
+    const FdSourceId added = loop->addFdSource(pipe.read, kFdReadable, [&](unsigned) { ++calls; },
+                                               kRunLoopDefaultMode);
+    loop->setFdSourceEvents(added, 0);
+    runnerLoop = loop;
+    id = added;
+    result = loop->runInMode(kRunLoopDefaultMode, 10, true);
+    loop->removeFdSource(added);
+    keep->invalidate();
+  });
+  while (id.load() == 0) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // most likely asleep in poll() by now
+  EXPECT_EQ(calls.load(), 0);
+  runnerLoop->setFdSourceEvents(id.load(), kFdReadable);
+  runner.join();
+  EXPECT_EQ(result, RunLoopResult::HandledSource);
+  EXPECT_EQ(calls.load(), 1);
 }
 
 }  // namespace
