@@ -148,7 +148,7 @@ struct FetcherClient {
   bool get(bool spin) {
     platform::UrlRequest request(url);
     request.setValueForHttpHeaderField("identity", "Accept-Encoding");  // the server answers uncompressed
-    auto fetcher = NFKSessionFetcher::fetcherWithRequest(request);
+    auto fetcher = NFKSessionFetcher::fetcherWithRequest(std::move(request));
     fetcher->setAllowLocalhostRequest(true);
     fetcher->setSession(session);
     bool done = false, ok = false;

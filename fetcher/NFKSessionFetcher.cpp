@@ -225,7 +225,8 @@ void NFKSessionFetcher::beginFetch(bool mayDelay, bool mayAuthorize, NFKSessionF
         decoded = url->host();
         host = decoded ? std::optional<std::string_view>(*decoded) : std::nullopt;
       }
-      bool local = (platform::equalsIgnoringCase(scheme, "file") && (!host || host->empty())) ||
+      // The host first: it is the cheaper test, and a request with a host is never a local file.
+      bool local = ((!host || host->empty()) && platform::equalsIgnoringCase(scheme, "file")) ||
                    (host && platform::isLocalhostName(*host));
       allowed = local && allowLocalhostRequest_;
     }

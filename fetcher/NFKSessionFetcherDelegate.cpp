@@ -28,9 +28,13 @@ bool NFKSessionFetcher::recordTask(const TaskPtr& task) {
 }
 
 bool NFKSessionFetcher::recordTaskUnsynchronized(const TaskPtr& task) {
-  if (sessionTask_ && sessionTask_ != task) return false;
-  if (!sessionTask_ && hasStoppedFetching_) return false;
-  sessionTask_ = task;
+  // A task recorded already is not assigned again: that would take and drop a reference per event.
+  if (sessionTask_) {
+    if (sessionTask_ != task) return false;
+  } else {
+    if (hasStoppedFetching_) return false;
+    sessionTask_ = task;
+  }
   if (!request_) request_ = task->originalRequest();
   return true;
 }
