@@ -153,6 +153,8 @@ struct PooledHandle {
   HandleOptions options;
 };
 
+// One transfer slot. A field added here gets its first value back in reset() too, or the next task
+// that takes the slot would see it.
 struct Transfer {
   Engine::Impl* engine = nullptr;
   SessionPtr session;

@@ -201,6 +201,19 @@ class RawResponseServer {
   std::vector<std::string> requests_;
 };
 
+// Fetches `raw`, a whole response whose body is "ok", from a server that sends it as it stands;
+// the HTTP response, or null when none arrived.
+std::shared_ptr<const HttpUrlResponse> fetchRawResponse(const std::string& raw) {
+  RawResponseServer server(raw);
+  auto recorder = std::make_shared<Recorder>();
+  auto session = makeSession(recorder);
+  session->dataTaskWithRequest(UrlRequest(url(server.url("/fields"))))->resume();
+  if (!recorder->waitForCompletion()) return nullptr;
+  EXPECT_FALSE(recorder->error);
+  EXPECT_EQ(recorder->body(), "ok");
+  return std::dynamic_pointer_cast<const HttpUrlResponse>(recorder->response);
+}
+
 // No Expect field goes out, empty or not: neither on a GET nor before a body, with or without a
 // cookie (which makes the lines from a merged copy of the fields).
 TEST_P(UrlSessionTest, RequestsCarryNoExpectField) {
@@ -267,19 +280,10 @@ TEST_P(UrlSessionTest, ServerClosingAnIdleConnectionNeitherWakesTheLoopNorFailsT
 // A field the server repeats keeps each value in order under its first spelling, and an obsolete
 // folded line continues the value before it.
 TEST_P(UrlSessionTest, RepeatedAndFoldedResponseFieldsKeepEveryValue) {
-  RawResponseServer server(
-      "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n"
+  auto http = fetchRawResponse("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n"
       "X-Folded: first\r\n  second\r\n"
       "Vary: a\r\nvary: b\r\n"
       "X-Multi: one\r\nX-Multi: two\r\n\tthree\r\n\r\nok");
-  auto recorder = std::make_shared<Recorder>();
-  auto session = makeSession(recorder);
-  session->dataTaskWithRequest(UrlRequest(url(server.url("/fields"))))->resume();
-  ASSERT_TRUE(recorder->waitForCompletion());
-
-  EXPECT_FALSE(recorder->error);
-  EXPECT_EQ(recorder->body(), "ok");
-  auto http = std::dynamic_pointer_cast<const HttpUrlResponse>(recorder->response);
   ASSERT_TRUE(http);
   const HttpHeaderFields& fields = http->allHeaderFields();
   EXPECT_EQ(fields.value("x-folded"), "first second");
@@ -294,20 +298,11 @@ TEST_P(UrlSessionTest, RepeatedAndFoldedResponseFieldsKeepEveryValue) {
 // Blanks around a field's name and value are not theirs, and the fields of an interim response do
 // not reach the final one.
 TEST_P(UrlSessionTest, FieldLinesAreTrimmedAndInterimFieldsDropped) {
-  RawResponseServer server(
-      "HTTP/1.1 103 Early Hints\r\nLink: </early>\r\nX-Interim: 1\r\n\r\n"
+  auto http = fetchRawResponse("HTTP/1.1 103 Early Hints\r\nLink: </early>\r\nX-Interim: 1\r\n\r\n"
       "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n"
       "X-Spaced \t:  \t padded value \t\r\n"
       "X-Empty:\r\n"
       "Content-Type:  Text/Plain ; charset=UTF-8\r\n\r\nok");
-  auto recorder = std::make_shared<Recorder>();
-  auto session = makeSession(recorder);
-  session->dataTaskWithRequest(UrlRequest(url(server.url("/fields"))))->resume();
-  ASSERT_TRUE(recorder->waitForCompletion());
-
-  EXPECT_FALSE(recorder->error);
-  EXPECT_EQ(recorder->body(), "ok");
-  auto http = std::dynamic_pointer_cast<const HttpUrlResponse>(recorder->response);
   ASSERT_TRUE(http);
   EXPECT_EQ(http->statusCode(), 200);
   EXPECT_EQ(http->httpVersion(), "HTTP/1.1");
