@@ -556,8 +556,8 @@ void NFKSessionFetcher::finishUnsynchronized(std::optional<Error> error, bool sh
   // inside the callback group at once so that no waiter sees the fetch ended before its callback.
   // Its body and error go there directly.
   if (handOn && completionHandler_ && callbackQueue_ && !pendingCompletion_) {
-    pendingCompletion_.emplace(shared_from_this(), std::exchange(completionHandler_, nullptr), std::move(finish.data),
-                               std::move(error));
+    pendingCompletion_.emplace(PendingCompletion{shared_from_this(), std::exchange(completionHandler_, nullptr),
+                                                 std::move(finish.data), std::move(error)});
     enterCallbackGroup();
     finish.parkedQueue = callbackQueue_;
   } else {
@@ -810,7 +810,7 @@ void NFKSessionFetcher::invokeFetchCallbacksOnCallbackQueueWithData(NFKData data
     completionHandler_ = nullptr;
     queue = callbackQueue_;
     if (handler && queue && !pendingCompletion_) {
-      pendingCompletion_.emplace(shared_from_this(), std::move(handler), std::move(data), std::move(error));
+      pendingCompletion_.emplace(PendingCompletion{shared_from_this(), std::move(handler), std::move(data), std::move(error)});
       parked = true;
     }
   }

@@ -2091,7 +2091,9 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::option
     // handles before it is freed.
     if (t.handleNeedsReset) resetHandle(t.easy, t.easyOptions);
     if (idleHandles.size() < 16) {
-      idleHandles.emplace_back(t.easy, std::move(t.easyOptions));  // made in place: one move of the options
+      auto& idle = idleHandles.emplace_back();  // made in place: one move of the options
+      idle.easy = t.easy;
+      idle.options = std::move(t.easyOptions);
     } else {
       curl_easy_cleanup(t.easy);
       t.easyOptions.forget();
