@@ -1393,14 +1393,8 @@ size_t Engine::Impl::onHeader(char* data, size_t size, size_t count, void* user)
   }
   auto colon = line.find(':');
   if (colon == std::string_view::npos) return length;
-  // What trim() drops around the name and the value, trimmed here in line.
-  auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  std::string_view name(line.data(), colon);
-  while (!name.empty() && isBlank(name.front())) name.remove_prefix(1);
-  while (!name.empty() && isBlank(name.back())) name.remove_suffix(1);
-  std::string_view value(line.data() + colon + 1, line.size() - colon - 1);
-  while (!value.empty() && isBlank(value.front())) value.remove_prefix(1);
-  while (!value.empty() && isBlank(value.back())) value.remove_suffix(1);
+  const std::string_view name = trim(std::string_view(line.data(), colon));
+  const std::string_view value = trim(std::string_view(line.data() + colon + 1, line.size() - colon - 1));
   t.responseHeaders.add(name, std::string(value));
   return length;
 }
