@@ -118,6 +118,9 @@ Expected<PropertyList> fromNode(plist_t node, std::size_t depth) {
       std::string value = text ? std::string(text, length) : std::string();
       // Texts are UTF-8 everywhere above this layer; a binary list's "ASCII" string may hold any byte.
       if (!isValidUtf8(value)) return corrupt("The property list holds a text that is not valid UTF-8.");
+      // A text with a NUL could not be written back (see toNode). The binary scan refuses one before
+      // libplist reads it; this catches what a conversion or an XML reference makes.
+      if (value.find('\0') != std::string::npos) return corrupt("The property list holds a text with a NUL character.");
       return PropertyList(std::move(value));
     }
     case PLIST_DATA: {

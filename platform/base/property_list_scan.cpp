@@ -109,16 +109,21 @@ std::optional<ObjectShape> readShape(const BinaryPlistLayout& layout, std::span<
   }
 }
 
-// Dictionary keys must be strings without NUL characters: libplist aborts on a key holding one.
-bool isCleanKey(const ObjectShape& shape, std::span<const std::uint8_t> bytes) {
+// Whether a string object (ASCII or UTF-16) holds a NUL character. libplist would cut an ASCII
+// string short at its first NUL, and such a text could not be written back.
+bool stringHoldsNul(const ObjectShape& shape, std::span<const std::uint8_t> bytes) {
   auto payload = bytes.subspan(shape.payloadOffset, static_cast<std::size_t>(shape.payloadSize));
-  if (shape.kind == 0x5) return std::find(payload.begin(), payload.end(), 0) == payload.end();
+  if (shape.kind == 0x5) return std::find(payload.begin(), payload.end(), 0) != payload.end();
   if (shape.kind == 0x6) {
     for (std::size_t i = 0; i + 1 < payload.size(); i += 2)
-      if (payload[i] == 0 && payload[i + 1] == 0) return false;
-    return true;
+      if (payload[i] == 0 && payload[i + 1] == 0) return true;
   }
   return false;
+}
+
+// Dictionary keys must be strings without NUL characters: libplist aborts on a key holding one.
+bool isCleanKey(const ObjectShape& shape, std::span<const std::uint8_t> bytes) {
+  return (shape.kind == 0x5 || shape.kind == 0x6) && !stringHoldsNul(shape, bytes);
 }
 
 // What is known of an object whose subtree has been scanned.
@@ -202,6 +207,7 @@ Expected<void> checkBinaryPropertyList(std::span<const std::uint8_t> bytes) {
     auto shape = readShape(*layout, bytes, *offset);
     if (!shape) return corrupt("The binary property list holds a damaged object.");
     if (!shape->isContainer) {
+      if (stringHoldsNul(*shape, bytes)) return corrupt("The binary property list holds a text with a NUL character.");
       done.emplace(index, Scanned{1, 1});
       if (into) {
         into->nodes = std::min<std::uint64_t>(into->nodes + 1, kPropertyListMaxNodes + 1);

@@ -214,6 +214,8 @@ std::vector<BadInput> badInputs() {
       {"UnknownMarker", binaryPlist({{0x70}}), kPropertyListReadCorruptError},
       {"KeyWithNul", binaryPlist({{0xD1, 0x01, 0x02}, {0x53, 'a', 0, 'b'}, {0x09}}), kPropertyListReadCorruptError},
       {"Utf16KeyWithNul", binaryPlist({{0xD1, 0x01, 0x02}, {0x61, 0, 0}, {0x09}}), kPropertyListReadCorruptError},
+      {"StringWithNul", binaryPlist({{0x53, 'a', 0, 'b'}}), kPropertyListReadCorruptError},
+      {"Utf16StringWithNul", binaryPlist({{0xA1, 0x01}, {0x62, 0, 'a', 0, 0}}), kPropertyListReadCorruptError},
       {"KeyNotAString", binaryPlist({{0xD1, 0x01, 0x02}, {0x10, 0x01}, {0x09}}), kPropertyListReadCorruptError},
       {"AsciiStringWithAByteAbove127", binaryPlist({{0x52, 0xEE, '1'}}), kPropertyListReadCorruptError},
       {"KeyNotUtf8", binaryPlist({{0xD1, 0x01, 0x02}, {0x51, 0xFF}, {0x09}}), kPropertyListReadCorruptError},
