@@ -356,8 +356,7 @@ bool RunLoop::performFdSources(Pass& pass, const std::string& mode, const ModeIt
       std::lock_guard lock(mutex_);
       for (std::size_t j = i; j < pass.fds.size(); ++j) {
         FdEntry& entry = pass.fds[j];
-        auto found = std::find_if(fdSources_.begin(), fdSources_.end(),
-                                  [&](const FdSource& source) { return source.id == entry.id; });
+        auto found = findFdSourceLocked(entry.id);
         if (found == fdSources_.end() || found->events == 0 || !fdSourceMatchesLocked(*found, mode, items.isCommon))
           entry.handler.reset();
       }
@@ -619,9 +618,13 @@ FdSourceId RunLoop::addFdSource(int fd, unsigned events, std::function<void(unsi
   return id;
 }
 
+std::vector<RunLoop::FdSource>::iterator RunLoop::findFdSourceLocked(FdSourceId id) {
+  return std::find_if(fdSources_.begin(), fdSources_.end(), [id](const FdSource& source) { return source.id == id; });
+}
+
 void RunLoop::removeFdSource(FdSourceId id) {
   std::lock_guard lock(mutex_);
-  auto found = std::find_if(fdSources_.begin(), fdSources_.end(), [id](const FdSource& source) { return source.id == id; });
+  auto found = findFdSourceLocked(id);
   if (found == fdSources_.end()) return;
   auto handler = std::move(found->handler);
   fdSources_.erase(found);
@@ -640,7 +643,7 @@ void RunLoop::removeFdSource(FdSourceId id) {
 void RunLoop::setFdSourceEvents(FdSourceId id, unsigned events) {
   events &= kFdReadable | kFdWritable;
   std::lock_guard lock(mutex_);
-  auto found = std::find_if(fdSources_.begin(), fdSources_.end(), [id](const FdSource& source) { return source.id == id; });
+  auto found = findFdSourceLocked(id);
   if (found == fdSources_.end() || found->events == events) return;
   // A source made idle counts as removed for a pass that listed it: its handler is not run.
   if (events == 0) fdRemovals_.store(fdRemovals_.load() + 1);

@@ -196,6 +196,8 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   // Whether `source` is still among the sources of `items` (takes mutex_).
   bool containsSourceOf(const ModeItems& items, const RunLoopSource& source) const;
   bool containsSourceLocked(const ModeItems& items, const RunLoopSource& source) const;
+  // The fd source `id`, or fdSources_.end().
+  std::vector<FdSource>::iterator findFdSourceLocked(FdSourceId id);
 
   // Every mode the items of `mode` go to: the common modes for kRunLoopCommonModes.
   std::vector<std::string> targetModesLocked(std::string_view mode) const;

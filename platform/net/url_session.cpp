@@ -25,9 +25,7 @@ UrlSessionTask::~UrlSessionTask() = default;
 std::optional<UrlRequest> UrlSessionTask::originalRequest() const { return originalRequest_; }
 
 std::optional<UrlRequest> UrlSessionTask::currentRequest() const {
-  if (hasCurrentRequest_.load(std::memory_order_acquire)) {
-    if (auto request = currentRequest_.load(std::memory_order_acquire)) return *request;
-  }
+  if (auto request = redirectedRequest()) return *request;
   return originalRequest_;
 }
 
@@ -137,9 +135,7 @@ void UrlSessionDownloadTask::cancelByProducingResumeData(std::function<void(std:
 namespace detail {
 
 std::shared_ptr<const UrlRequest> SessionAccess::currentRequest(const UrlSessionTask& task) {
-  if (task.hasCurrentRequest_.load(std::memory_order_acquire)) {
-    if (auto current = task.currentRequest_.load(std::memory_order_acquire)) return current;
-  }
+  if (auto current = task.redirectedRequest()) return current;
   if (!task.originalRequest_) return nullptr;
   // The original request lives in the task: a reference to it shares the task.
   if (auto owner = task.weak_from_this().lock()) return std::shared_ptr<const UrlRequest>(owner, &*task.originalRequest_);

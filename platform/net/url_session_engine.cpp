@@ -309,21 +309,15 @@ struct EventBatch {
   std::size_t count = 0;
   std::vector<Event> more;
 
-  template <class Item>
-  void add(Item&& event) {
-    if (count < kInline) {
-      first[count++] = std::forward<Item>(event);
-    } else {
-      more.emplace_back(std::forward<Item>(event));
-    }
-  }
+  // A closure event at the end.
+  void add(std::function<void()> event) { nextSlot() = std::move(event); }
   // A new task event at the end, filled in place by the caller: no event is made and moved in.
   TaskEvent& addTaskEvent(TaskEvent::Kind kind) {
-    Event& slot = count < kInline ? first[count++] : more.emplace_back();
-    TaskEvent& event = slot.emplace<TaskEvent>();
+    TaskEvent& event = nextSlot().emplace<TaskEvent>();
     event.kind = kind;
     return event;
   }
+  Event& nextSlot() { return count < kInline ? first[count++] : more.emplace_back(); }
   void operator()();
   void run(Event& event);
   // Lets go of the events and the session; the batch is kept for a later step.
@@ -462,7 +456,6 @@ struct Engine::Impl {
   // a main-loop step, the main queue runs them at once when it would run them next anyway.
   bool flush(bool runNow = false);
   void emit(const SessionPtr& session, std::function<void()> event) { batchFor(session).add(std::move(event)); }
-  void emit(const SessionPtr& session, TaskEvent&& event) { batchFor(session).add(std::move(event)); }
   EventBatch& batchFor(const SessionPtr& session);
   // The bodies of the task events, on the delegate queue.
   void deliverResponseEvent(const SessionPtr& session, TaskEvent& event);
@@ -1354,7 +1347,7 @@ size_t Engine::Impl::onHeader(char* data, size_t size, size_t count, void* user)
   t.engine->markActive(t);
   std::string_view line(data, length);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (line.size() >= 5 && std::memcmp(line.data(), "HTTP/", 5) == 0) {
+  if (line.starts_with("HTTP/")) {
     auto space = line.find(' ');
     t.httpVersion.assign(line.data(), std::min(space, line.size()));
     t.status = 0;
@@ -1459,8 +1452,7 @@ void Engine::Impl::deliverResponse(Transfer& t) {
     }
     return;
   }
-  const std::string& method = t.request->httpMethod();
-  t.cacheable = t.status >= 200 && t.status < 300 && method.size() == 3 && std::memcmp(method.data(), "GET", 3) == 0;
+  t.cacheable = t.status >= 200 && t.status < 300 && sameText(t.request->httpMethod(), "GET");
   emitResponse(t);
 }
 
@@ -2072,13 +2064,11 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::option
   t.runtime->completionEmitted = true;
   // The transfer is emptied below: its task and runtime go to the event as they are.
   UrlSessionTask* key = t.task.get();
-  TaskEvent event;
-  event.kind = TaskEvent::Kind::Complete;
+  TaskEvent& event = batchFor(t.session).addTaskEvent(TaskEvent::Kind::Complete);
   event.task = std::move(t.task);
   event.runtime = std::move(t.runtime);
   event.error = std::move(error);
   event.proposed = std::move(proposed);
-  emit(t.session, std::move(event));
   if (t.easy) {
     // Options stay until the next transfer sets them again where they differ (see configure),
     // with the header lines they point to; the session's pool too, which lets go of its idle

@@ -110,18 +110,6 @@ class SessionAccess {
 void runGatedHeld(const std::shared_ptr<TaskRuntime>& runtime, std::function<void()> event, bool passCancelled,
                   std::function<void()> onDrop);
 
-// The same; an open gate (the usual case) runs `event` at once without wrapping it in a
-// std::function. `event` and `onDrop` are copied only when they have to wait.
-template <class Event, class Drop = std::nullptr_t>
-void runGated(const std::shared_ptr<TaskRuntime>& runtime, Event&& event, bool passCancelled, Drop&& onDrop = nullptr) {
-  if (runtime->gateIsOpen.load(std::memory_order_acquire)) {
-    event();
-    return;
-  }
-  // The gate may have changed since: runGatedHeld looks at it again under the lock.
-  runGatedHeld(runtime, std::function<void()>(std::forward<Event>(event)), passCancelled,
-               std::function<void()>(std::forward<Drop>(onDrop)));
-}
 // Opens the gate after the delegate's disposition; held events then run in order on the runtime's
 // delegate queue.
 void openGate(const std::shared_ptr<TaskRuntime>& runtime, bool cancelled);

@@ -96,6 +96,11 @@ class UrlSessionTask : public std::enable_shared_from_this<UrlSessionTask> {
   // Whether currentRequest_ holds a request: lets readers of a task that was never redirected (the
   // usual case) skip the shared pointer's load, which takes a lock. Stored after it.
   std::atomic<bool> hasCurrentRequest_{false};
+  // The current request when a redirect set one; null while it is the original.
+  std::shared_ptr<const UrlRequest> redirectedRequest() const {
+    return hasCurrentRequest_.load(std::memory_order_acquire) ? currentRequest_.load(std::memory_order_acquire)
+                                                              : nullptr;
+  }
   std::atomic<std::shared_ptr<const UrlResponse>> response_;
   std::atomic<UrlSessionTaskState> state_{UrlSessionTaskState::Suspended};
   std::optional<Error> error_;
