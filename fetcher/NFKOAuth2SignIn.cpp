@@ -7,6 +7,7 @@
 #include "platform/base/notification_center.h"
 #include "platform/base/process_info.h"
 #include "platform/base/random.h"
+#include "platform/base/settings.h"
 #include "platform/net/http_headers.h"
 #include "platform/security/base64.h"
 #include "platform/security/digest.h"
@@ -24,11 +25,6 @@ constexpr const char* kAuthorizationCodeGrant = "authorization_code";
 constexpr const char* kCodeVerifierKey = "code_verifier";
 
 bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
-
-std::string hostSetting(const char* variable, const char* fallback) {
-  auto value = platform::environmentValue(variable);
-  return value && !value->empty() ? *value : fallback;
-}
 
 std::optional<Url> providerURL(const std::string& host, const char* path) {
   return Url::parse("https://" + host + path);
@@ -54,8 +50,8 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 }  // namespace
 
-std::string NFKOAuth2ZantorAccountsHost() { return hostSetting("VELL_ACCOUNTS_HOST", kDefaultAccountsHost); }
-std::string NFKOAuth2ZantorAPIHost() { return hostSetting("VELL_API_HOST", kDefaultAPIHost); }
+std::string NFKOAuth2ZantorAccountsHost() { return platform::hostSetting("VELL_ACCOUNTS_HOST", kDefaultAccountsHost); }
+std::string NFKOAuth2ZantorAPIHost() { return platform::hostSetting("VELL_API_HOST", kDefaultAPIHost); }
 
 // ---- The class side
 

@@ -10,18 +10,13 @@
 #include <system_error>
 
 #include "platform/base/file_io.h"
+#include "platform/base/settings.h"
 
 namespace platform {
 namespace {
 
 constexpr const char* kDefaultTable = "Localizable";
 constexpr const char* kLocalizationFolderExtension = ".lproj";
-
-std::optional<std::string> environment(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || !*value) return std::nullopt;
-  return std::string(value);
-}
 
 std::vector<std::string> split(std::string_view text, std::string_view separators) {
   std::vector<std::string> parts;
@@ -54,8 +49,8 @@ bool isSafeName(std::string_view name) {
 }  // namespace
 
 std::vector<std::string> preferredLanguages() {
-  if (auto list = environment("VELL_LANGUAGE")) return split(*list, ":,");
-  if (auto lang = environment("LANG")) {
+  if (auto list = settingText("VELL_LANGUAGE")) return split(*list, ":,");
+  if (auto lang = settingText("LANG")) {
     std::string language = lang->substr(0, lang->find_first_of(".@"));
     if (!language.empty() && language != "C" && language != "POSIX") return {language};
   }
@@ -71,7 +66,7 @@ std::filesystem::path Bundle::executablePath() {
 
 std::shared_ptr<Bundle> Bundle::mainBundle() {
   std::filesystem::path folder;
-  if (auto configured = environment("VELL_MAIN_BUNDLE"))
+  if (auto configured = settingText("VELL_MAIN_BUNDLE"))
     folder = *configured;
   else
     folder = executablePath().parent_path();

@@ -1,5 +1,7 @@
 #include "platform/base/date.h"
 
+#include "platform/base/settings.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,12 +15,7 @@ namespace platform {
 namespace {
 
 std::shared_ptr<Clock> defaultClock() {
-  if (const char* fixed = std::getenv("VELL_FIXED_TIME")) {
-    char* end = nullptr;
-    double seconds = std::strtod(fixed, &end);
-    if (end != fixed && *end == '\0' && std::isfinite(seconds))
-      return std::make_shared<ManualClock>(Date::fromSecondsSince1970(seconds));
-  }
+  if (auto seconds = fixedTimeSetting()) return std::make_shared<ManualClock>(Date::fromSecondsSince1970(*seconds));
   return std::make_shared<SystemClock>();
 }
 

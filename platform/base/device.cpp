@@ -9,6 +9,7 @@
 
 #include "platform/base/file_io.h"
 #include "platform/base/process_info.h"
+#include "platform/base/settings.h"
 
 namespace platform {
 namespace {
@@ -48,14 +49,6 @@ std::optional<std::string> unquote(std::string_view value) {
     result.push_back(c);
   }
   return std::nullopt;
-}
-
-std::optional<double> positiveNumber(std::string_view text, double maximum) {
-  double value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (!std::isfinite(value) || value <= 0 || value > maximum) return std::nullopt;
-  return value;
 }
 
 std::mutex& screenMutex() {
@@ -121,18 +114,8 @@ ScreenMetrics mainScreen() {
     if (screenOverride()) return *screenOverride();
   }
   ScreenMetrics metrics;
-  if (auto size = environmentValue("VELL_SCREEN_SIZE")) {
-    std::string_view text(*size);
-    auto cross = text.find('x');
-    if (cross != std::string_view::npos) {
-      auto width = positiveNumber(text.substr(0, cross), 100000);
-      auto height = positiveNumber(text.substr(cross + 1), 100000);
-      if (width && height) metrics.width = *width, metrics.height = *height;
-    }
-  }
-  if (auto scale = environmentValue("VELL_SCREEN_SCALE")) {
-    if (auto value = positiveNumber(*scale, 10)) metrics.scale = *value;
-  }
+  if (auto size = screenSizeSetting()) metrics.width = size->width, metrics.height = size->height;
+  if (auto scale = screenScaleSetting()) metrics.scale = *scale;
   return metrics;
 }
 

@@ -37,8 +37,8 @@ struct ScreenMetrics {
 };
 
 // The main screen's metrics. Settings: VELL_SCREEN_SIZE "<width>x<height>" in points (default
-// "375x667") and VELL_SCREEN_SCALE (default "2"); a value that is not a positive number (size at most
-// 100000, scale at most 10) is ignored in favour of the default. An override set by a test wins.
+// "375x667") and VELL_SCREEN_SCALE (default "2"), checked as settings.h says; a refused value gives
+// the default. An override set by a test wins.
 ScreenMetrics mainScreen();
 
 // Replaces the settings for the process (tests); nullopt goes back to them.

@@ -13,21 +13,10 @@
 
 #include "platform/base/bundle.h"
 #include "platform/base/file_io.h"
+#include "platform/base/settings.h"
 
 namespace platform {
 namespace {
-
-std::optional<std::string> environment(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || !*value) return std::nullopt;
-  return std::string(value);
-}
-
-std::filesystem::path userHome() {
-  if (auto home = environment("HOME")) return *home;
-  if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return entry->pw_dir;
-  return std::filesystem::temp_directory_path();
-}
 
 // Creates the folder when missing and returns it; a failure shows later as the failed use.
 std::filesystem::path ensured(std::filesystem::path path) {
@@ -51,10 +40,10 @@ std::optional<std::filesystem::path> appGroupContainer(std::string_view groupIde
   if (!isSafePathComponent(groupIdentifier)) return std::nullopt;
   std::optional<std::filesystem::path> folder;
   if (groupIdentifier == kVellAppGroupIdentifier) {
-    if (auto container = environment("VELL_APP_GROUP_CONTAINER")) folder = *container;
+    if (auto container = settingText("VELL_APP_GROUP_CONTAINER")) folder = *container;
   }
   if (!folder) {
-    if (auto groups = environment("VELL_APP_GROUPS_DIR")) folder = std::filesystem::path(*groups) / groupIdentifier;
+    if (auto groups = settingText("VELL_APP_GROUPS_DIR")) folder = std::filesystem::path(*groups) / groupIdentifier;
   }
   if (!folder) return std::nullopt;
   if (auto made = createDirectory(*folder); !made) {
@@ -65,9 +54,16 @@ std::optional<std::filesystem::path> appGroupContainer(std::string_view groupIde
   return folder;
 }
 
+std::filesystem::path userHomeDirectory() {
+  if (auto home = settingText("HOME")) return *home;
+  if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return entry->pw_dir;
+  return std::filesystem::temp_directory_path();
+}
+
+
 std::filesystem::path programHomeDirectory() {
-  if (auto home = environment("VELL_HOME")) return ensured(*home);
-  return ensured(userHome() / ".local/share/vell" / Bundle::executablePath().filename());
+  if (auto home = settingText("VELL_HOME")) return ensured(*home);
+  return ensured(userHomeDirectory() / ".local/share/vell" / Bundle::executablePath().filename());
 }
 
 std::filesystem::path documentsDirectory() { return ensured(programHomeDirectory() / "Documents"); }

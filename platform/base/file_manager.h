@@ -28,6 +28,9 @@ bool isSafePathComponent(std::string_view name);
 // Nothing when no setting applies, the id is not a safe path component or the folder cannot be made.
 std::optional<std::filesystem::path> appGroupContainer(std::string_view groupIdentifier);
 
+// The user's home folder: $HOME, else the password database's entry, else the temporary folder.
+std::filesystem::path userHomeDirectory();
+
 // The running program's own folders, under its home: $VELL_HOME, else
 // ~/.local/share/vell/<executable name>. Each is created (mode 0700) when missing.
 std::filesystem::path programHomeDirectory();

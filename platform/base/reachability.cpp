@@ -8,6 +8,7 @@
 
 #include "platform/base/file_io.h"
 #include "platform/base/process_info.h"
+#include "platform/base/settings.h"
 
 namespace platform {
 namespace {
@@ -89,7 +90,7 @@ ReachabilityStatus internetReachabilityStatus() {
     std::lock_guard lock(overrideMutex());
     if (overrideSlot()) return *overrideSlot();
   }
-  if (environmentValue("VELL_FORCE_OFFLINE") == "1") return ReachabilityStatus::NotReachable;
+  if (forceOfflineSetting()) return ReachabilityStatus::NotReachable;
   if (readsTrue("/proc/net/route", hasIPv4DefaultRoute) || readsTrue("/proc/net/ipv6_route", hasIPv6DefaultRoute))
     return ReachabilityStatus::ReachableViaWiFi;
   return ReachabilityStatus::NotReachable;

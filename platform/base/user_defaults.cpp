@@ -13,15 +13,14 @@
 #include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
 #include "platform/base/notification_center.h"
+#include "platform/base/settings.h"
 
 namespace platform {
 namespace {
 
 std::filesystem::path preferencesDirectory() {
-  if (const char* configured = std::getenv("VELL_PREFERENCES_DIR"); configured && *configured) return configured;
-  const char* home = std::getenv("HOME");
-  std::filesystem::path base = home && *home ? std::filesystem::path(home) : std::filesystem::temp_directory_path();
-  return base / ".local/share/vell/Preferences";
+  if (auto configured = settingText("VELL_PREFERENCES_DIR")) return *configured;
+  return userHomeDirectory() / ".local/share/vell/Preferences";
 }
 
 void logProblem(const std::filesystem::path& file, const std::string& what, const Error& error) {

@@ -1,5 +1,7 @@
 #include "platform/net/server_trust.h"
 
+#include "platform/base/settings.h"
+
 #include <openssl/err.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -37,7 +39,7 @@ TrustSettings& settings() {
 void initialiseLocked(TrustSettings& s) {
   if (s.initialised) return;
   s.initialised = true;
-  if (const char* env = std::getenv("VELL_CA_FILE"); env && *env) s.caFile = std::filesystem::path(env);
+  if (auto file = platform::caFileSetting()) s.caFile = std::filesystem::path(*file);
 }
 
 std::shared_ptr<X509_STORE> currentStore() {

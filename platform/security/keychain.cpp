@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <openssl/crypto.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +12,10 @@
 #include <set>
 
 #include "platform/base/file_io.h"
+#include "platform/base/file_manager.h"
 #include "platform/base/process_info.h"
 #include "platform/base/random.h"
+#include "platform/base/settings.h"
 #include "platform/security/digest.h"
 #include "platform/security/keychain_file.h"
 
@@ -231,11 +232,7 @@ bool hasDuplicateKeys(const GroupContents& contents) {
 }
 
 fs::path defaultDirectory() {
-  std::optional<std::string> home = environmentValue("HOME");
-  if (!home || home->empty()) {
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) home = entry->pw_dir;
-  }
-  return fs::path(home.value_or("/tmp")) / ".local/share/vell/Keychains";
+  return userHomeDirectory() / ".local/share/vell/Keychains";
 }
 
 std::mutex& sharedMutex() {
@@ -252,10 +249,9 @@ std::shared_ptr<Keychain>& sharedSlot() {
 
 KeychainSettings KeychainSettings::fromEnvironment() {
   KeychainSettings settings;
-  auto directory = environmentValue("VELL_KEYCHAIN_DIR");
-  settings.directory = directory && !directory->empty() ? fs::path(*directory) : defaultDirectory();
-  auto group = environmentValue("VELL_KEYCHAIN_ACCESS_GROUP");
-  if (group && !group->empty()) settings.defaultAccessGroup = *group;
+  auto directory = settingText("VELL_KEYCHAIN_DIR");
+  settings.directory = directory ? fs::path(*directory) : defaultDirectory();
+  if (auto group = settingText("VELL_KEYCHAIN_ACCESS_GROUP")) settings.defaultAccessGroup = *group;
   return settings;
 }
 
