@@ -13,6 +13,7 @@
 #include "platform/base/format.h"
 #include "platform/base/image.h"
 #include "platform/base/json.h"
+#include "platform/base/settings.h"
 #include "platform/base/url.h"
 #include "platform/base/utf.h"
 #include "platform/dispatch/dispatch_group.h"
@@ -69,7 +70,8 @@ void showDispatch() {
     if (++ticks == 3) t.invalidate();
   });
   bool done = platform::runMainLoopUntil([&] { return mainRan && ticks == 3; }, 5);
-  std::printf("4 workers finished: %d; group notified on the main queue: %s; timer ticks: %d (%s)\n",
+  std::printf("expected: 4 workers finished, the group notified on the main queue, 3 timer ticks within 5 s\n");
+  std::printf("got: %d workers finished; group notified on the main queue: %s; timer ticks: %d (%s)\n",
               workers.load(), mainRan ? "yes" : "no", ticks, done ? "in time" : "late");
 }
 
@@ -82,9 +84,11 @@ void showKeychainAndImages(const std::filesystem::path& folder) {
   item.service = "com.zantor.demo";
   item.account = "ada@example.com";
   item.data = platform::bytesFromString("refresh-token-kept-encrypted");
+  // Status codes as the platform's keychain gives them: 0 for success, -25299 for a duplicate item.
   int first = static_cast<int>(keychain.add(item));
   int second = static_cast<int>(keychain.add(item));
-  std::printf("keychain add: %d, add again: %d (duplicate)\n", first, second);
+  std::printf("keychain add of a new item: expected 0 (success), got %d\n", first);
+  std::printf("the same item added again: expected -25299 (duplicate item), got %d\n", second);
   std::printf("MD5 of \"abc\": %s\n",
               platform::lowercaseHex(platform::md5(platform::bytesFromString("abc"))).c_str());
 
@@ -98,6 +102,7 @@ void showKeychainAndImages(const std::filesystem::path& folder) {
 }  // namespace
 
 int main() {
+  if (int status = platform::refuseInvalidSettings("vell-demo")) return status;
   std::printf("Vell platform demo\n");
   auto folder = std::filesystem::temp_directory_path() / ("vell-demo-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);

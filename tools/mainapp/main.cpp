@@ -15,14 +15,18 @@
 //                                                 append an entry to "PeekletEntries"
 //   clear-widget-entries                          remove "PeekletEntries"
 //
-// The container is DIR, else $VELL_APP_GROUP_CONTAINER. Exits with 1 at the first failing command.
+// The container is DIR, else $VELL_APP_GROUP_CONTAINER, else $VELL_APP_GROUPS_DIR/<group id>.
+// Exits with 1 at the first failing command, with 2 on a command line it cannot run.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/base/file_manager.h"
+#include "platform/base/settings.h"
 #include "tools/mainapp/container_setup.h"
 #include "tools/mainapp/notes_setup.h"
 #include "tools/mainapp/labels_setup.h"
@@ -30,28 +34,47 @@
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: vell-mainapp [--container DIR] COMMAND [ARGS] ...\n"
-               "  create-store              create the notes store in the container\n"
-               "  add-account ID EMAIL      add an account (creates the store when needed)\n"
-               "  open                      open the store without creating it and list its accounts\n"
-               "  add-note ACCOUNT CLIENT_ID TITLE [--item TEXT]... [--image FILE]...\n"
-               "                            add a note (a list with two or more items) with JPEG or PNG images\n"
+constexpr const char* kUsage =
+    "usage: vell-mainapp [--container DIR] COMMAND [ARGS] ...\n"
+    "The container is DIR, else $VELL_APP_GROUP_CONTAINER, else $VELL_APP_GROUPS_DIR/group.com.zantor.Vell.\n"
+    "  create-store              create the notes store in the container\n"
+    "  add-account ID EMAIL      add an account (creates the store when needed)\n"
+    "  open                      open the store without creating it and list its accounts\n"
+    "  add-note ACCOUNT CLIENT_ID TITLE [--item TEXT]... [--image FILE]...\n"
+    "                            add a note (a list with two or more items) with JPEG or PNG images\n"
+    "  add-label ACCOUNT LABEL_ID NAME             add a label to an account\n"
+    "  label-note ACCOUNT NODE_CLIENT_ID LABEL_ID  link a note to a label\n"
+    "  sign-in USER_ID           write the signed-in user id ('' removes it)\n"
+    "  add-widget-entry ACCOUNT NODE_ID [--due RFC3339] [--location LAT,LON] [--place NAME]\n"
+    "                            append a widget entry\n"
+    "  clear-widget-entries      remove the widget entries\n"
+    "  --help                    print this text\n";
 
-               "  add-label ACCOUNT LABEL_ID NAME             add a label to an account\n"
-               "  label-note ACCOUNT NODE_CLIENT_ID LABEL_ID  link a note to a label\n"
-               "  sign-in USER_ID           write the signed-in user id ('' removes it)\n"
-               "  add-widget-entry ACCOUNT NODE_ID [--due RFC3339] [--location LAT,LON] [--place NAME]\n"
-               "                            append a widget entry\n"
-               "  clear-widget-entries      remove the widget entries\n");
+// What each command that takes arguments needs, for the message when they are missing.
+const std::map<std::string, std::string> kCommandArguments = {
+    {"add-account", "ID EMAIL"},         {"add-label", "ACCOUNT LABEL_ID NAME"},
+    {"label-note", "ACCOUNT NODE_CLIENT_ID LABEL_ID"}, {"sign-in", "USER_ID"},
+    {"add-widget-entry", "ACCOUNT NODE_ID"},
+};
+
+// A command line that cannot be run: says why, then how to call the program.
+int usageError(const std::string& problem) {
+  std::fprintf(stderr, "vell-mainapp: %s\n%s", problem.c_str(), kUsage);
   return 2;
 }
 
 int fail(const platform::Error& error) {
-  std::fprintf(stderr, "Error %lld (%s): %s\n", static_cast<long long>(error.code()), error.domain().c_str(),
-               error.localizedDescription().c_str());
+  std::fprintf(stderr, "vell-mainapp: error %lld (%s): %s\n", static_cast<long long>(error.code()),
+               error.domain().c_str(), error.localizedDescription().c_str());
   return 1;
+}
+
+// The container folder the commands will use, or nothing when no option or setting names one.
+std::optional<std::filesystem::path> containerFolder() {
+  if (auto folder = platform::settingText("VELL_APP_GROUP_CONTAINER")) return std::filesystem::path(*folder);
+  if (auto groups = platform::settingText("VELL_APP_GROUPS_DIR"))
+    return std::filesystem::path(*groups) / platform::kVellAppGroupIdentifier;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -59,12 +82,25 @@ int fail(const platform::Error& error) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::size_t i = 0;
-  if (i + 1 < args.size() && args[i] == "--container") {
-    const auto folder = std::filesystem::absolute(args[i + 1]);
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (int status = platform::refuseInvalidSettings("vell-mainapp")) return status;
+  if (!args.empty() && args[0] == "--container") {
+    if (args.size() < 2 || args[1].empty()) return usageError("--container needs a folder");
+    const auto folder = std::filesystem::absolute(args[1]);
     ::setenv("VELL_APP_GROUP_CONTAINER", folder.c_str(), 1);
     i += 2;
   }
-  if (i >= args.size()) return usage();
+  if (i >= args.size()) return usageError("no command given");
+  const auto container = containerFolder();
+  if (!container) {
+    std::fprintf(stderr,
+                 "vell-mainapp: App group URL missing. Give --container DIR or set VELL_APP_GROUP_CONTAINER "
+                 "(or VELL_APP_GROUPS_DIR).\n");
+    return 1;
+  }
 
   while (i < args.size()) {
     const std::string& command = args[i];
@@ -79,13 +115,19 @@ int main(int argc, char** argv) {
       std::printf("%s\n", line->c_str());
       i += 3;
     } else if (command == "open") {
+      // The extensions find the container made by the main app; opening never makes one.
+      if (!std::filesystem::is_directory(*container)) {
+        std::fprintf(stderr, "vell-mainapp: the container %s does not exist, so there is no notes store to open\n",
+                     container->c_str());
+        return 1;
+      }
       auto lines = mainapp::openStore();
       if (!lines) return fail(lines.error());
       for (const auto& line : *lines) std::printf("%s\n", line.c_str());
       i += 1;
     } else if (command == "add-note") {
       auto request = mainapp::parseAddNote(args, i);
-      if (!request) return usage();
+      if (!request) return usageError("add-note needs ACCOUNT CLIENT_ID TITLE, and a value after each option");
       auto line = mainapp::addNote(*request);
       if (!line) return fail(line.error());
       std::printf("%s\n", line->c_str());
@@ -113,7 +155,7 @@ int main(int argc, char** argv) {
                                              : args[next] == "--place"    ? &options.place
                                                                           : nullptr;
         if (!option) break;
-        if (next + 1 >= args.size()) return usage();
+        if (next + 1 >= args.size()) return usageError(args[next] + " needs a value");
         *option = args[next + 1];
       }
       auto line = mainapp::addWidgetEntry(args[i + 1], args[i + 2], options);
@@ -125,8 +167,10 @@ int main(int argc, char** argv) {
       if (!line) return fail(line.error());
       std::printf("%s\n", line->c_str());
       i += 1;
+    } else if (kCommandArguments.contains(command)) {
+      return usageError(command + " needs " + kCommandArguments.at(command));
     } else {
-      return usage();
+      return usageError("unknown command '" + command + "'");
     }
   }
   return 0;

@@ -42,8 +42,12 @@ class MainAppFixture : public ::testing::Test {
 
   // Runs the stand-in main app on the container with these arguments (quoted for the shell).
   Outcome mainApp(const std::string& arguments) {
-    const std::string command =
-        std::string("'") + VELL_MAINAPP + "' --container '" + container().string() + "' " + arguments + " 2>&1";
+    return runCommand(std::string("'") + VELL_MAINAPP + "' --container '" + container().string() + "' " + arguments);
+  }
+
+  // Runs a shell command line and collects its standard output and standard error.
+  static Outcome runCommand(const std::string& commandLine) {
+    const std::string command = commandLine + " 2>&1";
     Outcome run;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
       char buffer[4096];

@@ -34,11 +34,46 @@ TEST_F(MainAppTest, ItsContainerOpensWithoutCreation) {
       << open.output;
 }
 
-TEST_F(MainAppTest, AnEmptyContainerDoesNotOpen) {
+TEST_F(MainAppTest, AMissingContainerIsNotCreatedByOpen) {
   auto run = mainApp("open");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, "Error -9002 (com.zantor.Vell): Store URL missing.\n");
+  EXPECT_EQ(run.output, "vell-mainapp: the container " + container().string() +
+                            " does not exist, so there is no notes store to open\n");
+  EXPECT_FALSE(platform::itemExists(container()));
+}
+
+TEST_F(MainAppTest, AnEmptyContainerDoesNotOpen) {
+  std::filesystem::create_directories(container());
+  auto run = mainApp("open");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "vell-mainapp: error -9002 (com.zantor.Vell): Store URL missing.\n");
   EXPECT_FALSE(platform::itemExists(container() / "VellStore.sqlite"));
+}
+
+TEST_F(MainAppTest, CommandLinesItCannotRunAreExplained) {
+  struct Case {
+    std::string command;
+    int status;
+    std::string says;
+  };
+  const std::string program = std::string("'") + VELL_MAINAPP + "'";
+  const Case cases[] = {
+      {program + " --help", 0, "usage: vell-mainapp"},
+      {program + " --container '" + container().string() + "' frobnicate", 2, "unknown command 'frobnicate'"},
+      {program + " --container '" + container().string() + "' add-label u1", 2, "add-label needs ACCOUNT LABEL_ID NAME"},
+      {program + " --container", 2, "--container needs a folder"},
+      {"env -u VELL_APP_GROUP_CONTAINER -u VELL_APP_GROUPS_DIR " + program + " open", 1,
+       "App group URL missing. Give --container DIR or set VELL_APP_GROUP_CONTAINER"},
+      {"VELL_FIXED_TIME=abc " + program + " --help", 0, "usage:"},
+      {"VELL_FIXED_TIME=abc " + program + " open", 2, "vell-mainapp: VELL_FIXED_TIME=abc: not a number of seconds"},
+  };
+  for (const auto& c : cases) {
+    auto run = runCommand(c.command);
+    EXPECT_EQ(run.status, c.status) << c.command << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.command << "\n" << run.output;
+  }
+  // Help goes to standard output, so it can be paged.
+  EXPECT_NE(runCommand("(" + program + " --help 2>/dev/null)").output.find("add-widget-entry"), std::string::npos);
 }
 
 TEST_F(MainAppTest, AnAccountIdThatCannotBeAFileNameIsRefused) {
