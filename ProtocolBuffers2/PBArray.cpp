@@ -147,8 +147,10 @@ void PBArray::growTo(std::uint64_t needed) {
   if (needed <= _capacity) return;
   std::uint64_t capacity = needed;
   if (_capacity != 0) {
+    // The next multiple of 32 above `needed`, and at least twice the old capacity: an array
+    // filled one element at a time is copied O(log n) times, not n / 32 times.
     if (needed > UINT64_MAX - 32) raiseAllocationFailure(UINT64_MAX);
-    capacity = (needed + 32) & ~std::uint64_t{31};
+    capacity = std::max((needed + 32) & ~std::uint64_t{31}, _capacity > UINT64_MAX / 2 ? UINT64_MAX : 2 * _capacity);
   }
   const std::size_t width = PBValueTypes[_valueType].width;
   if (capacity > static_cast<std::uint64_t>(PTRDIFF_MAX) / width) raiseAllocationFailure(UINT64_MAX);

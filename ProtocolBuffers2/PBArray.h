@@ -118,7 +118,7 @@ class PBArray : public PBObject {
   void checkValueType(PBArrayValueType expected) const;
   void checkIndex(std::uint64_t index) const;
   // Makes room for `needed` elements in all: exact on the first allocation, else the next multiple
-  // of 32 above `needed`.
+  // of 32 above `needed` or twice the old capacity, whichever is larger.
   void growTo(std::uint64_t needed);
   // Appends `count` elements of the array's own type from `values` (room already made).
   void storeValues(const void* values, std::uint64_t count);

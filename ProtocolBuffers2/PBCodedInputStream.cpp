@@ -147,9 +147,9 @@ std::shared_ptr<PBString> PBReadRetainedString(PBCodedInputStream& stream) {
   stream.checkSpan(length);
   const std::string_view bytes(reinterpret_cast<const char*>(stream.state_.bytes + stream.state_.bufferPos),
                                length);
+  // Reading such bytes as "" would lose them and still count the field as set.
+  if (!PBIsValidUTF8(bytes)) PBRaise("NSParseErrorException", "String is not valid UTF-8");
   stream.state_.bufferPos += length;
-  // Bytes that are not UTF-8 are consumed all the same and read as the empty string.
-  if (!PBIsValidUTF8(bytes)) return PBEmptyString();
   return std::make_shared<PBString>(std::string(bytes));
 }
 

@@ -157,7 +157,8 @@ inline std::int32_t PBReadTag(PBCodedInputStream& stream) {
   if (stream.lastTag_ == 0) PBCodedInputStream::raiseInvalidTag();
   return stream.lastTag_;
 }
-// A length-prefixed UTF-8 string; bytes that are not valid UTF-8 give the empty string.
+// A length-prefixed UTF-8 string; bytes that are not valid UTF-8 raise NSParseErrorException
+// "String is not valid UTF-8", with the position left after the length.
 std::shared_ptr<PBString> PBReadRetainedString(PBCodedInputStream& stream);
 // A length-prefixed byte string, copied out of the input.
 std::shared_ptr<PBData> PBReadRetainedData(PBCodedInputStream& stream);

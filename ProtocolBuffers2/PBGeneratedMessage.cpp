@@ -92,7 +92,7 @@ PBObjectRef PBGetObjectIvarWithField(const PBGeneratedMessage& message, const PB
   if (PBGetHasIvar(message, field.hasIndex())) return PBObjectSlot(message, field);
   if (!field.isMessage()) return field.defaultObject();
   // Readers may get here at the same time: the lock makes the child once.
-  std::lock_guard<std::mutex> guard(message.readOnlyLock_);
+  std::lock_guard<PBAutocreationLock> guard(message.readOnlyLock_);
   PBObjectRef& slot = PBObjectSlot(message, field);
   if (slot == nullptr) {
     auto& self = const_cast<PBGeneratedMessage&>(message);
@@ -106,7 +106,7 @@ PBMutableArray& PBArrayIvarRef(const PBGeneratedMessage& message, const PBFieldD
   PBObjectRef& slot = PBObjectSlot(message, field);
   // A set field always holds its array, and nothing replaces it while readers run.
   if (PBGetHasIvar(message, field.hasIndex())) return static_cast<PBMutableArray&>(*slot);
-  std::lock_guard<std::mutex> guard(message.readOnlyLock_);
+  std::lock_guard<PBAutocreationLock> guard(message.readOnlyLock_);
   if (slot == nullptr) {
     auto& self = const_cast<PBGeneratedMessage&>(message);
     auto array = std::make_shared<PBMutableArray>(PBArrayValueTypeForPBType(field.type()));

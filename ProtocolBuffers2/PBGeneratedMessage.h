@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ProtocolBuffers2/PBArray.h"
+#include "ProtocolBuffers2/PBAutocreationLock.h"
 #include "ProtocolBuffers2/PBClass.h"
 #include "ProtocolBuffers2/PBCodedInputStream.h"
 #include "ProtocolBuffers2/PBCodedOutputStream.h"
@@ -290,7 +291,7 @@ class PBGeneratedMessage : public PBRootObject, public PBSerializable, public PB
   // Extension values and autocreated extension children; made on first need.
   std::unique_ptr<PBExtensionValues> extensions_;
   // Serialises autocreation among concurrent readers.
-  mutable std::mutex readOnlyLock_;
+  mutable PBAutocreationLock readOnlyLock_;
 };
 
 // Generated classes list this base before PBGeneratedMessage, so their storage area exists before

@@ -88,7 +88,7 @@ PBFieldValue PBGeneratedMessage::getExtension(const std::shared_ptr<PBExtensionF
   if (extension->isRepeated() || !PBTypeIsMessage(extension->extensionDescription()->type))
     return extension->defaultValue();
   // Readers may get here at the same time: the lock makes the child once.
-  std::lock_guard<std::mutex> guard(readOnlyLock_);
+  std::lock_guard<PBAutocreationLock> guard(readOnlyLock_);
   auto& autocreated = extensionValues().autocreated;
   auto child = autocreated.find(extension.get());
   if (child == autocreated.end())

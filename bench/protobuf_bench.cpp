@@ -1,12 +1,16 @@
 // Parses and serialises a batch of 1 000 messages of the test schema (every field kind) with our
 // protocol-buffers runtime and with the C++ protocol-buffers library's generated code for the same
-// schema, and prints the ratios of their times.
+// schema, and prints the ratios of their times. Long runs of one repeated field (empty
+// sub-messages, empty byte strings) and of unknown varints show whether parsing stays linear in
+// the number of elements.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ProtocolBuffers2/PBGeneratedMessage.h"
@@ -97,10 +101,91 @@ void PeerSerialize(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.totalBytes));
 }
 
+// One field repeated `count` times with the same encoded element: a tag of two bytes and the
+// element's bytes.
+std::shared_ptr<PBData> repeatedField(std::size_t count, std::uint8_t tag0, std::uint8_t tag1,
+                                      std::initializer_list<std::uint8_t> element) {
+  platform::Bytes bytes;
+  bytes.reserve(count * (2 + element.size()));
+  for (std::size_t i = 0; i < count; ++i) {
+    bytes.push_back(tag0);
+    bytes.push_back(tag1);
+    bytes.insert(bytes.end(), element);
+  }
+  return PBData::dataWithBytes(std::move(bytes));
+}
+
+constexpr std::size_t kRepeatedCount = 400000;
+constexpr std::size_t kUnknownCount = 2000000;
+
+// Field 28 (repeated_child), each element an empty sub-message.
+const std::shared_ptr<PBData>& emptyChildren() {
+  static const auto data = repeatedField(kRepeatedCount, 0xE2, 0x01, {0x00});
+  return data;
+}
+// Field 27 (repeated_bytes), each element an empty byte string.
+const std::shared_ptr<PBData>& emptyByteStrings() {
+  static const auto data = repeatedField(kRepeatedCount, 0xDA, 0x01, {0x00});
+  return data;
+}
+// Field 21 as varints, which TestFewFields does not know: all of them become unknown fields.
+const std::shared_ptr<PBData>& unknownVarints() {
+  static const auto data = repeatedField(kUnknownCount, 0xA8, 0x01, {0x2A});
+  return data;
+}
+
+// Ours and the peer parse the same input in turns (which goes first alternates), each message
+// destroyed inside its own timing. On a loaded machine one pair of runs says little, so each
+// printed figure is the median of the per-round ratios.
+constexpr int kLongRunRounds = 9;
+
+template <class Ours, class Peer>
+void ParseInTurns(benchmark::State& state, const std::shared_ptr<PBData>& data, std::vector<double>& ratios) {
+  using Clock = std::chrono::steady_clock;
+  auto timed = [&](bool ours) {
+    const auto start = Clock::now();
+    if (ours) {
+      auto message = Ours::parseFromData(data);
+      benchmark::DoNotOptimize(message);
+    } else {
+      Peer message;
+      benchmark::DoNotOptimize(message.ParseFromArray(data->data(), static_cast<int>(data->length())));
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
+  for (auto _ : state) {
+    const bool oursFirst = ratios.size() % 2 == 0;
+    const double first = timed(oursFirst);
+    const double second = timed(!oursFirst);
+    const double ours = oursFirst ? first : second;
+    const double peer = oursFirst ? second : first;
+    state.counters["ours_ms"] = ours;
+    state.counters["peer_ms"] = peer;
+    state.counters["ratio"] = ours / peer;
+    ratios.push_back(ours / peer);
+  }
+}
+
+std::vector<double> repeatedChildrenRatios, repeatedBytesRatios, unknownVarintsRatios;
+
+void ParseRepeatedChildren(benchmark::State& state) {
+  ParseInTurns<PBTTestAllTypes, vell::pbtest::TestAllTypes>(state, emptyChildren(), repeatedChildrenRatios);
+}
+void ParseRepeatedBytes(benchmark::State& state) {
+  ParseInTurns<PBTTestAllTypes, vell::pbtest::TestAllTypes>(state, emptyByteStrings(), repeatedBytesRatios);
+}
+void ParseUnknownVarints(benchmark::State& state) {
+  ParseInTurns<PBTTestFewFields, vell::pbtest::TestFewFields>(state, unknownVarints(), unknownVarintsRatios);
+}
+
 BENCHMARK(OursParse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PeerParse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OursSerialize)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PeerSerialize)->Unit(benchmark::kMicrosecond);
+// Fixed rounds, each one parse by either side: no repetitions, the rounds are the samples.
+BENCHMARK(ParseRepeatedChildren)->Iterations(kLongRunRounds)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseRepeatedBytes)->Iterations(kLongRunRounds)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseUnknownVarints)->Iterations(kLongRunRounds)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -122,5 +207,14 @@ int main(int argc, char** argv) {
 
   reporter.printRatio("protobuf-parse", "OursParse", "PeerParse");
   reporter.printRatio("protobuf-serialize", "OursSerialize", "PeerSerialize");
+  // Each long run's ratio is the median of its rounds; a run that was filtered out prints nothing.
+  const std::pair<const char*, const std::vector<double>*> longRuns[] = {
+      {"pb-parse-repeated-400k", &repeatedChildrenRatios},
+      {"pb-parse-repeated-bytes-400k", &repeatedBytesRatios},
+      {"pb-parse-unknown-varints-2m", &unknownVarintsRatios},
+  };
+  for (const auto& [what, ratios] : longRuns) {
+    if (!ratios->empty()) std::printf("ratio: %s %.3f\n", what, RatioReporter::median(*ratios));
+  }
   return 0;
 }

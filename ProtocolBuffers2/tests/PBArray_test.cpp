@@ -59,6 +59,36 @@ TEST(PBArray, GrowsExactlyFirstThenToMultiplesOf32) {
   EXPECT_EQ(sized->capacity(), 32u);
 }
 
+// Past the first steps the capacity at least doubles on each growth, so filling an array one
+// element at a time (as parsing does) reallocates O(log n) times, not n / 32 times.
+TEST(PBArray, GrowthPastTheFirstStepsIsGeometric) {
+  constexpr std::uint64_t kElements = 100000;
+  for (const PBArrayValueType type : {PBArrayValueTypeObject, PBArrayValueTypeBool, PBArrayValueTypeInt32,
+                                      PBArrayValueTypeDouble}) {
+    auto array = PBMutableArray::arrayWithValueType(type);
+    const PBObjectRef element = str("x");
+    const std::uint64_t zero = 0;  // wide enough for any number type
+    std::uint64_t growths = 0;
+    std::uint64_t capacity = array->capacity();
+    for (std::uint64_t i = 0; i < kElements; ++i) {
+      if (type == PBArrayValueTypeObject) {
+        array->addObject(element);
+      } else {
+        array->appendValues(&zero, type, 1);
+      }
+      if (array->capacity() != capacity) {
+        ++growths;
+        EXPECT_GE(array->capacity(), 2 * capacity) << type << " at " << i;
+        capacity = array->capacity();
+      }
+    }
+    // 1, 32, 64, ..., 2^17: eighteen growths at most.
+    EXPECT_LE(growths, 18u) << type;
+    EXPECT_LE(array->capacity(), 2 * kElements) << type;
+    EXPECT_EQ(array->count(), kElements) << type;
+  }
+}
+
 TEST(PBArray, DelegateHearsEveryAdditionBeforeItHappens) {
   DelegatedArray d(PBArrayValueTypeInt64);
   d.array->addInt64(1);  // grows to 1

@@ -180,10 +180,33 @@ TEST(PBMessageParsing, FieldsReadBeforeAFailureStay) {
   EXPECT_EQ(int32s(*m->repeatedInt32Array()), (std::vector<std::int32_t>{9}));
 }
 
-TEST(PBMessageParsing, InvalidUTF8ReadsAsTheEmptyString) {
-  auto m = parse("72 02 ff fe");
-  EXPECT_TRUE(m->hasOptionalString());
-  EXPECT_EQ(m->optionalString(), "");
+// A string that is not UTF-8 fails the parse rather than reading as "" and counting as set.
+TEST(PBMessageParsing, AStringThatIsNotUTF8FailsTheParse) {
+  const struct {
+    const char* name;
+    const char* bytes;
+  } cases[] = {
+      {"singular string", "72 02 ff fe"},
+      {"repeated string after a good one", "d2 01 01 61 d2 01 02 c3 28"},
+      {"string of a sub-message", "82 01 04 12 02 80 80"},
+      {"string of a repeated sub-message", "e2 01 03 12 01 ff"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<platform::Error> error;
+    EXPECT_EQ(PBTTestAllTypes::parseFromData(HexData(c.bytes), error), nullptr);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->domain(), PBGeneratedMessageErrorDomain);
+    EXPECT_EQ(error->code(), PBGeneratedMessageErrorCodeParse);
+    EXPECT_EQ(*platform::infoValue<std::string>(error->userInfo(), PBErrorReasonKey), "String is not valid UTF-8");
+    EXPECT_TRUE(Raises([&] { parse(c.bytes); }, "NSParseErrorException", "String is not valid UTF-8"));
+  }
+
+  // Byte strings carry any bytes, and a reader that does not know the string field keeps its
+  // bytes as they are.
+  EXPECT_EQ(parse("7a 02 ff fe")->optionalBytes()->bytes(), Hex("ff fe"));
+  const auto older = PBTTestFewFields::parseFromData(HexData("72 02 ff fe"));
+  EXPECT_EQ(older->data()->bytes(), Hex("72 02 ff fe"));
 }
 
 TEST(PBMessageParsing, MessageSetItemsKeepTheirPayloadInEitherOrder) {
