@@ -51,24 +51,12 @@ Point Screen::convertPointFromFixed(Point p) const {
   }
 }
 
-namespace {
-
-template <class Convert>
-Rect convertCorners(const Rect& r, Convert convert) {
-  if (r.isNull()) return Rect::null();
-  Rect a{convert(Point{r.minX(), r.minY()}), Size{}};
-  Rect b{convert(Point{r.maxX(), r.maxY()}), Size{}};
-  return a.unionWith(b);
-}
-
-}  // namespace
-
 Rect Screen::convertRectToFixed(const Rect& r) const {
-  return convertCorners(r, [this](Point p) { return convertPointToFixed(p); });
+  return boxOfMappedCorners(r, [this](Point p) { return convertPointToFixed(p); });
 }
 
 Rect Screen::convertRectFromFixed(const Rect& r) const {
-  return convertCorners(r, [this](Point p) { return convertPointFromFixed(p); });
+  return boxOfMappedCorners(r, [this](Point p) { return convertPointFromFixed(p); });
 }
 
 }  // namespace platform::ui
