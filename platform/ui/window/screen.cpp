@@ -16,7 +16,8 @@ Rect Screen::fixedBounds() const {
 
 Rect Screen::bounds() const {
   Rect fixed = fixedBounds();
-  if (isLandscape(Interface::shared().statusBarOrientation())) return {0, 0, fixed.height(), fixed.width()};
+  if (hasFixedSpace_ && isLandscape(Interface::shared().statusBarOrientation()))
+    return {0, 0, fixed.height(), fixed.width()};
   return fixed;
 }
 
@@ -30,6 +31,7 @@ Rect Screen::nativeBounds() const {
 // Landscape right holds the device turned anticlockwise (its top to the left), landscape left
 // clockwise; the screen's origin is the top-left corner as the user sees it.
 Point Screen::convertPointToFixed(Point p) const {
+  if (!hasFixedSpace_) return p;
   Rect fixed = fixedBounds();
   double w = fixed.width(), h = fixed.height();
   switch (Interface::shared().statusBarOrientation()) {
@@ -41,6 +43,7 @@ Point Screen::convertPointToFixed(Point p) const {
 }
 
 Point Screen::convertPointFromFixed(Point p) const {
+  if (!hasFixedSpace_) return p;
   Rect fixed = fixedBounds();
   double w = fixed.width(), h = fixed.height();
   switch (Interface::shared().statusBarOrientation()) {
