@@ -90,7 +90,7 @@ ReachabilityStatus internetReachabilityStatus() {
     std::lock_guard lock(overrideMutex());
     if (overrideSlot()) return *overrideSlot();
   }
-  if (forceOfflineSetting()) return ReachabilityStatus::NotReachable;
+  if (flagSetting("VELL_FORCE_OFFLINE")) return ReachabilityStatus::NotReachable;
   if (readsTrue("/proc/net/route", hasIPv4DefaultRoute) || readsTrue("/proc/net/ipv6_route", hasIPv6DefaultRoute))
     return ReachabilityStatus::ReachableViaWiFi;
   return ReachabilityStatus::NotReachable;

@@ -1,11 +1,14 @@
 #include "platform/base/settings.h"
 
+#include "platform/base/assert.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <mutex>
 #include <set>
 
@@ -114,16 +117,29 @@ Reading<double> readFixedTime(std::string_view text) {
 Reading<SettingSize> readScreenSize(std::string_view text) { return readSize(text, 100000); }
 Reading<double> readScreenScale(std::string_view text) { return readNumber(text, 0.5, 10); }
 
-// The settings with a check; the others (folders, languages) take any text.
+// The settings with a check; the others (folders, languages) take any text. A setting that takes
+// one of a few words lists them instead of a check.
 struct KnownSetting {
   const char* name;
-  std::optional<std::string> (*check)(std::string_view value);
+  std::optional<std::string> (*check)(std::string_view value) = nullptr;
+  std::span<const std::string_view> words = {};
 };
+
+Reading<std::string> readWord(const KnownSetting& setting, std::string_view text) {
+  for (auto word : setting.words)
+    if (text == word) return {std::string(text), std::nullopt};
+  std::string problem = "not one of";
+  for (auto word : setting.words) problem += (problem.back() == 'f' ? " " : ", ") + std::string(word);
+  return {std::nullopt, problem};
+}
 
 template <auto Read>
 std::optional<std::string> problemOf(std::string_view value) {
   return Read(value).problem;
 }
+
+constexpr std::string_view kIdioms[] = {"phone", "pad"};
+constexpr std::string_view kOrientations[] = {"portrait", "portrait-upside-down", "landscape-left", "landscape-right"};
 
 constexpr KnownSetting kKnownSettings[] = {
     {"VELL_FIXED_TIME", problemOf<readFixedTime>},
@@ -133,7 +149,16 @@ constexpr KnownSetting kKnownSettings[] = {
     {"VELL_CA_FILE", problemOf<readReadableFile>},
     {"VELL_ACCOUNTS_HOST", problemOf<readHost>},
     {"VELL_API_HOST", problemOf<readHost>},
+    {"VELL_STATUS_BAR_HIDDEN", problemOf<readFlag>},
+    {"VELL_DEVICE_IDIOM", nullptr, kIdioms},
+    {"VELL_INTERFACE_ORIENTATION", nullptr, kOrientations},
 };
+
+const KnownSetting* knownSetting(std::string_view name) {
+  for (const auto& setting : kKnownSettings)
+    if (name == setting.name) return &setting;
+  return nullptr;
+}
 
 // Says once per variable and value that a refused setting is not used.
 template <typename T>
@@ -167,8 +192,16 @@ std::optional<std::string> settingText(std::string_view name) {
 std::optional<double> fixedTimeSetting() { return checkedSetting<readFixedTime>("VELL_FIXED_TIME"); }
 std::optional<SettingSize> screenSizeSetting() { return checkedSetting<readScreenSize>("VELL_SCREEN_SIZE"); }
 std::optional<double> screenScaleSetting() { return checkedSetting<readScreenScale>("VELL_SCREEN_SCALE"); }
-bool forceOfflineSetting() { return checkedSetting<readFlag>("VELL_FORCE_OFFLINE").value_or(false); }
+bool flagSetting(std::string_view name) { return checkedSetting<readFlag>(name).value_or(false); }
 std::optional<std::string> caFileSetting() { return checkedSetting<readReadableFile>("VELL_CA_FILE"); }
+
+std::optional<std::string> wordSetting(std::string_view name) {
+  const KnownSetting* setting = knownSetting(name);
+  PLATFORM_ASSERT(setting && !setting->words.empty(), "Only a known word setting is read as a word.");
+  auto text = settingText(name);
+  if (!text) return std::nullopt;
+  return used(name, *text, readWord(*setting, *text));
+}
 
 std::string hostSetting(std::string_view name, std::string_view fallback) {
   return checkedSetting<readHost>(name).value_or(std::string(fallback));
@@ -179,7 +212,8 @@ std::vector<std::string> invalidSettings() {
   for (const auto& setting : kKnownSettings) {
     auto text = settingText(setting.name);
     if (!text) continue;
-    if (auto problem = setting.check(*text)) messages.push_back(std::string(setting.name) + "=" + *text + ": " + *problem);
+    auto problem = setting.check ? setting.check(*text) : readWord(setting, *text).problem;
+    if (problem) messages.push_back(std::string(setting.name) + "=" + *text + ": " + *problem);
   }
   return messages;
 }

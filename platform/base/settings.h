@@ -23,7 +23,6 @@ std::optional<std::string> settingText(std::string_view name);
 //   VELL_FIXED_TIME      seconds since 1970, plain decimal, years 0001 to 9999
 //   VELL_SCREEN_SIZE     "WIDTHxHEIGHT" in points, each part in (0, 100000]
 //   VELL_SCREEN_SCALE    a number in [0.5, 10]
-//   VELL_FORCE_OFFLINE   "0" or "1"
 //   VELL_CA_FILE         a readable file
 struct SettingSize {
   double width = 0;
@@ -32,8 +31,15 @@ struct SettingSize {
 std::optional<double> fixedTimeSetting();
 std::optional<SettingSize> screenSizeSetting();
 std::optional<double> screenScaleSetting();
-bool forceOfflineSetting();
 std::optional<std::string> caFileSetting();
+
+// A flag: "0" or "1", false when not set or refused (VELL_FORCE_OFFLINE, VELL_STATUS_BAR_HIDDEN).
+bool flagSetting(std::string_view name);
+
+// The word a setting that takes one of a few words holds, or nothing when not set or refused:
+//   VELL_DEVICE_IDIOM           "phone" or "pad"
+//   VELL_INTERFACE_ORIENTATION  "portrait", "portrait-upside-down", "landscape-left", "landscape-right"
+std::optional<std::string> wordSetting(std::string_view name);
 
 // A host as a URL's authority takes it: a name or address, with ":PORT" optionally. Returns the
 // fallback when not set or refused.

@@ -37,6 +37,11 @@ TEST(Settings, EachKnownSettingAcceptsGoodValuesAndNamesBadOnes) {
       {"VELL_API_HOST", "evil.example.com/path?", true},
       {"VELL_API_HOST", "host:99999", true},
       {"VELL_API_HOST", "host:", true},
+      {"VELL_DEVICE_IDIOM", "pad", false},
+      {"VELL_DEVICE_IDIOM", "tablet", true},
+      {"VELL_INTERFACE_ORIENTATION", "landscape-left", false},
+      {"VELL_INTERFACE_ORIENTATION", "sideways", true},
+      {"VELL_STATUS_BAR_HIDDEN", "true", true},
   };
   for (const auto& c : cases) {
     ScopedEnvironment setting(c.name, std::string(c.value));
@@ -64,7 +69,7 @@ TEST(Settings, ARefusedValueIsNotUsed) {
   ScopedEnvironment offline("VELL_FORCE_OFFLINE", std::string("yes"));
   EXPECT_EQ(fixedTimeSetting(), std::nullopt);
   EXPECT_EQ(hostSetting("VELL_API_HOST", "api.example.com"), "api.example.com");
-  EXPECT_FALSE(forceOfflineSetting());
+  EXPECT_FALSE(flagSetting("VELL_FORCE_OFFLINE"));
 }
 
 TEST(Settings, AProgramRefusesToStartOnABadValue) {

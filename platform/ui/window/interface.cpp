@@ -1,7 +1,7 @@
 #include "platform/ui/window/interface.h"
 
 #include "platform/base/notification_center.h"
-#include "platform/base/process_info.h"
+#include "platform/base/settings.h"
 #include "platform/ui/window/screen.h"
 
 namespace platform::ui {
@@ -32,11 +32,11 @@ void Interface::reset() {
   statusBarOrientation_ = InterfaceOrientation::Portrait;
   statusBarHidden_ = false;
   statusBarStyle_ = StatusBarStyle::Default;
-  if (auto text = environmentValue("VELL_DEVICE_IDIOM"))
+  if (auto text = wordSetting("VELL_DEVICE_IDIOM"))
     if (auto idiom = parseIdiom(*text)) idiom_ = *idiom;
-  if (auto text = environmentValue("VELL_INTERFACE_ORIENTATION"))
+  if (auto text = wordSetting("VELL_INTERFACE_ORIENTATION"))
     if (auto orientation = parseInterfaceOrientation(*text)) statusBarOrientation_ = *orientation;
-  if (auto text = environmentValue("VELL_STATUS_BAR_HIDDEN")) statusBarHidden_ = *text == "1";
+  statusBarHidden_ = flagSetting("VELL_STATUS_BAR_HIDDEN");
   // The device is held as the interface shows (the two number landscape the opposite way round).
   switch (statusBarOrientation_) {
     case InterfaceOrientation::LandscapeLeft: deviceOrientation_ = DeviceOrientation::LandscapeRight; break;
