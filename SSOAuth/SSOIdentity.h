@@ -110,7 +110,8 @@ class SSOIdentityPrivate : public SSOIdentity {
   // ---- Accessors
   const std::shared_ptr<SSOConfiguration>& configuration() const { return configuration_; }
   std::shared_ptr<NFKOAuth2Authentication> auth() const { return auth_.load(); }
-  void setAuth(std::shared_ptr<NFKOAuth2Authentication> auth) { auth_.store(std::move(auth)); }
+  // The user id of the authentication it replaces stays known.
+  void setAuth(std::shared_ptr<NFKOAuth2Authentication> auth);
   ErrorCallback signInCallback() const;
   void setSignInCallback(ErrorCallback callback);
   std::int64_t displayIndex() const { return displayIndex_; }

@@ -130,6 +130,11 @@ std::string SSOIdentityPrivate::description() const {
 
 // ---- Accessors
 
+void SSOIdentityPrivate::setAuth(std::shared_ptr<NFKOAuth2Authentication> auth) {
+  (void)userID();  // caches the present user id
+  auth_.store(std::move(auth));
+}
+
 SSOIdentityPrivate::ErrorCallback SSOIdentityPrivate::signInCallback() const {
   std::lock_guard lock(mutex_);
   return signInCallback_;

@@ -8,6 +8,7 @@
 #include "SSOAuth/SSOService.h"
 #include "SSOAuth/internal/SSORequests.h"
 #include "SSOAuth/internal/SSOBytes.h"
+#include "fetcher/NFKOAuth2SignInInternal.h"
 #include "platform/base/assert.h"
 #include "platform/base/json_reader.h"
 #include "platform/base/utf.h"
@@ -40,6 +41,15 @@ std::shared_ptr<NFKSessionFetcher> providerFetcher(const platform::UrlRequest& r
   if (overtake) fetcher->setServicePriority(std::numeric_limits<std::int64_t>::min());
   fetcher->setComment(std::move(comment));
   return fetcher;
+}
+
+void withFreshLoginToken(const std::shared_ptr<NFKOAuth2Authentication>& auth,
+                         std::function<void(std::optional<platform::Error>)> then) {
+  if (!auth) return then(platform::Error(kNFKOAuth2ErrorDomain, NFKOAuth2ErrorAuthorizationFailed));
+  auto probe = providerURL(NFKOAuth2SignInInternal::accountsHost(), "/accounts/OAuthLogin");
+  if (!probe) return then(unexpectedResponseError(std::nullopt));
+  auth->authorizeRequest(std::make_shared<platform::UrlRequest>(*probe),
+                         [then = std::move(then)](const std::optional<platform::Error>& error) { then(error); });
 }
 
 std::optional<platform::Url> providerURL(const std::string& host, const std::string& pathAndQuery) {

@@ -35,13 +35,11 @@ std::shared_ptr<NFKSessionFetcher> SSOIdentityPrivate::revokeToken(ErrorCallback
   // RFC 7009: the token travels in the form body, never in the URL.
   auto fetcher = providerFetcher(providerRequest(*url, NFKOAuth2StringDictionary{{"token", *refreshToken}}),
                                  configuration_, "SSO RevokeLoginToken " + userEmail().value_or(""), false);
-  std::weak_ptr<NFKSessionFetcher> weakFetcher = fetcher;
-  fetcher->beginFetchWithCompletionHandler([self = self(), weakFetcher, callback = std::move(callback)](
+  fetcher->beginFetchWithCompletionHandler([self = self(), fetcher, callback = std::move(callback)](
                                                NFKData, std::optional<platform::Error> error) {
-    auto finished = weakFetcher.lock();
     // Only a 200 says that the provider revoked the token; any other answer leaves the grant.
-    if (!error && (!finished || finished->statusCode() != kRevokedStatus)) {
-      error = platform::Error(kNFKSessionFetcherStatusDomain, finished ? finished->statusCode() : 0);
+    if (!error && fetcher->statusCode() != kRevokedStatus) {
+      error = platform::Error(kNFKSessionFetcherStatusDomain, fetcher->statusCode());
     }
     if (callback) callback(error);
     if (!error) self->setAuth(nullptr);
@@ -50,17 +48,21 @@ std::shared_ptr<NFKSessionFetcher> SSOIdentityPrivate::revokeToken(ErrorCallback
 }
 
 void SSOIdentityPrivate::requestTokenForService(const std::string& service, ServiceTokenCallback callback) {
-  NFKOAuth2SignInInternal::fetchClientLoginValuesWithAuth(
-      auth(), service, configuration_->applicationIdentifier(),
-      [callback = std::move(callback)](std::optional<NFKOAuth2StringDictionary> values,
-                                       std::optional<platform::Error> error) {
-        if (error) return callback(std::nullopt, error);
-        auto token = values ? values->find("Auth") : NFKOAuth2StringDictionary::const_iterator();
-        if (!values || token == values->end()) {
-          return callback(std::nullopt, sso_internal::unexpectedResponseError(std::string("No Auth value in response")));
-        }
-        callback(token->second, std::nullopt);
-      });
+  auto auth = this->auth();
+  sso_internal::withFreshLoginToken(auth, [auth, service, source = configuration_->applicationIdentifier(),
+                                           callback = std::move(callback)](std::optional<platform::Error> error) {
+    if (error) return callback(std::nullopt, error);
+    NFKOAuth2SignInInternal::fetchClientLoginValuesWithAuth(
+        auth, service, source,
+        [callback](std::optional<NFKOAuth2StringDictionary> values, std::optional<platform::Error> error) {
+          if (error) return callback(std::nullopt, error);
+          auto token = values ? values->find("Auth") : NFKOAuth2StringDictionary::const_iterator();
+          if (!values || token == values->end()) {
+            return callback(std::nullopt, sso_internal::unexpectedResponseError(std::string("No Auth value in response")));
+          }
+          callback(token->second, std::nullopt);
+        });
+  });
 }
 
 void SSOIdentityPrivate::requestTokenAuthURL(const std::optional<platform::Url>& targetURL,
@@ -68,10 +70,9 @@ void SSOIdentityPrivate::requestTokenAuthURL(const std::optional<platform::Url>&
                                              const std::optional<std::string>& source, URLCallback callback) {
   std::string tokenService = service.value_or(kDefaultTokenAuthService);
   std::optional<std::string> tokenSource = source ? source : configuration_->applicationIdentifier();
-  NFKOAuth2SignInInternal::fetchUberAuthTokenWithAuth(
-      auth(), tokenService, tokenSource,
-      [targetURL, service, tokenSource, callback = std::move(callback)](std::optional<std::string> token,
-                                                                        std::optional<platform::Error> error) {
+  auto auth = this->auth();
+  auto handle = [targetURL, service, tokenSource, callback](std::optional<std::string> token,
+                                                            std::optional<platform::Error> error) {
         if (error) return callback(std::nullopt, error);
         if (!token) return callback(std::nullopt, sso_internal::unexpectedResponseError(std::nullopt));
         // The fields in this order; the list ends at the first one without a value.
@@ -91,7 +92,11 @@ void SSOIdentityPrivate::requestTokenAuthURL(const std::optional<platform::Url>&
                                "/accounts/TokenAuth?" + NFKOAuth2Authentication::encodedQueryParametersForDictionary(form));
         if (!url) return callback(std::nullopt, sso_internal::unexpectedResponseError(std::nullopt));
         callback(url, std::nullopt);
-      });
+  };
+  sso_internal::withFreshLoginToken(auth, [auth, tokenService, tokenSource, handle](std::optional<platform::Error> error) {
+    if (error) return handle(std::nullopt, error);
+    NFKOAuth2SignInInternal::fetchUberAuthTokenWithAuth(auth, tokenService, tokenSource, handle);
+  });
 }
 
 void SSOIdentityPrivate::authenticateWithCode(const std::string& code, const std::string& verifier,

@@ -86,11 +86,10 @@ void SSOIdentityPrivate::requestTokenForScopes(const std::vector<std::string>& s
   auto fetcher = providerFetcher(providerRequest(*url, fields), configuration_,
                                  "SSO IssueToken " + userEmail().value_or("") + " " + summaryForScopes(scopes), true);
   fetcher->setAuthorizer(auth());
-  std::weak_ptr<NFKSessionFetcher> weakFetcher = fetcher;
-  fetcher->beginFetchWithCompletionHandler([weakFetcher, callback = std::move(callback)](
+  fetcher->beginFetchWithCompletionHandler([fetcher, callback = std::move(callback)](
                                                NFKData data, std::optional<platform::Error> fetchError) {
     std::optional<platform::Error> error;
-    auto reply = replyObject(data, fetchError, weakFetcher.lock(), error);
+    auto reply = replyObject(data, fetchError, fetcher, error);
     if (!reply) return callback(std::nullopt, std::nullopt, error);
     const platform::json::Value* token = reply->find("token");
     if (!token || !token->string()) {
@@ -145,11 +144,10 @@ void SSOIdentityPrivate::requestAuthorizationCodeForScopesString(
       providerFetcher(providerRequest(*url, fields), configuration_,
                       "SSO IssueToken Code " + userEmail().value_or("") + " " + summaryForScopes(scopeList), true);
   fetcher->setAuthorizer(auth ? auth : this->auth());
-  std::weak_ptr<NFKSessionFetcher> weakFetcher = fetcher;
-  fetcher->beginFetchWithCompletionHandler([weakFetcher, callback = std::move(callback)](
+  fetcher->beginFetchWithCompletionHandler([fetcher, callback = std::move(callback)](
                                                NFKData data, std::optional<platform::Error> fetchError) {
     std::optional<platform::Error> error;
-    auto reply = replyObject(data, fetchError, weakFetcher.lock(), error);
+    auto reply = replyObject(data, fetchError, fetcher, error);
     if (!reply) return callback(std::nullopt, std::nullopt, error);
     auto member = [&](const char* name) -> std::optional<std::string> {
       const platform::json::Value* value = reply->find(name);
@@ -192,11 +190,10 @@ void SSOIdentityPrivate::requestAuthAdviceReauthenticating(const std::optional<s
   request.setValueForHttpHeaderField(std::string("GET"), "X-HTTP-Method-Override");
   auto fetcher = providerFetcher(request, configuration_, "RequestAuthAdvice", true);
   SSOService::setFetcherToCallBackOnMainQueue(fetcher);
-  std::weak_ptr<NFKSessionFetcher> weakFetcher = fetcher;
-  fetcher->beginFetchWithCompletionHandler([weakFetcher, callback = std::move(callback)](
+  fetcher->beginFetchWithCompletionHandler([fetcher, callback = std::move(callback)](
                                                NFKData data, std::optional<platform::Error> fetchError) {
     std::optional<platform::Error> error;
-    auto reply = replyObject(data, fetchError, weakFetcher.lock(), error);
+    auto reply = replyObject(data, fetchError, fetcher, error);
     if (!reply) return callback(nullptr, error);
     auto advice = std::make_shared<SSOAuthAdvice>(*reply);
     if (advice->clientState()) {

@@ -67,12 +67,9 @@ const std::shared_ptr<SSOResources>& SSOResources::resources() {
   return shared;
 }
 
-const std::vector<std::shared_ptr<platform::Bundle>>& SSOResources::bundleSearchOrder() {
-  static const std::vector<std::shared_ptr<platform::Bundle>> order = [] {
-    auto main = platform::Bundle::mainBundle();
-    return std::vector<std::shared_ptr<platform::Bundle>>{main, main};
-  }();
-  return order;
+std::vector<std::shared_ptr<platform::Bundle>> SSOResources::bundleSearchOrder() {
+  auto main = platform::Bundle::mainBundle();
+  return {main, main};
 }
 
 SSOResources::SSOResources() { setBundleName(std::string("SSOAuth")); }

@@ -31,10 +31,10 @@ class SSOResources {
  public:
   // resources: made on first use with the bundle name "SSOAuth".
   static const std::shared_ptr<SSOResources>& resources();
-  // The bundles searched for the resource bundle, in order (made once): the bundle that holds this
-  // library's code, then the main bundle. Both are the program's bundle here, as the library is
-  // linked into the program.
-  static const std::vector<std::shared_ptr<platform::Bundle>>& bundleSearchOrder();
+  // The bundles searched for the resource bundle, in order: the bundle that holds this library's
+  // code, then the main bundle. Both are the program's bundle here, as the library is linked into
+  // the program (so the main bundle's setting is followed on each call).
+  static std::vector<std::shared_ptr<platform::Bundle>> bundleSearchOrder();
 
   SSOResources();
 
