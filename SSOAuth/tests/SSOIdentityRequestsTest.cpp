@@ -308,3 +308,36 @@ TEST(SSOIdentityRepliesTest, ScopeSummariesNameTheLastPathComponents) {
 }
 
 }  // namespace
+
+namespace {
+
+class SSOCodeExchangeTest : public ssotest::ProviderTest {};
+
+TEST_F(SSOCodeExchangeTest, ABrowserSignInsCodeBecomesTheNewLogin) {
+  const std::string verifier = "verifier-0123456789-0123456789-0123456789";
+  const std::string redirect = configuration_->callbackURLString() + "?login=code";
+  const std::string code = provider_->issueCode(configuration_->libraryClientID(), ssotest::kUserID, kSSOLoginScope,
+                                                redirect, std::nullopt);
+  auto identity = SSOIdentityPrivate::make(configuration_);
+  ssotest::Recorded<std::optional<platform::Error>> done;
+  identity->authenticateWithCode(code, verifier, done.callback());
+  ASSERT_TRUE(done.wait());
+  ASSERT_FALSE(done.get<0>()) << done.get<0>()->description();
+  ASSERT_TRUE(identity->auth());
+  EXPECT_TRUE(identity->auth()->refreshToken());
+  EXPECT_EQ(identity->auth()->scope(), kSSOLoginScope);
+  EXPECT_TRUE(identity->auth()->additionalTokenRequestParameters().empty());
+  EXPECT_FALSE(identity->signInCallback());
+  auto form = lastForm(accountprovider::kTokenPath);
+  EXPECT_EQ(form["grant_type"], "authorization_code");
+  EXPECT_EQ(form["redirect_uri"], redirect);
+  EXPECT_EQ(form["code_verifier"], verifier);
+
+  // A code used once does not sign in again.
+  ssotest::Recorded<std::optional<platform::Error>> again;
+  identity->authenticateWithCode(code, verifier, again.callback());
+  ASSERT_TRUE(again.wait());
+  EXPECT_TRUE(again.get<0>());
+}
+
+}  // namespace
