@@ -28,6 +28,10 @@
 #include "platform/base/url.h"
 #include "platform/security/keychain.h"
 
+namespace platform {
+class DateFormatter;
+}
+
 class SSOAuthAdvice;
 class SSOConfiguration;
 class NFKOAuth2SignIn;
@@ -40,6 +44,11 @@ inline constexpr const char* kSSOAccountManagerVersion = "1.0";
 inline constexpr const char* kSSOIdentityPropertyKeyUCA = "uca";
 // "displayIndex" of an identity that has no place yet.
 inline constexpr std::int64_t kSSOIdentityNoDisplayIndex = std::numeric_limits<std::int64_t>::max();
+
+// The formatter of the "lastUsed" optional data, "yyyy-MM-dd HH:mm:ssZ" in the local time zone. It
+// always uses the POSIX locale, so that every program of the group reads what another wrote
+// whatever the user's language. Made once; safe on any thread.
+const platform::DateFormatter& SSOLastUsedDateFormatter();
 
 // The public face of an account.
 class SSOIdentity : public std::enable_shared_from_this<SSOIdentity> {

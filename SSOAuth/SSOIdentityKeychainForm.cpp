@@ -4,6 +4,8 @@
 #include "SSOAuth/SSOIdentity.h"
 #include "SSOAuth/SSOKeychain.h"
 #include "SSOAuth/internal/SSOBytes.h"
+#include "platform/base/assert.h"
+#include "platform/base/date_formatter.h"
 #include "platform/base/keyed_archive.h"
 
 using platform::ArchiveObject;
@@ -25,6 +27,15 @@ std::optional<std::string> nonEmptyField(const NFKOAuth2StringDictionary& fields
 }
 
 }  // namespace
+
+const platform::DateFormatter& SSOLastUsedDateFormatter() {
+  static const platform::DateFormatter formatter = [] {
+    auto made = platform::DateFormatter::withPattern("yyyy-MM-dd HH:mm:ssZ", platform::kPOSIXLocale);
+    PLATFORM_ASSERT(made.ok(), "The last-used date pattern is fixed and valid.");
+    return std::move(*made);
+  }();
+  return formatter;
+}
 
 std::shared_ptr<SSOIdentityPrivate> SSOIdentityPrivate::make(std::shared_ptr<SSOConfiguration> configuration,
                                                              const platform::KeychainItem& keychainItem) {

@@ -4,6 +4,7 @@
 
 #include "SSOAuth/SSOKeychain.h"
 #include "SSOAuth/tests/SSOTestSupport.h"
+#include "platform/base/date_formatter.h"
 #include "platform/base/keyed_archive.h"
 
 namespace {
@@ -139,6 +140,15 @@ TEST_F(SSOIdentityTest, AfterItsAuthIsClearedTheIdentityStillKnowsItsUserID) {
   EXPECT_FALSE(identity->hasValidAuth());
   EXPECT_EQ(identity->hashedUserID(), hashed);
   EXPECT_NE(identity->description().find("(null) u1>"), std::string::npos) << identity->description();
+}
+
+TEST(SSOLastUsedDateTest, IsWrittenAlikeWhateverTheUserLanguage) {
+  platform::test_support::ScopedEnvironment language("LANG", std::string("ar_EG.UTF-8"));
+  const auto date = platform::Date::fromSecondsSince1970(1700000000);
+  const std::string text = SSOLastUsedDateFormatter().string(date);
+  EXPECT_EQ(text.find_first_not_of("0123456789-+: "), std::string::npos) << text;
+  EXPECT_EQ(text.size(), 24u) << text;
+  EXPECT_EQ(SSOLastUsedDateFormatter().date(text), date);
 }
 
 TEST_F(SSOIdentityTest, ANewIdentityUsesTheLibraryClientForTheLoginScope) {
