@@ -125,6 +125,9 @@ TEST_F(SSOIdentityRequestsTest, FailedTokenRepliesBecomeTheirErrors) {
       {CannedFailure::BadJSON, kSSOErrorDomain, -206, "(none)", std::nullopt},
       {CannedFailure::NotAnObject, kSSOErrorDomain, -206, "Response is not a JSON dictionary", std::nullopt},
       {CannedFailure::NoToken, kSSOErrorDomain, -206, "No token in response: {\"expiresIn\":3600}", std::nullopt},
+      // Only a body labelled JSON that parses to an object is attached.
+      {CannedFailure::InvalidGrantAsText, kNFKSessionFetcherStatusDomain, 400, "(none)", std::nullopt},
+      {CannedFailure::BrokenJSONError, kNFKSessionFetcherStatusDomain, 400, "(none)", std::nullopt},
   };
   for (const auto& c : cases) {
     setBehaviour([&](accountprovider::Behaviour& b) { b.issueTokenFailure = c.failure; });

@@ -5,7 +5,9 @@
 #include "SSOAuth/SSOError.h"
 #include "SSOAuth/SSOPasscodeStatus.h"
 #include "SSOAuth/tests/SSOTestSupport.h"
+#include "platform/base/file_io.h"
 #include "platform/base/user_defaults.h"
+#include "platform/security/digest.h"
 #include "platform/base/vendor_identifier.h"
 
 namespace {
@@ -171,6 +173,24 @@ TEST_F(SSOKeychainTest, TheDeviceIdentifierIsTheVendorsUntilTheLastIdentityGoes)
   // The next request makes it again.
   EXPECT_EQ(SSOKeychain::generatedDeviceIdentifier(), *vendor);
   EXPECT_EQ(allItems(std::string(kSSOGeneratedDeviceIdentifierServiceName)).size(), 1u);
+}
+
+TEST_F(SSOKeychainTest, AnUnreadableKeychainFallsBackToTheDefaultsCopy) {
+  ASSERT_FALSE(SSOKeychain::generatedDeviceIdentifier().empty());
+  ASSERT_TRUE(platform::UserDefaults::standardUserDefaults()->setObject(platform::PropertyList(std::string("from-defaults")),
+                                                                        kSSOGeneratedDeviceIdentifierDefaultsKey));
+  // Another program left the shared group's file damaged.
+  const auto file = folder_.path() / "keychains" /
+                    (platform::lowercaseHex(platform::sha256(std::string(kSharedGroup))) + ".keychain");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  const std::string damaged = "damaged";
+  ASSERT_TRUE(platform::writeFileAtomically(file, bytes(damaged)));
+
+  EXPECT_EQ(SSOKeychain::generatedDeviceIdentifier(), "from-defaults");
+  EXPECT_EQ(text(*platform::readFile(file)), damaged) << "nothing is written over it";
+  std::optional<platform::Error> error;
+  EXPECT_FALSE(SSOKeychain::identitiesForConfiguration(configuration_, error));
+  EXPECT_TRUE(error->is(kSSOErrorKeychainDomain, platform::kKeychainDecode));
 }
 
 TEST_F(SSOKeychainTest, AnEmptyDeviceIdentifierItemCountsAsMissing) {

@@ -60,6 +60,8 @@ enum class CannedFailure {
   ServerError,   // 500 {"error": "server_error"} as application/json
   NotAnObject,   // 200 with a JSON array
   NoToken,       // 200 with a JSON object that lacks the token or code
+  InvalidGrantAsText,  // 400 {"error": "invalid_grant"} labelled text/plain
+  BrokenJSONError,     // 400 labelled application/json whose body is not JSON
 };
 
 // How the provider answers; tests change it between requests.

@@ -104,6 +104,13 @@ bool answerCannedFailure(CannedFailure failure, httplib::Response& response) {
     case CannedFailure::NoToken:
       answerJSON(response, 200, jsonObject({{"expiresIn", "3600"}}));
       return true;
+    case CannedFailure::InvalidGrantAsText:
+      response.status = 400;
+      response.set_content(jsonObject({{"error", jsonString("invalid_grant")}}), "text/plain");
+      return true;
+    case CannedFailure::BrokenJSONError:
+      answerJSON(response, 400, "{\"error\": ");
+      return true;
   }
   return false;
 }
