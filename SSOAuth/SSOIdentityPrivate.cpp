@@ -1,6 +1,6 @@
 // An identity's construction, account facts and object identity.
-#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "SSOAuth/SSOConfiguration.h"
 #include "SSOAuth/SSOIdentity.h"
@@ -12,21 +12,6 @@ const char* const kSSOLoginScope = kNFKOAuth2ZantorLoginScope;
 namespace {
 
 bool isPresent(const std::optional<std::string>& text) { return text && !text->empty(); }
-
-// Reads a signed decimal integer as strtoll does: leading blanks, a sign, digits up to the first
-// other character; no digits give 0. Overflow saturates.
-std::int64_t leadingInteger(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::int64_t value = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    if (value > (INT64_MAX - 9) / 10) break;  // at most 8 digits reach here; guard anyway
-    value = value * 10 + (text[i] - '0');
-  }
-  return negative ? -value : value;
-}
 
 }  // namespace
 
@@ -115,7 +100,8 @@ std::uint64_t SSOIdentityPrivate::hash() const {
   auto id = userID();
   if (!id || id->empty()) return 0;
   std::size_t count = std::min<std::size_t>(id->size() - 1, 8);
-  auto value = static_cast<std::uint64_t>(leadingInteger(std::string_view(*id).substr(0, count)));
+  // A signed decimal integer as strtoll reads it: blanks, a sign, digits up to another character.
+  auto value = static_cast<std::uint64_t>(std::strtoll(id->substr(0, count).c_str(), nullptr, 10));
   std::lock_guard lock(mutex_);
   hash_ = value;
   return value;
