@@ -1,5 +1,8 @@
 #include "tools/accountprovider/account_provider.h"
 
+#include "tools/accountprovider/provider_state.h"
+#include "tools/accountprovider/provider_text.h"
+
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
@@ -8,138 +11,7 @@
 
 namespace accountprovider {
 
-namespace {
-
-std::string randomHex(std::size_t bytes) {
-  std::vector<unsigned char> buffer(bytes);
-  if (RAND_bytes(buffer.data(), static_cast<int>(buffer.size())) != 1) throw std::runtime_error("RAND_bytes failed");
-  static const char* digits = "0123456789abcdef";
-  std::string text;
-  for (unsigned char b : buffer) {
-    text += digits[b >> 4];
-    text += digits[b & 15];
-  }
-  return text;
-}
-
-std::string jsonString(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", c);
-          out += escape;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
-
-// A flat JSON object from (name, already written JSON value) pairs.
-std::string jsonObject(const std::vector<std::pair<std::string, std::string>>& members) {
-  std::string out = "{";
-  for (const auto& [name, value] : members) {
-    if (out.size() > 1) out += ",";
-    out += jsonString(name) + ":" + value;
-  }
-  return out + "}";
-}
-
-void answerJSON(httplib::Response& response, int status, const std::string& body) {
-  response.status = status;
-  response.set_content(body, "application/json; charset=utf-8");
-}
-
-void answerError(httplib::Response& response, int status, const std::string& error) {
-  answerJSON(response, status, jsonObject({{"error", jsonString(error)}}));
-}
-
-// The query of a request target ("/path?query").
-std::map<std::string, std::string> queryOf(const httplib::Request& request) {
-  std::string target = request.target;
-  auto question = target.find('?');
-  if (question == std::string::npos) return {};
-  return AccountProvider::parseForm(std::string_view(target).substr(question + 1)).value_or(std::map<std::string, std::string>{});
-}
-
-std::string valueOf(const std::map<std::string, std::string>& pairs, const std::string& name) {
-  auto it = pairs.find(name);
-  return it == pairs.end() ? std::string() : it->second;
-}
-
-std::optional<std::string> bearerToken(const httplib::Request& request) {
-  std::string header = request.get_header_value("Authorization");
-  const std::string prefix = "Bearer ";
-  if (header.compare(0, prefix.size(), prefix) != 0 || header.size() == prefix.size()) return std::nullopt;
-  return header.substr(prefix.size());
-}
-
-}  // namespace
-
-// One issued grant: a code, a refresh token, an access token or an account token.
-struct AccountProvider::Grant {
-  std::string clientID;
-  std::string userID;
-  std::string scope;
-  std::string redirectURI;                   // codes
-  std::optional<std::string> codeChallenge;  // codes (S256)
-  std::string refreshToken;                  // access tokens: the refresh token they came from
-  bool used = false;                         // codes
-  bool revoked = false;
-
-  static Grant make(std::string clientID, std::string userID, std::string scope = "", std::string redirectURI = "",
-                    std::optional<std::string> codeChallenge = std::nullopt, std::string refreshToken = "") {
-    Grant grant;
-    grant.clientID = std::move(clientID);
-    grant.userID = std::move(userID);
-    grant.scope = std::move(scope);
-    grant.redirectURI = std::move(redirectURI);
-    grant.codeChallenge = std::move(codeChallenge);
-    grant.refreshToken = std::move(refreshToken);
-    return grant;
-  }
-};
-
-struct AccountProvider::State {
-  mutable std::mutex mutex;
-  std::map<std::string, Client> clients;
-  std::map<std::string, Account> accounts;
-  std::map<std::string, std::pair<std::string, std::string>> sessions;  // user id -> (SID, LSID)
-  std::optional<std::string> approvingAccount;
-  Behaviour behaviour;
-  std::map<std::string, Grant> codes, refreshTokens, accessTokens, accountTokens;
-  std::vector<std::string> issuedAccessTokens, issuedRefreshTokens;
-  std::size_t tokenRequests = 0;
-
-  std::string newAccessToken(const std::string& clientID, const std::string& userID, const std::string& refresh) {
-    std::string token = "at-" + randomHex(16);
-    accessTokens[token] = Grant::make(clientID, userID, "", "", std::nullopt, refresh);
-    issuedAccessTokens.push_back(token);
-    return token;
-  }
-  std::string newRefreshToken(const std::string& clientID, const std::string& userID, const std::string& scope) {
-    std::string token = "rt-" + randomHex(16);
-    refreshTokens[token] = Grant::make(clientID, userID, scope);
-    issuedRefreshTokens.push_back(token);
-    return token;
-  }
-  const Account* validAccessToken(const std::optional<std::string>& token) const {
-    if (!token) return nullptr;
-    auto it = accessTokens.find(*token);
-    if (it == accessTokens.end() || it->second.revoked) return nullptr;
-    auto account = accounts.find(it->second.userID);
-    return account == accounts.end() ? nullptr : &account->second;
-  }
-};
+using namespace detail;
 
 AccountProvider::AccountProvider(const testserver::TestCertificate& certificate)
     : server_(testserver::LoopbackServer::https(certificate)), state_(std::make_unique<State>()) {
@@ -162,6 +34,8 @@ AccountProvider::AccountProvider(const testserver::TestCertificate& certificate)
   server_->on("GET", kOAuthLoginPath, route(&AccountProvider::handleOAuthLogin));
   server_->on("GET", kIssueAuthTokenPath, route(&AccountProvider::handleIssueAuthToken));
   server_->on("GET", kTokenAuthPath, route(&AccountProvider::handleTokenAuth));
+  server_->on("POST", kIssueTokenPath, route(&AccountProvider::handleIssueToken));
+  server_->on("POST", kAuthAdvicePath, route(&AccountProvider::handleAuthAdvice));
 }
 
 AccountProvider::~AccountProvider() { server_.reset(); }
@@ -201,6 +75,13 @@ std::string AccountProvider::issueRefreshToken(const std::string& clientID, cons
                                                const std::string& scope) {
   std::lock_guard lock(state_->mutex);
   return state_->newRefreshToken(clientID, userID, scope);
+}
+
+void AccountProvider::addRefreshToken(const std::string& token, const std::string& clientID, const std::string& userID,
+                                      const std::string& scope) {
+  std::lock_guard lock(state_->mutex);
+  state_->refreshTokens[token] = Grant::make(clientID, userID, scope);
+  state_->issuedRefreshTokens.push_back(token);
 }
 
 std::string AccountProvider::issueAccessToken(const std::string& clientID, const std::string& userID) {
@@ -505,6 +386,7 @@ void AccountProvider::handleToken(const httplib::Request& request, httplib::Resp
 // ---- Revocation (RFC 7009): the token in the form body
 
 void AccountProvider::handleRevocation(const httplib::Request& request, httplib::Response& response) {
+  if (answerCannedFailure(behaviour().revocationFailure, response)) return;
   auto form = parseForm(request.body);
   std::string token = form ? valueOf(*form, "token") : std::string();
   if (token.empty()) {

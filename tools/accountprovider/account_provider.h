@@ -1,7 +1,10 @@
 // A stand-in for the account provider on loopback HTTPS, for tests and the demo: OAuth 2.0
 // authorisation pages (with state and PKCE), the token endpoint (authorisation-code and
-// refresh-token grants), revocation (RFC 7009), user info, and the account-token endpoints
-// "OAuthLogin", "IssueAuthToken" and "TokenAuth". It keeps clients, accounts and the grants it
+// refresh-token grants), revocation (RFC 7009), user info, the account-token endpoints
+// "OAuthLogin", "IssueAuthToken" and "TokenAuth", and the sign-in library's "IssueToken" (access
+// tokens and authorisation codes for a scope set, against the account's login access token) and
+// "authadvice" endpoints. Canned failures make each of the last two (and revocation) answer with
+// "invalid_grant", a body that is not JSON, or a server error. It keeps clients, accounts and the grants it
 // issued in memory, checks what a real provider checks, and answers as the sign-in code expects.
 // Written apart from the code under test (own form parsing, base64url and JSON text), so that it
 // checks that code from the outside.
@@ -31,6 +34,8 @@ inline constexpr const char* kUserInfoPath = "/oauth2/v3/userinfo";             
 inline constexpr const char* kOAuthLoginPath = "/accounts/OAuthLogin";                  // GET, Bearer
 inline constexpr const char* kIssueAuthTokenPath = "/accounts/IssueAuthToken";          // GET
 inline constexpr const char* kTokenAuthPath = "/accounts/TokenAuth";                    // GET, redirects
+inline constexpr const char* kIssueTokenPath = "/oauth2/v2/IssueToken";                  // POST form, Bearer
+inline constexpr const char* kAuthAdvicePath = "/oauth2/v3/authadvice";                  // POST form as GET
 
 // The out-of-band redirect URI: the authorisation page then shows the answer in its title.
 inline constexpr const char* kOutOfBandRedirectURI = "urn:ietf:wg:oauth:2.0:oob";
@@ -47,6 +52,18 @@ struct Account {
   std::string name;
 };
 
+// A scripted failure of an endpoint.
+enum class CannedFailure {
+  None,
+  InvalidGrant,  // 400 {"error": "invalid_grant"} as application/json
+  BadJSON,       // 200 with a body that is not JSON
+  ServerError,   // 500 {"error": "server_error"} as application/json
+  NotAnObject,   // 200 with a JSON array
+  NoToken,       // 200 with a JSON object that lacks the token or code
+  InvalidGrantAsText,  // 400 {"error": "invalid_grant"} labelled text/plain
+  BrokenJSONError,     // 400 labelled application/json whose body is not JSON
+};
+
 // How the provider answers; tests change it between requests.
 struct Behaviour {
   bool tokenAnswersAsForm = false;       // token answers as form text (text/plain) instead of JSON
@@ -60,6 +77,19 @@ struct Behaviour {
   bool emptyIssueAuthToken = false;      // "IssueAuthToken" answers 200 with an empty body
   bool codeCookieSecure = true;          // flags of the programmatic page's "oauth_code" cookie
   bool codeCookieHttpOnly = true;
+  // "IssueToken": the failure, and the lifetime of its tokens ("expiresIn"; absent when below 0;
+  // written as text when issueTokenLifetimeAsText).
+  CannedFailure issueTokenFailure = CannedFailure::None;
+  long issueTokenLifetime = 3600;
+  bool issueTokenLifetimeAsText = false;
+  // "IssueToken" with response_type "code": which of "code" and "consent" it answers with.
+  bool issueCode = true;
+  bool issueConsent = false;
+  // "authadvice": the failure and the advice code it answers with.
+  CannedFailure authAdviceFailure = CannedFailure::None;
+  std::string adviceCode = "EMBEDDED";
+  // Revocation: the failure (InvalidGrant answers 400 as providers do for unknown tokens).
+  CannedFailure revocationFailure = CannedFailure::None;
 };
 
 class AccountProvider {
@@ -85,6 +115,9 @@ class AccountProvider {
 
   // Grants made directly, as if the user had signed in before.
   std::string issueRefreshToken(const std::string& clientID, const std::string& userID, const std::string& scope);
+  // Registers a refresh token chosen by the caller (a token stored earlier by a stand-in app).
+  void addRefreshToken(const std::string& token, const std::string& clientID, const std::string& userID,
+                       const std::string& scope);
   std::string issueAccessToken(const std::string& clientID, const std::string& userID);
   std::string issueCode(const std::string& clientID, const std::string& userID, const std::string& scope,
                         const std::string& redirectURI, std::optional<std::string> codeChallenge);
@@ -119,6 +152,8 @@ class AccountProvider {
   void handleOAuthLogin(const httplib::Request& request, httplib::Response& response);
   void handleIssueAuthToken(const httplib::Request& request, httplib::Response& response);
   void handleTokenAuth(const httplib::Request& request, httplib::Response& response);
+  void handleIssueToken(const httplib::Request& request, httplib::Response& response);
+  void handleAuthAdvice(const httplib::Request& request, httplib::Response& response);
 
   std::unique_ptr<testserver::LoopbackServer> server_;
   std::unique_ptr<State> state_;

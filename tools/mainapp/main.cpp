@@ -31,6 +31,7 @@
 #include "tools/mainapp/notes_setup.h"
 #include "tools/mainapp/labels_setup.h"
 #include "tools/mainapp/shared_defaults_setup.h"
+#include "tools/mainapp/sign_in_setup.h"
 
 namespace {
 
@@ -109,11 +110,11 @@ int main(int argc, char** argv) {
       if (!line) return fail(line.error());
       std::printf("%s\n", line->c_str());
       i += 1;
-    } else if (command == "add-account" && i + 2 < args.size()) {
-      auto line = mainapp::addAccount(args[i + 1], args[i + 2]);
-      if (!line) return fail(line.error());
-      std::printf("%s\n", line->c_str());
-      i += 3;
+    } else if (command == "add-account") {
+      auto lines = mainapp::addSignedInAccount(args, i);
+      if (!lines) return usage();
+      if (!*lines) return fail(lines->error());
+      for (const auto& line : **lines) std::printf("%s\n", line.c_str());
     } else if (command == "open") {
       // The extensions find the container made by the main app; opening never makes one.
       if (!std::filesystem::is_directory(*container)) {

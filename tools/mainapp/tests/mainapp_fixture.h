@@ -33,6 +33,7 @@ class MainAppFixture : public ::testing::Test {
     std::filesystem::create_directories(folder_ / "home");
     ::setenv("VELL_HOME", (folder_ / "home").c_str(), 1);
     ::setenv("VELL_PREFERENCES_DIR", (folder_ / "preferences").c_str(), 1);
+    ::setenv("VELL_KEYCHAIN_DIR", (folder_ / "keychains").c_str(), 1);
     ::setenv("VELL_APP_GROUP_CONTAINER", container().c_str(), 1);
     ::setenv("VELL_MAIN_BUNDLE", VELL_MAINAPP_BUNDLE, 1);
   }

@@ -1,0 +1,49 @@
+// The class operations of the sign-in service: the library's fetchers and its cancel errors.
+#include <any>
+
+#include "SSOAuth/SSOConfiguration.h"
+#include "SSOAuth/SSOError.h"
+#include "SSOAuth/SSOKeychain.h"
+#include "SSOAuth/SSOService.h"
+#include "fetcher/NFKSessionFetcherServiceProtocol.h"
+#include "platform/dispatch/main_queue.h"
+
+platform::Error SSOService::errorForCancelWithDismissal(bool dismiss) {
+  return platform::Error(kSSOErrorDomain, dismiss ? SSOErrorCodeCancelledDismiss : SSOErrorCodeCancelledNoDismiss);
+}
+
+bool SSOService::isSignInCancelledError(const platform::Error& error) {
+  return error.is(kSSOErrorDomain, SSOErrorCodeCancelledDismiss);
+}
+
+std::shared_ptr<NFKSessionFetcher> SSOService::fetcherWithRequest(const platform::UrlRequest& request,
+                                                                  const std::shared_ptr<SSOConfiguration>& configuration) {
+  std::shared_ptr<NFKSessionFetcher> fetcher;
+  if (configuration && configuration->fetcherService()) {
+    fetcher = configuration->fetcherService()->fetcherWithRequest(request);
+    // Library requests carry their own authorisation.
+    if (fetcher) fetcher->setAuthorizer(nullptr);
+  }
+  if (!fetcher) fetcher = NFKSessionFetcher::fetcherWithRequest(request);
+  fetcher->setProperty(std::any(true), kSSOFetcherPropertyKey);
+  fetcher->setRetryEnabled(true);
+  fetcher->setRequestValue(NFKFetcherApplicationIdentifier(nullptr) + " iSL/1.0 " + NFKFetcherSystemVersionString() +
+                               " (gzip)",
+                           "User-Agent");
+  return fetcher;
+}
+
+bool SSOService::isSSOFetcher(const std::shared_ptr<NFKSessionFetcher>& fetcher) {
+  if (!fetcher) return false;
+  std::any value = fetcher->propertyForKey(kSSOFetcherPropertyKey);
+  const bool* flag = std::any_cast<bool>(&value);
+  return flag && *flag;
+}
+
+void SSOService::setFetcherToCallBackOnMainQueue(const std::shared_ptr<NFKSessionFetcher>& fetcher) {
+  fetcher->setCallbackQueue(platform::MainQueue::instance());
+}
+
+std::string SSOService::deviceIdentifier() { return SSOKeychain::generatedDeviceIdentifier(); }
+
+bool SSOIsVoiceOverRunning() { return false; }

@@ -1,0 +1,15 @@
+// The life of a stand-in server run as a program of its own: it serves until its standard input ends
+// (its parent closed the pipe or exited) or it gets SIGINT or SIGTERM.
+#pragma once
+
+namespace testserver {
+
+// Blocks SIGINT and SIGTERM (so that threads started afterwards inherit the mask) and ignores
+// SIGPIPE. Call first in main, before any server thread starts.
+void prepareServeUntilClosed();
+
+// Waits for the end of standard input or a stop signal. Call after the server runs and its port
+// was printed.
+void serveUntilClosed();
+
+}  // namespace testserver
