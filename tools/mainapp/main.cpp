@@ -4,7 +4,9 @@
 //   vell-mainapp [--container DIR] COMMAND [ARGS] [COMMAND [ARGS] ...]
 //
 //   create-store              create the notes store (or open the one there)
-//   add-account ID EMAIL      add an account, creating the store when needed
+//   add-account ID EMAIL [--refresh-token TOKEN]
+//                             add an account, creating the store when needed, and sign it in:
+//                             its identity goes to the shared keychain group
 //   open                      open the store as the extensions do and list its accounts
 //   add-note ACCOUNT CLIENT_ID TITLE [--item TEXT]... [--image FILE]...
 //                             add a note (a list with two or more items) with images to an account
@@ -39,7 +41,9 @@ constexpr const char* kUsage =
     "usage: vell-mainapp [--container DIR] COMMAND [ARGS] ...\n"
     "The container is DIR, else $VELL_APP_GROUP_CONTAINER, else $VELL_APP_GROUPS_DIR/group.com.zantor.Vell.\n"
     "  create-store              create the notes store in the container\n"
-    "  add-account ID EMAIL      add an account (creates the store when needed)\n"
+    "  add-account ID EMAIL [--refresh-token TOKEN]\n"
+    "                            add an account (creates the store when needed) and store its\n"
+    "                            identity in the shared keychain (a token is made up when none is given)\n"
     "  open                      open the store without creating it and list its accounts\n"
     "  add-note ACCOUNT CLIENT_ID TITLE [--item TEXT]... [--image FILE]...\n"
     "                            add a note (a list with two or more items) with JPEG or PNG images\n"
@@ -53,7 +57,7 @@ constexpr const char* kUsage =
 
 // What each command that takes arguments needs, for the message when they are missing.
 const std::map<std::string, std::string> kCommandArguments = {
-    {"add-account", "ID EMAIL"},         {"add-label", "ACCOUNT LABEL_ID NAME"},
+    {"add-label", "ACCOUNT LABEL_ID NAME"},
     {"label-note", "ACCOUNT NODE_CLIENT_ID LABEL_ID"}, {"sign-in", "USER_ID"},
     {"add-widget-entry", "ACCOUNT NODE_ID"},
 };
@@ -112,7 +116,7 @@ int main(int argc, char** argv) {
       i += 1;
     } else if (command == "add-account") {
       auto lines = mainapp::addSignedInAccount(args, i);
-      if (!lines) return usage();
+      if (!lines) return usageError("add-account needs ID EMAIL, and a token after --refresh-token");
       if (!*lines) return fail(lines->error());
       for (const auto& line : **lines) std::printf("%s\n", line.c_str());
     } else if (command == "open") {
