@@ -55,7 +55,7 @@ std::shared_ptr<NTRStoreManager> openStore(int notes) {
   }
   if (exists) return manager;
 
-  manager->accountStore()->createAccountWithId(kAccount, "bench@example.com")->setIsSyncComplete(true);
+  manager->accountStore()->createAccountWithId(kAccount, "bench@example.com").value()->setIsSyncComplete(true);
   const auto nodes = manager->nodeStore();
   for (int n = 0; n < notes; ++n) {
     auto note = nodes->createNewNode();

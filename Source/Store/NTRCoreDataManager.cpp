@@ -26,10 +26,22 @@ void NTRCoreDataManager::setupStore(bool shouldAutoCreate, std::optional<platfor
   setupStoreAtUrl(*container / kNTRStoreFileName, model, shouldAutoCreate, error);
 }
 
+namespace {
+
+// Whether a store file is there. An empty file counts as none: it holds no store (a program that
+// was stopped while creating one, or a file made by mistake), and opening it would write a fresh
+// schema into it, which is for the main app to do, not for a program that may not create the store.
+bool storeFileExists(const std::filesystem::path& storeUrl) {
+  const auto size = platform::fileSize(storeUrl);
+  return size && *size > 0;
+}
+
+}  // namespace
+
 void NTRCoreDataManager::setupStoreAtUrl(const std::filesystem::path& storeUrl,
                                          const std::shared_ptr<const platform::ManagedObjectModel>& model,
                                          bool shouldAutoCreate, std::optional<platform::Error>& error) {
-  if (!platform::itemExists(storeUrl)) {
+  if (!storeFileExists(storeUrl)) {
     if (!shouldAutoCreate) {
       error = NTRError(kNTRErrorStoreURLMissing, "Store URL missing.");
       return;

@@ -28,7 +28,8 @@ class NTRCoreDataManager {
   // `error` as it was.
   void setupStore(bool shouldAutoCreate, std::optional<platform::Error>& error);
 
-  // Adds the SQLite store at `storeUrl`. A missing file is an error (-9002) unless
+  // Adds the SQLite store at `storeUrl`. A missing or empty file is an error (-9002), and is left
+  // as it is, unless
   // `shouldAutoCreate`; then a store left in the documents folder is moved here first, and
   // failing that an empty store is made. Errors of the object store are passed on as they are.
   void setupStoreAtUrl(const std::filesystem::path& storeUrl, const std::shared_ptr<const platform::ManagedObjectModel>& model,
