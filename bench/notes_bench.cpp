@@ -8,7 +8,13 @@
 // Each prints its time per note; the "ratio:" lines divide the per-note cost at 100 000 notes by
 // that at 100 (near 1: the cost grows linearly, no quadratic step), and the top-three time at
 // 100 000 notes by that at 100 (near 1: the query reads three rows, not every note).
+//
+// Besides, the way an extension starts: opening the store stack on the file of 10 000 notes (no
+// creation) and reading the top 10 notes populated, against plain SQLite opening the same file and
+// reading the same 10 rows and their items; "ratio: store-open-top10" is ours / SQLite's, the
+// median over alternating rounds.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +23,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bench/ratio_reporter.h"
 #include "Source/Model/NTRModelClasses.h"
@@ -55,7 +63,7 @@ std::shared_ptr<NTRStoreManager> openStore(int notes) {
   }
   if (exists) return manager;
 
-  manager->accountStore()->createAccountWithId(kAccount, "bench@example.com")->setIsSyncComplete(true);
+  manager->accountStore()->createAccountWithId(kAccount, "bench@example.com").value()->setIsSyncComplete(true);
   const auto nodes = manager->nodeStore();
   for (int n = 0; n < notes; ++n) {
     auto note = nodes->createNewNode();
@@ -130,6 +138,106 @@ void BM_TopThree(benchmark::State& state) {
   }
 }
 
+// ---- Opening and reading the top 10, ours against plain SQLite
+
+constexpr int kOpenNotes = 10000;
+constexpr int kOpenTop = 10;
+constexpr int kOpenRounds = 7;
+
+fs::path storeFile(int notes) { return scratchRoot() / std::to_string(notes) / "container" / "VellStore.sqlite"; }
+
+void BM_StoreOpenTop10(benchmark::State& state) {
+  openStore(kOpenNotes);  // made once, and the environment pointed at it
+  for (auto _ : state) {
+    NTRStoreManager manager;
+    std::optional<platform::Error> error;
+    manager.setupStore(false, error);
+    if (error) {
+      state.SkipWithError("cannot open the store");
+      return;
+    }
+    auto nodes = manager.nodeStore()->topActiveNodes(kOpenTop, kAccount);
+    checkCount(state, nodes, kOpenTop);
+    if (nodes && !nodes->empty() && nodes->back()->listItems().size() != kItemsPerNote) state.SkipWithError("items missing");
+    benchmark::DoNotOptimize(nodes);
+  }
+}
+
+// Steps through a statement's rows taking every value out (texts copied, as the store copies
+// them); the values of the column `keyName`, when given, go to `keys`. The number of values read.
+std::size_t readRows(sqlite3_stmt* statement, const char* keyName, std::vector<std::string>* keys) {
+  int keyColumn = -1;
+  const int columns = sqlite3_column_count(statement);
+  for (int column = 0; keyName && column < columns; ++column)
+    if (std::string_view(sqlite3_column_name(statement, column)) == keyName) keyColumn = column;
+  std::size_t values = 0;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    for (int column = 0; column < columns; ++column, ++values) {
+      if (sqlite3_column_type(statement, column) != SQLITE_TEXT) {
+        benchmark::DoNotOptimize(sqlite3_column_double(statement, column));
+        continue;
+      }
+      std::string text(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                       static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+      if (column == keyColumn) keys->push_back(text);
+      benchmark::DoNotOptimize(text);
+    }
+  }
+  return values;
+}
+
+// The same rows as the node store reads them: every column of the 10 notes, then every column of
+// their items in the population's order.
+void BM_SqliteOpenTop10(benchmark::State& state) {
+  openStore(kOpenNotes);
+  const auto path = storeFile(kOpenNotes);
+  for (auto _ : state) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      state.SkipWithError("cannot open the file");
+      sqlite3_close(db);
+      return;
+    }
+    sqlite3_stmt* notes = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT * FROM TopLevelNode WHERE accountId = ?1 AND timeTrashed = 0 AND "
+                       "(isArchived = 0 OR isArchived IS NULL) AND timeDeleted = 0 ORDER BY sortValue DESC LIMIT ?2",
+                       -1, &notes, nullptr);
+    sqlite3_bind_text(notes, 1, kAccount, -1, SQLITE_STATIC);
+    sqlite3_bind_int(notes, 2, kOpenTop);
+    std::vector<std::string> clientIds;
+    std::size_t values = readRows(notes, "clientId", &clientIds);
+    sqlite3_finalize(notes);
+
+    std::string sql = "SELECT * FROM ListItem WHERE accountId = ?1 AND timeDeleted = 0 AND parentId IN (";
+    for (std::size_t i = 0; i < clientIds.size(); ++i) sql += i ? ", ?" : "?";
+    sql += ") ORDER BY parentId ASC, sortValue DESC";
+    sqlite3_stmt* items = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &items, nullptr);
+    sqlite3_bind_text(items, 1, kAccount, -1, SQLITE_STATIC);
+    for (std::size_t i = 0; i < clientIds.size(); ++i)
+      sqlite3_bind_text(items, static_cast<int>(i) + 2, clientIds[i].c_str(), -1, SQLITE_STATIC);
+    values += readRows(items, nullptr, nullptr);
+    sqlite3_finalize(items);
+    sqlite3_close(db);
+    if (clientIds.size() != kOpenTop || values < kOpenTop * (kItemsPerNote + 1)) state.SkipWithError("unexpected result");
+    benchmark::DoNotOptimize(values);
+  }
+}
+
+constexpr int kOpenIterations = 50;
+
+// The names of the benchmarks of each round, ours and the peer's, as registered; the runs are
+// reported with their iteration count added.
+std::vector<std::pair<std::string, std::string>> openRounds(bool asReported = false) {
+  const std::string suffix = asReported ? "/iterations:" + std::to_string(kOpenIterations) : "";
+  std::vector<std::pair<std::string, std::string>> rounds;
+  for (int round = 0; round < kOpenRounds; ++round)
+    rounds.emplace_back("StoreOpenTop10/ours/" + std::to_string(round) + suffix,
+                        "StoreOpenTop10/sqlite/" + std::to_string(round) + suffix);
+  return rounds;
+}
+
 // Iterations per size: enough for a stable figure, few enough that the largest size stays quick.
 int iterationsFor(int notes) { return notes <= 100 ? 200 : notes <= 10000 ? 5 : 2; }
 
@@ -144,6 +252,10 @@ void registerAll() {
         ->Arg(notes)->Iterations(iterationsFor(notes))->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("TopThree/" + n).c_str(), BM_TopThree)
         ->Arg(notes)->Iterations(200)->Unit(benchmark::kMicrosecond);
+  }
+  for (const auto& [ours, peer] : openRounds()) {
+    benchmark::RegisterBenchmark(ours.c_str(), BM_StoreOpenTop10)->Iterations(kOpenIterations)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(peer.c_str(), BM_SqliteOpenTop10)->Iterations(kOpenIterations)->Unit(benchmark::kMicrosecond);
   }
 }
 
@@ -200,6 +312,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   reporter.printPerNote();
   reporter.printRatios();
+  reporter.printMedianRatio("store-open-top10", openRounds(true));
   fs::remove_all(scratchRoot());
   return 0;
 }

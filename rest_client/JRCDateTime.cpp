@@ -54,7 +54,9 @@ platform::Calendar JRCDateTime::calendarForTimeZone(const std::optional<platform
 }
 
 std::shared_ptr<JRCDateTime> JRCDateTime::dateTimeWithRFC3339String(std::string_view text) {
-  auto reading = JRCRReadRFC3339(text);
+  auto read = JRCRReadRFC3339(text);
+  if (!read) return nullptr;
+  auto& reading = *read;
   bool universal = false;
   std::int64_t offset = kJRCRUndefinedDateComponent;
   const auto& sign = reading.zoneSign;
@@ -174,7 +176,15 @@ std::optional<platform::Date> JRCDateTime::computeDate() const {
     noon.second = 0;
     return noon.dateInCalendar(platform::Calendar(universalZone()));
   }
-  auto instant = components_.dateInCalendar(calendarForTimeZone(timeZoneLocked()));
+  std::optional<platform::Date> instant;
+  if (!timeZone_ && !universalTime_ && offsetSeconds_ != kJRCRUndefinedDateComponent) {
+    // A written offset is applied as it stands: zones of the platform end at 18 hours, offsets
+    // of the text at 23:59, and the device's zone is no stand-in for either.
+    instant = components_.dateInCalendar(platform::Calendar(universalZone()));
+    if (instant) instant = instant->addingSeconds(-static_cast<double>(offsetSeconds_));
+  } else {
+    instant = components_.dateInCalendar(calendarForTimeZone(timeZoneLocked()));
+  }
   if (!instant) return std::nullopt;
   return instant->addingSeconds(static_cast<double>(milliseconds_) / 1000.0);
 }

@@ -25,6 +25,7 @@ class JRCDateTime {
 
  public:
   // Reads as much of the text as it can: no zone or "Z" means UTC, "-00:00" an unknown offset.
+  // nullptr for a text that JRCRReadRFC3339 refuses.
   static std::shared_ptr<JRCDateTime> dateTimeWithRFC3339String(std::string_view text);
   // The fields of the instant in `timeZone` (the device's zone when nothing), with the zone's
   // offset at that instant (unknown when nothing) and the zone kept.

@@ -43,7 +43,9 @@ platform::Calendar JRCRDateTime::calendar() {
 }
 
 std::shared_ptr<JRCRDateTime> JRCRDateTime::dateTimeWithRFC3339String(std::string_view text) {
-  auto reading = JRCRReadRFC3339(text);
+  auto read = JRCRReadRFC3339(text);
+  if (!read) return nullptr;
+  auto& reading = *read;
   std::optional<std::int64_t> offset;
   if (reading.zoneSign == "+" || reading.zoneSign == "-") {
     const std::int64_t minutes = offsetFromZone(reading.zoneSign, reading.zoneHours, reading.zoneMinutes);

@@ -27,9 +27,10 @@ class JRCRDateTime {
   struct Passkey {};
 
  public:
-  // Reads as much of the text as it can (see JRCRReadRFC3339): any text gives a value. An offset
-  // written as "+" or "-" hours ":" minutes is kept and the fields are moved to UTC; "Z", "z" or
-  // anything else means UTC.
+  // Reads as much of the text as it can (see JRCRReadRFC3339). An offset after a single "+" or "-"
+  // is kept and the fields are moved to UTC; "Z", "z" or anything else means UTC. nullptr for a
+  // text that cannot be written back as RFC 3339 (a field out of range, an exponent in the
+  // seconds, an offset beyond 23:59): what is written is always RFC 3339.
   static std::shared_ptr<JRCRDateTime> dateTimeWithRFC3339String(std::string_view text);
   // The UTC fields and milliseconds of the instant, without offset (written with "Z").
   static std::shared_ptr<JRCRDateTime> dateTimeWithDate(platform::Date date);

@@ -41,9 +41,20 @@ class Scanner {
     return negative ? -value : value;
   }
 
-  // An optional sign, digits with an optional fraction (at least one digit), an optional exponent.
-  // Values beyond the range of a double fail.
-  std::optional<double> decimal() {
+  // One or more decimal digits without a sign; their count in `count`. Nothing for more than 18.
+  std::optional<std::int64_t> digits(std::size_t& count) {
+    std::size_t p = pos_;
+    std::int64_t value = 0;
+    while (p < text_.size() && isDigit(text_[p]) && p - pos_ < 18) value = value * 10 + (text_[p++] - '0');
+    count = p - pos_;
+    if (count == 0 || (p < text_.size() && isDigit(text_[p]))) return std::nullopt;
+    pos_ = p;
+    return value;
+  }
+
+  // An optional sign and digits with an optional fraction (at least one digit). Values beyond the
+  // range of a double fail. An exponent is not read: `exponent` tells that one follows.
+  std::optional<double> decimal(bool& exponent) {
     std::size_t p = pos_;
     bool negative = false;
     if (p < text_.size() && (text_[p] == '+' || text_[p] == '-')) negative = text_[p++] == '-';
@@ -55,18 +66,16 @@ class Scanner {
       while (p < text_.size() && isDigit(text_[p])) ++p, ++digits;
     }
     if (digits == 0) return std::nullopt;
+    exponent = false;
     if (p < text_.size() && (text_[p] == 'e' || text_[p] == 'E')) {
       std::size_t q = p + 1;
       if (q < text_.size() && (text_[q] == '+' || text_[q] == '-')) ++q;
-      if (q < text_.size() && isDigit(text_[q])) {
-        while (q < text_.size() && isDigit(text_[q])) ++q;
-        p = q;
-      }
+      exponent = q < text_.size() && isDigit(text_[q]);
     }
     double value = 0;
     const char* first = text_.data() + start;
     const char* last = text_.data() + p;
-    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
     if (error != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
     pos_ = p;
     return negative ? -value : value;
@@ -79,45 +88,101 @@ class Scanner {
   std::size_t pos_ = 0;
 };
 
-// Seconds beyond this cannot be split into a 64-bit whole part.
-constexpr double kSecondsLimit = 9.0e18;
+}  // namespace
+
+namespace {
+
+bool isLeapYear(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+std::int64_t daysInMonth(std::int64_t year, std::int64_t month) {
+  static constexpr std::int64_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+bool inRange(std::int64_t value, std::int64_t low, std::int64_t high) { return value >= low && value <= high; }
+
+// The fields read so far can be written as RFC 3339 says: a four-digit year, a month, a day of
+// that month, hours 00 to 23, minutes 00 to 59 and seconds 00 to 60 (the leap second).
+bool fieldsWritable(const JRCRDateComponents& c) {
+  constexpr auto undefined = kJRCRUndefinedDateComponent;
+  if (c.year != undefined && !inRange(c.year, 0, 9999)) return false;
+  if (c.month != undefined && !inRange(c.month, 1, 12)) return false;
+  if (c.day != undefined && !inRange(c.day, 1, c.month == undefined ? 31 : daysInMonth(c.year, c.month))) return false;
+  if (c.hour != undefined && !inRange(c.hour, 0, 23)) return false;
+  if (c.minute != undefined && !inRange(c.minute, 0, 59)) return false;
+  return c.second == undefined || inRange(c.second, 0, 60);
+}
+
+// The offset after the zone sign: "hh:mm", or without a colon "hh" (hours only) or "hhmm", each
+// part of one or two digits, at most 23:59; no digits at all is an offset of zero. Nothing when
+// what follows the sign is not such an offset.
+std::optional<std::pair<std::int64_t, std::int64_t>> readOffset(Scanner& scanner) {
+  std::size_t count = 0;
+  const auto first = scanner.digits(count);
+  if (!first) return count == 0 ? std::optional(std::pair<std::int64_t, std::int64_t>(0, 0)) : std::nullopt;
+  std::int64_t hours = *first, minutes = 0;
+  if (!scanner.run(":").empty()) {
+    if (!scanner.run("+-").empty()) return std::nullopt;  // minutes with a sign of their own
+    std::size_t minuteCount = 0;
+    const auto read = scanner.digits(minuteCount);
+    if (count > 2 || minuteCount > 2) return std::nullopt;
+    if (read) minutes = *read;
+  } else if (count == 4) {
+    hours = *first / 100;
+    minutes = *first % 100;
+  } else if (count > 2) {
+    return std::nullopt;
+  }
+  if (!inRange(hours, 0, 23) || !inRange(minutes, 0, 59)) return std::nullopt;
+  return std::pair(hours, minutes);
+}
 
 }  // namespace
 
-JRCRRFC3339Reading JRCRReadRFC3339(std::string_view text) {
+std::optional<JRCRRFC3339Reading> JRCRReadRFC3339(std::string_view text) {
   JRCRRFC3339Reading out;
   if (text.empty()) return out;
   Scanner scanner(text);
   auto& c = out.components;
 
+  // A field that is read must be one RFC 3339 can hold, or the whole text is refused: a value
+  // read in part is still written back whole.
+  bool refused = false;
   auto field = [&](std::int64_t& target) {
     auto value = scanner.integer();
     if (!value) return false;
     target = *value;
-    return true;
+    refused = !fieldsWritable(c);
+    return !refused;
   };
-  if (!field(c.year)) return out;
-  if (scanner.run("-").empty() || !field(c.month)) return out;
-  if (scanner.run("-").empty() || !field(c.day)) return out;
-  if (scanner.run("Tt ").empty() || !field(c.hour)) return out;
-  if (scanner.run(":").empty() || !field(c.minute)) return out;
+  const auto stopped = [&]() -> std::optional<JRCRRFC3339Reading> {
+    if (refused) return std::nullopt;
+    return out;
+  };
+  if (!field(c.year)) return stopped();
+  if (scanner.run("-").empty() || !field(c.month)) return stopped();
+  if (scanner.run("-").empty() || !field(c.day)) return stopped();
+  if (scanner.run("Tt ").empty() || !field(c.hour)) return stopped();
+  if (scanner.run(":").empty() || !field(c.minute)) return stopped();
   if (scanner.run(":").empty()) return out;
-  const auto seconds = scanner.decimal();
-  if (!seconds || std::fabs(*seconds) >= kSecondsLimit) return out;
+  bool exponent = false;
+  const auto seconds = scanner.decimal(exponent);
+  if (!seconds) return out;
+  if (exponent || *seconds < 0 || *seconds >= 61) return std::nullopt;
 
   const double whole = std::trunc(*seconds);
   c.second = static_cast<std::int64_t>(whole);
   out.milliseconds = std::llround((*seconds - whole) * 1000.0);
   JRCRNormalizeMilliseconds(c, out.milliseconds);
+  // A fraction carried into the next second may have carried past the year 9999.
+  if (!fieldsWritable(c)) return std::nullopt;
 
   out.zoneSign = std::string(scanner.run("+-zZ"));
   if (!out.zoneSign.empty()) {
-    if (auto hours = scanner.integer()) {
-      out.zoneHours = *hours;
-      if (!scanner.run(":").empty()) {
-        if (auto minutes = scanner.integer()) out.zoneMinutes = *minutes;
-      }
-    }
+    const auto offset = readOffset(scanner);
+    if (!offset) return std::nullopt;
+    out.zoneHours = offset->first;
+    out.zoneMinutes = offset->second;
   }
   return out;
 }

@@ -1,9 +1,11 @@
 // The reading and writing of RFC 3339 texts that both date-time classes share. The reader is
 // lenient in the way the API's texts need: it reads as far as it can and keeps what it has read,
-// skips no white space, and never fails as a whole.
+// and skips no white space. It refuses a text only when what it read cannot be written back as
+// RFC 3339: so every value read from a text is written as valid RFC 3339.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,15 +19,19 @@ struct JRCRRFC3339Reading {
   std::int64_t milliseconds = 0;
   // The run of "+", "-", "z" and "Z" after the seconds; empty when there is none.
   std::string zoneSign;
+  // The offset after the sign, 00:00 to 23:59.
   std::int64_t zoneHours = 0;
   std::int64_t zoneMinutes = 0;
 };
 
 // Reads, in order and each only when all before it succeeded: year, a run of "-", month, a run of
 // "-", day, a run of "T", "t" or " ", hour, a run of ":", minute, a run of ":", seconds (a decimal
-// number), and then the zone: its sign run, hours and, after a run of ":", minutes. Integers may
-// carry a sign; ones too large saturate.
-JRCRRFC3339Reading JRCRReadRFC3339(std::string_view text);
+// number), and then the zone: its sign run and the offset, "hh:mm", "hhmm" or "hh". Integers may
+// carry a sign. Nothing (the text is refused) when a field that was read is out of its range (a
+// year of other than four digits, a month or day that does not exist, hours above 23, minutes
+// above 59, seconds below 0 or above 60), the seconds have an exponent, or the offset is not one
+// of those forms or lies beyond 23:59.
+std::optional<JRCRRFC3339Reading> JRCRReadRFC3339(std::string_view text);
 
 // Moves `milliseconds` into 0 ... 999 by carrying whole seconds into `components.second`, and then
 // carries a second outside 0 ... 59 that this made into the minute and on (calendar arithmetic on

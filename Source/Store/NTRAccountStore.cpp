@@ -4,6 +4,7 @@
 #include "platform/base/format.h"
 #include "platform/base/utf.h"
 #include "platform/base/vendor_identifier.h"
+#include "Source/Store/NTRContextSave.h"
 #include "Source/Util/NTRError.h"
 
 namespace {
@@ -53,17 +54,20 @@ std::shared_ptr<NTRAccount> NTRAccountStore::getAccountByName(std::string_view a
   return firstAccountWhere("(accountName == %@)", accountName, "-[NTRAccountStore getAccountByName:]");
 }
 
-std::shared_ptr<NTRAccount> NTRAccountStore::createAccountWithId(std::string_view accountId, std::string_view accountName) {
+platform::Expected<std::shared_ptr<NTRAccount>> NTRAccountStore::createAccountWithId(std::string_view accountId,
+                                                                                    std::string_view accountName) {
   auto account = context_->insertNewObject<NTRAccount>(kAccountEntity);
   account->setAccountId(std::string(accountId));
   account->setAccountName(platform::lowercased(accountName));
   account->setClientSessionId(
       platform::format("%@.%f", platform::vendorIdentifier(), platform::Date::now().secondsSince1970()).value_or(""));
-  auto saved = context_->save();
-  if (!saved) {
+  if (auto failure = NTRSaveContext(*context_)) {
     NFKLogger::sharedLogger()->logFuncError("-[NTRAccountStore createAccountWithId:withName:]",
-                                            "Failed to create account with error %@, %@.", saved.error(),
-                                            NTRUserInfoDescription(saved.error()));
+                                            "Failed to create account with error %@, %@.", *failure,
+                                            NTRUserInfoDescription(*failure));
+    // Not created: the account must not reach the file with a later save either.
+    context_->deleteObject(account);
+    return std::move(*failure);
   }
   return account;
 }

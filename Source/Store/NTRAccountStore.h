@@ -24,9 +24,10 @@ class NTRAccountStore {
   std::shared_ptr<NTRAccount> getAccountById(std::string_view accountId);
   std::shared_ptr<NTRAccount> getAccountByName(std::string_view accountName);
   // Inserts an account with the id, the name in lower case and a new client session id (the vendor
-  // identifier, ".", the seconds since 1970), and saves the context at once. The account is
-  // returned also when the save failed (logged); it then stays inserted in the context.
-  std::shared_ptr<NTRAccount> createAccountWithId(std::string_view accountId, std::string_view accountName);
+  // identifier, ".", the seconds since 1970), and saves the context at once (NTRSaveContext). When
+  // the save fails the error is logged and returned, and the account leaves the context again.
+  platform::Expected<std::shared_ptr<NTRAccount>> createAccountWithId(std::string_view accountId,
+                                                                      std::string_view accountName);
   // Deletes the account with that id from the context, when there is one; nothing is saved.
   void deleteAccountWithId(std::string_view accountId);
 

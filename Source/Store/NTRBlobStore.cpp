@@ -1,6 +1,10 @@
 #include "Source/Store/NTRBlobStore.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
@@ -37,6 +41,17 @@ bool ensureDirectory(const fs::path& path, const char* function) {
     return false;
   }
   return true;
+}
+
+// Removes the regular file at `path`; nothing there is success. Anything else found there (a
+// folder, a link) is left in place and reported.
+platform::Expected<void> removeRegularFile(const fs::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0)
+    return errno == ENOENT ? platform::Expected<void>() : platform::Expected<void>(platform::posixError(errno, "Cannot remove", path));
+  if (!S_ISREG(status.st_mode)) return platform::posixError(EISDIR, "Not a file, left in place:", path);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return platform::posixError(errno, "Cannot remove", path);
+  return {};
 }
 
 }  // namespace
@@ -329,27 +344,29 @@ std::optional<platform::Image> NTRBlobStore::compressedImageForBlob(const std::s
 void NTRBlobStore::deleteBlobContentsForBlob(const std::shared_ptr<NTRBlob>& blob) {
   constexpr const char* kFunction = "-[NTRBlobStore deleteBlobContentsForBlob:]";
   if (!blob || !blob->localPath()) return;
-  const auto localPath = *blob->localPath();
-  if (!NTRBlobPaths::checkLocalPath(localPath, kFunction)) return;
+  // Only the blob's own files go, at the path its ids give: a localPath read from the store may
+  // name anything in the container (another account's folder, the shared settings).
+  const auto localPath = NTRBlobPaths::makeLocalPath(blob->accountId(), blob->clientId(), kFunction);
+  if (!localPath) return;
+  if (*blob->localPath() != *localPath)
+    NFKLogger::sharedLogger()->logFuncError(kFunction, "Left the stored path \"%@\" alone: the blob's files are at \"%@\".",
+                                            *blob->localPath(), *localPath);
 
   // In this order: content, old content, copy, old copy. Without a container only the old folder
   // is reachable.
   std::vector<fs::path> paths;
   if (const auto base = blobContentsDirectory(); !base.empty()) {
-    paths.push_back(fs::path(base) / localPath);
+    paths.push_back(fs::path(base) / *localPath);
   }
-  paths.push_back(fs::path(oldBlobContentsDirectory()) / localPath);
+  paths.push_back(fs::path(oldBlobContentsDirectory()) / *localPath);
   if (const auto compressed = compressedImagesDirectory(); !compressed.empty()) {
-    paths.push_back(fs::path(compressed) / localPath);
+    paths.push_back(fs::path(compressed) / *localPath);
   }
-  paths.push_back(fs::path(oldCompressedImagesDirectory()) / localPath);
+  paths.push_back(fs::path(oldCompressedImagesDirectory()) / *localPath);
 
   std::optional<platform::Error> lastFailure;
-  for (const auto& path : paths) {
-    if (!platform::itemExists(path)) continue;
-    auto removed = platform::removeItem(path);
-    if (!removed) lastFailure = removed.error();
-  }
+  for (const auto& path : paths)
+    if (auto removed = removeRegularFile(path); !removed) lastFailure = removed.error();
   if (lastFailure)
     NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to delete blob contents with error %@, %@", *lastFailure,
                                             NTRUserInfoDescription(*lastFailure));

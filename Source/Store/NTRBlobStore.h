@@ -103,7 +103,9 @@ class NTRBlobStore {
   std::optional<platform::Image> compressImageWithData(const platform::Bytes& imageData, std::string_view localPath,
                                                        std::string_view accountId);
   // Removes, where present, the content and the reduced copy in the container and in the old
-  // folder. Failures are logged once; nothing is reported.
+  // folder: the regular files at "<accountId>/<clientId>" of the blob's own ids, whatever its
+  // stored localPath says, and never a folder. Nothing for a blob without a localPath. Failures
+  // are logged once; nothing is reported.
   void deleteBlobContentsForBlob(const std::shared_ptr<NTRBlob>& blob);
   // Create <blobContentsDirectory>/<accountId>, or <compressedImagesDirectory> and then
   // <compressedImagesDirectory>/<accountId>, when missing; false after a logged failure.

@@ -26,17 +26,37 @@ void NTRCoreDataManager::setupStore(bool shouldAutoCreate, std::optional<platfor
   setupStoreAtUrl(*container / kNTRStoreFileName, model, shouldAutoCreate, error);
 }
 
+namespace {
+
+// Whether a store file is there. An empty file counts as none: it holds no store (a program that
+// was stopped while creating one, or a file made by mistake), and opening it would write a fresh
+// schema into it, which is for the main app to do, not for a program that may not create the store.
+// getStoreOptionsForStoreURL's choice, made on the metadata the store's connection reads.
+platform::StoreOptionsForMetadata storeOptionsFor(const std::shared_ptr<const platform::ManagedObjectModel>& model) {
+  return [model](const std::optional<platform::StoreMetadata>& metadata) {
+    return NTRCoreDataManager::optionsFor(metadata, *model);
+  };
+}
+
+bool storeFileExists(const std::filesystem::path& storeUrl) {
+  const auto size = platform::fileSize(storeUrl);
+  return size && *size > 0;
+}
+
+}  // namespace
+
 void NTRCoreDataManager::setupStoreAtUrl(const std::filesystem::path& storeUrl,
                                          const std::shared_ptr<const platform::ManagedObjectModel>& model,
                                          bool shouldAutoCreate, std::optional<platform::Error>& error) {
-  if (!platform::itemExists(storeUrl)) {
+  if (!storeFileExists(storeUrl)) {
     if (!shouldAutoCreate) {
       error = NTRError(kNTRErrorStoreURLMissing, "Store URL missing.");
       return;
     }
     if (migrateOldStore(storeUrl, model)) return;
   }
-  auto added = coordinator_->addSqliteStore(storeUrl, getStoreOptionsForStoreURL(storeUrl, model));
+  // The metadata is read once, by the store's own connection, not first through a second one.
+  auto added = coordinator_->addSqliteStore(storeUrl, storeOptionsFor(model));
   if (!added) error = added.error();
 }
 
@@ -45,7 +65,7 @@ bool NTRCoreDataManager::migrateOldStore(const std::filesystem::path& storeUrl,
   // The documents folder is looked at, not made.
   const auto oldUrl = platform::programHomeDirectory() / "Documents" / kNTRStoreFileName;
   if (!platform::itemExists(oldUrl)) return false;
-  auto oldStore = coordinator_->addSqliteStore(oldUrl, getStoreOptionsForStoreURL(oldUrl, model));
+  auto oldStore = coordinator_->addSqliteStore(oldUrl, storeOptionsFor(model));
   if (!oldStore) return false;
   auto moved = coordinator_->migratePersistentStore(*oldStore, storeUrl);
   if (!moved) {
@@ -64,9 +84,14 @@ bool NTRCoreDataManager::migrateOldStore(const std::filesystem::path& storeUrl,
 
 platform::StoreOptions NTRCoreDataManager::getStoreOptionsForStoreURL(
     const std::filesystem::path& storeUrl, const std::shared_ptr<const platform::ManagedObjectModel>& model) const {
-  platform::StoreOptions options;
   auto metadata = platform::PersistentStoreCoordinator::metadataForStore(storeUrl);
-  if (metadata && !model->isCompatibleWithStoreMetadata(*metadata)) {
+  return optionsFor(metadata ? std::optional(std::move(*metadata)) : std::nullopt, *model);
+}
+
+platform::StoreOptions NTRCoreDataManager::optionsFor(const std::optional<platform::StoreMetadata>& metadata,
+                                                      const platform::ManagedObjectModel& model) {
+  platform::StoreOptions options;
+  if (metadata && !model.isCompatibleWithStoreMetadata(*metadata)) {
     options.migratePersistentStoresAutomatically = true;
     options.inferMappingModelAutomatically = true;
   }

@@ -28,9 +28,11 @@ class NTRCoreDataManager {
   // `error` as it was.
   void setupStore(bool shouldAutoCreate, std::optional<platform::Error>& error);
 
-  // Adds the SQLite store at `storeUrl`. A missing file is an error (-9002) unless
-  // `shouldAutoCreate`; then a store left in the documents folder is moved here first, and
-  // failing that an empty store is made. Errors of the object store are passed on as they are.
+  // Adds the SQLite store at `storeUrl` with the options getStoreOptionsForStoreURL gives, chosen
+  // from the metadata that the store's own connection reads as it opens. A missing or empty file
+  // is an error (-9002), and is left as it is, unless `shouldAutoCreate`; then a store left in the
+  // documents folder is moved here first, and failing that an empty store is made. Errors of the
+  // object store are passed on as they are.
   void setupStoreAtUrl(const std::filesystem::path& storeUrl, const std::shared_ptr<const platform::ManagedObjectModel>& model,
                        bool shouldAutoCreate, std::optional<platform::Error>& error);
 
@@ -38,6 +40,9 @@ class NTRCoreDataManager {
   // `model`; no options for a compatible store, a missing file or unreadable metadata.
   platform::StoreOptions getStoreOptionsForStoreURL(const std::filesystem::path& storeUrl,
                                                     const std::shared_ptr<const platform::ManagedObjectModel>& model) const;
+  // The same for metadata already read (nothing: no metadata could be read).
+  static platform::StoreOptions optionsFor(const std::optional<platform::StoreMetadata>& metadata,
+                                           const platform::ManagedObjectModel& model);
 
   // A main-queue context on the coordinator.
   std::shared_ptr<platform::ManagedObjectContext> createNewContext() const;

@@ -203,7 +203,13 @@ std::optional<NTRNodeStore::Nodes> NTRNodeStore::nodesForIds(const std::optional
 
 std::optional<NTRNodeStore::Nodes> NTRNodeStore::nodesWithClientOrServerIds(const std::vector<std::string>& ids,
                                                                             AccountId account) {
-  return nodesWhere("(accountId == %@ && (clientId IN %@ || serverId IN %@))", {account, ids, ids}, {}, true, account);
+  // An empty id names no node: it would match every node whose server id is still empty.
+  std::vector<std::string> given;
+  given.reserve(ids.size());
+  for (const auto& id : ids)
+    if (!id.empty()) given.push_back(id);
+  return nodesWhere("(accountId == %@ && (clientId IN %@ || serverId IN %@))", {account, given, given}, {}, true,
+                    account);
 }
 
 std::shared_ptr<NTRTopLevelNode> NTRNodeStore::nodeWithClientId(std::optional<std::string_view> clientId,

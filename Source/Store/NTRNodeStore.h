@@ -70,7 +70,8 @@ class NTRNodeStore {
   std::optional<Nodes> nodesNeedingWeftSyncForAccount(AccountId account);
   // With these client ids; not populated. Nothing for absent ids or account.
   std::optional<Nodes> nodesForIds(const std::optional<std::vector<std::string>>& ids, AccountId account);
-  // Whose client id or server id is one of `ids`; populated. An absent account is queried.
+  // Whose client id or server id is one of `ids`; populated. An empty id matches nothing. An absent
+  // account is queried.
   std::optional<Nodes> nodesWithClientOrServerIds(const std::vector<std::string>& ids, AccountId account);
   // Any node with this client id or server id (of the account, when one is given); nullptr when
   // both ids are empty or absent, or none matches. Not populated.

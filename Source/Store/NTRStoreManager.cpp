@@ -4,6 +4,7 @@
 #include "platform/base/assert.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "Source/Store/NTRBlobStore.h"
+#include "Source/Store/NTRContextSave.h"
 #include "Source/Store/NTRNodeStore.h"
 #include "Source/Store/NTRLabelStore.h"
 #include "Source/Store/NTRShareeStore.h"
@@ -42,10 +43,9 @@ void NTRStoreManager::setupStore(bool shouldAutoCreate, std::optional<platform::
 
 std::optional<platform::Error> NTRStoreManager::saveChanges() {
   PLATFORM_ASSERT(parentContext_ != nullptr, "The store is not set up.");
-  auto saved = parentContext_->save();
-  if (saved) return std::nullopt;
-  logSaveFailure("-[NTRStoreManager saveChanges]", saved.error());
-  return saved.error();
+  auto failure = NTRSaveContext(*parentContext_);
+  if (failure) logSaveFailure("-[NTRStoreManager saveChanges]", *failure);
+  return failure;
 }
 
 void NTRStoreManager::performChangesAsynchronously(Changes changes, Completion completion) {
@@ -64,17 +64,14 @@ void NTRStoreManager::performChangesAsynchronously(Changes changes, Completion c
       const auto stores = makeStores(child);
       changes(stores.accountStore, stores.blobStore, stores.labelStore, stores.shareeStore, stores.nodeStore);
     }
-    std::optional<platform::Error> failure;
-    if (auto childSaved = child->save(); !childSaved) {
+    auto failure = NTRSaveContext(*child);
+    if (failure) {
       // The main context is not saved: the child's changes are lost with it.
-      logSaveFailure(kFunction, childSaved.error());
-      failure = childSaved.error();
+      logSaveFailure(kFunction, *failure);
     } else {
       parent->performAndWait([&] {
-        if (auto parentSaved = parent->save(); !parentSaved) {
-          logSaveFailure(kFunction, parentSaved.error());
-          failure = parentSaved.error();
-        }
+        failure = NTRSaveContext(*parent);
+        if (failure) logSaveFailure(kFunction, *failure);
       });
     }
     // The child's work ends here, on its own queue. The main context (perhaps the last hold on the

@@ -40,14 +40,17 @@ class NTRStoreManager {
   // false: the main app creates the store.
   void setupStore(bool shouldAutoCreate, std::optional<platform::Error>& error);
 
-  // Saves the main-queue context, on the main thread. A failure is logged and returned.
+  // Saves the main-queue context, on the main thread. A failure is logged and returned. After a
+  // conflict with changes made elsewhere, the conflicting objects hold the stored values again and
+  // the error names them (see NTRSaveContext): later saves of other changes go through.
   std::optional<platform::Error> saveChanges();
 
   // Calls `changes` on the queue of a new private child context with stores bound to it, saves the
   // child, then (on the main queue, while the child's queue waits) the main-queue context. The
   // completion, when given, runs on the main thread in every outcome: with nothing when both saves
   // succeeded, else with the error (also logged). After a failed child save the main context is
-  // not saved and the child's changes are lost with it. When the completion runs, the child's
+  // not saved and the child's changes are lost with it; a conflict in the main context's save drops
+  // the conflicting objects' changes there as saveChanges does. When the completion runs, the child's
   // queue has let go of the child context and of the store, so the caller may tear the store down.
   // Returns at once; the main run loop must keep turning. Call only after a successful setupStore.
   void performChangesAsynchronously(Changes changes, Completion completion = nullptr);

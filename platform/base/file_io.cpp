@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/base/random.h"
@@ -69,8 +70,11 @@ Expected<Bytes> readFile(const std::filesystem::path& path) {
 }
 
 Expected<void> writeFileAtomically(const std::filesystem::path& path, const Bytes& bytes, mode_t mode) {
-  std::filesystem::path temporary = path;
-  temporary += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(randomUInt32());
+  // A short name of its own, not the file's name with a suffix: a file whose name is near the
+  // file-name limit must still be writable.
+  char name[32];
+  std::snprintf(name, sizeof name, ".tmp-%08x%08x", randomUInt32(), randomUInt32());
+  const std::filesystem::path temporary = path.parent_path() / name;
   {
     FdGuard fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (fd.get() < 0) return posixError(errno, "Cannot create", temporary);

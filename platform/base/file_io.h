@@ -19,8 +19,9 @@ Error posixError(int errnoValue, const std::string& what, const std::filesystem:
 // Reads a whole file with pread, so a file that shrinks meanwhile gives a short read, not a fault.
 Expected<Bytes> readFile(const std::filesystem::path& path);
 
-// Writes `bytes` to a new temporary file beside `path` with the given mode, flushes it to disk and
-// renames it over `path`: readers see the old file or the new one, never a mixture.
+// Writes `bytes` to a new temporary file beside `path` (a short random name starting ".tmp-") with
+// the given mode, flushes it to disk and renames it over `path`: readers see the old file or the
+// new one, never a mixture.
 Expected<void> writeFileAtomically(const std::filesystem::path& path, const Bytes& bytes, mode_t mode = 0600);
 
 // Creates `path` with `bytes`; fails with EEXIST when it is already there.

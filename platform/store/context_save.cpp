@@ -15,6 +15,40 @@ Expected<void> ManagedObjectContext::save() {
   return parent_ ? saveToParent() : saveToStore();
 }
 
+std::vector<ObjectId> ManagedObjectContext::discardConflictingChanges(const Error& saveError) {
+  std::vector<ObjectId> discarded;
+  if (!saveError.is(kStoreErrorDomain, static_cast<std::int64_t>(StoreErrorCode::SaveConflict))) return discarded;
+  const auto* conflicting = infoValue<std::vector<ObjectId>>(saveError.userInfo(), kConflictingObjectsKey);
+  if (!conflicting) return discarded;
+  promoteTemporaries();
+  for (const auto& id : *conflicting) {
+    auto object = lookup(id);
+    // Inserts never conflict; an object with no changes has nothing to drop.
+    if (!object || object->inserted_ || !object->hasChanges()) continue;
+    auto row = sourceRow(id);
+    if (!row) continue;  // unreadable now: the changes stay, and the next save tells again
+    const auto entity = object->entity().index();
+    if (object->deleted_) {
+      object->deleted_ = false;
+      std::erase_if(deleted_, [&](const auto& listed) { return listed == object; });
+      --pending_[entity];
+      --pendingTotal_;
+    } else {
+      clearChange(*object);
+    }
+    object->snapshot_.clear();
+    object->hasSnapshot_ = false;
+    if (*row) {
+      object->values_ = std::move((*row)->values);
+      object->version_ = (*row)->version;
+    } else {
+      unregister(*object);  // the row is gone: so is the object
+    }
+    discarded.push_back(id);
+  }
+  return discarded;
+}
+
 Expected<void> ManagedObjectContext::checkDenyRules() {
   for (const auto& object : deletedObjects()) {
     for (const auto* relationship : object->entity().relationships()) {

@@ -124,6 +124,13 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   // into its parent. On failure nothing is written and the context keeps its changes.
   Expected<void> save();
 
+  // After a save that failed with StoreErrorCode::SaveConflict: drops the unsaved changes of the
+  // objects the error names (kConflictingObjectsKey), reading their values again from the parent
+  // or the store; a deleted one is no longer deleted, and one whose row is gone leaves the context.
+  // The context's other changes stay, so that a later save of them can go through. Returns the ids
+  // of the objects whose changes were dropped; nothing for any other error.
+  std::vector<ObjectId> discardConflictingChanges(const Error& saveError);
+
  private:
   friend class ManagedObject;
   friend class ContextRowResolver;

@@ -26,10 +26,16 @@ PersistentStoreCoordinator::PersistentStoreCoordinator(Passkey, std::shared_ptr<
 
 Expected<std::shared_ptr<PersistentStore>> PersistentStoreCoordinator::addSqliteStore(const std::filesystem::path& path,
                                                                                       const StoreOptions& options) {
+  return addSqliteStore(path, [&options](const std::optional<StoreMetadata>&) { return options; });
+}
+
+Expected<std::shared_ptr<PersistentStore>> PersistentStoreCoordinator::addSqliteStore(
+    const std::filesystem::path& path, const StoreOptionsForMetadata& optionsFor) {
   std::lock_guard lock(mutex_);
   if (store_) return storeError(StoreErrorCode::StoreFailed, "The coordinator already has a store (" + store_->path().string() + ")");
-  auto impl = SqliteStore::open(path, model_, options);
+  auto impl = SqliteStore::open(path, model_, optionsFor);
   if (!impl) return impl.error();
+  const auto options = (*impl)->options();
   store_ = std::shared_ptr<PersistentStore>(new PersistentStore(path, options, std::move(*impl)));
   return store_;
 }
@@ -44,6 +50,10 @@ const char* const kCompanions[] = {"", "-wal", "-shm"};
 
 std::filesystem::path withSuffix(const std::filesystem::path& path, const char* suffix) {
   return std::filesystem::path(path.string() + suffix);
+}
+
+StoreOptionsForMetadata fixedOptions(StoreOptions options) {
+  return [options](const std::optional<StoreMetadata>&) { return options; };
 }
 
 // Moves a file, copying across file systems.
@@ -85,7 +95,7 @@ Expected<std::shared_ptr<PersistentStore>> PersistentStoreCoordinator::migratePe
   }
   std::optional<Error> error;
   if (!failed) {
-    auto impl = SqliteStore::open(newPath, model_, store->options());
+    auto impl = SqliteStore::open(newPath, model_, fixedOptions(store->options()));
     if (impl) {
       store_ = std::shared_ptr<PersistentStore>(new PersistentStore(newPath, store->options(), std::move(*impl)));
       return store_;
@@ -96,7 +106,7 @@ Expected<std::shared_ptr<PersistentStore>> PersistentStoreCoordinator::migratePe
   }
   // Put everything back and reopen the store where it was.
   for (const char* suffix : moved) moveFile(withSuffix(newPath, suffix), withSuffix(oldPath, suffix));
-  auto reopened = SqliteStore::open(oldPath, model_, store->options());
+  auto reopened = SqliteStore::open(oldPath, model_, fixedOptions(store->options()));
   if (reopened) store->impl_ = std::move(*reopened);
   return *error;
 }

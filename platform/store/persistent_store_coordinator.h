@@ -3,8 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/base/error.h"
@@ -22,6 +24,12 @@ struct StoreOptions {
   // How long a write waits while another connection (of this or another process) writes.
   double busyTimeoutSeconds = 10;
 };
+
+// Chooses the options of a store from its metadata, as the store's own connection reads it when
+// it opens the file: nothing for a file that holds no store yet (it is about to be created). It is
+// asked again when what it was told changes (first nothing, then the metadata read); the last
+// answer holds, so it must depend on the metadata alone.
+using StoreOptionsForMetadata = std::function<StoreOptions(const std::optional<StoreMetadata>& metadata)>;
 
 class PersistentStore {
  public:
@@ -61,6 +69,11 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   // was when that fails). An error too when the coordinator already has a store.
   Expected<std::shared_ptr<PersistentStore>> addSqliteStore(const std::filesystem::path& path,
                                                             const StoreOptions& options = {});
+  // The same, with options chosen from the store's metadata, read once, on the store's own
+  // connection: a caller that picks the migration options by the metadata needs no second
+  // connection to the file to read it first.
+  Expected<std::shared_ptr<PersistentStore>> addSqliteStore(const std::filesystem::path& path,
+                                                            const StoreOptionsForMetadata& optionsFor);
 
   // Reads the metadata of the store at `path` without changing the file; nothing is created.
   static Expected<StoreMetadata> metadataForStore(const std::filesystem::path& path);

@@ -206,15 +206,16 @@ SqliteStore::SqliteStore(std::filesystem::path path, std::shared_ptr<const Manag
 
 Expected<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::filesystem::path& path,
                                                         std::shared_ptr<const ManagedObjectModel> model,
-                                                        const StoreOptions& options) {
+                                                        const StoreOptionsForMetadata& optionsFor) {
   auto connection = SqliteConnection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
   if (!connection) return connection.error();
-  const double timeout = std::clamp(options.busyTimeoutSeconds, 0.0, 3600.0);
-  sqlite3_busy_timeout((*connection)->handle(), static_cast<int>(std::lround(timeout * 1000)));
   if (!text_folding::registerSqlFunction((*connection)->handle()))
     return (*connection)->error(StoreErrorCode::StoreFailed, "Cannot set up the store's SQL functions");
   std::unique_ptr<SqliteStore> store(new SqliteStore(path, std::move(model), std::move(*connection)));
-  if (auto prepared = store->prepareSchema(options); !prepared) return prepared.error();
+  // The first reads wait as long as the options for a new store say; the choice is made again
+  // once the metadata is read.
+  store->choose(optionsFor, std::nullopt);
+  if (auto prepared = store->prepareSchema(optionsFor); !prepared) return prepared.error();
   store->identifierHandle_ = std::make_shared<const std::string>(store->metadata_.storeIdentifier);
   return store;
 }
@@ -227,7 +228,13 @@ Expected<StoreMetadata> SqliteStore::readMetadata(const std::filesystem::path& p
   return readMetadataFrom(**connection);
 }
 
-Expected<void> SqliteStore::prepareSchema(const StoreOptions& options) {
+void SqliteStore::choose(const StoreOptionsForMetadata& optionsFor, const std::optional<StoreMetadata>& metadata) {
+  options_ = optionsFor(metadata);
+  const double timeout = std::clamp(options_.busyTimeoutSeconds, 0.0, 3600.0);
+  sqlite3_busy_timeout(connection_->handle(), static_cast<int>(std::lround(timeout * 1000)));
+}
+
+Expected<void> SqliteStore::prepareSchema(const StoreOptionsForMetadata& optionsFor) {
   auto& connection = *connection_;
   // Reading the schema table also finds files that are not databases at all.
   auto tables = singleInteger(connection, "SELECT count(*) FROM sqlite_master");
@@ -239,8 +246,10 @@ Expected<void> SqliteStore::prepareSchema(const StoreOptions& options) {
     if (!metadata) return metadata.error();
     stored = std::move(*metadata);
   }
+  if (stored) choose(optionsFor, stored);  // `open` chose for nothing already
+  const auto& options = options_;
 
-  if (auto wal = switchToWal(options); !wal) return wal.error();
+  if (auto wal = switchToWal(); !wal) return wal.error();
   // A save that reports success is on disk: the log is synced at every commit.
   if (auto synchronous = connection.exec("PRAGMA synchronous=FULL"); !synchronous) return synchronous.error();
 
@@ -268,6 +277,8 @@ Expected<void> SqliteStore::prepareSchema(const StoreOptions& options) {
       metadata_ = std::move(*metadata);
       return transaction.commit();
     }
+    // Another process made the store meanwhile: its metadata decides.
+    if (!stored) choose(optionsFor, *metadata);
     if (!(options.migratePersistentStoresAutomatically && options.inferMappingModelAutomatically))
       return storeError(StoreErrorCode::IncompatibleModel, "The model is not compatible with the store at " + path_.string());
     if (auto migrated = migrate(*metadata); !migrated) return migrated.error();
@@ -276,8 +287,9 @@ Expected<void> SqliteStore::prepareSchema(const StoreOptions& options) {
   return transaction.commit();
 }
 
-Expected<void> SqliteStore::switchToWal(const StoreOptions& options) {
+Expected<void> SqliteStore::switchToWal() {
   auto& connection = *connection_;
+  const auto& options = options_;
   // SQLite does not call the busy handler for this switch when another connection holds a lock
   // it waits on (it would deadlock), so a busy answer is retried here, with back-off, for as long
   // as the busy timeout allows. Two processes opening a new store at once meet this.

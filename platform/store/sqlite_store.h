@@ -13,13 +13,13 @@
 #include "platform/base/error.h"
 #include "platform/store/fetch_plan.h"
 #include "platform/store/model.h"
+#include "platform/store/persistent_store_coordinator.h"
 #include "platform/store/predicate_sql.h"
 #include "platform/store/row.h"
 #include "platform/store/sqlite_connection.h"
 
 namespace platform {
 
-struct StoreOptions;
 
 // One object's part in a save; the pointers stay valid for the call.
 struct SaveItem {
@@ -36,12 +36,16 @@ struct SaveBatch {
 
 class SqliteStore {
  public:
+  // Opens the store, taking its options from `optionsFor` given the metadata this connection
+  // reads (nothing for a file without a store yet).
   static Expected<std::unique_ptr<SqliteStore>> open(const std::filesystem::path& path,
                                                      std::shared_ptr<const ManagedObjectModel> model,
-                                                     const StoreOptions& options);
+                                                     const StoreOptionsForMetadata& optionsFor);
   static Expected<StoreMetadata> readMetadata(const std::filesystem::path& path);
 
   const std::filesystem::path& path() const { return path_; }
+  // The options chosen when the store was opened.
+  const StoreOptions& options() const { return options_; }
   const StoreMetadata& metadata() const { return metadata_; }
   const std::string& identifier() const { return metadata_.storeIdentifier; }
   // The identifier as the ids of this store's rows share it.
@@ -62,8 +66,10 @@ class SqliteStore {
   SqliteStore(std::filesystem::path path, std::shared_ptr<const ManagedObjectModel> model,
               std::unique_ptr<SqliteConnection> connection);
 
-  Expected<void> prepareSchema(const StoreOptions& options);
-  Expected<void> switchToWal(const StoreOptions& options);
+  Expected<void> prepareSchema(const StoreOptionsForMetadata& optionsFor);
+  // Takes the options chosen for the metadata read (the busy timeout among them).
+  void choose(const StoreOptionsForMetadata& optionsFor, const std::optional<StoreMetadata>& metadata);
+  Expected<void> switchToWal();
   Expected<void> createSchema();
   Expected<void> migrate(const StoreMetadata& stored);
   Expected<void> writeMetadata();
@@ -81,6 +87,7 @@ class SqliteStore {
   std::vector<std::string> selectPrefixes_;  // per entity: SELECT t0._pk, t0._opt, t0."a", ... FROM "E" AS t0
   std::vector<std::string> countPrefixes_;   // per entity: SELECT count(*) FROM "E" AS t0
   std::vector<std::string> insertSql_, updateSql_, deleteSql_;  // per entity
+  StoreOptions options_;
   StoreMetadata metadata_;
   std::shared_ptr<const std::string> identifierHandle_;
   std::mutex mutex_;

@@ -1,6 +1,6 @@
-// Fuzz target of the RFC 3339 reader: any text gives a value of both date-time classes whose
-// instant, text and equality can be computed; the text written for a value with a time reads back
-// as the same instant.
+// Fuzz target of the RFC 3339 reader: both date-time classes refuse the same texts; every other
+// text gives a value whose instant, text and equality can be computed, whose text is valid
+// RFC 3339 and, for a value with a time, reads back as the same instant.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,18 +9,24 @@
 
 #include "rest_client/JRCDateTime.h"
 #include "rest_client/JRCRDateTime.h"
+#include "rest_client/tests/rfc3339_grammar.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   auto value = JRCRDateTime::dateTimeWithRFC3339String(text);
+  auto older = JRCDateTime::dateTimeWithRFC3339String(text);
+  if ((value == nullptr) != (older == nullptr)) std::abort();
+  if (!value) return 0;
   const auto written = value->RFC3339String();
+  if (!rest_client_test::isRFC3339(written) || !rest_client_test::isRFC3339(older->RFC3339String())) std::abort();
   const auto instant = value->date();
   (void)value->hash();
   (void)value->description();
   if (!value->isEqual(*value)) std::abort();
   if (written.find(".1000") != std::string::npos) std::abort();
   auto again = JRCRDateTime::dateTimeWithRFC3339String(written);
+  if (!again) std::abort();
   if (instant && value->hasTime() && std::fabs(instant->secondsSince1970()) < 1e14) {
     const auto back = again->date();
     if (!back || std::fabs(back->secondsSince1970() - instant->secondsSince1970()) > 1e-3) std::abort();
@@ -29,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)value->RFC3339String();
   (void)value->date();
 
-  auto older = JRCDateTime::dateTimeWithRFC3339String(text);
   (void)older->RFC3339String();
   (void)older->date();
   (void)older->timeZone();

@@ -41,6 +41,32 @@ TEST_F(JRCDateTimeTest, KeepsTheLocalFieldsAndTheOffset) {
   EXPECT_EQ(value->RFC3339String(), "2015-07-01T10:20:30.500-07:00");
 }
 
+// Zones of the platform reach 18 hours, written offsets 23:59: a larger offset is kept all the
+// same, never swapped for the device's zone.
+TEST_F(JRCDateTimeTest, KeepsOffsetsBeyondEighteenHours) {
+  struct Case {
+    const char* text;
+    std::int64_t offsetSeconds;
+    double instant;
+  };
+  const Case cases[] = {
+      {"2015-07-01T10:20:30+18:01", 18 * 3600 + 60, utc(2015, 6, 30, 16, 19, 30)},
+      {"2015-07-01T10:20:30+20:00", 20 * 3600, utc(2015, 6, 30, 14, 20, 30)},
+      {"2015-07-01T10:20:30+23:59", 23 * 3600 + 59 * 60, utc(2015, 6, 30, 10, 21, 30)},
+      {"2015-07-01T10:20:30-23:59", -(23 * 3600 + 59 * 60), utc(2015, 7, 2, 10, 19, 30)},
+      {"2015-07-01T10:20:30+18:00", 18 * 3600, utc(2015, 6, 30, 16, 20, 30)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto value = JRCDateTime::dateTimeWithRFC3339String(c.text);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->offsetSeconds(), c.offsetSeconds);
+    ASSERT_TRUE(value->date());
+    EXPECT_EQ(value->date()->secondsSince1970(), c.instant);
+    EXPECT_EQ(value->RFC3339String(), c.text);
+  }
+}
+
 TEST_F(JRCDateTimeTest, UTCAndUnknownOffsets) {
   for (const char* text : {"2015-07-01T10:20:30Z", "2015-07-01T10:20:30z", "2015-07-01T10:20:30"}) {
     SCOPED_TRACE(text);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "rest_client/JRCDateTime.h"
 #include "rest_client/tests/python_iso.h"
+#include "rest_client/tests/rfc3339_grammar.h"
 
 namespace {
 
@@ -130,10 +133,75 @@ TEST(JRCRDateTimeTest, KeepsWhatWasReadBeforeTheFirstStepThatFailed) {
 TEST(JRCRDateTimeTest, ZoneTextsOtherThanASingleSignMeanUTC) {
   // An offset without a colon is read whole as hours.
   EXPECT_EQ(JRCRDateTime::dateTimeWithRFC3339String("2015-07-01T10:20:30+02")->offsetMinutes(), 120);
-  EXPECT_EQ(JRCRDateTime::dateTimeWithRFC3339String("2015-07-01T10:20:30+0530")->offsetMinutes(), 530 * 60);
+  // Four digits without a colon are hours and minutes.
+  EXPECT_EQ(JRCRDateTime::dateTimeWithRFC3339String("2015-07-01T10:20:30+0530")->offsetMinutes(), 330);
+  EXPECT_EQ(JRCRDateTime::dateTimeWithRFC3339String("2015-07-01T10:20:30+0530")->RFC3339String(),
+            "2015-07-01T10:20:30+05:30");
   auto doubled = JRCRDateTime::dateTimeWithRFC3339String("2015-07-01T10:20:30+-05:00");
   EXPECT_EQ(doubled->offsetMinutes(), std::nullopt);
   EXPECT_EQ(doubled->RFC3339String(), "2015-07-01T10:20:30Z");
+}
+
+// Texts whose fields or offset cannot be written back as RFC 3339 are refused by both classes,
+// as the reader refuses them, rather than read into a value that is then written wrongly.
+TEST(JRCRDateTimeTest, RefusesFieldsAndOffsetsOutOfRangeAndExponents) {
+  for (const char* text : {
+           "2015-07-01T10:20:30+24:00", "2015-07-01T10:20:30+99:99", "2015-07-01T10:20:30-24:00",
+           "2015-07-01T10:20:30+23:60", "2015-07-01T10:20:30+530", "2015-07-01T10:20:30+123456",
+           "2015-07-01T10:20:30-07:-30", "2015-07-01T10:20:30+05:300", "2015-07-01T10:20:30+2400",
+           "2015-07-01T10:20:30.5e3Z", "2015-07-01T10:20:3e1Z", "2015-07-01T10:20:30E-1Z",
+           "2015-07-01T25:61:61Z", "2015-07-01T24:00:00Z", "2015-07-01T10:60:00Z", "2015-07-01T10:20:61Z",
+           "2015-07-01T10:20:-1Z", "2015-07-01T-1:20:30Z", "2015-13-01", "2015-00-01", "2015-02-29",
+           "2015-04-31T10:20:30Z", "2015-07-32", "10000-01-01", "-0001-01-01", "2015-07-01T25",
+           "9999-12-31T23:59:59.9996Z",
+       }) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(JRCRDateTime::dateTimeWithRFC3339String(text), nullptr);
+    EXPECT_EQ(JRCDateTime::dateTimeWithRFC3339String(text), nullptr);
+  }
+  // At the edges of the ranges the texts are read.
+  for (const char* text : {"2015-07-01T23:59:60+23:59", "2015-07-01T00:00:00-23:59", "2016-02-29T10:20:30Z",
+                           "0000-01-01T00:00:00Z", "9999-12-31T23:59:59.999Z", "2015-07-01T10:20:30.5+05"}) {
+    SCOPED_TRACE(text);
+    EXPECT_NE(JRCRDateTime::dateTimeWithRFC3339String(text), nullptr);
+    EXPECT_NE(JRCDateTime::dateTimeWithRFC3339String(text), nullptr);
+  }
+}
+
+// Whatever text is accepted, what is written for it is valid RFC 3339. The texts are made from
+// pieces, valid and not, chosen at random with a fixed seed.
+TEST(JRCRDateTimeTest, WritesValidRFC3339ForEveryTextItReads) {
+  const std::vector<std::vector<std::string>> pieces = {
+      {"2015", "0000", "9999", "10000", "-1", "+2016", "99", "x"},
+      {"-", "--", "", "/"},
+      {"07", "02", "12", "13", "00", "2", "+7", "-1"},
+      {"-", ""},
+      {"01", "28", "29", "30", "31", "32", "00", "+9"},
+      {"T", "t", " ", "TT", "", "X"},
+      {"10", "00", "23", "24", "-1", "+5", "99"},
+      {":", "::", ""},
+      {"20", "59", "60", "61", "-0"},
+      {":", ""},
+      {"30", "00", "60", "61", "59.9996", "60.9999", "30.5", "30.", "30.5e3", "1e1", "-1", "+30", "00.0001", "59.999"},
+      {"", "Z", "z", "+05:30", "+0530", "+05", "+5", "-00:00", "+24:00", "+99:99", "+23:59", "-23:59", "+530",
+       "+05:3", "+05:60", "+-05:00", "Zz", "+", "-07:-30", "+123456", "+20:00", "+18:01", "-18:30", "Z05:00"},
+  };
+  std::mt19937 random(3339);
+  int accepted = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    for (const auto& choices : pieces) text += choices[random() % choices.size()];
+    if (auto value = JRCRDateTime::dateTimeWithRFC3339String(text)) {
+      ++accepted;
+      EXPECT_TRUE(rest_client_test::isRFC3339(value->RFC3339String())) << text << " -> " << value->RFC3339String();
+    }
+    if (auto value = JRCDateTime::dateTimeWithRFC3339String(text)) {
+      EXPECT_TRUE(rest_client_test::isRFC3339(value->RFC3339String())) << text << " -> " << value->RFC3339String();
+    }
+  }
+  // The pieces give both kinds often enough for the check to mean something.
+  EXPECT_GT(accepted, 1000);
+  EXPECT_LT(accepted, 19000);
 }
 
 TEST(JRCRDateTimeTest, InstantsBefore1970KeepTheirFraction) {

@@ -38,10 +38,10 @@ platform::Expected<std::string> addAccount(const std::string& accountId, const s
   if (auto existing = accounts->getAccountById(accountId))
     return "Account " + accountId + " is already there (" + existing->accountName().value_or("") + ")";
   auto account = accounts->createAccountWithId(accountId, email);
-  // The account store saves at once; a failed save leaves the account only in memory.
-  if ((*manager)->parentContext()->hasChanges())
-    return platform::Error::withDescription("mainapp", 2, "The account could not be saved.");
-  return "Added account " + accountId + " (" + account->accountName().value_or("") + ")";
+  if (!account)
+    return platform::Error::withDescription("mainapp", 2,
+                                            "The account could not be saved: " + account.error().localizedDescription());
+  return "Added account " + accountId + " (" + (*account)->accountName().value_or("") + ")";
 }
 
 platform::Expected<std::vector<std::string>> openStore() {

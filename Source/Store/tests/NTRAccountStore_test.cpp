@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/vendor_identifier.h"
+#include "platform/store/store_error.h"
 #include "Source/Model/tests/NTRTestSupport.h"
 
 namespace {
@@ -26,7 +27,7 @@ class NTRAccountStoreTest : public ntr_test::NTRStoreTest {
 
 TEST_F(NTRAccountStoreTest, CreatingStoresTheNameInLowerCaseAndSavesAtOnce) {
   fixClock(1449770000.5);
-  auto account = store_->createAccountWithId("u1", "Ada.Lovelace@Example.COM");
+  auto account = store_->createAccountWithId("u1", "Ada.Lovelace@Example.COM").value();
   ASSERT_TRUE(account);
   EXPECT_EQ(account->accountId(), "u1");
   EXPECT_EQ(account->accountName(), "ada.lovelace@example.com");
@@ -48,16 +49,16 @@ TEST_F(NTRAccountStoreTest, CreatingStoresTheNameInLowerCaseAndSavesAtOnce) {
 
 TEST_F(NTRAccountStoreTest, ListingAndTheFirstOfTwoWithOneId) {
   EXPECT_TRUE(store_->getAccounts()->empty());
-  auto first = store_->createAccountWithId("u1", "a@example.com");
-  auto second = store_->createAccountWithId("u1", "b@example.com");
-  store_->createAccountWithId("u2", "c@example.com");
+  auto first = store_->createAccountWithId("u1", "a@example.com").value();
+  auto second = store_->createAccountWithId("u1", "b@example.com").value();
+  store_->createAccountWithId("u2", "c@example.com").value();
   EXPECT_EQ(store_->getAccounts()->size(), 3u);
   EXPECT_EQ(store_->getAccountById("u1"), first);
   EXPECT_EQ(accountInFile("u1")->accountName(), "a@example.com");
 }
 
 TEST_F(NTRAccountStoreTest, DeletingLeavesTheSaveToTheCaller) {
-  store_->createAccountWithId("u1", "a@example.com");
+  store_->createAccountWithId("u1", "a@example.com").value();
   store_->deleteAccountWithId("nobody");
   EXPECT_FALSE(manager_->parentContext()->hasChanges());
   store_->deleteAccountWithId("u1");
@@ -68,20 +69,29 @@ TEST_F(NTRAccountStoreTest, DeletingLeavesTheSaveToTheCaller) {
   EXPECT_FALSE(accountInFile("u1"));
 }
 
-TEST_F(NTRAccountStoreTest, AFailedSaveIsLoggedAndTheAccountStillReturned) {
-  auto account = store_->createAccountWithId("u1", "a@example.com");
+TEST_F(NTRAccountStoreTest, AFailedSaveGivesTheErrorAndNoAccount) {
+  auto account = store_->createAccountWithId("u1", "a@example.com").value();
   account->setLastSyncVersion("mine");
   {
+    // Another program changes the row underneath: the next save of this context conflicts.
     auto other = makeStore(false);
     other->accountStore()->getAccountById("u1")->setLastSyncVersion("theirs");
     ASSERT_FALSE(other->saveChanges());
   }
   auto created = store_->createAccountWithId("u2", "b@example.com");
-  ASSERT_TRUE(created);
-  EXPECT_TRUE(created->isInserted());
-  EXPECT_EQ(created->managedObjectContext(), manager_->parentContext().get());
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.error().code(), static_cast<std::int64_t>(platform::StoreErrorCode::SaveConflict));
   EXPECT_TRUE(log().contains("-[NTRAccountStore createAccountWithId:withName:]", "Failed to create account with error"));
+  // The account that was not created is not left behind for a later save.
+  EXPECT_EQ(store_->getAccountById("u2"), nullptr);
+  EXPECT_FALSE(manager_->saveChanges());
   EXPECT_FALSE(accountInFile("u2"));
+
+  // The conflict cost the one change that conflicted, not the next creation.
+  EXPECT_EQ(account->lastSyncVersion(), "theirs");
+  auto again = store_->createAccountWithId("u2", "b@example.com");
+  ASSERT_TRUE(again) << again.error().description();
+  EXPECT_TRUE(accountInFile("u2"));
 }
 
 TEST_F(NTRAccountStoreTest, AFailedFetchIsLoggedAndGivesNothing) {

@@ -271,6 +271,19 @@ TEST_F(NTRBlobStoreTest, SavingAudioWritesNoCopyAndDataThatIsNoImageNoneEither) 
   EXPECT_EQ(store_->compressImageWithData(bytes("not a picture"), "u1/b1", "u1"), std::nullopt);
 }
 
+// File names may be up to 255 bytes; the temporary name of an atomic write must not push a long
+// client id past that.
+TEST_F(NTRBlobStoreTest, ClientIdsUpToTheFileNameLimitAreSaved) {
+  for (const std::size_t length : {232u, 233u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string clientId(length, 'c');
+    auto image = blob(clientId);
+    ASSERT_EQ(store_->saveContents(jpeg(700, 700), image), "u1/" + clientId);
+    EXPECT_TRUE(platform::itemExists(content("u1/" + clientId)));
+    EXPECT_TRUE(platform::itemExists(copy("u1/" + clientId)));
+  }
+}
+
 TEST_F(NTRBlobStoreTest, AFailedWriteReturnsNothingAndLeavesTheBlobWithoutAPath) {
   auto recorder = std::make_shared<Recorder>();
   store_->setDelegate(recorder);
@@ -327,7 +340,42 @@ TEST_F(NTRBlobStoreTest, IdsThatAreNotOneFileNameTouchNoFile) {
   }
   EXPECT_EQ(tree(root), before);
   EXPECT_TRUE(log().contains("-[NTRBlobStore saveContents:forBlob:]", "Refused the id \"../x\""));
-  EXPECT_TRUE(log().contains("-[NTRBlobStore deleteBlobContentsForBlob:]", "Refused the local path \"u1/a/b\""));
+  EXPECT_TRUE(log().contains("-[NTRBlobStore deleteBlobContentsForBlob:]", "Left the stored path \"u1/a/b\" alone"));
+}
+
+// A localPath is read from the store, where another program may have put anything: deleting a blob
+// removes the files its own ids name, and nothing that its localPath names instead.
+TEST_F(NTRBlobStoreTest, DeletingTakesOnlyTheBlobsOwnFilesWhateverItsPathSays) {
+  put(container() / "Library" / "Preferences" / "group.com.zantor.Vell.plist", bytes("shared settings"));
+  auto other = blob("c9");
+  ASSERT_EQ(store_->saveContents(jpeg(700, 700), other), "u1/c9");  // another image's reduced copy
+  for (const std::string stored : {"Library/Preferences", "compressed/u1"}) {
+    SCOPED_TRACE("localPath \"" + stored + "\"");
+    auto image = blob("c1");
+    ASSERT_EQ(store_->saveContents(jpeg(700, 700), image), "u1/c1");
+    image->setLocalPath(stored);
+    const auto before = tree(container());
+    store_->deleteBlob(image);
+
+    auto after = tree(container());
+    EXPECT_FALSE(platform::itemExists(content("u1/c1")));
+    EXPECT_FALSE(platform::itemExists(copy("u1/c1")));
+    after["u1/c1"] = before.at("u1/c1");
+    after["compressed/u1/c1"] = before.at("compressed/u1/c1");
+    EXPECT_EQ(after, before);
+  }
+  EXPECT_TRUE(platform::itemExists(copy("u1/c9")));
+}
+
+TEST_F(NTRBlobStoreTest, AFolderWhereABlobFileShouldBeIsLeftInPlace) {
+  auto image = blob("c1");
+  image->setLocalPath(std::string("u1/c1"));
+  put(content("u1/c1") / "inside", bytes("not the blob's"));
+  put(copy("u1/c1"), bytes("copy"));
+  store_->deleteBlobContentsForBlob(image);
+  EXPECT_EQ(contents(content("u1/c1") / "inside"), bytes("not the blob's"));
+  EXPECT_FALSE(platform::itemExists(copy("u1/c1")));
+  EXPECT_TRUE(log().contains("-[NTRBlobStore deleteBlobContentsForBlob:]", "Failed to delete blob contents"));
 }
 
 TEST_F(NTRBlobStoreTest, ContentLeftInTheOldFolderMovesIntoTheContainerOnFirstRead) {

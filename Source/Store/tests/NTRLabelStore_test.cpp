@@ -18,8 +18,8 @@ class NTRLabelStoreTest : public ntr_test::NTRStoreTest {
     manager_ = makeStore();
     store_ = manager_->labelStore();
     ASSERT_TRUE(store_);
-    account_ = manager_->accountStore()->createAccountWithId("u1", "a@example.com");
-    other_ = manager_->accountStore()->createAccountWithId("u2", "b@example.com");
+    account_ = manager_->accountStore()->createAccountWithId("u1", "a@example.com").value();
+    other_ = manager_->accountStore()->createAccountWithId("u2", "b@example.com").value();
   }
 
   // A label of the account; alive unless given a deletion time (std::nullopt leaves it unset).

@@ -51,7 +51,7 @@ class NTRNodeStoreTest : public ntr_test::NTRStoreTest {
     ASSERT_TRUE(store_);
     ASSERT_EQ(store_->accountStore(), manager_->accountStore());
     ASSERT_EQ(store_->blobStore(), manager_->blobStore());
-    account_ = manager_->accountStore()->createAccountWithId("u1", "a@example.com");
+    account_ = manager_->accountStore()->createAccountWithId("u1", "a@example.com").value();
   }
 
   void setSyncComplete(bool complete) {
@@ -269,6 +269,9 @@ TEST_F(NTRNodeStoreTest, IdQueriesFindByClientOrServerId) {
   ASSERT_FALSE(manager_->saveChanges());
 
   EXPECT_EQ(sorted(ids(store_->nodesWithClientOrServerIds({"sa", "cc", "sd"}, "u1"))), (Strings{"ca", "cc"}));
+  // b (and c) have no server id yet: an empty id must not find them.
+  EXPECT_EQ(ids(store_->nodesWithClientOrServerIds({""}, "u1")), Strings{});
+  EXPECT_EQ(sorted(ids(store_->nodesWithClientOrServerIds({"", "sa"}, "u1"))), Strings{"ca"});
   EXPECT_EQ(sorted(ids(store_->nodesForIds(Strings{"ca", "sa", "cc", "cd"}, "u1"))), (Strings{"ca", "cc"}));
 
   struct Case {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -10,6 +11,7 @@
 #include "platform/store/store_error.h"
 #include "Source/Model/NTRTopLevelNode.h"
 #include "Source/Model/tests/NTRTestSupport.h"
+#include "Source/Store/NTRNodeStore.h"
 #include "Source/Util/NTRError.h"
 
 namespace {
@@ -114,6 +116,24 @@ TEST_F(NTRStoreManagerTest, WithoutAStoreFileAndWithoutCreationNothingIsMade) {
   EXPECT_FALSE(manager.parentContext());
 }
 
+TEST_F(NTRStoreManagerTest, AnEmptyStoreFileCountsAsMissingAndIsLeftAlone) {
+  std::filesystem::create_directories(storePath().parent_path());
+  std::ofstream(storePath()).close();
+  NTRStoreManager manager;
+  auto error = setUp(manager, false);
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->is("com.zantor.Vell", -9002));
+  EXPECT_EQ(error->localizedDescription(), "Store URL missing.");
+  EXPECT_EQ(std::filesystem::file_size(storePath()), 0u);
+  EXPECT_FALSE(platform::itemExists(storePath().string() + "-wal"));
+  EXPECT_FALSE(manager.parentContext());
+
+  // The main app, which may create the store, makes one in its place.
+  NTRStoreManager creator;
+  ASSERT_FALSE(setUp(creator, true));
+  EXPECT_GT(std::filesystem::file_size(storePath()), 0u);
+}
+
 TEST_F(NTRStoreManagerTest, CreatingMakesAnEmptyStoreAndItsStack) {
   NTRStoreManager manager;
   ASSERT_FALSE(setUp(manager, true));
@@ -201,7 +221,7 @@ TEST_F(NTRStoreManagerTest, ChangesRunOnAChildContextAndReachTheFile) {
       [&](const std::shared_ptr<NTRAccountStore>& accountStore, const auto&, const auto&, const auto&, const auto&) {
         changesOnMainThread = platform::DispatchQueue::main()->isCurrent();
         childContext = accountStore->context();
-        accountStore->createAccountWithId("u1", "Ada@Example.com");
+        accountStore->createAccountWithId("u1", "Ada@Example.com").value();
       },
       [&](const std::optional<platform::Error>& error) {
         completionOnMainThread = platform::DispatchQueue::main()->isCurrent();
@@ -226,7 +246,7 @@ TEST_F(NTRStoreManagerTest, WhenTheCompletionRunsTheChildHasLetGoOfTheStore) {
   for (const bool childSaveFails : {false, true}) {
     SCOPED_TRACE(childSaveFails ? "failed child save" : "saved");
     auto manager = makeStore();
-    auto parentAccount = manager->accountStore()->createAccountWithId("u1", "ada@example.com");
+    auto parentAccount = manager->accountStore()->createAccountWithId("u1", "ada@example.com").value();
     ASSERT_FALSE(manager->saveChanges());
     std::weak_ptr<platform::PersistentStoreCoordinator> coordinator = manager->coreDataManager()->coordinator();
     std::weak_ptr<ManagedObjectContext> child;
@@ -270,7 +290,7 @@ TEST_F(NTRStoreManagerTest, ChangesWithoutACompletionAreSavedAllTheSame) {
 
 TEST_F(NTRStoreManagerTest, AFailedChildSaveIsReportedAndTheMainContextIsNotSaved) {
   auto manager = makeStore();
-  auto parentAccount = manager->accountStore()->createAccountWithId("u1", "ada@example.com");
+  auto parentAccount = manager->accountStore()->createAccountWithId("u1", "ada@example.com").value();
   std::optional<std::optional<platform::Error>> result;
   bool completionOnMainThread = false;
   manager->performChangesAsynchronously(
@@ -297,7 +317,7 @@ TEST_F(NTRStoreManagerTest, AFailedChildSaveIsReportedAndTheMainContextIsNotSave
 
 TEST_F(NTRStoreManagerTest, AFailedMainSaveIsReportedToo) {
   auto manager = makeStore();
-  auto account = manager->accountStore()->createAccountWithId("u1", "ada@example.com");
+  auto account = manager->accountStore()->createAccountWithId("u1", "ada@example.com").value();
   account->setLastSyncVersion("main");
   {
     // Another program changes the row underneath.
@@ -317,17 +337,69 @@ TEST_F(NTRStoreManagerTest, AFailedMainSaveIsReportedToo) {
   EXPECT_TRUE(log().contains("-[NTRStoreManager performChangesAsynchronously:withCompletion:]", "Failed to save with error"));
   EXPECT_EQ(syncVersionInStore("u1"), "other");
   EXPECT_EQ(syncVersionInStore("u2"), "<no account>");
+  // The error names the object whose unsaved change was dropped; it now holds the stored value.
+  const auto* conflicting =
+      platform::infoValue<std::vector<platform::ObjectId>>((*result)->userInfo(), platform::kConflictingObjectsKey);
+  ASSERT_NE(conflicting, nullptr);
+  EXPECT_EQ(*conflicting, std::vector<platform::ObjectId>{account->objectId()});
+  EXPECT_NE((*result)->localizedDescription().find(account->objectId().description()), std::string::npos);
+  EXPECT_EQ(account->lastSyncVersion(), "other");
+}
 
-  // saveChanges tells of the same failure.
-  auto error = manager->saveChanges();
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->code(), static_cast<std::int64_t>(platform::StoreErrorCode::SaveConflict));
-  EXPECT_TRUE(log().contains("-[NTRStoreManager saveChanges]", "Failed to save with error"));
+// One conflict must not block every later save: both ways of saving go on working, and the
+// changes that did not conflict are not lost.
+TEST_F(NTRStoreManagerTest, AfterAConflictANewNoteIsSaved) {
+  for (const bool asynchronously : {false, true}) {
+    SCOPED_TRACE(asynchronously ? "performChangesAsynchronously" : "saveChanges");
+    auto manager = makeStore();
+    auto account = manager->accountStore()->createAccountWithId("u1", "ada@example.com").value();
+    account->setLastSyncVersion("main");
+    auto kept = manager->nodeStore()->createNewNode();
+    kept->initializeNewNode();
+    kept->setAccountId(std::string("u1"));
+    kept->setTitle(std::string("Unsaved before the conflict"));
+    {
+      auto other = makeStore(false);
+      other->accountStore()->getAccountById("u1")->setLastSyncVersion("other");
+      ASSERT_FALSE(other->saveChanges());
+    }
+    const auto conflict = manager->saveChanges();
+    ASSERT_TRUE(conflict);
+    EXPECT_EQ(conflict->code(), static_cast<std::int64_t>(platform::StoreErrorCode::SaveConflict));
+
+    const auto addNote = [](const std::shared_ptr<NTRNodeStore>& nodes) {
+      auto note = nodes->createNewNode();
+      note->initializeNewNode();
+      note->setAccountId(std::string("u1"));
+      note->setTitle(std::string("New"));
+      note->markDirty(true);
+    };
+    if (asynchronously) {
+      std::optional<std::optional<platform::Error>> result;
+      manager->performChangesAsynchronously(
+          [&](const auto&, const auto&, const auto&, const auto&, const auto& nodeStore) { addNote(nodeStore); },
+          [&](const std::optional<platform::Error>& error) { result = error; });
+      ASSERT_TRUE(platform::runMainLoopUntil([&] { return result.has_value(); }));
+      EXPECT_FALSE(result->has_value()) << (*result)->description();
+    } else {
+      addNote(manager->nodeStore());
+      const auto saved = manager->saveChanges();
+      EXPECT_FALSE(saved) << saved->description();
+    }
+    manager.reset();
+    account.reset();
+    kept.reset();
+    auto titles = titlesInStore();
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"New", "Unsaved before the conflict"}));
+    EXPECT_EQ(syncVersionInStore("u1"), "other");
+    std::filesystem::remove_all(container());
+  }
 }
 
 TEST_F(NTRStoreManagerTest, PrivateStoresForIndexingRunAtOnceAndSaveNothing) {
   auto manager = makeStore();
-  manager->accountStore()->createAccountWithId("u1", "ada@example.com");
+  manager->accountStore()->createAccountWithId("u1", "ada@example.com").value();
   bool ran = false;
   manager->createPrivateStoresForIndexingWithCompletion(
       [&](const std::shared_ptr<NTRAccountStore>& accountStore, const auto&, const auto&) {

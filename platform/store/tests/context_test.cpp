@@ -174,6 +174,55 @@ TEST_F(ObjectContextTest, DeletingARowAnotherContextChangedConflicts) {
   EXPECT_EQ(sqliteCli(path_, "SELECT count(*) FROM Note"), "1\n");
 }
 
+// After a conflict the conflicting objects' changes can be dropped, whatever they were (an update,
+// a delete, an update of a row that is gone), and the context's other changes then save.
+TEST_F(ObjectContextTest, DroppingConflictingChangesLetsTheOtherChangesSave) {
+  for (const char* n : {"updated", "deleted", "gone"}) addNote(*main_, n, "a", 1)->setValue("title", "saved");
+  ASSERT_TRUE(main_->save());
+  auto second = ManagedObjectContext::make(Type::MainQueue, coordinator_);
+  const auto byId = [](ManagedObjectContext& context, const std::string& clientId) {
+    return fetchAll(context, request("Note", parsed("clientId == %@", {clientId}))).at(0);
+  };
+  auto updated = byId(*second, "updated");
+  auto deleted = byId(*second, "deleted");
+  auto gone = byId(*second, "gone");
+  // The main context writes underneath all three.
+  byId(*main_, "updated")->setValue("title", "theirs");
+  byId(*main_, "deleted")->setValue("title", "theirs");
+  main_->deleteObject(byId(*main_, "gone"));
+  ASSERT_TRUE(main_->save());
+
+  updated->setValue("title", "mine");
+  second->deleteObject(deleted);
+  gone->setValue("title", "mine");
+  addNote(*second, "new", "a", 2);
+  auto result = second->save();
+  ASSERT_FALSE(result);
+
+  auto dropped = second->discardConflictingChanges(result.error());
+  std::sort(dropped.begin(), dropped.end(), [](const ObjectId& a, const ObjectId& b) { return a.description() < b.description(); });
+  std::vector<ObjectId> expected = {updated->objectId(), deleted->objectId(), gone->objectId()};
+  std::sort(expected.begin(), expected.end(), [](const ObjectId& a, const ObjectId& b) { return a.description() < b.description(); });
+  EXPECT_EQ(dropped, expected);
+  EXPECT_EQ(updated->stringValue("title"), "theirs");
+  EXPECT_FALSE(updated->hasChanges());
+  EXPECT_FALSE(deleted->isDeleted());
+  EXPECT_EQ(deleted->stringValue("title"), "theirs");
+  EXPECT_EQ(gone->managedObjectContext(), nullptr);
+  EXPECT_EQ(second->insertedObjects().size(), 1u);
+  EXPECT_TRUE(second->updatedObjects().empty());
+  EXPECT_TRUE(second->deletedObjects().empty());
+
+  ASSERT_TRUE(second->save());
+  EXPECT_EQ(sqliteCli(path_, "SELECT clientId, title FROM Note ORDER BY clientId"), "deleted|theirs\nnew|\nupdated|theirs\n");
+  // Deleting again after the drop is one delete, not two.
+  second->deleteObject(deleted);
+  ASSERT_TRUE(second->save());
+  EXPECT_EQ(sqliteCli(path_, "SELECT count(*) FROM Note"), "2\n");
+  // Any other error drops nothing.
+  EXPECT_TRUE(second->discardConflictingChanges(storeError(StoreErrorCode::StoreFailed, "x")).empty());
+}
+
 TEST_F(ObjectContextTest, AChildSaveConflictsWithAParentThatChangedTheRowAndWritesNothingIntoIt) {
   addNote(*main_, "x", "a", 1)->setValue("title", "saved");
   ASSERT_TRUE(main_->save());

@@ -117,6 +117,34 @@ TEST_F(StoreMigrationTest, LightweightMigrationAddsAnAttributeAnIndexAndAnEntity
             "one=red\ntwo=nil\na@b\n");
 }
 
+// Options chosen from the metadata are chosen from what the store's own connection read: nothing
+// for a new file, the stored metadata for an existing one; the choice holds for the store.
+TEST_F(StoreMigrationTest, OptionsChosenFromTheMetadataTheStoreReads) {
+  std::vector<std::optional<std::string>> seen;
+  const auto migrateWhenOlder = [&](PersistentStoreCoordinator& coordinator) {
+    return [&seen, &coordinator](const std::optional<StoreMetadata>& metadata) {
+      seen.push_back(metadata ? std::optional(metadata->modelVersionHash) : std::nullopt);
+      const bool older = metadata && !coordinator.model()->isCompatibleWithStoreMetadata(*metadata);
+      return StoreOptions{older, older, 5};
+    };
+  };
+  const auto oldHash = PersistentStoreCoordinator::metadataForStore(path_)->modelVersionHash;
+  auto coordinator = PersistentStoreCoordinator::make(loadModel(modelV2()));
+  auto added = coordinator->addSqliteStore(path_, migrateWhenOlder(*coordinator));
+  ASSERT_TRUE(added) << added.error().description();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), oldHash);
+  EXPECT_TRUE((*added)->options().migratePersistentStoresAutomatically);
+  EXPECT_EQ((*added)->options().busyTimeoutSeconds, 5);
+  EXPECT_EQ(PersistentStoreCoordinator::metadataForStore(path_)->modelVersionHash, coordinator->model()->versionHash());
+
+  seen.clear();
+  auto fresh = PersistentStoreCoordinator::make(loadModel(modelV2()));
+  ASSERT_TRUE(fresh->addSqliteStore(folder_ / "New.sqlite", migrateWhenOlder(*fresh)));
+  EXPECT_EQ(seen, std::vector<std::optional<std::string>>{std::nullopt});
+  EXPECT_FALSE(fresh->store()->options().migratePersistentStoresAutomatically);
+}
+
 TEST_F(StoreMigrationTest, AChangeLightweightMigrationCannotMakeFailsAndLeavesTheStore) {
   std::string changed = kModelV1;
   const std::string from = R"({"name": "title", "type": "string"})";

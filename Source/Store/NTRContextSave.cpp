@@ -1,0 +1,17 @@
+#include "Source/Store/NTRContextSave.h"
+
+#include <string>
+
+std::optional<platform::Error> NTRSaveContext(platform::ManagedObjectContext& context) {
+  auto saved = context.save();
+  if (saved) return std::nullopt;
+  auto error = saved.error();
+  const auto discarded = context.discardConflictingChanges(error);
+  if (discarded.empty()) return error;
+  std::string names;
+  for (const auto& id : discarded) names += (names.empty() ? "" : ", ") + id.description();
+  error.mutableUserInfo()[platform::kLocalizedDescriptionKey] =
+      error.localizedDescription() + "; the unsaved changes of " + std::to_string(discarded.size()) +
+      " object(s) were dropped for the stored values: " + names;
+  return error;
+}
