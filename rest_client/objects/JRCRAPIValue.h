@@ -27,7 +27,9 @@ class JRCRAPIValue {
  public:
   JRCRAPIValue() = default;  // nothing
   JRCRAPIValue(JRCRNull) : value_(platform::json::Value()) {}
-  JRCRAPIValue(platform::json::Value value) : value_(std::move(value)) {}
+  JRCRAPIValue(const platform::json::Value& value) : value_(std::in_place_type<platform::json::Value>, value) {}
+  JRCRAPIValue(platform::json::Value&& value)
+      : value_(std::in_place_type<platform::json::Value>, std::move(value)) {}
   JRCRAPIValue(std::string value) : value_(platform::json::Value(std::move(value))) {}
   JRCRAPIValue(const char* value) : value_(platform::json::Value(value)) {}
   // A null pointer gives nothing.
@@ -45,11 +47,9 @@ class JRCRAPIValue {
   const std::string* string() const;
   const std::shared_ptr<JRCRObject>* object() const { return std::get_if<std::shared_ptr<JRCRObject>>(&value_); }
   // The object when it is a T (or derives from it).
+  // (Defined in JRCRObject.h.)
   template <class T>
-  std::shared_ptr<T> objectAs() const {
-    const auto* held = object();
-    return held ? std::dynamic_pointer_cast<T>(*held) : nullptr;
-  }
+  std::shared_ptr<T> objectAs() const;
   const std::shared_ptr<JRCRDateTime>* dateTime() const { return std::get_if<std::shared_ptr<JRCRDateTime>>(&value_); }
   const std::shared_ptr<JRCRArray>* array() const { return std::get_if<std::shared_ptr<JRCRArray>>(&value_); }
 

@@ -11,7 +11,7 @@ namespace {
 inline constexpr const char* kResultArrayItemsKey = "result_array_items";
 }
 
-std::shared_ptr<JRCRArray> JRCRCollectionObject::items() const {
+std::shared_ptr<JRCRArray> JRCRCollectionObject::collectionItems() const {
   const std::string key = collectionItemsKey();
   // A result array's items are its own JSON array; collections read their items property.
   if (objectClass().isSubclassOfClass(JRCRResultArray::staticClass())) {
@@ -26,7 +26,7 @@ std::shared_ptr<JRCRArray> JRCRCollectionObject::items() const {
 }
 
 JRCRAPIValue JRCRCollectionObject::objectAtIndexedSubscript(std::size_t index) const {
-  const auto array = items();
+  const auto array = collectionItems();
   if (!array) {
     throw platform::Exception("NSRangeException",
                               platform::format("index %tu beyond bounds (%@ property \"%@\" is nil)", index,

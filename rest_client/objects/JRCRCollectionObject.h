@@ -19,7 +19,7 @@ class JRCRCollectionObject : public JRCRObject {
   // The name of the items property; subclasses may name another.
   virtual std::string collectionItemsKey() const { return "items"; }
   // The items, or nullptr when the collection has none (or the property holds something else).
-  std::shared_ptr<JRCRArray> items() const;
+  std::shared_ptr<JRCRArray> collectionItems() const;
   // The item at `index`. Without items raises NSRangeException "index %tu beyond bounds (%@
   // property "%@" is nil)"; past the end raises NSRangeException too.
   JRCRAPIValue objectAtIndexedSubscript(std::size_t index) const;
@@ -35,7 +35,7 @@ class JRCRCollectionObject : public JRCRObject {
    private:
     std::shared_ptr<JRCRArray> items_;
   };
-  Items enumerate() const { return Items(items()); }
+  Items enumerate() const { return Items(collectionItems()); }
 };
 
 class JRCRResultArray : public JRCRCollectionObject {

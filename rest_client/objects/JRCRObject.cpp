@@ -80,18 +80,25 @@ void JRCRObject::setJSONValue(std::optional<platform::json::Value> value, std::s
 }
 
 const JRCRAPIValue* JRCRObject::cacheChildForKey(std::string_view key) const {
-  if (!childCache_) return nullptr;
-  auto found = childCache_->find(std::string(key));
-  return found == childCache_->end() ? nullptr : &found->second;
+  for (const auto& [cachedKey, value] : childCache_) {
+    if (cachedKey == key) return &value;
+  }
+  return nullptr;
 }
 
 void JRCRObject::setCacheChild(JRCRAPIValue value, std::string_view key) const {
-  if (value.isNone()) {
-    if (childCache_) childCache_->erase(std::string(key));
+  for (auto entry = childCache_.begin(); entry != childCache_.end(); ++entry) {
+    if (entry->first != key) continue;
+    if (value.isNone()) {
+      childCache_.erase(entry);
+    } else {
+      entry->second = std::move(value);
+    }
     return;
   }
-  if (!childCache_) childCache_ = std::make_unique<std::unordered_map<std::string, JRCRAPIValue>>();
-  (*childCache_)[std::string(key)] = std::move(value);
+  if (value.isNone()) return;
+  if (childCache_.empty()) childCache_.reserve(4);
+  childCache_.emplace_back(std::string(key), std::move(value));
 }
 
 bool JRCRObject::isEqual(const JRCRObject* other) const {

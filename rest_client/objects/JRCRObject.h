@@ -19,7 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/base/info_dictionary.h"
@@ -181,7 +181,10 @@ class JRCRObject : public JRCRRuntimeCommon, public std::enable_shared_from_this
  private:
   platform::json::Value json_;
   std::shared_ptr<JRCRObjectClassResolver> resolver_;
-  mutable std::unique_ptr<std::unordered_map<std::string, JRCRAPIValue>> childCache_;
+  // Built values by JSON key. An object caches a handful of children (its object, array and
+  // date-time properties), so a flat list searched in order beats a hashed map: one allocation,
+  // no hashing of the key.
+  mutable std::vector<std::pair<std::string, JRCRAPIValue>> childCache_;
   platform::InfoDictionary userProperties_;
 };
 
@@ -225,3 +228,15 @@ platform::Expected<platform::Bytes> JRCRArchivedData(const JRCRObject& object);
 // object's class chain and the JSON's containers and values.
 platform::Expected<std::shared_ptr<JRCRObject>> JRCRUnarchivedObject(std::span<const std::uint8_t> data,
                                                                      const JRCRClass& cls);
+
+template <class T>
+std::shared_ptr<T> JRCRAPIValue::objectAs() const {
+  const auto* held = object();
+  if (held == nullptr) return nullptr;
+  // An object whose class object is T's is a T (each API class names its own class object), so
+  // the common case needs no run-time type search.
+  if constexpr (requires { T::staticClass(); }) {
+    if (&(*held)->objectClass() == &T::staticClass()) return std::static_pointer_cast<T>(*held);
+  }
+  return std::dynamic_pointer_cast<T>(*held);
+}

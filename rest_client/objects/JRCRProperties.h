@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "platform/base/assert.h"
 #include "rest_client/JRCRDateTime.h"
@@ -70,6 +71,9 @@ template <class T>
 class JRCRPropertyValue {
  public:
   explicit JRCRPropertyValue(JRCRAPIValue raw) : raw_(std::move(raw)) {}
+  // Holds what `get` answers, built in place.
+  template <class Get>
+  JRCRPropertyValue(std::in_place_t, Get&& get) : raw_(get()) {}
 
   // The key is absent.
   bool isAbsent() const { return raw_.isNone(); }
@@ -104,7 +108,8 @@ class JRCRPropertyValue {
 
 #define JRCR_OBJECT_PROPERTY_(getter, setter, Type, row)                                                    \
   JRCRPropertyValue<Type> getter() const {                                                                  \
-    return JRCRPropertyValue<Type>(JRCRAccessors::getObject(*this, JRCR_ACCESSOR_(#getter, row, false)));    \
+    return JRCRPropertyValue<Type>(std::in_place,                                                           \
+                                   [this] { return JRCRAccessors::getObject(*this, JRCR_ACCESSOR_(#getter, row, false)); }); \
   }                                                                                                         \
   void setter(const JRCRAPIValue& value) {                                                                  \
     JRCRAccessors::setObject(*this, JRCR_ACCESSOR_(#setter ":", row, true), value);                          \

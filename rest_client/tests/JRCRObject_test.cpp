@@ -187,7 +187,7 @@ TEST(JRCRObjectTest, ResultArrayItems) {
   EXPECT_EQ(&(*items.array())->at(0).objectAs<TestChild>()->objectClass(), &TestChild::staticClass());
   EXPECT_EQ(*(*items.array())->at(1).string(), "b");
   EXPECT_EQ(result->itemsWithItemClass(nullptr).array()->get(), items.array()->get());  // cached
-  EXPECT_EQ(result->items(), *items.array());
+  EXPECT_EQ(result->collectionItems(), *items.array());
 
   auto dictionary = JRCRResultArray::objectWithJSON(jsonObject(R"({"a":1})"));
   EXPECT_TRUE(*dictionary->itemsWithItemClass(nullptr).json() == dictionary->JSON());
