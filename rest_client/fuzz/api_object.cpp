@@ -1,5 +1,5 @@
-// Fuzz target of API objects built from arbitrary JSON: an object of a class with a property of
-// every accessor kind (or of a class its "kind" picks) is built from the input, every property is
+// Fuzz target of API objects built from arbitrary JSON: an object of the tests' class with a
+// property of every accessor kind (or of a class its "kind" picks) is built from the input, every property is
 // read through its accessor and written back, and the object is described, copied, compared,
 // patched and archived. Nothing may crash; a copy equals its original and patches nothing.
 #include <cstddef>
@@ -12,41 +12,7 @@
 #include "rest_client/objects/JRCRCollectionObject.h"
 #include "rest_client/objects/JRCRObjectClassResolver.h"
 #include "rest_client/objects/JRCRProperties.h"
-
-namespace {
-
-class FuzzChild : public JRCRObject {
-  JRCR_CLASS(FuzzChild)
-};
-
-class FuzzObject : public JRCRObject {
-  JRCR_CLASS(FuzzObject)
-};
-
-}  // namespace
-
-JRCR_DEFINE_CLASS(FuzzChild, {.superclass = &JRCRObject::staticClass,
-                              .properties = {{"name", "T@\"NSString\",C,N,D"}, {"when", "T@\"JRCRDateTime\",&,N,D"}}});
-
-JRCR_DEFINE_CLASS(FuzzObject,
-                  {.superclass = &JRCRObject::staticClass,
-                   .properties = {{"count", "Tq,N,D"},
-                                  {"size", "TQ,N,D"},
-                                  {"ratio", "Tf,N,D"},
-                                  {"score", "Td,N,D"},
-                                  {"done", "TB,N,GisDone,D"},
-                                  {"title", "T@\"NSString\",C,N,D"},
-                                  {"version", "T@\"NSNumber\",&,N,D"},
-                                  {"created", "T@\"JRCRDateTime\",&,N,D"},
-                                  {"children", "T@\"NSArray\",&,N,D"},
-                                  {"stamps", "T@\"NSArray\",&,N,D"},
-                                  {"tags", "T@\"NSArray\",&,N,D"},
-                                  {"extra", "T@,&,N,D"},
-                                  {"child", "T@\"FuzzChild\",&,N,D"},
-                                  {"error", "T@\"JRCRErrorObject\",&,N,D"}},
-                   .propertyToJSONKeyMap = {{"children", "kids"}},
-                   .arrayPropertyToClassMap = {{"kids", &FuzzChild::staticClass}, {"stamps", &JRCRDateTimeClass}},
-                   .classForAdditionalProperties = &FuzzChild::staticClass});
+#include "rest_client/tests/JRCRTestClasses.h"
 
 namespace {
 
@@ -54,6 +20,8 @@ namespace {
 // level down for objects it finds.
 void exercise(const std::shared_ptr<JRCRObject>& object, int depth) {
   for (const auto& name : JRCRObject::allDeclaredProperties(object->objectClass())) {
+    // Properties of types without an accessor (32-bit integers) answer no key.
+    if (JRCRRuntimeCommon::accessorForMethod(name, object->objectClass()) == nullptr) continue;
     const JRCRAPIValue value = object->valueForKey(name);
     if (depth < 2) {
       if (const auto* child = value.object()) exercise(*child, depth + 1);
@@ -74,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto parsed = platform::json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!parsed.ok()) return 0;
   static const auto resolver = JRCRObjectClassResolver::resolverWithKindMap(
-      {{"fuzz#child", &FuzzChild::staticClass()}, {"fuzz#error", &JRCRErrorObject::staticClass()},
+      {{"fuzz#child", &TestChild::staticClass()}, {"fuzz#error", &JRCRErrorObject::staticClass()},
        {"fuzz#list", &JRCRResultArray::staticClass()}});
 
-  auto object = JRCRObject::objectForJSON(*parsed, &FuzzObject::staticClass(), resolver);
+  auto object = JRCRObject::objectForJSON(*parsed, &TestObject::staticClass(), resolver);
   if (!object) return 0;
   const auto original = object->copy();
   if (!original->isEqual(object.get())) std::abort();
@@ -89,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)JRCRUnarchivedObject(*archived, JRCRObject::staticClass());
   }
   if (auto resultArray = std::dynamic_pointer_cast<JRCRResultArray>(object)) {
-    (void)resultArray->itemsWithItemClass(&FuzzChild::staticClass());
+    (void)resultArray->itemsWithItemClass(&TestChild::staticClass());
   }
   if (auto error = std::dynamic_pointer_cast<JRCRErrorObject>(object)) {
     (void)JRCRErrorObject::underlyingObjectForError(error->foundationError());

@@ -148,6 +148,10 @@ class JRCRObject : public JRCRRuntimeCommon, public std::enable_shared_from_this
   virtual std::shared_ptr<JRCRObject> copy() const;
   // "<class> 0x...: {<JSONDescription>}"
   virtual std::string description() const;
+  // The same, whatever the locale.
+  std::string descriptionWithLocale(std::string_view /*locale*/) const { return description(); }
+  // Archives are decoded with class checks.
+  static constexpr bool supportsSecureCoding() { return true; }
   // A one-line summary of the JSON: key:value pairs, unknown keys marked with "?".
   std::string JSONDescription() const;
 

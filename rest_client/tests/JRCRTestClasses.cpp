@@ -29,7 +29,8 @@ JRCR_DEFINE_CLASS(TestObject,
                    .arrayPropertyToClassMap = {{"kids", &TestChild::staticClass},
                                                {"children", &TestSpecialChild::staticClass},
                                                {"stamps", &JRCRDateTimeClass},
-                                               {"counts", &JRCRNumberClass}}});
+                                               {"counts", &JRCRNumberClass}},
+                   .classForAdditionalProperties = &TestChild::staticClass});
 
 JRCR_DEFINE_CLASS(TestSubObject, {.superclass = &TestObject::staticClass,
                                   .properties = {{"subtitle", "T@\"NSString\",C,N,D"}},
