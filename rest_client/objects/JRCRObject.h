@@ -94,7 +94,8 @@ class JRCRObject : public JRCRRuntimeCommon, public std::enable_shared_from_this
   void setJSON(std::shared_ptr<platform::json::Object> json) { json_ = platform::json::Value(std::move(json)); }
 
   const platform::json::Value* JSONValueForKey(std::string_view key) const override;
-  // A value given to an object without JSON first gives it a new dictionary; none removes the key.
+  // A value given to an object without a dictionary (no JSON, or a result array's array) first gives
+  // it a new dictionary; none removes the key.
   void setJSONValue(std::optional<platform::json::Value> value, std::string_view key) override;
   // The JSON in the JSON writer's indented layout; "" when absent or unwritable.
   std::string JSONString() const;
