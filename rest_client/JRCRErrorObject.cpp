@@ -1,0 +1,66 @@
+#include "rest_client/JRCRErrorObject.h"
+
+#include "rest_client/objects/JRCRAccessors.h"
+
+JRCR_DEFINE_CLASS(JRCRErrorObjectErrorItem,
+                  {.superclass = &JRCRObject::staticClass,
+                   .properties = {{"domain", "T@\"NSString\",C,N,D"},
+                                  {"reason", "T@\"NSString\",C,N,D"},
+                                  {"message", "T@\"NSString\",C,N,D"},
+                                  {"location", "T@\"NSString\",C,N,D"}}});
+
+JRCR_DEFINE_CLASS(JRCRErrorObjectDetail,
+                  {.superclass = &JRCRObject::staticClass,
+                   .properties = {{"type", "T@\"NSString\",C,N,D"}, {"detail", "T@\"NSString\",C,N,D"}},
+                   .propertyToJSONKeyMap = {{"type", "@type"}}});
+
+JRCR_DEFINE_CLASS(JRCRErrorObject,
+                  {.superclass = &JRCRObject::staticClass,
+                   .properties = {{"code", "T@\"NSNumber\",&,N,D"},
+                                  {"message", "T@\"NSString\",C,N,D"},
+                                  {"errors", "T@\"NSArray\",&,N,D"},
+                                  {"status", "T@\"NSString\",C,N,D"},
+                                  {"details", "T@\"NSArray\",&,N,D"}},
+                   .arrayPropertyToClassMap = {{"errors", &JRCRErrorObjectErrorItem::staticClass},
+                                               {"details", &JRCRErrorObjectDetail::staticClass}}});
+
+std::shared_ptr<JRCRErrorObject> JRCRErrorObject::objectWithFoundationError(const platform::Error& error) {
+  auto made = object();
+  made->foundationError_ = error;
+  made->setCode(platform::json::Value(error.code()));
+  made->setMessage(error.localizedDescription());
+  return made;
+}
+
+platform::Error JRCRErrorObject::foundationError() const {
+  platform::InfoDictionary userInfo = foundationError_ ? foundationError_->userInfo() : platform::InfoDictionary{};
+  userInfo[kJRCRStructuredErrorKey] = std::static_pointer_cast<JRCRErrorObject>(
+      std::const_pointer_cast<JRCRObject>(shared_from_this()));
+  if (foundationError_) return platform::Error(foundationError_->domain(), foundationError_->code(), std::move(userInfo));
+  const auto text = message();
+  if (text) {
+    userInfo[kJRCRServiceErrorStringKey] = std::string(*text);
+    userInfo[kJRCRLocalizedFailureReasonKey] = "(" + std::string(*text) + ")";
+  }
+  std::int64_t errorCode = 0;
+  const auto number = code();
+  if (number) {
+    const platform::json::Value& value = *number;
+    if (auto integer = value.int64()) {
+      errorCode = *integer;
+    } else if (auto unsignedInteger = value.uint64()) {
+      errorCode = static_cast<std::int64_t>(*unsignedInteger);
+    } else if (auto real = value.doubleValue(); real && *real == *real &&
+                                               *real >= -9.2e18 && *real <= 9.2e18) {
+      errorCode = static_cast<std::int64_t>(*real);
+    } else if (auto flag = value.boolValue()) {
+      errorCode = *flag ? 1 : 0;
+    }
+  }
+  return platform::Error(kJRCRErrorObjectDomain, errorCode, std::move(userInfo));
+}
+
+std::shared_ptr<JRCRErrorObject> JRCRErrorObject::underlyingObjectForError(const platform::Error& error) {
+  const auto* stored = platform::infoValue<std::shared_ptr<JRCRErrorObject>>(error.userInfo(), kJRCRStructuredErrorKey);
+  return stored ? *stored : nullptr;
+}
