@@ -15,6 +15,7 @@
 namespace {
 
 using fetchertest::FetcherTest;
+using fetchertest::ManualClockScope;
 using fetchertest::Outcome;
 using fetchertest::TestAuthorizer;
 using platform::Url;
@@ -427,7 +428,9 @@ TEST_F(FetcherTest, RetryDecisions) {
     std::uint64_t expectedRetries;
   };
   // Back-off from 0.02 s doubling up to 0.1 s: 0.02, 0.04, 0.08, then the next would reach the
-  // maximum, so three retries.
+  // maximum, so three retries. The clock stands still, so the cap of three times the maximum since
+  // the first request never cuts the count short on a slow machine.
+  ManualClockScope clock;
   std::vector<Case> cases = {{"/503", false, 0}, {"/500", true, 0}, {"/429", true, 0}, {"/503", true, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + (c.retryEnabled ? " retry on" : " retry off"));
