@@ -390,6 +390,43 @@ TEST_F(NFKOAuth2SignInTest, ACodeObtainedOutsideAWindowIsExchangedWithoutAVerifi
   EXPECT_EQ(form.count("code_verifier"), 0u);
 }
 
+TEST_F(NFKOAuth2SignInTest, ADroppedSignInTakesItsVerifierWithItAndLeavesAnotherOnesInPlace) {
+  auto auth = makeSignInAuth();
+  auto verifier = [&]() -> std::optional<std::string> {
+    auto perGrant = auth->additionalGrantTypeRequestParameters();
+    auto grant = perGrant.find("authorization_code");
+    if (grant == perGrant.end() || !grant->second.count("code_verifier")) return std::nullopt;
+    return grant->second["code_verifier"];
+  };
+  auto dropped = [&](std::shared_ptr<NFKOAuth2SignIn> signIn) {
+    std::weak_ptr<NFKOAuth2SignIn> weak = signIn;
+    signIn.reset();
+    return platform::runMainLoopUntil([&] { return weak.expired(); }, 5);
+  };
+  {  // a later sign-in's verifier stays when an earlier one is dropped
+    auto first = makeSignIn(auth, std::make_shared<DelegateRecorder>());
+    ASSERT_TRUE(first->startSigningIn());
+    auto second = makeSignIn(auth, std::make_shared<DelegateRecorder>());
+    ASSERT_TRUE(second->startSigningIn());
+    auto secondVerifier = verifier();
+    ASSERT_TRUE(secondVerifier);
+    ASSERT_TRUE(dropped(std::move(first)));
+    EXPECT_EQ(verifier(), secondVerifier);
+    ASSERT_TRUE(dropped(std::move(second)));
+    EXPECT_FALSE(verifier());
+  }
+  // A code obtained elsewhere afterwards goes without any verifier.
+  auth->setCode(provider_->issueCode(kClientID, kUserID, kScope, kRedirectURI, std::nullopt));
+  auto recorder = std::make_shared<DelegateRecorder>();
+  auto signIn = ProviderSignIn::make(auth, ProviderSignIn::classObject().zantorAuthorizationURL(), recorder, nullptr,
+                                     finishInto(recorder));
+  signIn->authCodeObtained();
+  ASSERT_TRUE(waitForResult(recorder));
+  EXPECT_FALSE(recorder->error);
+  auto exchange = provider_->requestsTo(accountprovider::kAPITokenPath).back();
+  EXPECT_EQ(accountprovider::AccountProvider::parseForm(exchange.body).value().count("code_verifier"), 0u);
+}
+
 // ---- Endings without a code
 
 TEST_F(NFKOAuth2SignInTest, ALoadFailureOfTheAuthorizationPageEndsTheFlow) {
