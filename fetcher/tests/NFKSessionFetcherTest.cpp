@@ -243,6 +243,35 @@ TEST_F(FetcherTest, CertificateForAnotherHostIsRefusedUnlessInvalidCertificatesA
   EXPECT_EQ(allowed->body(), "secret");
 }
 
+// Each kind of certificate failure reaches the caller as its own server-certificate error with the
+// failing URL, never as a cancellation.
+TEST_F(FetcherTest, CertificateFailuresArriveAsServerCertificateErrors) {
+  testserver::TestCertificateAuthority unknownAuthority("Unknown Test CA");
+  struct Case {
+    const char* what;
+    testserver::TestCertificate certificate;
+    std::int64_t code;
+  };
+  Case cases[] = {
+      {"wrong host", authority_.issue({{"other.example"}, {}}), platform::url_error::kServerCertificateUntrusted},
+      {"unknown CA", unknownAuthority.issueLoopback(), platform::url_error::kServerCertificateHasUnknownRoot},
+      {"expired", authority_.issue({{"localhost"}, {"127.0.0.1"}, -7200, -60}),
+       platform::url_error::kServerCertificateHasBadDate},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto server = LoopbackServer::https(c.certificate);
+    server->on("GET", "/x", respond::with(200, "secret"));
+    const std::string address = server->url("/x", "localhost");
+    auto outcome = fetch(NFKSessionFetcher::fetcherWithURLString(address));
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->domain(), platform::kURLErrorDomain);
+    EXPECT_EQ(outcome->error->code(), c.code);
+    EXPECT_EQ(outcome->error->failingURLString(), address);
+    EXPECT_EQ(server->requestCount(), 0u);
+  }
+}
+
 TEST_F(FetcherTest, StatusOf300AndAboveIsAnHTTPStatusErrorWithTheBody) {
   server_->on("GET", "/missing", respond::with(404, "no such note"));
   server_->on("GET", "/unmodified", respond::with(304, ""));
