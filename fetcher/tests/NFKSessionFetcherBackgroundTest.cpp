@@ -177,6 +177,30 @@ TEST_F(BackgroundFetcherTest, ReattachAtStartUpFailsAfterASecondWithoutATaskAndK
   EXPECT_EQ(outcome->error->code(), NFKSessionFetcherErrorBackgroundFetchFailed);
 }
 
+// Stored identifiers are outside data: a destination or body file they name outside the program's
+// own folders is not restored.
+TEST_F(BackgroundFetcherTest, RestoredPathsOutsideTheProgramsFoldersAreDropped) {
+  const auto temporary = std::filesystem::temp_directory_path();
+  struct Case {
+    std::string path;
+    bool restored;
+  } cases[] = {
+      {"/etc/passwd", false},
+      {"/root/.bashrc", false},
+      {(temporary / ".." / "etc" / "passwd").string(), false},
+      {(folder_ / "inside.txt").string(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string file = Url::fileUrl(c.path).absoluteString();
+    auto fetcher = NFKSessionFetcher::fetcherWithSessionIdentifier(
+        "com.zantor.NFKSessionFetcher_" + kUUID + "_{\"_destURL\":\"" + file + "\",\"_bodyURL\":\"" + file + "\"}");
+    ASSERT_TRUE(fetcher);
+    EXPECT_EQ(fetcher->destinationFileURL().has_value(), c.restored);
+    EXPECT_EQ(fetcher->bodyFileURL().has_value(), c.restored);
+  }
+}
+
 TEST_F(BackgroundFetcherTest, SystemCompletionHandlerRunsOnceWhenTheEventsEnd) {
   std::string identifier = "com.zantor.NFKSessionFetcher_" + kUUID;
   int calls = 0;
