@@ -44,7 +44,8 @@ class ProviderSignIn : public NFKOAuth2SignIn {
   }
   static std::shared_ptr<NFKOAuth2Authentication> standardZantorAuthenticationForScope(
       std::optional<std::string> scope, std::optional<std::string> clientID, std::optional<std::string> clientSecret) {
-    return classObject().standardZantorAuthenticationForScope(scope, clientID, clientSecret);
+    return classObject().standardZantorAuthenticationForScope(std::move(scope), std::move(clientID),
+                                                              std::move(clientSecret));
   }
   const NFKOAuth2SignInClass& objectClass() const override { return classObject(); }
 
