@@ -109,6 +109,21 @@ class NFKOAuth2SignInTest : public OAuth2Test {
                                 showInto(recorder), finishInto(recorder));
   }
 
+  // Gives `auth` a code obtained outside any window and lets a window-less sign-in exchange it;
+  // the form of the token request it sent.
+  std::map<std::string, std::string> exchangeCodeObtainedElsewhere(const std::shared_ptr<NFKOAuth2Authentication>& auth) {
+    auth->setCode(provider_->issueCode(kClientID, kUserID, kScope, kRedirectURI, std::nullopt));
+    auto recorder = std::make_shared<DelegateRecorder>();
+    auto signIn = ProviderSignIn::make(auth, ProviderSignIn::classObject().zantorAuthorizationURL(), recorder, nullptr,
+                                       finishInto(recorder));
+    signIn->authCodeObtained();
+    EXPECT_TRUE(waitForResult(recorder));
+    EXPECT_FALSE(recorder->error);
+    auto exchanges = provider_->requestsTo(accountprovider::kAPITokenPath);
+    if (exchanges.empty()) return {};
+    return accountprovider::AccountProvider::parseForm(exchanges.back().body).value_or(std::map<std::string, std::string>{});
+  }
+
   // Starts the sign-in and loads the page it asks for.
   PageLoad startAndLoad(const std::shared_ptr<NFKOAuth2SignIn>& signIn, const std::shared_ptr<DelegateRecorder>& recorder,
                         std::function<UrlRequest(UrlRequest)> tamper = nullptr) {
@@ -377,16 +392,8 @@ TEST_F(NFKOAuth2SignInTest, TheUserInfoEndpointIsAskedWhenTheIDTokenDoesNotTell)
 
 TEST_F(NFKOAuth2SignInTest, ACodeObtainedOutsideAWindowIsExchangedWithoutAVerifier) {
   auto auth = makeSignInAuth();
-  auth->setCode(provider_->issueCode(kClientID, kUserID, kScope, kRedirectURI, std::nullopt));
-  auto recorder = std::make_shared<DelegateRecorder>();
-  auto signIn = ProviderSignIn::make(auth, ProviderSignIn::classObject().zantorAuthorizationURL(), recorder, nullptr,
-                                     finishInto(recorder));
-  signIn->authCodeObtained();
-  ASSERT_TRUE(waitForResult(recorder));
-  EXPECT_FALSE(recorder->error);
+  auto form = exchangeCodeObtainedElsewhere(auth);
   EXPECT_EQ(auth->refreshToken(), provider_->issuedRefreshTokens().back());
-  auto exchange = provider_->requestsTo(accountprovider::kAPITokenPath).back();
-  auto form = accountprovider::AccountProvider::parseForm(exchange.body).value();
   EXPECT_NE(form["scope"].find(kNFKOAuth2ZantorUserInfoEmailScope), std::string::npos);
   EXPECT_EQ(form.count("code_verifier"), 0u);
 }
@@ -417,15 +424,7 @@ TEST_F(NFKOAuth2SignInTest, ADroppedSignInTakesItsVerifierWithItAndLeavesAnother
     EXPECT_FALSE(verifier());
   }
   // A code obtained elsewhere afterwards goes without any verifier.
-  auth->setCode(provider_->issueCode(kClientID, kUserID, kScope, kRedirectURI, std::nullopt));
-  auto recorder = std::make_shared<DelegateRecorder>();
-  auto signIn = ProviderSignIn::make(auth, ProviderSignIn::classObject().zantorAuthorizationURL(), recorder, nullptr,
-                                     finishInto(recorder));
-  signIn->authCodeObtained();
-  ASSERT_TRUE(waitForResult(recorder));
-  EXPECT_FALSE(recorder->error);
-  auto exchange = provider_->requestsTo(accountprovider::kAPITokenPath).back();
-  EXPECT_EQ(accountprovider::AccountProvider::parseForm(exchange.body).value().count("code_verifier"), 0u);
+  EXPECT_EQ(exchangeCodeObtainedElsewhere(auth).count("code_verifier"), 0u);
 }
 
 // ---- Endings without a code
