@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
 #include "fetcher/NFKSessionFetcherService.h"
 #include "fetcher/tests/FetcherTestSupport.h"
+#include "platform/base/file_io.h"
 #include "platform/base/notification_center.h"
 #include "platform/dispatch/dispatch_group.h"
 #include "platform/dispatch/dispatch_queue.h"
@@ -586,6 +588,29 @@ TEST_F(FetcherTest, FiftyMegabytesArriveIntactWithBoundedMemory) {
   // The body in one buffer, its growth and the server's copies; not a copy per chunk.
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 4 * static_cast<long>(kLength / 1024));
 #endif
+}
+
+// A finished download moved to another file system is copied beside its destination; when that
+// copy fails, the fetch fails with the copy's error, not with the cross-device rename's.
+TEST_F(FetcherTest, AFailedMoveOfADownloadReportsTheStepThatFailed) {
+  const std::filesystem::path other = "/dev/shm";
+  struct stat temporaryStat {}, otherStat {};
+  if (::stat(std::filesystem::temp_directory_path().c_str(), &temporaryStat) != 0 ||
+      ::stat(other.c_str(), &otherStat) != 0 || temporaryStat.st_dev == otherStat.st_dev)
+    GTEST_SKIP() << "needs a second file system at " << other;
+  auto folder = other / ("vell-move-" + std::to_string(::getpid()));
+  auto destination = folder / "note.txt";
+  std::filesystem::create_directories(folder / "note.txt.download" / "occupied");  // the copy cannot go there
+  server_->on("GET", "/file", respond::with(200, "new contents"));
+  auto fetcher = NFKSessionFetcher::fetcherWithURLString(url("/file"));
+  fetcher->setDestinationFileURL(Url::fileUrl(destination));
+  auto outcome = fetch(fetcher);
+  ASSERT_TRUE(outcome->error);
+  EXPECT_EQ(outcome->error->domain(), platform::kPosixErrorDomain);
+  EXPECT_NE(outcome->error->code(), EXDEV);
+  EXPECT_NE(outcome->error->code(), 0);
+  EXPECT_FALSE(std::filesystem::exists(destination));
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(FetcherTest, DownloadToAFileReplacesTheOldFileOnlyOnSuccess) {
