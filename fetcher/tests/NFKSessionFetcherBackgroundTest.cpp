@@ -201,6 +201,38 @@ TEST_F(BackgroundFetcherTest, RestoredPathsOutsideTheProgramsFoldersAreDropped) 
   }
 }
 
+// A background session that followed a redirect without the fetcher seeing it, then got 403: the
+// fetch is sent again with its authorisation only when the new location is of the same origin.
+TEST_F(BackgroundFetcherTest, AForbiddenAnswerAfterARedirectIsRetriedWithAuthorisationOnlyInTheSameOrigin) {
+  server_->on("GET", "/landing", respond::with(403, "forbidden"));
+  for (bool sameOrigin : {true, false}) {
+    SCOPED_TRACE(sameOrigin ? "same origin" : "other origin");
+    const std::string landing = url("/landing", sameOrigin ? "localhost" : "127.0.0.1");
+    const std::string start = sameOrigin ? "/moved-here" : "/moved-away";
+    server_->on("GET", start, respond::redirect(302, landing));
+    const std::size_t before = server_->requestCount();
+    platform::UrlRequest request(*Url::parse(url(start)));
+    request.setValueForHttpHeaderField("Bearer secret-token", "Authorization");
+    auto fetcher = NFKSessionFetcher::fetcherWithRequest(request);
+    fetcher->setUseBackgroundSession(true);
+    // Stands for a platform that follows the redirect by itself: the fetcher keeps its first request.
+    fetcher->setWillRedirectBlock([&, request](auto, platform::UrlRequest next, auto answer) {
+      answer(std::move(next));
+      fetcher->updateMutableRequest(request);
+    });
+    auto outcome = fetch(fetcher);
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->code(), 403);
+    std::vector<testserver::RecordedRequest> landings;
+    auto seen = server_->requests();
+    for (std::size_t i = before; i < seen.size(); ++i)
+      if (seen[i].path == "/landing") landings.push_back(seen[i]);
+    ASSERT_EQ(landings.size(), sameOrigin ? 2u : 1u);
+    EXPECT_EQ(landings.back().hasHeader("Authorization"), sameOrigin);
+    fetcher->setWillRedirectBlock(nullptr);
+  }
+}
+
 TEST_F(BackgroundFetcherTest, SystemCompletionHandlerRunsOnceWhenTheEventsEnd) {
   std::string identifier = "com.zantor.NFKSessionFetcher_" + kUUID;
   int calls = 0;
