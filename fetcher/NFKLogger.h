@@ -70,19 +70,19 @@ class NFKLogger : public NFKLogWriter {
   // The same with the calling function's name (a NUL-terminated UTF-8 text, may be null).
   template <class... Args>
   void logFuncDebug(const char* func, std::string_view msg, const Args&... args) {
-    log(func, msg, kNFKLogLevelDebug, args...);
+    log(functionName(func), msg, kNFKLogLevelDebug, args...);
   }
   template <class... Args>
   void logFuncInfo(const char* func, std::string_view msg, const Args&... args) {
-    log(func, msg, kNFKLogLevelInfo, args...);
+    log(functionName(func), msg, kNFKLogLevelInfo, args...);
   }
   template <class... Args>
   void logFuncError(const char* func, std::string_view msg, const Args&... args) {
-    log(func, msg, kNFKLogLevelError, args...);
+    log(functionName(func), msg, kNFKLogLevelError, args...);
   }
   template <class... Args>
   void logFuncAssert(const char* func, std::string_view msg, const Args&... args) {
-    log(func, msg, kNFKLogLevelAssert, args...);
+    log(functionName(func), msg, kNFKLogLevelAssert, args...);
   }
 
   // The pipeline every logging operation runs: format, filter, write. Takes no lock: a part
@@ -95,6 +95,11 @@ class NFKLogger : public NFKLogWriter {
   void logMessage(const std::string& message, std::int32_t level) override;
 
  private:
+  // A null name is an absent one (a string_view of null would read through it).
+  static std::optional<std::string_view> functionName(const char* func) {
+    if (!func) return std::nullopt;
+    return std::string_view(func);
+  }
   template <class... Args>
   void log(std::optional<std::string_view> func, std::string_view format, std::int32_t level, const Args&... args) {
     const std::array<platform::FormatArg, sizeof...(Args)> list{platform::format_detail::makeArg(args)...};

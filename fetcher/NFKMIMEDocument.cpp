@@ -86,9 +86,15 @@ std::string NFKMIMEDocumentPart::description() const {
 
 std::shared_ptr<NFKMIMEDocument> NFKMIMEDocument::MIMEDocument() { return std::make_shared<NFKMIMEDocument>(); }
 
-void NFKMIMEDocument::addPartWithHeaders(std::optional<NFKMIMEHeaders> headers, DispatchData body) {
+bool NFKMIMEDocument::addPartWithHeaders(std::optional<NFKMIMEHeaders> headers, DispatchData body) {
+  if (headers) {
+    auto breaksLine = [](const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; };
+    for (const auto& [name, value] : *headers)
+      if (breaksLine(name) || breaksLine(value)) return false;
+  }
   parts_.push_back(NFKMIMEDocumentPart::partWithHeaders(std::move(headers), std::move(body)));
   boundary_.reset();
+  return true;
 }
 
 void NFKMIMEDocument::setBoundary(std::optional<std::string> boundary) { boundary_ = std::move(boundary); }

@@ -55,7 +55,9 @@ class NFKMIMEDocument {
   NFKMIMEDocument() = default;
 
   // Appends a part; the boundary is chosen afresh at the next generation (also after setBoundary).
-  void addPartWithHeaders(std::optional<NFKMIMEHeaders> headers, platform::DispatchData body);
+  // A header name or value holding CR or LF would end the header block early and move bytes from
+  // the headers into the body: such a part is refused (false, nothing added).
+  bool addPartWithHeaders(std::optional<NFKMIMEHeaders> headers, platform::DispatchData body);
   const PartList& parts() const { return parts_; }
 
   // The boundary set, or the one chosen: "END_OF_PART" unless a part holds it, then

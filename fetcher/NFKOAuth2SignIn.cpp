@@ -107,7 +107,11 @@ NFKOAuth2SignIn::NFKOAuth2SignIn(std::shared_ptr<NFKOAuth2Authentication> auth, 
   PLATFORM_ASSERT(authentication_ != nullptr, "The sign-in needs an authentication.");
 }
 
-NFKOAuth2SignIn::~NFKOAuth2SignIn() { stopReachabilityCheck(); }
+NFKOAuth2SignIn::~NFKOAuth2SignIn() {
+  stopReachabilityCheck();
+  // A sign-in dropped before it ended must not leave its verifier for a code obtained elsewhere.
+  forgetCodeVerifier();
+}
 
 std::shared_ptr<NFKOAuth2SignIn> NFKOAuth2SignIn::make(std::shared_ptr<NFKOAuth2Authentication> auth,
                                                        std::optional<Url> authorizationURL,
@@ -409,7 +413,11 @@ void NFKOAuth2SignIn::auth(const std::shared_ptr<NFKOAuth2Authentication>& auth,
 void NFKOAuth2SignIn::forgetCodeVerifier() {
   auto perGrant = authentication_->additionalGrantTypeRequestParameters();
   auto it = perGrant.find(kAuthorizationCodeGrant);
-  if (it == perGrant.end() || !it->second.erase(kCodeVerifierKey)) return;
+  // Only this sign-in's own verifier: another sign-in of the same authentication may have set its own.
+  if (it == perGrant.end()) return;
+  auto verifier = it->second.find(kCodeVerifierKey);
+  if (verifier == it->second.end() || verifier->second != codeVerifier_) return;
+  it->second.erase(verifier);
   if (it->second.empty()) perGrant.erase(it);
   authentication_->setAdditionalGrantTypeRequestParameters(std::move(perGrant));
 }

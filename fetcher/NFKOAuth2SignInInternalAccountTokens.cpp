@@ -2,6 +2,7 @@
 // tokens), "IssueAuthToken" and the "TokenAuth" URL.
 #include "fetcher/NFKOAuth2SignInInternal.h"
 #include "platform/base/utf.h"
+#include "platform/net/url_error.h"
 
 using platform::Error;
 
@@ -32,12 +33,15 @@ void NFKOAuth2SignInInternal::fetchClientLoginValuesWithAuth(const std::shared_p
   fetcher->setAuthorizer(auth);
   fetcher->setComment("OAuthLogin");
   fetcher->beginFetchWithCompletionHandler(
-      [parseBlock = std::move(parseBlock), failure = std::move(failure)](NFKData data, std::optional<Error> error) {
+      [parseBlock = std::move(parseBlock), failure = std::move(failure), url](NFKData data, std::optional<Error> error) {
+        auto body = error ? std::nullopt : utf8Body(data);
+        // A body that cannot be read as text gives no result: that is a failure, never silence.
+        if (!error && !body) error = platform::makeURLError(platform::url_error::kCannotDecodeContentData, url);
         if (error) {
           if (failure) failure(*error);
           return;
         }
-        if (auto body = utf8Body(data); body && parseBlock) parseBlock(*body);
+        if (parseBlock) parseBlock(*body);
       });
 }
 

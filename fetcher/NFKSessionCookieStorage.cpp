@@ -38,9 +38,9 @@ const HttpCookie* NFKSessionCookieStorage::cookieMatchingCookie(const HttpCookie
 
 void NFKSessionCookieStorage::internalSetCookie(const HttpCookie& cookie) {
   if (cookie.name().empty() || cookie.domain().empty() || cookie.path().empty()) return;
-  if (cookieMatchingCookie(cookie)) std::erase_if(cookies_, [&](const HttpCookie& stored) { return sameKey(stored, cookie); });
-  // An expired cookie only removes its predecessor.
-  if (!hasCookieExpired(cookie)) cookies_.push_back(cookie);
+  // Replaces its predecessor in place, keeping that one's creation date; an expired cookie only
+  // removes its predecessor.
+  platform::storeCookieInJar(cookies_, cookie, platform::Date::now());
 }
 
 void NFKSessionCookieStorage::setCookie(const HttpCookie& cookie) {
@@ -103,6 +103,7 @@ std::vector<HttpCookie> NFKSessionCookieStorage::cookiesForURL(const Url& url) c
     if (cookie.isSecure() && parts->scheme != "https") continue;
     result.push_back(cookie);
   }
+  platform::sortCookiesForRequest(result);
   return result;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/dispatch/dispatch_group.h"
 #include "platform/dispatch/current_thread.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/monotonic_time.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/dispatch/timer.h"
 #include "platform/net/url_error.h"
@@ -727,7 +728,8 @@ void NFKSessionFetcher::releaseCallbacksUnsynchronized() {
 }
 
 bool NFKSessionFetcher::waitForCompletionWithTimeout(double timeoutInSeconds) {
-  Date deadline = Date::now().addingSeconds(timeoutInSeconds);
+  // Measured on the monotonic clock: an injected wall clock that stands still must not stretch the wait.
+  const auto deadline = platform::deadlineAfter(timeoutInSeconds);
   bool spinRunLoop;
   {
     std::lock_guard lock(lock_);
@@ -742,7 +744,7 @@ bool NFKSessionFetcher::waitForCompletionWithTimeout(double timeoutInSeconds) {
               !completionHandler_;
     }
     if (ended && callbackGroup_->wait(spinRunLoop ? 0 : 0.1)) return true;
-    if (Date::now() >= deadline) return false;
+    if (platform::MonotonicClock::now() >= deadline) return false;
     if (spinRunLoop) {
       platform::RunLoop::current()->runInMode(platform::kRunLoopDefaultMode, 0.001);
     } else {

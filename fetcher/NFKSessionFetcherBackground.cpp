@@ -7,6 +7,7 @@
 
 #include "fetcher/NFKSessionFetcher.h"
 #include "fetcher/NFKSessionFetcherLog.h"
+#include "platform/base/file_manager.h"
 #include "platform/base/json.h"
 #include "platform/base/user_defaults.h"
 #include "platform/base/uuid.h"
@@ -78,6 +79,24 @@ std::optional<Url> fileURLFromMetadata(const json::Object& metadata, std::string
   auto url = Url::parse(*value->string());
   if (!url || !url->filePath()) return std::nullopt;
   return url;
+}
+
+// Whether `path` lies inside one of the folders this program writes: its home, the app group's
+// container or the temporary folder. Symbolic links and ".." are resolved first.
+bool isInsideProgramFolders(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto resolved = std::filesystem::weakly_canonical(path, ec);
+  if (ec || !resolved.is_absolute()) return false;
+  std::vector<std::filesystem::path> roots = {platform::programHomeDirectory()};
+  if (auto group = platform::appGroupContainer(platform::kVellAppGroupIdentifier)) roots.push_back(*group);
+  if (auto temporary = std::filesystem::temp_directory_path(ec); !ec) roots.push_back(temporary);
+  for (const auto& root : roots) {
+    auto base = std::filesystem::weakly_canonical(root, ec);
+    if (ec || base.empty()) continue;
+    auto [baseEnd, pathEnd] = std::mismatch(base.begin(), base.end(), resolved.begin(), resolved.end());
+    if (baseEnd == base.end() && pathEnd != resolved.end()) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -209,8 +228,16 @@ void NFKSessionFetcher::restoreFromSessionIdentifierUnsynchronized() {
   if (!extras().sessionIdentifier) return;
   auto metadata = metadataOfIdentifierUnsynchronized(*extras().sessionIdentifier);
   if (!metadata) return;
-  if (auto destination = fileURLFromMetadata(*metadata, kDestinationURLKey)) mutableExtras().destinationFileURL = destination;
-  if (auto body = fileURLFromMetadata(*metadata, kBodyURLKey)) mutableExtras().bodyFileURL = body;
+  // The identifier may come from stored data: a path outside the program's own folders is not taken.
+  auto restored = [&](std::string_view key) -> std::optional<Url> {
+    auto url = fileURLFromMetadata(*metadata, key);
+    if (!url || isInsideProgramFolders(*url->filePath())) return url;
+    NFKSessionFetcherConsoleLog("Not restoring " + std::string(key) + " outside the program's folders: " +
+                                url->filePath()->string());
+    return std::nullopt;
+  };
+  if (auto destination = restored(kDestinationURLKey)) mutableExtras().destinationFileURL = destination;
+  if (auto body = restored(kBodyURLKey)) mutableExtras().bodyFileURL = body;
 }
 
 std::optional<json::Object> NFKSessionFetcher::metadataOfIdentifierUnsynchronized(const std::string& identifier) const {

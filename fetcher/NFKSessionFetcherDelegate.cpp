@@ -195,10 +195,12 @@ void NFKSessionFetcher::didCompleteWithError(const SessionPtr& session, const Ta
         stopped = stopInFinishUnsynchronized(finish, stop);
       } else {
         // A background session that followed a redirect by itself and then got 403 retries the
-        // request with its authorisation at the new location.
+        // request with its authorisation at the new location, but only within the same origin:
+        // authorisation never travels to another one, so there the 403 stands.
         auto response = task->response();
         if (usingBackgroundSession_ && status == 403 && response && request_ && request_->url() &&
-            !(response->url() == *request_->url()) && request_->valueForHttpHeaderField("Authorization")) {
+            !(response->url() == *request_->url()) && request_->valueForHttpHeaderField("Authorization") &&
+            platform::isSameOrigin(request_->url()->absoluteString(), response->url().absoluteString())) {
           request_->setUrl(response->url());
           session_.reset();
           forceRetry = true;
@@ -429,8 +431,10 @@ void NFKSessionFetcher::didFinishDownloadingToURL(const SessionPtr&, const Downl
     std::filesystem::copy_file(location, temporary, std::filesystem::copy_options::overwrite_existing, copyError);
     if (!copyError) std::filesystem::rename(temporary, *destination, copyError);
     if (copyError) {
-      std::filesystem::remove(temporary, copyError);
-      mutableExtras().downloadFinishedError = Error(platform::kPosixErrorDomain, ec.value());
+      // The error of the step that failed, before the clean-up below can change it.
+      mutableExtras().downloadFinishedError = platform::posixError(copyError.value(), "move", *destination);
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
     }
   }
 }

@@ -189,7 +189,9 @@ void NFKSessionFetcher::retryFetch() {
     if (canShareSession_) session_.reset();
     handler = completionHandler_;
   }
-  beginFetchWithCompletionHandler(std::move(handler));
+  // The base class's own begin, never a subclass's: the handler taken is the one the fetch already
+  // runs with (for an upload fetcher, its internal start completion, not the caller's callback).
+  NFKSessionFetcher::beginFetchWithCompletionHandler(std::move(handler));
 }
 
 void NFKSessionFetcher::destroyRetryTimer() {

@@ -5,6 +5,7 @@
 
 #include "fetcher/NFKSessionFetcherService.h"
 #include "platform/base/process_info.h"
+#include "platform/dispatch/monotonic_time.h"
 #include "platform/dispatch/run_loop.h"
 
 std::shared_ptr<NFKSessionFetcherService> NFKSessionFetcherService::mockFetcherServiceWithFakedData(
@@ -23,7 +24,7 @@ std::shared_ptr<NFKSessionFetcherService> NFKSessionFetcherService::mockFetcherS
 }
 
 bool NFKSessionFetcherService::waitForCompletionOfAllFetchersWithTimeout(double timeoutInSeconds) {
-  platform::Date giveUp = platform::Date::now().addingSeconds(timeoutInSeconds);
+  const auto giveUp = platform::deadlineAfter(timeoutInSeconds);  // monotonic, not the injected clock
   {
     std::lock_guard lock(lock_);
     stoppedFetchersToWaitFor_.emplace();
@@ -40,7 +41,7 @@ bool NFKSessionFetcherService::waitForCompletionOfAllFetchersWithTimeout(double 
         stoppedFetchersToWaitFor_->erase(stoppedFetchersToWaitFor_->begin());
       }
     }
-    if (platform::Date::now() >= giveUp) {
+    if (platform::MonotonicClock::now() >= giveUp) {
       finished = false;
       break;
     }

@@ -14,6 +14,7 @@
 #include "platform/base/notification_center.h"
 #include "platform/base/uuid.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/monotonic_time.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/net/input_stream.h"
 
@@ -1155,11 +1156,11 @@ bool NFKSessionUploadFetcher::isFetching() const {
 }
 
 bool NFKSessionUploadFetcher::waitForCompletionWithTimeout(double timeoutInSeconds) {
-  platform::Date giveUp = platform::Date::now().addingSeconds(timeoutInSeconds);
+  const auto giveUp = platform::deadlineAfter(timeoutInSeconds);  // monotonic, not the injected clock
   for (;;) {
     auto inFlight = fetcherInFlight();
     if (!inFlight && !subdataGenerating_) return true;
-    if (platform::Date::now() >= giveUp) return false;
+    if (platform::MonotonicClock::now() >= giveUp) return false;
     if (subdataGenerating_ || !inFlight) {
       platform::RunLoop::current()->runInMode(platform::kRunLoopDefaultMode, 0.001);
     } else if (inFlight.get() == this) {

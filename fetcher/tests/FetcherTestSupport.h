@@ -1,5 +1,5 @@
 // Shared pieces of the fetcher tests: a trusted test CA, loopback servers, a fetch that waits for
-// its completion on the main run loop, and a scripted authoriser.
+// its completion on the main run loop, a scripted authoriser and a clock that stands still.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fetcher/NFKSessionFetcher.h"
+#include "platform/base/date.h"
 #include "platform/base/process_info.h"
 #include "platform/base/url.h"
 #include "platform/dispatch/run_main_loop.h"
@@ -33,6 +34,20 @@ inline NFKSessionFetcherCompletionHandler recordInto(const std::shared_ptr<Outco
 inline bool waitFor(const std::shared_ptr<Outcome>& outcome, double timeout = 20) {
   return platform::runMainLoopUntil([&] { return outcome->calls > 0; }, timeout);
 }
+
+// Makes the process's clock stand still while alive.
+class ManualClockScope {
+ public:
+  ManualClockScope() : clock_(std::make_shared<platform::ManualClock>(platform::Date::fromSecondsSince1970(1.7e9))) {
+    platform::setCurrentClock(clock_);
+  }
+  ~ManualClockScope() { platform::setCurrentClock(nullptr); }
+  platform::ManualClock& clock() { return *clock_; }
+  platform::Date now() const { return clock_->now(); }
+
+ private:
+  std::shared_ptr<platform::ManualClock> clock_;
+};
 
 // Trusts a fresh test CA while alive; serves HTTPS for "localhost" and 127.0.0.1.
 class FetcherTest : public ::testing::Test {

@@ -205,6 +205,21 @@ TEST_F(NFKLoggerDefaultsTest, SharedLoggerWritesByLevelToStandardOutput) {
   NFKLogger::setSharedLogger(nullptr);
 }
 
+TEST(NFKLoggerTest, NullFunctionNamePrintsAsAbsent) {
+  auto formatter = NFKLogStandardFormatter::make();
+  ASSERT_TRUE(formatter);
+  auto writer = std::make_shared<RecordingWriter>();
+  NFKLogger logger(writer, formatter, std::make_shared<NFKLogNoFilter>());
+  const char* none = nullptr;
+  logger.logFuncDebug(none, "debug %d", 1);
+  logger.logFuncInfo(none, "info %d", 2);
+  logger.logFuncError(none, "error %d", 3);
+  logger.logFuncAssert(none, "assert %d", 4);
+  ASSERT_EQ(writer->lines.size(), 4u);
+  const char* expected[] = {"] (unknown) debug 1", "] (unknown) info 2", "] (unknown) error 3", "] (unknown) assert 4"};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(writer->lines[i].ends_with(expected[i])) << writer->lines[i];
+}
+
 TEST(NFKLoggerTest, DefaultLoggerWritesBareMessagesUnfiltered) {
   CapturedStream capture(STDOUT_FILENO);
   auto logger = NFKLogger::logger();

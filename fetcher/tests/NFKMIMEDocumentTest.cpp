@@ -94,6 +94,23 @@ TEST(NFKMIMEDocumentTest, ASetBoundaryHoldsUntilAPartIsAdded) {
   EXPECT_EQ(document.boundary(), "END_OF_PART");
 }
 
+TEST(NFKMIMEDocumentTest, HeaderHoldingALineBreakIsRefused) {
+  const NFKMIMEHeaders refused[] = {
+      {{"Content-Type", "text/plain\r\n\r\ninjected body"}},
+      {{"X-Note", "one\ntwo"}},
+      {{"X-Note", "one\rtwo"}},
+      {{"X-Bad\r\nName", "v"}},
+  };
+  for (const auto& headers : refused) {
+    NFKMIMEDocument document;
+    EXPECT_FALSE(document.addPartWithHeaders(headers, bytesOf("body")));
+    EXPECT_TRUE(document.parts().empty());
+  }
+  NFKMIMEDocument document;
+  EXPECT_TRUE(document.addPartWithHeaders(NFKMIMEHeaders{{"Content-Type", "text/plain; a=\"b c\""}}, bytesOf("body")));
+  EXPECT_EQ(document.parts().size(), 1u);
+}
+
 TEST(NFKMIMEDocumentTest, HeaderBlockIsSortedWithoutRegardToCase) {
   NFKMIMEHeaders headers = {{"Content-Type", "text/plain"}, {"content-length", "5"}};
   EXPECT_EQ(text(NFKMIMEDocument::dataWithHeaders(headers)), "content-length: 5\r\nContent-Type: text/plain\r\n\r\n");

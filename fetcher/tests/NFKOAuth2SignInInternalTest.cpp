@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fetcher/tests/OAuth2SignInTestSupport.h"
+#include "platform/net/url_error.h"
 
 namespace {
 
@@ -193,6 +194,29 @@ TEST_F(NFKOAuth2SignInInternalTest, AnUberAuthTokenIsTheTrimmedBody) {
   auto sent = provider_->requestsTo(accountprovider::kOAuthLoginPath).at(0);
   EXPECT_EQ(sent.target, "/accounts/OAuthLogin?source=" + NFKOAuth2SignInInternal::defaultSourceString() +
                              "&issueuberauth=1");
+}
+
+// A 2xx answer that is not UTF-8 gives neither values nor a token: each request fails once.
+TEST_F(NFKOAuth2SignInInternalTest, AnAnswerThatIsNotUtf8FailsTheRequestOnce) {
+  auto behaviour = provider_->behaviour();
+  behaviour.invalidUtf8OAuthLogin = true;
+  provider_->setBehaviour(behaviour);
+  auto values = std::make_shared<Result<NFKOAuth2StringDictionary>>();
+  NFKOAuth2SignInInternal::fetchClientLoginValuesWithAuth(makeSignedInAuth(), std::nullopt, std::nullopt,
+                                                          recordInto(values));
+  auto token = std::make_shared<Result<std::string>>();
+  NFKOAuth2SignInInternal::fetchUberAuthTokenWithAuth(makeSignedInAuth(), std::nullopt, std::nullopt, recordInto(token));
+  ASSERT_TRUE(waitFor(values));
+  ASSERT_TRUE(waitFor(token));
+  for (const auto& error : {values->error, token->error}) {
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), platform::kURLErrorDomain);
+    EXPECT_EQ(error->code(), platform::url_error::kCannotDecodeContentData);
+  }
+  EXPECT_FALSE(values->value);
+  EXPECT_FALSE(token->value);
+  EXPECT_EQ(values->calls, 1);
+  EXPECT_EQ(token->calls, 1);
 }
 
 TEST_F(NFKOAuth2SignInInternalTest, AGrantWithoutATokenFailsBeforeAnythingIsSent) {

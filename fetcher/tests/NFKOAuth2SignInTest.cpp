@@ -44,7 +44,8 @@ class ProviderSignIn : public NFKOAuth2SignIn {
   }
   static std::shared_ptr<NFKOAuth2Authentication> standardZantorAuthenticationForScope(
       std::optional<std::string> scope, std::optional<std::string> clientID, std::optional<std::string> clientSecret) {
-    return classObject().standardZantorAuthenticationForScope(scope, clientID, clientSecret);
+    return classObject().standardZantorAuthenticationForScope(std::move(scope), std::move(clientID),
+                                                              std::move(clientSecret));
   }
   const NFKOAuth2SignInClass& objectClass() const override { return classObject(); }
 
@@ -106,6 +107,21 @@ class NFKOAuth2SignInTest : public OAuth2Test {
                                               const std::shared_ptr<DelegateRecorder>& recorder) {
     return ProviderSignIn::make(auth, ProviderSignIn::classObject().zantorAuthorizationURL(), recorder,
                                 showInto(recorder), finishInto(recorder));
+  }
+
+  // Gives `auth` a code obtained outside any window and lets a window-less sign-in exchange it;
+  // the form of the token request it sent.
+  std::map<std::string, std::string> exchangeCodeObtainedElsewhere(const std::shared_ptr<NFKOAuth2Authentication>& auth) {
+    auth->setCode(provider_->issueCode(kClientID, kUserID, kScope, kRedirectURI, std::nullopt));
+    auto recorder = std::make_shared<DelegateRecorder>();
+    auto signIn = ProviderSignIn::make(auth, ProviderSignIn::classObject().zantorAuthorizationURL(), recorder, nullptr,
+                                       finishInto(recorder));
+    signIn->authCodeObtained();
+    EXPECT_TRUE(waitForResult(recorder));
+    EXPECT_FALSE(recorder->error);
+    auto exchanges = provider_->requestsTo(accountprovider::kAPITokenPath);
+    if (exchanges.empty()) return {};
+    return accountprovider::AccountProvider::parseForm(exchanges.back().body).value_or(std::map<std::string, std::string>{});
   }
 
   // Starts the sign-in and loads the page it asks for.
@@ -376,18 +392,39 @@ TEST_F(NFKOAuth2SignInTest, TheUserInfoEndpointIsAskedWhenTheIDTokenDoesNotTell)
 
 TEST_F(NFKOAuth2SignInTest, ACodeObtainedOutsideAWindowIsExchangedWithoutAVerifier) {
   auto auth = makeSignInAuth();
-  auth->setCode(provider_->issueCode(kClientID, kUserID, kScope, kRedirectURI, std::nullopt));
-  auto recorder = std::make_shared<DelegateRecorder>();
-  auto signIn = ProviderSignIn::make(auth, ProviderSignIn::classObject().zantorAuthorizationURL(), recorder, nullptr,
-                                     finishInto(recorder));
-  signIn->authCodeObtained();
-  ASSERT_TRUE(waitForResult(recorder));
-  EXPECT_FALSE(recorder->error);
+  auto form = exchangeCodeObtainedElsewhere(auth);
   EXPECT_EQ(auth->refreshToken(), provider_->issuedRefreshTokens().back());
-  auto exchange = provider_->requestsTo(accountprovider::kAPITokenPath).back();
-  auto form = accountprovider::AccountProvider::parseForm(exchange.body).value();
   EXPECT_NE(form["scope"].find(kNFKOAuth2ZantorUserInfoEmailScope), std::string::npos);
   EXPECT_EQ(form.count("code_verifier"), 0u);
+}
+
+TEST_F(NFKOAuth2SignInTest, ADroppedSignInTakesItsVerifierWithItAndLeavesAnotherOnesInPlace) {
+  auto auth = makeSignInAuth();
+  auto verifier = [&]() -> std::optional<std::string> {
+    auto perGrant = auth->additionalGrantTypeRequestParameters();
+    auto grant = perGrant.find("authorization_code");
+    if (grant == perGrant.end() || !grant->second.count("code_verifier")) return std::nullopt;
+    return grant->second["code_verifier"];
+  };
+  auto dropped = [&](std::shared_ptr<NFKOAuth2SignIn> signIn) {
+    std::weak_ptr<NFKOAuth2SignIn> weak = signIn;
+    signIn.reset();
+    return platform::runMainLoopUntil([&] { return weak.expired(); }, 5);
+  };
+  {  // a later sign-in's verifier stays when an earlier one is dropped
+    auto first = makeSignIn(auth, std::make_shared<DelegateRecorder>());
+    ASSERT_TRUE(first->startSigningIn());
+    auto second = makeSignIn(auth, std::make_shared<DelegateRecorder>());
+    ASSERT_TRUE(second->startSigningIn());
+    auto secondVerifier = verifier();
+    ASSERT_TRUE(secondVerifier);
+    ASSERT_TRUE(dropped(std::move(first)));
+    EXPECT_EQ(verifier(), secondVerifier);
+    ASSERT_TRUE(dropped(std::move(second)));
+    EXPECT_FALSE(verifier());
+  }
+  // A code obtained elsewhere afterwards goes without any verifier.
+  EXPECT_EQ(exchangeCodeObtainedElsewhere(auth).count("code_verifier"), 0u);
 }
 
 // ---- Endings without a code

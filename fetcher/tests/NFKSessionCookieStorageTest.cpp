@@ -43,7 +43,7 @@ TEST(NFKSessionCookieStorageTest, RetrievalFollowsDomainPathAndSecureRules) {
       {"http://notes.example/", {"host", "domain"}},
       {"https://www.notes.example/", {"domain"}},
       {"https://badnotes.example/", {}},
-      {"http://notes.example/a/b", {"host", "domain", "path"}},
+      {"http://notes.example/a/b", {"path", "host", "domain"}},  // longer paths first
       {"http://notes.example/ab", {"host", "domain"}},
       {"http://127.0.0.1/", {"local", "loopback"}},
       {"http://other.example/", {}},
@@ -70,6 +70,20 @@ TEST(NFKSessionCookieStorageTest, StoringReplacesAndExpiredCookiesDelete) {
   jar.setCookie(expired);
   EXPECT_TRUE(jar.cookies().empty());
   EXPECT_TRUE(NFKSessionCookieStorage::hasCookieExpired(expired));
+}
+
+TEST(NFKSessionCookieStorageTest, CookiesComeLongestPathFirstThenOldestAndKeepTheirCreationWhenReplaced) {
+  const auto now = platform::Date::now();
+  const auto from = *platform::Url::parse("https://h.example/dir/page");
+  auto at = [&](const char* header, double seconds) {
+    return *platform::HttpCookie::parseSetCookie(header, from, now.addingSeconds(seconds));
+  };
+  NFKSessionCookieStorage jar;
+  jar.setCookies({at("a=1; Path=/", 1), at("b=1; Path=/dir", 2), at("c=1; Path=/", 3)});
+  jar.setCookie(at("a=2; Path=/", 4));
+  std::string order;
+  for (const auto& cookie : jar.cookiesForURL(from)) order += cookie.name() + cookie.value();
+  EXPECT_EQ(order, "b1a2c1");
 }
 
 TEST(NFKSessionCookieStorageTest, PoliciesAndOtherDomains) {

@@ -177,6 +177,62 @@ TEST_F(BackgroundFetcherTest, ReattachAtStartUpFailsAfterASecondWithoutATaskAndK
   EXPECT_EQ(outcome->error->code(), NFKSessionFetcherErrorBackgroundFetchFailed);
 }
 
+// Stored identifiers are outside data: a destination or body file they name outside the program's
+// own folders is not restored.
+TEST_F(BackgroundFetcherTest, RestoredPathsOutsideTheProgramsFoldersAreDropped) {
+  const auto temporary = std::filesystem::temp_directory_path();
+  struct Case {
+    std::string path;
+    bool restored;
+  } cases[] = {
+      {"/etc/passwd", false},
+      {"/root/.bashrc", false},
+      {(temporary / ".." / "etc" / "passwd").string(), false},
+      {(folder_ / "inside.txt").string(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string file = Url::fileUrl(c.path).absoluteString();
+    auto fetcher = NFKSessionFetcher::fetcherWithSessionIdentifier(
+        "com.zantor.NFKSessionFetcher_" + kUUID + "_{\"_destURL\":\"" + file + "\",\"_bodyURL\":\"" + file + "\"}");
+    ASSERT_TRUE(fetcher);
+    EXPECT_EQ(fetcher->destinationFileURL().has_value(), c.restored);
+    EXPECT_EQ(fetcher->bodyFileURL().has_value(), c.restored);
+  }
+}
+
+// A background session that followed a redirect without the fetcher seeing it, then got 403: the
+// fetch is sent again with its authorisation only when the new location is of the same origin.
+TEST_F(BackgroundFetcherTest, AForbiddenAnswerAfterARedirectIsRetriedWithAuthorisationOnlyInTheSameOrigin) {
+  server_->on("GET", "/landing", respond::with(403, "forbidden"));
+  for (bool sameOrigin : {true, false}) {
+    SCOPED_TRACE(sameOrigin ? "same origin" : "other origin");
+    const std::string landing = url("/landing", sameOrigin ? "localhost" : "127.0.0.1");
+    const std::string start = sameOrigin ? "/moved-here" : "/moved-away";
+    server_->on("GET", start, respond::redirect(302, landing));
+    const std::size_t before = server_->requestCount();
+    platform::UrlRequest request(*Url::parse(url(start)));
+    request.setValueForHttpHeaderField("Bearer secret-token", "Authorization");
+    auto fetcher = NFKSessionFetcher::fetcherWithRequest(request);
+    fetcher->setUseBackgroundSession(true);
+    // Stands for a platform that follows the redirect by itself: the fetcher keeps its first request.
+    fetcher->setWillRedirectBlock([&, request](auto, platform::UrlRequest next, auto answer) {
+      answer(std::move(next));
+      fetcher->updateMutableRequest(request);
+    });
+    auto outcome = fetch(fetcher);
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->code(), 403);
+    std::vector<testserver::RecordedRequest> landings;
+    auto seen = server_->requests();
+    for (std::size_t i = before; i < seen.size(); ++i)
+      if (seen[i].path == "/landing") landings.push_back(seen[i]);
+    ASSERT_EQ(landings.size(), sameOrigin ? 2u : 1u);
+    EXPECT_EQ(landings.back().hasHeader("Authorization"), sameOrigin);
+    fetcher->setWillRedirectBlock(nullptr);
+  }
+}
+
 TEST_F(BackgroundFetcherTest, SystemCompletionHandlerRunsOnceWhenTheEventsEnd) {
   std::string identifier = "com.zantor.NFKSessionFetcher_" + kUUID;
   int calls = 0;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
 #include "fetcher/NFKSessionFetcherService.h"
 #include "fetcher/tests/FetcherTestSupport.h"
+#include "platform/base/file_io.h"
 #include "platform/base/notification_center.h"
 #include "platform/dispatch/dispatch_group.h"
 #include "platform/dispatch/dispatch_queue.h"
@@ -15,6 +17,7 @@
 namespace {
 
 using fetchertest::FetcherTest;
+using fetchertest::ManualClockScope;
 using fetchertest::Outcome;
 using fetchertest::TestAuthorizer;
 using platform::Url;
@@ -242,6 +245,35 @@ TEST_F(FetcherTest, CertificateForAnotherHostIsRefusedUnlessInvalidCertificatesA
   EXPECT_EQ(allowed->body(), "secret");
 }
 
+// Each kind of certificate failure reaches the caller as its own server-certificate error with the
+// failing URL, never as a cancellation.
+TEST_F(FetcherTest, CertificateFailuresArriveAsServerCertificateErrors) {
+  testserver::TestCertificateAuthority unknownAuthority("Unknown Test CA");
+  struct Case {
+    const char* what;
+    testserver::TestCertificate certificate;
+    std::int64_t code;
+  };
+  Case cases[] = {
+      {"wrong host", authority_.issue({{"other.example"}, {}}), platform::url_error::kServerCertificateUntrusted},
+      {"unknown CA", unknownAuthority.issueLoopback(), platform::url_error::kServerCertificateHasUnknownRoot},
+      {"expired", authority_.issue({{"localhost"}, {"127.0.0.1"}, -7200, -60}),
+       platform::url_error::kServerCertificateHasBadDate},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto server = LoopbackServer::https(c.certificate);
+    server->on("GET", "/x", respond::with(200, "secret"));
+    const std::string address = server->url("/x", "localhost");
+    auto outcome = fetch(NFKSessionFetcher::fetcherWithURLString(address));
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->domain(), platform::kURLErrorDomain);
+    EXPECT_EQ(outcome->error->code(), c.code);
+    EXPECT_EQ(outcome->error->failingURLString(), address);
+    EXPECT_EQ(server->requestCount(), 0u);
+  }
+}
+
 TEST_F(FetcherTest, StatusOf300AndAboveIsAnHTTPStatusErrorWithTheBody) {
   server_->on("GET", "/missing", respond::with(404, "no such note"));
   server_->on("GET", "/unmodified", respond::with(304, ""));
@@ -427,7 +459,9 @@ TEST_F(FetcherTest, RetryDecisions) {
     std::uint64_t expectedRetries;
   };
   // Back-off from 0.02 s doubling up to 0.1 s: 0.02, 0.04, 0.08, then the next would reach the
-  // maximum, so three retries.
+  // maximum, so three retries. The clock stands still, so the cap of three times the maximum since
+  // the first request never cuts the count short on a slow machine.
+  ManualClockScope clock;
   std::vector<Case> cases = {{"/503", false, 0}, {"/500", true, 0}, {"/429", true, 0}, {"/503", true, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + (c.retryEnabled ? " retry on" : " retry off"));
@@ -554,6 +588,29 @@ TEST_F(FetcherTest, FiftyMegabytesArriveIntactWithBoundedMemory) {
   // The body in one buffer, its growth and the server's copies; not a copy per chunk.
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 4 * static_cast<long>(kLength / 1024));
 #endif
+}
+
+// A finished download moved to another file system is copied beside its destination; when that
+// copy fails, the fetch fails with the copy's error, not with the cross-device rename's.
+TEST_F(FetcherTest, AFailedMoveOfADownloadReportsTheStepThatFailed) {
+  const std::filesystem::path other = "/dev/shm";
+  struct stat temporaryStat {}, otherStat {};
+  if (::stat(std::filesystem::temp_directory_path().c_str(), &temporaryStat) != 0 ||
+      ::stat(other.c_str(), &otherStat) != 0 || temporaryStat.st_dev == otherStat.st_dev)
+    GTEST_SKIP() << "needs a second file system at " << other;
+  auto folder = other / ("vell-move-" + std::to_string(::getpid()));
+  auto destination = folder / "note.txt";
+  std::filesystem::create_directories(folder / "note.txt.download" / "occupied");  // the copy cannot go there
+  server_->on("GET", "/file", respond::with(200, "new contents"));
+  auto fetcher = NFKSessionFetcher::fetcherWithURLString(url("/file"));
+  fetcher->setDestinationFileURL(Url::fileUrl(destination));
+  auto outcome = fetch(fetcher);
+  ASSERT_TRUE(outcome->error);
+  EXPECT_EQ(outcome->error->domain(), platform::kPosixErrorDomain);
+  EXPECT_NE(outcome->error->code(), EXDEV);
+  EXPECT_NE(outcome->error->code(), 0);
+  EXPECT_FALSE(std::filesystem::exists(destination));
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(FetcherTest, DownloadToAFileReplacesTheOldFileOnlyOnSuccess) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+#include "fetcher/tests/FetcherTestSupport.h"
 #include "platform/dispatch/run_main_loop.h"
 #include "platform/security/digest.h"
 #include "tools/uploadserver/upload_server.h"
@@ -402,6 +403,44 @@ TEST_F(NFKSessionUploadFetcherTest, FailuresEndTheUpload) {
     ASSERT_TRUE(result->error);
     EXPECT_TRUE(result->error->is(kNFKSessionFetcherStatusDomain, 404));
     EXPECT_TRUE(upload->uploadLocationURL());
+  }
+}
+
+// A start request that the base fetcher sends again (a 503 with retries on, or a 401 that the
+// authoriser refreshes with retries off) still uploads once and calls the caller back once.
+TEST_F(NFKSessionUploadFetcherTest, RetriedStartUploadsOnceAndCompletesOnce) {
+  struct Case {
+    int status;
+    bool retryEnabled;
+    bool refreshingAuthorizer;
+  } cases[] = {{503, true, false}, {401, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    server_ = UploadServer::http();
+    server_->failNextStarts({c.status});
+    auto bytes = patternBytes(5000);
+    auto upload = makeUpload(2000);
+    upload->setUploadData(std::make_shared<const platform::Bytes>(bytes));
+    upload->setRetryEnabled(c.retryEnabled);
+    upload->setMinRetryInterval(0.01);
+    if (c.refreshingAuthorizer) {
+      auto authorizer = std::make_shared<fetchertest::TestAuthorizer>();
+      authorizer->offersRefresh = true;
+      authorizer->nextToken = "second-token";
+      upload->setAuthorizer(authorizer);
+    }
+    auto result = run(upload);
+    ASSERT_EQ(result->calls, 1);
+    ASSERT_FALSE(result->error) << result->error->description();
+    EXPECT_FALSE(upload->uploadLocationURL());
+    EXPECT_EQ(server_->receivedSHA256(server_->uploadIDs().front()), platform::lowercaseHex(platform::sha256(bytes)));
+
+    // Nothing follows the final chunk: no second run of the start's completion.
+    platform::runMainLoopUntil([] { return false; }, 0.2);
+    EXPECT_EQ(result->calls, 1);
+    auto seen = server_->requests();
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const auto& r) { return r.command == "start"; }), 2);
+    EXPECT_EQ(seen.back().command, "upload, finalize");
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fetcher/NFKOAuth2Authentication.h"
+#include "fetcher/tests/FetcherTestSupport.h"
 #include "platform/base/date.h"
 #include "platform/base/notification_center.h"
 #include "platform/base/url.h"
@@ -104,18 +105,6 @@ class NotificationRecorder {
   std::vector<platform::NotificationCenter::ObserverToken> tokens_;
 };
 
-// Makes the process's clock stand still while alive.
-class ManualClockScope {
- public:
-  ManualClockScope() : clock_(std::make_shared<platform::ManualClock>(platform::Date::fromSecondsSince1970(1.7e9))) {
-    platform::setCurrentClock(clock_);
-  }
-  ~ManualClockScope() { platform::setCurrentClock(nullptr); }
-  platform::ManualClock& clock() { return *clock_; }
-  platform::Date now() const { return clock_->now(); }
-
- private:
-  std::shared_ptr<platform::ManualClock> clock_;
-};
+using fetchertest::ManualClockScope;
 
 }  // namespace oauth2test

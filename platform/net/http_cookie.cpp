@@ -1,5 +1,6 @@
 #include "platform/net/http_cookie.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 
@@ -11,6 +12,9 @@ namespace {
 
 // Longest name plus value a cookie may have (RFC 6265 6.1 asks user agents for at least 4096).
 constexpr std::size_t kMaxCookieSize = 4096;
+// Max-Age values beyond this many seconds (about 31 700 years) count as this many: still a cookie
+// that lasts, not one whose Max-Age is dropped.
+constexpr double kLongestMaxAge = 1e12;
 
 std::string_view trimWhitespace(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -46,6 +50,12 @@ std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
   const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+int daysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
 }  // namespace
@@ -108,6 +118,7 @@ std::optional<Date> parseCookieDate(std::string_view text) {
   if (y >= 70 && y <= 99) y += 1900;
   if (y >= 0 && y <= 69) y += 2000;
   if (*day < 1 || *day > 31 || y < 1601 || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+  if (*day > daysInMonth(y, *month)) return std::nullopt;  // 31 February is no date, not 3 March
   std::int64_t days = daysFromCivil(y, static_cast<unsigned>(*month), static_cast<unsigned>(*day));
   return Date::fromSecondsSince1970(static_cast<double>(days * 86400 + *hour * 3600 + *minute * 60 + *second));
 }
@@ -184,12 +195,12 @@ std::optional<HttpCookie> HttpCookie::parseSetCookie(std::string_view setCookie,
       std::string_view digits = attributeValue;
       bool negative = !digits.empty() && digits.front() == '-';
       if (negative) digits.remove_prefix(1);
-      if (digits.empty() || digits.size() > 12) continue;
+      if (digits.empty()) continue;
       bool allDigits = true;
       double seconds = 0;
       for (char c : digits) {
         if (!std::isdigit(static_cast<unsigned char>(c))) allDigits = false;
-        seconds = seconds * 10 + (c - '0');
+        seconds = std::min(seconds * 10 + (c - '0'), kLongestMaxAge);
       }
       if (!allDigits) continue;
       maxAgeExpiry = (negative || seconds <= 0) ? Date::fromSecondsSince1970(0) : now.addingSeconds(seconds);
@@ -198,7 +209,12 @@ std::optional<HttpCookie> HttpCookie::parseSetCookie(std::string_view setCookie,
       if (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
       if (!domain.empty()) domainAttribute = domain;
     } else if (key == "path") {
-      if (!attributeValue.empty() && attributeValue.front() == '/') pathAttribute = std::string(attributeValue);
+      // RFC 6265 5.2.4: an empty or relative value stands for the default path; the last one wins.
+      if (!attributeValue.empty() && attributeValue.front() == '/') {
+        pathAttribute = std::string(attributeValue);
+      } else {
+        pathAttribute = defaultCookiePath(parts->path);
+      }
     } else if (key == "secure") {
       cookie.setSecure(true);
     } else if (key == "httponly") {
@@ -217,7 +233,33 @@ std::optional<HttpCookie> HttpCookie::parseSetCookie(std::string_view setCookie,
   }
   cookie.setPath(pathAttribute ? *pathAttribute : defaultCookiePath(parts->path));
   cookie.setExpiresDate(maxAgeExpiry ? maxAgeExpiry : expires);
+  cookie.setCreationDate(now);
   return cookie;
+}
+
+void storeCookieInJar(std::vector<HttpCookie>& jar, HttpCookie cookie, Date now) {
+  auto stored = std::find_if(jar.begin(), jar.end(), [&](const HttpCookie& c) {
+    return c.name() == cookie.name() && c.domain() == cookie.domain() && c.path() == cookie.path();
+  });
+  if (cookie.hasExpired(now)) {
+    if (stored != jar.end()) jar.erase(stored);
+    return;
+  }
+  if (stored != jar.end()) {
+    cookie.setCreationDate(stored->creationDate() ? stored->creationDate() : now);
+    *stored = std::move(cookie);
+    return;
+  }
+  if (!cookie.creationDate()) cookie.setCreationDate(now);
+  jar.push_back(std::move(cookie));
+}
+
+void sortCookiesForRequest(std::vector<HttpCookie>& cookies) {
+  if (cookies.size() < 2) return;
+  std::stable_sort(cookies.begin(), cookies.end(), [](const HttpCookie& a, const HttpCookie& b) {
+    if (a.path().size() != b.path().size()) return a.path().size() > b.path().size();
+    return a.creationDate().value_or(Date()) < b.creationDate().value_or(Date());
+  });
 }
 
 std::vector<HttpCookie> HttpCookie::cookiesWithResponseHeaderFields(const HttpHeaderFields& headerFields,

@@ -29,6 +29,10 @@ class HttpCookie {
   // When the cookie expires; nothing for a session cookie.
   const std::optional<Date>& expiresDate() const { return expires_; }
   bool isSessionOnly() const { return !expires_.has_value(); }
+  // When the cookie was first made (RFC 6265 5.3 creation-time); a replacement keeps the first
+  // one's. Nothing for a cookie made by hand and not yet stored.
+  const std::optional<Date>& creationDate() const { return creation_; }
+  void setCreationDate(std::optional<Date> date) { creation_ = date; }
   bool isHostOnly() const { return domain_.empty() || domain_.front() != '.'; }
 
   void setValue(std::string value) { value_ = std::move(value); }
@@ -59,6 +63,7 @@ class HttpCookie {
   bool secure_ = false;
   bool httpOnly_ = false;
   std::optional<Date> expires_;
+  std::optional<Date> creation_;
 };
 
 // RFC 6265 5.1.3: `host` domain-matches the cookie's domain (host-only cookies: equal hosts only).
@@ -67,6 +72,13 @@ bool cookieDomainMatches(const HttpCookie& cookie, std::string_view host);
 bool cookiePathMatches(std::string_view cookiePath, std::string_view requestPath);
 // RFC 6265 5.1.4 default-path of a request path.
 std::string defaultCookiePath(std::string_view requestPath);
+// Stores `cookie` in `jar` (RFC 6265 5.3 step 11): a stored cookie of the same name, domain and path
+// is replaced in place and lends the new one its creation date; an expired cookie only removes it.
+// A cookie without a creation date gets `now`. The caller has checked name, domain and path.
+void storeCookieInJar(std::vector<HttpCookie>& jar, HttpCookie cookie, Date now);
+// Puts the cookies of one request in the order of RFC 6265 5.4 step 2: longer paths first, then
+// earlier creation dates; cookies equal in both keep their order.
+void sortCookiesForRequest(std::vector<HttpCookie>& cookies);
 // RFC 6265 5.1.1 cookie-date; nothing when the text is not one.
 std::optional<Date> parseCookieDate(std::string_view text);
 

@@ -26,9 +26,9 @@ std::vector<HttpCookie> HttpCookieStorage::cookies() const {
 
 void HttpCookieStorage::setCookie(const HttpCookie& cookie) {
   if (cookie.name().empty() || cookie.domain().empty() || cookie.path().empty()) return;
+  Date now = Date::now();
   std::lock_guard lock(mutex_);
-  std::erase_if(cookies_, [&](const HttpCookie& stored) { return sameKey(stored, cookie); });
-  if (!cookie.hasExpired(Date::now())) cookies_.push_back(cookie);
+  storeCookieInJar(cookies_, cookie, now);
   noteCount();
 }
 
@@ -61,6 +61,7 @@ std::vector<HttpCookie> HttpCookieStorage::cookiesForURL(const Url& url) const {
     if (cookie.isSecure() && parts->scheme != "https") continue;
     result.push_back(cookie);
   }
+  sortCookiesForRequest(result);
   return result;
 }
 

@@ -1653,8 +1653,10 @@ int Engine::Impl::onVerify(X509_STORE_CTX* context, void* user) {
 // go on without it. The wait ends at the request's timeout or when the task is cancelled.
 bool Engine::Impl::decideTrust(Transfer& t, const std::shared_ptr<ServerTrust>& trust) {
   TrustEvaluation evaluation = evaluateServerTrust(*trust);
+  // The evaluation's own code (untrusted chain, bad date, wrong host), for the request's URL.
   auto untrusted = [&] {
-    t.callbackError = evaluation.error ? *evaluation.error : makeURLError(url_error::kServerCertificateUntrusted, t.url);
+    t.callbackError =
+        makeURLError(evaluation.error ? evaluation.error->code() : url_error::kServerCertificateUntrusted, t.url);
     return false;
   };
   auto session = t.session;
@@ -1719,6 +1721,9 @@ bool Engine::Impl::decideTrust(Transfer& t, const std::shared_ptr<ServerTrust>& 
       if (credential && credential->serverTrust()) return true;
       return untrusted();
     case UrlSessionAuthChallengeDisposition::CancelAuthenticationChallenge:
+      // A delegate that refuses a certificate that fails evaluation reports that failure; only the
+      // refusal of a sound certificate is the delegate's own cancellation.
+      if (!evaluation.isTrusted()) return untrusted();
       t.callbackError = makeURLError(url_error::kCancelled, t.url);
       return false;
     case UrlSessionAuthChallengeDisposition::PerformDefaultHandling:
@@ -1745,7 +1750,11 @@ void Engine::Impl::finish(Transfer& t, CURLcode code) {
     return;
   }
   if (code != CURLE_OK || t.callbackError) {
-    Error error = t.callbackError ? *t.callbackError : makeURLError(urlErrorCodeForCurl(code), t.url);
+    std::int64_t urlCode = urlErrorCodeForCurl(code);
+    // libcurl runs out of room while reading the answer's fields only for a field line longer than
+    // it takes: the answer cannot be parsed.
+    if (code == CURLE_OUT_OF_MEMORY && !t.responseDelivered) urlCode = url_error::kCannotParseResponse;
+    Error error = t.callbackError ? *t.callbackError : makeURLError(urlCode, t.url);
     fail(t, error);
     return;
   }

@@ -433,6 +433,10 @@ void AccountProvider::handleOAuthLogin(const httplib::Request& request, httplib:
     return;
   }
   response.status = 200;
+  if (state_->behaviour.invalidUtf8OAuthLogin) {
+    response.set_content("SID=\xff\xfe\n", "text/plain");
+    return;
+  }
   if (valueOf(query, "issueuberauth") == "1") {
     std::string token = "uber-" + randomHex(16);
     state_->accountTokens[token] = Grant::make("", account->userID);

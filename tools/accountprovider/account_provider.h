@@ -75,6 +75,7 @@ struct Behaviour {
   int tokenFailureStatus = 0;            // not 0: every token request fails with this status
   bool rotateRefreshTokens = false;      // a refresh answer carries a new refresh token
   bool emptyIssueAuthToken = false;      // "IssueAuthToken" answers 200 with an empty body
+  bool invalidUtf8OAuthLogin = false;    // "OAuthLogin" answers 200 with a body that is not UTF-8
   bool codeCookieSecure = true;          // flags of the programmatic page's "oauth_code" cookie
   bool codeCookieHttpOnly = true;
   // "IssueToken": the failure, and the lifetime of its tokens ("expiresIn"; absent when below 0;

@@ -37,7 +37,9 @@ LoopbackServer::LoopbackServer(std::unique_ptr<httplib::Server> server, bool sec
     : server_(std::move(server)), secure_(secure) {
   // Benchmarks send thousands of requests over one connection.
   server_->set_keep_alive_max_count(1000000);
-  server_->set_keep_alive_timeout(30);
+  // Stopping waits for every open connection's keep-alive to run out, and libcurl may still hold
+  // one: a short keep-alive keeps that wait short.
+  server_->set_keep_alive_timeout(1);
   server_->set_tcp_nodelay(true);  // answers in several writes must not wait for ACKs
   auto route = [this](const httplib::Request& request, httplib::Response& response) { dispatch(request, response); };
   const std::string any = ".*";

@@ -65,7 +65,9 @@ UploadServer::UploadServer(std::unique_ptr<httplib::Server> server, bool secure)
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("UploadServer: no temporary directory");
   directory_ = pattern;
   server_->set_keep_alive_max_count(1000000);
-  server_->set_keep_alive_timeout(30);
+  // Stopping waits for every open connection's keep-alive to run out, and libcurl may still hold
+  // one: a short keep-alive keeps that wait short.
+  server_->set_keep_alive_timeout(1);
   server_->set_tcp_nodelay(true);
   server_->set_payload_max_length(64 * 1024 * 1024);  // one chunk, never a whole upload
   auto start = [this](const httplib::Request& request, httplib::Response& response) { handleStart(request, response); };
@@ -116,6 +118,11 @@ void UploadServer::queueFault(Fault fault) {
 void UploadServer::setOmitUploadURL(bool omit) {
   std::lock_guard lock(mutex_);
   omitUploadURL_ = omit;
+}
+
+void UploadServer::failNextStarts(std::vector<int> statuses) {
+  std::lock_guard lock(mutex_);
+  startFailures_.insert(startFailures_.end(), statuses.begin(), statuses.end());
 }
 
 std::vector<SeenRequest> UploadServer::requests() const {
@@ -220,6 +227,11 @@ void UploadServer::handleStart(const httplib::Request& request, httplib::Respons
   SeenRequest seen{request.method, request.path, request.get_header_value(kCommandHeader), -1,
                    static_cast<std::int64_t>(request.body.size()), request.get_header_value("User-Agent")};
   requests_.push_back(seen);
+  if (!startFailures_.empty()) {
+    response.status = startFailures_.front();
+    startFailures_.pop_front();
+    return;
+  }
   if (request.get_header_value(kProtocolHeader) != "resumable" || seen.command != "start") {
     response.status = 400;
     return;

@@ -4,7 +4,7 @@
 // "finalize", "query" and "cancel". Received bytes go to a file per upload (written at their
 // offsets), so memory stays at one request body however large the upload is. Faults can be queued
 // for the next byte-carrying PUTs: a connection dropped after part of the chunk was kept, a 503,
-// or a lost upload session.
+// or a lost upload session; start requests can be refused with a status.
 #pragma once
 
 #include <cstdint>
@@ -86,6 +86,8 @@ class UploadServer {
   void queueFault(Fault fault);
   // The next start requests are answered without an upload URL.
   void setOmitUploadURL(bool omit);
+  // The next start requests are answered with these statuses, one each, before any opens an upload.
+  void failNextStarts(std::vector<int> statuses);
 
   std::vector<SeenRequest> requests() const;
   std::vector<std::string> uploadIDs() const;
@@ -113,6 +115,7 @@ class UploadServer {
   mutable std::mutex mutex_;
   std::map<std::string, UploadState> uploads_;
   std::deque<Fault> faults_;
+  std::deque<int> startFailures_;
   std::vector<SeenRequest> requests_;
   std::int64_t granularity_ = 0;
   bool omitUploadURL_ = false;

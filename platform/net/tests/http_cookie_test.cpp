@@ -40,6 +40,12 @@ TEST(HttpCookieTest, DefaultsAndRefusals) {
       {"a=1", "http://h.example/dir/page", "h.example", "/dir"},
       {"a=1", "http://h.example/page", "h.example", "/"},
       {"a=1; Path=relative", "http://h.example/x/y", "h.example", "/x"},
+      // An empty or relative Path gives the default path, and the last Path attribute wins.
+      {"foo=bar; path=/dog; path=", "http://h.example/x/y", "h.example", "/x"},
+      {"a=1; Path=", "http://h.example/x/y", "h.example", "/x"},
+      {"a=1; Path=/dog; Path=relative", "http://h.example/x/y", "h.example", "/x"},
+      {"a=1; Path=relative; Path=/dog", "http://h.example/x/y", "h.example", "/dog"},
+      {"a=1; Path=/cat; Path=/dog", "http://h.example/x/y", "h.example", "/dog"},
       {"a=1; Domain=example", "http://h.example/", std::nullopt, ""},
       {"a=1; Domain=other.example", "http://h.example/", std::nullopt, ""},
       {"a=1; Domain=xh.example", "http://h.example/", std::nullopt, ""},
@@ -74,6 +80,13 @@ TEST(HttpCookieTest, CookieDates) {
       {"06 Nov 2069 00:00:00", 3150921600},
       {"Sun, 32 Nov 1994 08:49:37 GMT", std::nullopt},
       {"Sun, 06 Nov 1994 25:49:37 GMT", std::nullopt},
+      // Dates that do not exist fail instead of rolling over into the next month.
+      {"Tue, 31 Feb 2023 10:00:00 GMT", std::nullopt},
+      {"Wed, 29 Feb 2023 10:00:00 GMT", std::nullopt},
+      {"Thu, 31 Apr 2025 10:00:00 GMT", std::nullopt},
+      {"Thu, 29 Feb 2024 00:00:00 GMT", 1709164800},
+      {"Sat, 29 Feb 2000 00:00:00 GMT", 951782400},
+      {"Thu, 29 Feb 1900 00:00:00 GMT", std::nullopt},
       {"tomorrow", std::nullopt},
       {"", std::nullopt},
   };
@@ -85,6 +98,37 @@ TEST(HttpCookieTest, CookieDates) {
       EXPECT_EQ(date->secondsSince1970(), *c.seconds);
     }
   }
+}
+
+TEST(HttpCookieTest, ALongMaxAgeIsCappedNotIgnored) {
+  const Url from = url("http://h.example/");
+  for (const char* header : {"a=1; Max-Age=99999999999999999999",
+                             "a=1; Expires=Wed, 09 Jun 2021 10:18:14 GMT; Max-Age=9999999999999"}) {
+    SCOPED_TRACE(header);
+    auto cookie = HttpCookie::parseSetCookie(header, from, kNow);
+    ASSERT_TRUE(cookie);
+    ASSERT_TRUE(cookie->expiresDate());
+    EXPECT_GT(cookie->expiresDate()->secondsSince(kNow), 1e9);
+  }
+}
+
+// Stores a cookie parsed from a Set-Cookie value at the given moment.
+HttpCookie parsedAt(const std::string& header, double secondsAfterNow) {
+  return *HttpCookie::parseSetCookie(header, url("http://h.example/dir/page"), kNow.addingSeconds(secondsAfterNow));
+}
+
+TEST(HttpCookieStorageTest, CookiesComeLongestPathFirstThenOldestAndKeepTheirCreationWhenReplaced) {
+  HttpCookieStorage storage;
+  storage.setCookie(parsedAt("a=1; Path=/", 1));
+  storage.setCookie(parsedAt("b=1; Path=/dir", 2));
+  storage.setCookie(parsedAt("c=1; Path=/", 3));
+  storage.setCookie(parsedAt("a=2; Path=/", 4));  // replaces a, which keeps its place before c
+  storage.setCookie(parsedAt("d=1; Path=/dir/page", 5));
+  std::string order;
+  for (const auto& cookie : storage.cookiesForURL(url("http://h.example/dir/page"))) order += cookie.name() + cookie.value();
+  EXPECT_EQ(order, "d1b1a2c1");
+  auto header = HttpCookie::requestHeaderFieldsWithCookies(storage.cookiesForURL(url("http://h.example/dir/x")));
+  EXPECT_EQ(header.value("Cookie"), "b=1; a=2; c=1");
 }
 
 TEST(HttpCookieTest, DomainAndPathMatch) {

@@ -110,6 +110,17 @@ TEST_P(ServerTrustSessionTest, HttpsRequestToATrustedServerSucceedsAfterAServerT
   EXPECT_EQ(space.authenticationMethod(), kAuthenticationMethodServerTrust);
   ASSERT_TRUE(space.serverTrust());
   EXPECT_EQ(space.serverTrust()->host(), "localhost");
+
+  // The delegate's own refusal of a sound certificate stays a cancellation.
+  auto refusing = std::make_shared<Recorder>();
+  refusing->onChallenge = [](auto&, ChallengeCompletion completion) {
+    completion(UrlSessionAuthChallengeDisposition::CancelAuthenticationChallenge, std::nullopt);
+  };
+  auto refusingSession = makeSession(refusing);
+  refusingSession->dataTaskWithRequest(UrlRequest(url(server->url("/secure", "localhost"))))->resume();
+  ASSERT_TRUE(refusing->waitForCompletion());
+  ASSERT_TRUE(refusing->error);
+  EXPECT_EQ(refusing->error->code(), url_error::kCancelled);
 }
 
 TEST_P(ServerTrustSessionTest, CertificateForAnotherHostIsRefusedUnlessTheDelegateProceeds) {
@@ -145,7 +156,9 @@ TEST_P(ServerTrustSessionTest, CertificateForAnotherHostIsRefusedUnlessTheDelega
     session->dataTaskWithRequest(UrlRequest(url(server->url("/secure", "localhost"))))->resume();
     ASSERT_TRUE(recorder->waitForCompletion());
     ASSERT_TRUE(recorder->error);
-    EXPECT_EQ(recorder->error->code(), url_error::kCancelled);
+    // Cancelling the challenge of a certificate that fails is that certificate's failure.
+    EXPECT_EQ(recorder->error->code(), url_error::kServerCertificateUntrusted);
+    EXPECT_EQ(recorder->error->failingURLString(), server->url("/secure", "localhost"));
   }
 }
 

@@ -466,6 +466,21 @@ TEST_P(UrlSessionTest, TransportFailuresMapToUrlErrors) {
   }
 }
 
+// A field line longer than the engine reads is an answer that cannot be parsed.
+TEST_P(UrlSessionTest, AResponseFieldTooLongToReadCannotBeParsed) {
+  RawResponseServer server("HTTP/1.1 200 OK\r\nX-Big: " + std::string(200 * 1024, 'a') +
+                           "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  auto recorder = std::make_shared<Recorder>();
+  auto session = makeSession(recorder);
+  const std::string address = server.url("/fields");
+  session->dataTaskWithRequest(UrlRequest(url(address)))->resume();
+  ASSERT_TRUE(recorder->waitForCompletion());
+  ASSERT_TRUE(recorder->error);
+  EXPECT_EQ(recorder->error->domain(), kURLErrorDomain);
+  EXPECT_EQ(recorder->error->code(), url_error::kCannotParseResponse);
+  EXPECT_EQ(recorder->error->failingURLString(), url(address).absoluteString());
+}
+
 TEST_P(UrlSessionTest, CancelCompletesOnceWithCancelled) {
   auto server = LoopbackServer::http();
   server->on("GET", "/slow", respond::after(2000, respond::with(200, "late")));
