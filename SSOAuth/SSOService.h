@@ -34,6 +34,7 @@
 class SSOConfiguration;
 class SSOAuthorization;
 class SSOAuthorizationImpl;
+class SSOProfileSource;
 
 // Posted (object: the service) when accounts enter or leave a service's map; each user-info list is
 // a std::vector<std::string> of user ids, present only when not empty.
@@ -89,6 +90,10 @@ class SSOService : public std::enable_shared_from_this<SSOService> {
   bool areIdentitiesStale() const;
   void setAreIdentitiesStale(bool stale) { identitiesStale_ = stale; }
   const std::shared_ptr<SSOConfiguration>& configuration() const { return configuration_; }
+  // Account profiles and pictures; made with the service.
+  const std::shared_ptr<SSOProfileSource>& profileSource() const { return profileSource_; }
+  // Removes the profile source's file cache.
+  void clearFileCache();
 
   // ---- Authorisers
   // The cached authoriser of the identity's user id and the scope set (in any order), made on
@@ -166,6 +171,7 @@ class SSOService : public std::enable_shared_from_this<SSOService> {
   IdentityMap identities_;
   std::map<AuthorizerKey, std::shared_ptr<SSOAuthorizationImpl>> authorizerCache_;
   std::vector<platform::NotificationCenter::ObserverToken> observers_;
+  std::shared_ptr<SSOProfileSource> profileSource_;
 };
 
 // Whether the platform's screen reader is running; this platform has none.

@@ -6,6 +6,7 @@
 #include "SSOAuth/SSOConfiguration.h"
 #include "SSOAuth/SSOError.h"
 #include "SSOAuth/SSOKeychain.h"
+#include "SSOAuth/SSOProfileSource.h"
 #include "SSOAuth/SSOService.h"
 #include "SSOAuth/internal/SSOBytes.h"
 #include "fetcher/NFKOAuth2Authentication.h"
@@ -19,6 +20,7 @@
 
 std::shared_ptr<SSOService> SSOService::make(std::shared_ptr<SSOConfiguration> configuration) {
   auto service = std::make_shared<SSOService>(Passkey{}, std::move(configuration));
+  service->profileSource_ = SSOProfileSource::make(service);
   service->startObserving();
   static std::once_flag clearedAdvice;
   std::call_once(clearedAdvice, [] {
@@ -32,6 +34,8 @@ std::shared_ptr<SSOService> SSOService::make(std::shared_ptr<SSOConfiguration> c
 
 SSOService::SSOService(Passkey, std::shared_ptr<SSOConfiguration> configuration)
     : configuration_(std::move(configuration)) {}
+
+void SSOService::clearFileCache() { profileSource_->removeProfileFileCache(); }
 
 SSOService::~SSOService() {
   auto& center = platform::NotificationCenter::defaultCenter();

@@ -6,6 +6,7 @@
 #include "SSOAuth/SSOConfiguration.h"
 #include "SSOAuth/SSOError.h"
 #include "SSOAuth/SSOKeychain.h"
+#include "SSOAuth/SSOProfileSource.h"
 #include "SSOAuth/SSOService.h"
 #include "fetcher/NFKOAuth2Authentication.h"
 #include "fetcher/NFKOAuth2SignIn.h"
@@ -90,6 +91,7 @@ bool SSOService::removeRevokedIdentity(const std::shared_ptr<SSOIdentityPrivate>
   if (auto mapped = identities_.find(userID); mapped != identities_.end() && mapped->second->isEqual(identity)) {
     identities_.erase(mapped);
     removedFromMap = true;
+    profileSource_->removeCachedDataForIdentity(*identity);
   }
   return true;
 }
@@ -129,8 +131,8 @@ void SSOService::accessTokenRefreshed(const platform::Notification& notification
   const platform::json::Value* email = claims->find("email");
   if (email && email->string() && !email->string()->empty() && auth->userEmail() != *email->string()) {
     auth->setUserEmail(*email->string());
-    std::optional<platform::Error> ignored;
-    (void)SSOKeychain::writeIdentity(*identity, ignored);
+    std::optional<platform::Error> error;
+    if (SSOKeychain::writeIdentity(*identity, error)) profileSource_->fetchProfileForIdentity(identity, false, nullptr);
   }
 }
 

@@ -31,13 +31,14 @@ inline constexpr const char* kEmail = "ada@zmail.com";
 inline std::string text(const platform::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 inline platform::Bytes bytes(std::string_view text) { return platform::Bytes(text.begin(), text.end()); }
 
-// A keychain, preferences and container of the test's own.
+// A keychain, preferences, container and program home of the test's own.
 class KeychainTest : public ::testing::Test {
  protected:
   KeychainTest()
       : keychainDir_("VELL_KEYCHAIN_DIR", (folder_ / "keychains").string()),
         preferences_("VELL_PREFERENCES_DIR", (folder_ / "preferences").string()),
-        container_("VELL_APP_GROUP_CONTAINER", (folder_ / "container").string()) {
+        container_("VELL_APP_GROUP_CONTAINER", (folder_ / "container").string()),
+        home_("VELL_HOME", (folder_ / "home").string()) {
     platform::Keychain::setShared(std::make_shared<platform::Keychain>(platform::KeychainSettings::fromEnvironment()));
     SSOKeychain::resetAccessGroupCache();
     configuration_ = SSOConfiguration::make(kHostClientID);
@@ -74,6 +75,7 @@ class KeychainTest : public ::testing::Test {
   platform::test_support::ScopedEnvironment keychainDir_;
   platform::test_support::ScopedEnvironment preferences_;
   platform::test_support::ScopedEnvironment container_;
+  platform::test_support::ScopedEnvironment home_;  // the profile caches live under it
   std::shared_ptr<SSOConfiguration> configuration_;
 };
 

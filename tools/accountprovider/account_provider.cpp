@@ -36,6 +36,8 @@ AccountProvider::AccountProvider(const testserver::TestCertificate& certificate)
   server_->on("GET", kTokenAuthPath, route(&AccountProvider::handleTokenAuth));
   server_->on("POST", kIssueTokenPath, route(&AccountProvider::handleIssueToken));
   server_->on("POST", kAuthAdvicePath, route(&AccountProvider::handleAuthAdvice));
+  server_->on("GET", kPeoplePath, route(&AccountProvider::handlePeople));
+  server_->on("GET", std::string(kPhotosPrefix) + "*", route(&AccountProvider::handlePhoto));
 }
 
 AccountProvider::~AccountProvider() { server_.reset(); }

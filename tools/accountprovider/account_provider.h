@@ -3,7 +3,7 @@
 // refresh-token grants), revocation (RFC 7009), user info, the account-token endpoints
 // "OAuthLogin", "IssueAuthToken" and "TokenAuth", and the sign-in library's "IssueToken" (access
 // tokens and authorisation codes for a scope set, against the account's login access token) and
-// "authadvice" endpoints. Canned failures make each of the last two (and revocation) answer with
+// "authadvice" endpoints, and the people endpoint with the account's profile and its pictures. Canned failures make each of the last two (and revocation) answer with
 // "invalid_grant", a body that is not JSON, or a server error. It keeps clients, accounts and the grants it
 // issued in memory, checks what a real provider checks, and answers as the sign-in code expects.
 // Written apart from the code under test (own form parsing, base64url and JSON text), so that it
@@ -36,6 +36,8 @@ inline constexpr const char* kIssueAuthTokenPath = "/accounts/IssueAuthToken";  
 inline constexpr const char* kTokenAuthPath = "/accounts/TokenAuth";                    // GET, redirects
 inline constexpr const char* kIssueTokenPath = "/oauth2/v2/IssueToken";                  // POST form, Bearer
 inline constexpr const char* kAuthAdvicePath = "/oauth2/v3/authadvice";                  // POST form as GET
+inline constexpr const char* kPeoplePath = "/kestle/v2whitelisted/people/me";            // GET, Bearer
+inline constexpr const char* kPhotosPrefix = "/photos/";                                 // GET pictures
 
 // The out-of-band redirect URI: the authorisation page then shows the answer in its title.
 inline constexpr const char* kOutOfBandRedirectURI = "urn:ietf:wg:oauth:2.0:oob";
@@ -91,6 +93,10 @@ struct Behaviour {
   std::string adviceCode = "EMBEDDED";
   // Revocation: the failure (InvalidGrant answers 400 as providers do for unknown tokens).
   CannedFailure revocationFailure = CannedFailure::None;
+  // The people endpoint: the failure, and the path segment that versions the picture URLs (a new
+  // version stands for a new picture).
+  CannedFailure peopleFailure = CannedFailure::None;
+  std::string pictureVersion = "1";
 };
 
 class AccountProvider {
@@ -124,6 +130,8 @@ class AccountProvider {
                         const std::string& redirectURI, std::optional<std::string> codeChallenge);
   void revoke(const std::string& token);
   bool isRevoked(const std::string& token) const;
+  // The bytes served for every picture under kPhotosPrefix (as "image/png"); none: 404.
+  void setPicture(std::optional<std::string> bytes);
   // The account's session values, as "OAuthLogin" gives them.
   std::string sidFor(const std::string& userID) const;
   std::string lsidFor(const std::string& userID) const;
@@ -155,6 +163,8 @@ class AccountProvider {
   void handleTokenAuth(const httplib::Request& request, httplib::Response& response);
   void handleIssueToken(const httplib::Request& request, httplib::Response& response);
   void handleAuthAdvice(const httplib::Request& request, httplib::Response& response);
+  void handlePeople(const httplib::Request& request, httplib::Response& response);
+  void handlePhoto(const httplib::Request& request, httplib::Response& response);
 
   std::unique_ptr<testserver::LoopbackServer> server_;
   std::unique_ptr<State> state_;

@@ -48,6 +48,7 @@ struct AccountProvider::State {
   std::vector<std::string> issuedAccessTokens, issuedRefreshTokens;
   std::size_t tokenRequests = 0;
   std::size_t adviceStates = 0;  // client states handed out by "authadvice"
+  std::optional<std::string> picture;
 
   std::string newAccessToken(const std::string& clientID, const std::string& userID, const std::string& refresh) {
     std::string token = "at-" + detail::randomHex(16);
