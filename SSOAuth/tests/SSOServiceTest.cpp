@@ -7,6 +7,7 @@
 #include "SSOAuth/SSOError.h"
 #include "SSOAuth/SSOService.h"
 #include "SSOAuth/tests/SSOTestSupport.h"
+#include "fetcher/NFKOAuth2Authentication.h"
 #include "platform/base/notification_center.h"
 #include "platform/base/process_info.h"
 
@@ -257,6 +258,25 @@ TEST_F(SSOServiceTest, ARejectedLoginRefreshForgetsTheAccount) {
   ASSERT_TRUE(answer.wait(60));
   EXPECT_TRUE(answer.get<0>());
   ASSERT_TRUE(platform::runMainLoopUntil([&] { return !storedRefreshToken(kUserID); }, 20));
+}
+
+// A login refresh whose ID token names a new e-mail rewrites the account; the same notification
+// from an authoriser changes nothing.
+TEST_F(SSOServiceTest, ALoginRefreshTakesTheIDTokensEmailAndServices) {
+  store(identity_);
+  auto service = makeService(false);
+  auto identity = service->identities().at(kUserID);
+  // {"email":"new@zmail.com","services":["uca"]}
+  identity->auth()->setParameter(platform::json::Value("h.eyJlbWFpbCI6Im5ld0B6bWFpbC5jb20iLCJzZXJ2aWNlcyI6WyJ1Y2EiXX0.s"),
+                                 "id_token");
+  auto& center = platform::NotificationCenter::defaultCenter();
+  center.post(kNFKOAuth2AccessTokenRefreshed, service->authorizationForIdentity(identity, {kNotesScope}));
+  std::optional<platform::Error> error;
+  EXPECT_EQ(SSOKeychain::identitiesForConfiguration(configuration_, error)->at(kUserID)->userEmail(), kEmail);
+
+  center.post(kNFKOAuth2AccessTokenRefreshed, identity->auth());
+  EXPECT_EQ(SSOKeychain::identitiesForConfiguration(configuration_, error)->at(kUserID)->userEmail(), "new@zmail.com");
+  EXPECT_EQ(identity->identityPropertyForKey(kSSOIdentityPropertyKeyUCA), true);
 }
 
 TEST_F(SSOServiceTest, IDTokenClaimsNeedThreePartsAndAJSONObjectInTheMiddle) {
