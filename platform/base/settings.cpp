@@ -133,6 +133,7 @@ constexpr KnownSetting kKnownSettings[] = {
     {"VELL_CA_FILE", problemOf<readReadableFile>},
     {"VELL_ACCOUNTS_HOST", problemOf<readHost>},
     {"VELL_API_HOST", problemOf<readHost>},
+    {"VELL_EVENTLOG_HOST", problemOf<readHost>},
 };
 
 // Says once per variable and value that a refused setting is not used.
