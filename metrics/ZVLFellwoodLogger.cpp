@@ -102,8 +102,15 @@ void ZVLFellwoodLogger::appendLogEvent(const std::shared_ptr<LogEvent>& event, s
   }
   for (const auto& decorator : decorators) decorator->decorateLogEvent(*event, logSource, account);
 
-  auto context = std::make_shared<const ZVLLogRequestContext>(
-      account, logSource, environment_.pseudonymousIDStore->pseudonymousID(), createClientInfo());
+  std::optional<std::string> pseudonymousID = environment_.pseudonymousIDStore->pseudonymousID();
+  std::shared_ptr<const ClientInfo> clientInfo = createClientInfo();
+  // Events mostly come in runs of one context: the last one serves again while it matches.
+  if (!lastContext_ || lastContext_->account() != account || lastContext_->logSource() != logSource ||
+      lastContext_->pseudonymousID() != pseudonymousID || lastContext_->clientInfo() != clientInfo) {
+    lastContext_ = std::make_shared<const ZVLLogRequestContext>(account, logSource, std::move(pseudonymousID),
+                                                                std::move(clientInfo));
+  }
+  const std::shared_ptr<const ZVLLogRequestContext> context = lastContext_;
   std::shared_ptr<ZVLFellwoodWriter> writer = writerForContext(context);
   if (!writer || !writer->writeLogEvent(*event)) {
     NFKLogger::sharedLogger()->logFuncError("-[ZVLFellwoodLogger logEvent:logSource:account:]",

@@ -209,4 +209,6 @@ class ZVLFellwoodLogger : public std::enable_shared_from_this<ZVLFellwoodLogger>
   std::vector<std::function<void()>> waitingCompletions_;
   // The client info of the last event, reused while the properties it holds stay the same.
   std::shared_ptr<const ClientInfo> clientInfo_;
+  // The context of the last event.
+  std::shared_ptr<const ZVLLogRequestContext> lastContext_;
 };

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
+#include "ProtocolBuffers2/PBCodedOutputStream.h"
 #include "event_log.pb.h"
 #include "fetcher/NFKLogger.h"
 #include "metrics/internal/ZVLFellwoodFiles.h"
@@ -26,27 +26,25 @@ ZVLFellwoodWriter::~ZVLFellwoodWriter() { close(); }
 
 bool ZVLFellwoodWriter::writeLogEvent(const LogEvent& event) {
   if (fd_ < 0) return false;
-  const std::shared_ptr<PBData> data = event.data();
-  return writeSerializedEvent(data->data(), data->bytes().size());
-}
-
-bool ZVLFellwoodWriter::writeSerializedEvent(const std::uint8_t* bytes, std::size_t length) {
-  if (fd_ < 0) return false;
   // The length prefix and the event leave in one write, so that a record is never split between
   // two calls on its way to the file.
-  std::vector<std::uint8_t> record;
-  record.reserve(length + 5);
-  ZVLAppendRecordLength(record, length);
-  record.insert(record.end(), bytes, bytes + length);
+  const std::uint64_t length = event.serializedSize();
+  record_.clear();
+  ZVLAppendRecordLength(record_, length);
+  const std::size_t prefix = record_.size();
+  record_.resize(prefix + length);
+  PBCodedOutputStream output(record_.data() + prefix, length);
+  event.writeToCodedOutputStream(output);
+
   ssize_t written;
   do {
-    written = ::write(fd_, record.data(), record.size());
+    written = ::write(fd_, record_.data(), record_.size());
   } while (written < 0 && errno == EINTR);
-  if (written != static_cast<ssize_t>(record.size())) {
+  if (written != static_cast<ssize_t>(record_.size())) {
     if (written != 0) cutBackToLastRecord();
     return false;
   }
-  numBytes_ += record.size();
+  numBytes_ += record_.size();
   return true;
 }
 

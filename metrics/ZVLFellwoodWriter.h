@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 class LogEvent;
 
@@ -26,8 +27,6 @@ class ZVLFellwoodWriter {
 
   // True when the whole record was written.
   bool writeLogEvent(const LogEvent& event);
-  // Appends an already serialised event as one record.
-  bool writeSerializedEvent(const std::uint8_t* bytes, std::size_t length);
   void close();
 
   int fd() const { return fd_; }
@@ -41,6 +40,8 @@ class ZVLFellwoodWriter {
   // Drops a partly written record: back to the end of the last whole one.
   void cutBackToLastRecord();
 
+  // The record being written; kept to spare an allocation per event.
+  std::vector<std::uint8_t> record_;
   std::filesystem::path path_;
   int fd_ = -1;
   int openError_ = 0;
