@@ -3,7 +3,6 @@
 // first line of its standard output and the CA certificate's file as the second (trust it with
 // VELL_CA_FILE), prints one line per upload received, and runs until its standard input ends or it
 // gets SIGINT or SIGTERM.
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,14 +11,10 @@
 #include <thread>
 
 #include "tools/eventlogserver/event_log_server.h"
+#include "tools/testserver/program_lifetime.h"
 
 int main() {
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
+  testserver::blockStopSignals();
 
   std::unique_ptr<testserver::TestCertificateAuthority> authority;
   std::unique_ptr<eventlogserver::EventLogServer> server;
@@ -50,15 +45,7 @@ int main() {
     }
   });
 
-  std::thread([] {
-    char buffer[256];
-    while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
-    }
-    ::kill(::getpid(), SIGTERM);
-  }).detach();
-
-  int received = 0;
-  sigwait(&stopSignals, &received);
+  testserver::waitForStopRequest();
   stopping = true;
   reporter.join();
   server.reset();
