@@ -87,10 +87,29 @@ void ZVLFellwoodLogger::logEvent(const std::shared_ptr<LogEvent>& event, std::in
   if (!event->hasTimezoneOffsetSeconds()) {
     event->setTimezoneOffsetSeconds(platform::TimeZone::local().secondsFromGMT(platform::Date::now()));
   }
+  // Events wait in a list that one queue block takes as a whole: a burst of events costs the queue
+  // one wake-up, not one per event. The block is queued with the first event of the list, so every
+  // event is on disk before any queue work asked for after it.
+  bool firstWaiting;
+  {
+    std::lock_guard lock(waitingEventsMutex_);
+    firstWaiting = waitingEvents_.empty();
+    waitingEvents_.push_back({event, logSource, std::move(accountName)});
+  }
+  if (!firstWaiting) return;
   std::weak_ptr<ZVLFellwoodLogger> weak = weak_from_this();
-  queue_->async([weak, event, logSource, accountName = std::move(accountName)] {
-    if (auto self = weak.lock()) self->appendLogEvent(event, logSource, accountName);
+  queue_->async([weak] {
+    if (auto self = weak.lock()) self->appendWaitingEvents();
   });
+}
+
+void ZVLFellwoodLogger::appendWaitingEvents() {
+  std::vector<WaitingEvent> events;
+  {
+    std::lock_guard lock(waitingEventsMutex_);
+    events.swap(waitingEvents_);
+  }
+  for (const WaitingEvent& waiting : events) appendLogEvent(waiting.event, waiting.logSource, waiting.account);
 }
 
 void ZVLFellwoodLogger::appendLogEvent(const std::shared_ptr<LogEvent>& event, std::int32_t logSource,

@@ -161,7 +161,9 @@ class ZVLFellwoodLogger : public std::enable_shared_from_this<ZVLFellwoodLogger>
   explicit ZVLFellwoodLogger(ZVLFellwoodLoggerEnvironment environment);
   void start();
 
-  // Queue side of logEvent: decorators, then one record in the context's file.
+  // Queue side of logEvent: the events logged since the last call, each through appendLogEvent.
+  void appendWaitingEvents();
+  // Decorators, then one record in the context's file.
   void appendLogEvent(const std::shared_ptr<LogEvent>& event, std::int32_t logSource, const std::string& account);
   std::shared_ptr<ZVLFellwoodWriter> openNewWriter(const std::filesystem::path& directory);
   // Drops the oldest closed files while the queue is over maxQueueNumBytes.
@@ -192,6 +194,15 @@ class ZVLFellwoodLogger : public std::enable_shared_from_this<ZVLFellwoodLogger>
   bool disableLogging_ = false;
   std::int64_t bootTimeMillis_ = 0;
   std::vector<std::shared_ptr<ZVLFellwoodDecorator>> logDecorators_;
+
+  // Events logged and not yet taken by the logger's queue.
+  struct WaitingEvent {
+    std::shared_ptr<LogEvent> event;
+    std::int32_t logSource;
+    std::string account;
+  };
+  std::mutex waitingEventsMutex_;
+  std::vector<WaitingEvent> waitingEvents_;
   platform::BackgroundTaskIdentifier backgroundTaskId_ = platform::kInvalidBackgroundTask;
 
   // The logger's queue only.
