@@ -1,0 +1,97 @@
+// Points, sizes, rectangles and edge insets in points, with the rectangle algebra views rely on.
+//
+// Plain values: copy freely, any thread. A rectangle with a negative width or height is the same
+// area as its standardized form; every operation here works on the standardized form. The null
+// rectangle (no area, no position: what an empty intersection gives) and the infinite rectangle
+// are special values that the operations keep as such.
+#pragma once
+
+#include <utility>
+
+namespace platform::ui {
+
+struct Point {
+  double x = 0;
+  double y = 0;
+
+  bool operator==(const Point&) const = default;
+};
+
+struct Size {
+  double width = 0;
+  double height = 0;
+
+  bool operator==(const Size&) const = default;
+};
+
+// Insets from each edge of a rectangle; positive values shrink it.
+struct EdgeInsets {
+  double top = 0;
+  double left = 0;
+  double bottom = 0;
+  double right = 0;
+
+  bool operator==(const EdgeInsets&) const = default;
+  double horizontal() const { return left + right; }
+  double vertical() const { return top + bottom; }
+};
+
+// The edge a rectangle is divided from.
+enum class RectEdge { MinX, MinY, MaxX, MaxY };
+
+struct Rect {
+  Point origin;
+  Size size;
+
+  constexpr Rect() = default;
+  constexpr Rect(Point o, Size s) : origin(o), size(s) {}
+  constexpr Rect(double x, double y, double width, double height)
+      : origin{x, y}, size{width, height} {}
+
+  static Rect zero() { return {}; }
+  // The rectangle with no area and no position: union ignores it, intersection yields it.
+  static Rect null();
+  // The rectangle that contains every point.
+  static Rect infinite();
+
+  bool operator==(const Rect&) const = default;
+
+  bool isNull() const;
+  bool isInfinite() const;
+  // No area: zero width or height, or null.
+  bool isEmpty() const;
+
+  double minX() const;
+  double midX() const;
+  double maxX() const;
+  double minY() const;
+  double midY() const;
+  double maxY() const;
+  double width() const;   // never negative
+  double height() const;  // never negative
+  Point center() const { return {midX(), midY()}; }
+
+  // The same area with a non-negative width and height.
+  Rect standardized() const;
+  // Shrunk by dx on the left and right and dy on the top and bottom (negative values grow it). A
+  // rectangle that would get a negative width or height becomes null.
+  Rect insetBy(double dx, double dy) const;
+  Rect insetBy(const EdgeInsets& insets) const;
+  Rect offsetBy(double dx, double dy) const;
+  // The smallest rectangle holding both; a null rectangle adds nothing.
+  Rect unionWith(const Rect& other) const;
+  // The common area; null when the two do not meet (touching edges meet in an empty rectangle).
+  Rect intersection(const Rect& other) const;
+  bool intersects(const Rect& other) const;
+  // The smallest rectangle with whole-number edges that holds this one.
+  Rect integral() const;
+  // Splits off a slice `amount` thick from `edge` (clamped to the rectangle); the rest remains.
+  // Returns {slice, remainder}.
+  std::pair<Rect, Rect> divided(double amount, RectEdge edge) const;
+  // Whether the point lies inside: minimum edges included, maximum edges excluded.
+  bool contains(Point p) const;
+  // Whether the other rectangle lies wholly inside (a null rectangle never does).
+  bool contains(const Rect& other) const;
+};
+
+}  // namespace platform::ui
