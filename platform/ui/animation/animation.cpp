@@ -1,0 +1,87 @@
+// Timing of every animation (fill, speed, offset, easing), and basic animations and groups.
+#include "platform/ui/animation/animation.h"
+
+#include <cmath>
+#include <limits>
+
+namespace platform::ui {
+
+KeyPath::KeyPath(std::string_view path) : full(path) {
+  auto dot = path.find('.');
+  property = std::string(path.substr(0, dot));
+  if (dot != std::string_view::npos) subPath = std::string(path.substr(dot + 1));
+}
+
+double Animation::activeDuration() const {
+  if (speed_ == 0) return std::numeric_limits<double>::infinity();
+  return duration_ / std::fabs(speed_);
+}
+
+std::optional<double> Animation::localTime(double time) const {
+  double own = time * speed_ + timeOffset_;
+  if (own < 0) {
+    if (fillMode_ == FillMode::Backwards || fillMode_ == FillMode::Both) return 0.0;
+    return std::nullopt;
+  }
+  if (own >= duration_) {
+    if (fillMode_ == FillMode::Forwards || fillMode_ == FillMode::Both) return duration_;
+    return std::nullopt;
+  }
+  return own;
+}
+
+std::optional<double> Animation::progress(double time) const {
+  auto own = localTime(time);
+  if (!own) return std::nullopt;
+  double fraction = duration_ > 0 ? *own / duration_ : 1.0;
+  return timingFunction_ ? timingFunction_->evaluate(fraction) : fraction;
+}
+
+void PropertyAnimation::apply(double time, PresentationComposer& composer) const {
+  auto fraction = fractionAt(time);
+  if (!fraction) return;
+  auto base = composer.value(keyPath_);
+  if (!base) return;  // the layer has no such value
+  auto value = valueAt(*fraction, *base);
+  if (!value) return;
+  composer.setValue(keyPath_, additive_ ? add(*base, *value) : *value);
+}
+
+std::optional<AnimatableValue> BasicAnimation::valueAt(double fraction, const AnimatableValue& base) const {
+  AnimatableValue start = base, end = base;
+  if (from_ && to_) {
+    start = *from_, end = *to_;
+  } else if (from_ && by_) {
+    start = *from_, end = add(*from_, *by_);
+  } else if (by_ && to_) {
+    start = subtract(*to_, *by_), end = *to_;
+  } else if (from_) {
+    start = *from_;
+  } else if (to_) {
+    end = *to_;
+  } else if (by_) {
+    end = add(base, *by_);
+  } else {
+    return base;
+  }
+  return interpolate(start, end, fraction);
+}
+
+AnimationGroup::AnimationGroup(const AnimationGroup& other) : Animation(other), animations_(other.animations_) {
+  // The members are immutable once in a group, so sharing them between copies is safe.
+}
+
+void AnimationGroup::setAnimations(const std::vector<std::shared_ptr<const Animation>>& animations) {
+  animations_.clear();
+  for (auto& animation : animations)
+    if (animation) animations_.push_back(animation->clone());
+}
+
+void AnimationGroup::apply(double time, PresentationComposer& composer) const {
+  auto own = localTime(time);
+  if (!own) return;
+  if (timingFunction() && duration() > 0) *own = timingFunction()->evaluate(*own / duration()) * duration();
+  for (auto& animation : animations_) animation->apply(*own - animation->beginTime(), composer);
+}
+
+}  // namespace platform::ui
