@@ -8,6 +8,7 @@
 #include "platform/ui/animation/internal/actions.h"
 #include "platform/ui/animation/internal/animation_engine.h"
 #include "platform/ui/animation/internal/transaction_group.h"
+#include "platform/ui/animation/interactive_animation_driver.h"
 #include "platform/ui/animation/transaction.h"
 
 namespace platform::ui {
@@ -86,6 +87,7 @@ void Animatable::addAnimation(const Animation& animation, std::string_view key) 
   entry.end = begin + copy->activeDuration();
   entry.animation = std::move(copy);
   entry.groups = transaction_internal::captureGroups();
+  InteractiveAnimationDriver::noteAdded(*this, entry.animation.get());
   entries_.push_back(std::move(entry));
   composedValid_ = false;
   if (!active_) {
@@ -115,6 +117,10 @@ void Animatable::removeAnimationForKey(std::string_view key) {
 
 void Animatable::removeAllAnimations() {
   removeEntries([](const Entry&) { return true; });
+}
+
+void Animatable::removeAnimation(const Animation* animation) {
+  removeEntries([&](const Entry& entry) { return entry.animation.get() == animation; });
 }
 
 void Animatable::removeEntries(const std::function<bool(const Entry&)>& match) {

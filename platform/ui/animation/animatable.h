@@ -53,6 +53,8 @@ class Animatable {
   std::vector<std::string> animationKeys() const;
   void removeAnimationForKey(std::string_view key);
   void removeAllAnimations();
+  // Removes this very animation (as animationForKey or the layer's bookkeeping gave it).
+  void removeAnimation(const Animation* animation);
   bool hasAnimations() const { return !entries_.empty(); }
 
   // The value that shows now at a key path: the model value with the animations applied.
