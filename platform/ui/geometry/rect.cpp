@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 namespace platform::ui {
 namespace {
@@ -161,5 +162,9 @@ bool Rect::contains(const Rect& other) const {
   return other.minX() >= minX() && other.maxX() <= maxX() && other.minY() >= minY() &&
          other.maxY() <= maxY();
 }
+
+std::ostream& operator<<(std::ostream& out, Point p) { return out << '(' << p.x << ", " << p.y << ')'; }
+std::ostream& operator<<(std::ostream& out, Size s) { return out << '(' << s.width << " x " << s.height << ')'; }
+std::ostream& operator<<(std::ostream& out, const Rect& r) { return out << '{' << r.origin << ", " << r.size << '}'; }
 
 }  // namespace platform::ui

@@ -6,6 +6,7 @@
 // are special values that the operations keep as such.
 #pragma once
 
+#include <iosfwd>
 #include <utility>
 
 namespace platform::ui {
@@ -93,5 +94,10 @@ struct Rect {
   // Whether the other rectangle lies wholly inside (a null rectangle never does).
   bool contains(const Rect& other) const;
 };
+
+// Readable forms for diagnostics and test failures: "(x, y)", "(w x h)", "{(x, y), (w x h)}".
+std::ostream& operator<<(std::ostream& out, Point p);
+std::ostream& operator<<(std::ostream& out, Size s);
+std::ostream& operator<<(std::ostream& out, const Rect& r);
 
 }  // namespace platform::ui

@@ -1,0 +1,33 @@
+// Key tables for layer classes: each key reads and writes one property through its accessors.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/ui/layer/layer_value.h"
+
+namespace platform::ui::detail {
+
+template <class L>
+struct KeyAccess {
+  std::optional<LayerValue> (*get)(const L&);
+  bool (*set)(L&, const LayerValue&);
+};
+
+template <class L>
+using KeyTable = std::unordered_map<std::string_view, KeyAccess<L>>;
+
+// The accessor pair of a property of type T; a value of another type is refused.
+template <class L, class T, auto Getter, auto Setter>
+KeyAccess<L> keyAccess() {
+  return {[](const L& l) -> std::optional<LayerValue> { return LayerValue{T((l.*Getter)())}; },
+          [](L& l, const LayerValue& v) {
+            const T* value = std::get_if<T>(&v);
+            if (!value) return false;
+            (l.*Setter)(*value);
+            return true;
+          }};
+}
+
+}  // namespace platform::ui::detail

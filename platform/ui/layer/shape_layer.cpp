@@ -1,0 +1,53 @@
+#include "platform/ui/layer/shape_layer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/layer/internal/key_access.h"
+
+namespace platform::ui {
+namespace {
+
+double unitInterval(double v) { return std::isnan(v) ? 0 : std::clamp(v, 0.0, 1.0); }
+
+template <class T, auto Getter, auto Setter>
+detail::KeyAccess<ShapeLayer> access() {
+  return detail::keyAccess<ShapeLayer, T, Getter, Setter>();
+}
+
+const detail::KeyTable<ShapeLayer>& keyTable() {
+  static const detail::KeyTable<ShapeLayer> table = {
+      {"path", access<std::optional<Path>, &ShapeLayer::path, &ShapeLayer::setPath>()},
+      {"fillColor", access<std::optional<Color>, &ShapeLayer::fillColor, &ShapeLayer::setFillColor>()},
+      {"strokeColor", access<std::optional<Color>, &ShapeLayer::strokeColor, &ShapeLayer::setStrokeColor>()},
+      {"lineWidth", access<double, &ShapeLayer::lineWidth, &ShapeLayer::setLineWidth>()},
+      {"miterLimit", access<double, &ShapeLayer::miterLimit, &ShapeLayer::setMiterLimit>()},
+      {"strokeStart", access<double, &ShapeLayer::strokeStart, &ShapeLayer::setStrokeStart>()},
+      {"strokeEnd", access<double, &ShapeLayer::strokeEnd, &ShapeLayer::setStrokeEnd>()},
+  };
+  return table;
+}
+
+}  // namespace
+
+void ShapeLayer::setPath(std::optional<Path> path) { changeValue("path", path_, std::move(path)); }
+void ShapeLayer::setFillColor(std::optional<Color> c) { changeValue("fillColor", fillColor_, c); }
+void ShapeLayer::setStrokeColor(std::optional<Color> c) { changeValue("strokeColor", strokeColor_, c); }
+void ShapeLayer::setLineWidth(double width) { changeValue("lineWidth", lineWidth_, std::max(width, 0.0)); }
+void ShapeLayer::setMiterLimit(double limit) { changeValue("miterLimit", miterLimit_, std::max(limit, 0.0)); }
+void ShapeLayer::setStrokeStart(double start) { changeValue("strokeStart", strokeStart_, unitInterval(start)); }
+void ShapeLayer::setStrokeEnd(double end) { changeValue("strokeEnd", strokeEnd_, unitInterval(end)); }
+
+std::optional<LayerValue> ShapeLayer::valueForKey(std::string_view key) const {
+  auto it = keyTable().find(key);
+  if (it == keyTable().end()) return Layer::valueForKey(key);
+  return it->second.get(*this);
+}
+
+bool ShapeLayer::setValueForKey(std::string_view key, const LayerValue& value) {
+  auto it = keyTable().find(key);
+  if (it == keyTable().end()) return Layer::setValueForKey(key, value);
+  return it->second.set(*this, value);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,213 @@
+// Views: rectangles on screen with a layer each, arranged in a tree, laid out, hit-tested and
+// converted between coordinate spaces.
+//
+// Main thread only. Views are held by std::shared_ptr (make them with std::make_shared); a view
+// owns its subviews and its layer, and holds its superview weakly. The view's geometry is its
+// layer's: frame, bounds and center are views of the layer's bounds, position and transform.
+//
+// Subclasses customise behaviour through the virtual hooks: layoutSubviews, sizeThatFits,
+// intrinsicContentSize, pointInside, hitTest, tintColorDidChange and the tree-move hooks. A view
+// class with a special layer passes it to the constructor.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/ui/accessibility/accessible.h"
+#include "platform/ui/geometry/geometry.h"
+#include "platform/ui/layer/layer.h"
+
+namespace platform::ui {
+
+class Window;
+struct TraitCollection;
+
+// Which of a view's margins and sides follow its superview's size changes; combine with |.
+using AutoresizingMask = std::uint32_t;
+inline constexpr AutoresizingMask kAutoresizingNone = 0;
+inline constexpr AutoresizingMask kAutoresizingFlexibleLeftMargin = 1u << 0;
+inline constexpr AutoresizingMask kAutoresizingFlexibleWidth = 1u << 1;
+inline constexpr AutoresizingMask kAutoresizingFlexibleRightMargin = 1u << 2;
+inline constexpr AutoresizingMask kAutoresizingFlexibleTopMargin = 1u << 3;
+inline constexpr AutoresizingMask kAutoresizingFlexibleHeight = 1u << 4;
+inline constexpr AutoresizingMask kAutoresizingFlexibleBottomMargin = 1u << 5;
+
+// How a view's content fills its bounds (numbered as the system numbers them).
+enum class ContentMode {
+  ScaleToFill = 0, ScaleAspectFit, ScaleAspectFill, Redraw, Center, Top, Bottom, Left, Right,
+  TopLeft, TopRight, BottomLeft, BottomRight,
+};
+
+// A side of an intrinsic content size that the view does not have.
+inline constexpr double kNoIntrinsicMetric = -1;
+
+class View : public Accessible, public std::enable_shared_from_this<View> {
+ public:
+  explicit View(Rect frame = {});
+  // A view backed by `layer` (a ShapeLayer, a GradientLayer, ...) instead of a plain Layer.
+  View(Rect frame, std::shared_ptr<Layer> layer);
+  ~View() override;
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+
+  const std::shared_ptr<Layer>& layer() const { return layer_; }
+  // The layer as the class the view was made with; a programming error when it is not one.
+  template <class L>
+  L& layerAs() const {
+    L* l = dynamic_cast<L*>(layer_.get());
+    checkLayerClass(l != nullptr);
+    return *l;
+  }
+
+  // --- Geometry ------------------------------------------------------------------------------
+  // The box of the transformed bounds in the superview. Setting it with a transform other than
+  // the identity moves the centre only; the size is the bounds' business then.
+  Rect frame() const { return layer_->frame(); }
+  void setFrame(Rect frame);
+  Rect bounds() const { return layer_->bounds(); }
+  void setBounds(Rect bounds);
+  Point center() const { return layer_->position(); }
+  void setCenter(Point center) { layer_->setPosition(center); }
+  AffineTransform transform() const { return layer_->transform().affine(); }
+  void setTransform(const AffineTransform& transform);
+
+  // --- Appearance ----------------------------------------------------------------------------
+  double alpha() const { return layer_->opacity(); }
+  void setAlpha(double alpha) { layer_->setOpacity(alpha); }
+  bool isHidden() const { return layer_->isHidden(); }
+  virtual void setHidden(bool hidden);
+  const std::optional<Color>& backgroundColor() const { return layer_->backgroundColor(); }
+  void setBackgroundColor(std::optional<Color> color) { layer_->setBackgroundColor(color); }
+  bool clipsToBounds() const { return layer_->masksToBounds(); }
+  void setClipsToBounds(bool clips) { layer_->setMasksToBounds(clips); }
+  ContentMode contentMode() const { return contentMode_; }
+  void setContentMode(ContentMode mode) { contentMode_ = mode; }
+
+  // The tint: the view's own, else its superview's, else the system blue.
+  Color tintColor() const;
+  // Nothing makes the view inherit again. Every view whose tint changes by this, this one and the
+  // inheriting views below it, gets tintColorDidChange().
+  void setTintColor(std::optional<Color> color);
+  const std::optional<Color>& ownTintColor() const { return tintColor_; }
+  static Color defaultTintColor();
+
+  // --- Identity and touches ------------------------------------------------------------------
+  int tag() const { return tag_; }
+  void setTag(int tag) { tag_ = tag; }
+  // This view when its tag matches, else the first match among its subviews, depth first.
+  std::shared_ptr<View> viewWithTag(int tag);
+  bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+  void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+  bool isExclusiveTouch() const { return exclusiveTouch_; }
+  void setExclusiveTouch(bool exclusive) { exclusiveTouch_ = exclusive; }
+
+  // --- Tree ----------------------------------------------------------------------------------
+  std::shared_ptr<View> superview() const { return superview_.lock(); }
+  // Back to front.
+  const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+  // The window at the root of this view's tree, if the root is one.
+  std::shared_ptr<Window> window() const;
+  bool isDescendant(const View& ancestor) const;
+
+  // Each insertion first takes the view from its old superview. Adding this view or one of its
+  // ancestors is a programming error.
+  void addSubview(const std::shared_ptr<View>& view);
+  void insertSubview(const std::shared_ptr<View>& view, std::size_t index);  // clamped
+  // Below or above `sibling`; a sibling that is not a subview appends the view.
+  void insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling);
+  void insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling);
+  void bringSubviewToFront(const View& view);
+  void sendSubviewToBack(const View& view);
+  void removeFromSuperview();
+
+  // Hooks, called around every change of the tree; the defaults do nothing.
+  virtual void didAddSubview(const std::shared_ptr<View>& subview);
+  virtual void willRemoveSubview(const std::shared_ptr<View>& subview);
+  virtual void willMoveToSuperview(const std::shared_ptr<View>& newSuperview);
+  virtual void didMoveToSuperview();
+  virtual void willMoveToWindow(const std::shared_ptr<Window>& newWindow);
+  virtual void didMoveToWindow();
+  virtual void tintColorDidChange();
+
+  // --- Layout --------------------------------------------------------------------------------
+  AutoresizingMask autoresizingMask() const { return autoresizingMask_; }
+  void setAutoresizingMask(AutoresizingMask mask) { autoresizingMask_ = mask; }
+  // Whether a change of this view's bounds size resizes its subviews by their masks (default yes).
+  bool autoresizesSubviews() const { return autoresizesSubviews_; }
+  void setAutoresizesSubviews(bool autoresizes) { autoresizesSubviews_ = autoresizes; }
+
+  // Marks the view; its layoutSubviews() runs once in the next layout pass, however often this was
+  // called. In a window the pass runs by itself on the next turn of the main run loop.
+  void setNeedsLayout() { layer_->setNeedsLayout(); }
+  bool needsLayout() const { return layer_->needsLayout(); }
+  // Runs the pending layout of this view's tree now: marked superviews first, then this view and
+  // every marked view below it, parents before children.
+  void layoutIfNeeded() { layer_->layoutIfNeeded(); }
+  // Places the subviews; called by the layout pass only. The default does nothing.
+  virtual void layoutSubviews();
+
+  // The size the view would like within `size`; the default is its current size.
+  virtual Size sizeThatFits(Size size) const;
+  // Resizes the view to sizeThatFits(its size), keeping its frame's origin.
+  void sizeToFit();
+  // The size the content needs, kNoIntrinsicMetric on a side that has none (the default).
+  virtual Size intrinsicContentSize() const;
+  // Tells the superview, whose layout places this view, to lay out again.
+  void invalidateIntrinsicContentSize();
+
+  // --- Hit testing and coordinates -------------------------------------------------------------
+  // Whether a point of this view's bounds space counts as inside; the default is the bounds.
+  virtual bool pointInside(Point point) const;
+  // The deepest view at `point` (this view's bounds space) that takes touches: nothing when this
+  // view is hidden, nearly transparent (alpha below 0.01), refuses interaction or does not contain
+  // the point; else the frontmost subview's answer, else this view.
+  virtual std::shared_ptr<View> hitTest(Point point);
+
+  // Between this view's bounds space and `other`'s; nullptr is the window's (the root view's when
+  // the view is in no window). Views of different windows meet in screen coordinates.
+  Point convertPoint(Point point, const View* to) const;
+  Point convertPointFrom(Point point, const View* from) const;
+  Rect convertRect(const Rect& rect, const View* to) const;
+  Rect convertRectFrom(const Rect& rect, const View* from) const;
+  // Into and out of the screen's coordinates (which follow the interface orientation).
+  Point convertPointToScreen(Point point) const { return layer_->convertPoint(point, nullptr); }
+  Rect convertRectToScreen(const Rect& rect) const { return layer_->convertRect(rect, nullptr); }
+  Rect convertRectFromScreen(const Rect& rect) const { return layer_->convertRectFrom(rect, nullptr); }
+
+  // The traits of the screen the view is on.
+  TraitCollection traitCollection() const;
+
+  // Accessibility: by default the view's frame on the screen.
+  Rect accessibilityFrame() const override;
+
+ protected:
+  // The layer tree of this root view waits for a layout pass; a window schedules one.
+  virtual void treeNeedsLayout() {}
+
+ private:
+  friend class Layer;
+
+  static void checkLayerClass(bool ok);
+  const Layer* targetLayer(const View* view) const;
+  void insertAt(const std::shared_ptr<View>& view, std::size_t index);
+  void resizeSubviews(Size oldSize);
+  void applyAutoresizing(Size oldSuperSize, Size newSuperSize);
+  void notifyTintChange();
+  static void moveToWindow(View& view, const std::shared_ptr<Window>& oldWindow,
+                           const std::shared_ptr<Window>& newWindow, bool before);
+
+  std::shared_ptr<Layer> layer_;
+  std::weak_ptr<View> superview_;
+  std::vector<std::shared_ptr<View>> subviews_;
+  std::optional<Color> tintColor_;
+  ContentMode contentMode_ = ContentMode::ScaleToFill;
+  AutoresizingMask autoresizingMask_ = kAutoresizingNone;
+  bool autoresizesSubviews_ = true;
+  bool userInteractionEnabled_ = true;
+  bool exclusiveTouch_ = false;
+  int tag_ = 0;
+};
+
+}  // namespace platform::ui

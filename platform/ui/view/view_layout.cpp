@@ -1,0 +1,84 @@
+// Frames, autoresizing, the layout pass's hooks and sizing.
+#include <algorithm>
+
+#include "platform/ui/view/view.h"
+
+namespace platform::ui {
+namespace {
+
+// Spreads a change of the superview's extent along one axis over the flexible parts of the view's
+// place on that axis (leading margin, length, trailing margin), in proportion to their current
+// sizes; equally when they are all zero. Returns the new origin and length.
+std::pair<double, double> resizeAxis(double origin, double length, double oldExtent, double newExtent,
+                                     bool flexibleLeading, bool flexibleLength, bool flexibleTrailing) {
+  double delta = newExtent - oldExtent;
+  int count = int(flexibleLeading) + int(flexibleLength) + int(flexibleTrailing);
+  if (delta == 0 || count == 0) return {origin, length};
+  double leading = std::max(origin, 0.0);
+  double trailing = std::max(oldExtent - (origin + length), 0.0);
+  double size = std::max(length, 0.0);
+  double total = (flexibleLeading ? leading : 0) + (flexibleLength ? size : 0) + (flexibleTrailing ? trailing : 0);
+  auto share = [&](bool flexible, double part) {
+    if (!flexible) return 0.0;
+    return total > 0 ? delta * part / total : delta / count;
+  };
+  double newOrigin = origin + share(flexibleLeading, leading);
+  double newLength = std::max(length + share(flexibleLength, size), 0.0);
+  return {newOrigin, newLength};
+}
+
+}  // namespace
+
+void View::setFrame(Rect frame) {
+  Size old = bounds().size;
+  if (layer_->transform().isIdentity()) {
+    layer_->setFrame(frame);
+  } else if (!frame.isNull()) {
+    layer_->setPosition(frame.center());
+  }
+  if (bounds().size != old) resizeSubviews(old);
+}
+
+void View::setBounds(Rect bounds) {
+  Size old = this->bounds().size;
+  layer_->setBounds(bounds);
+  if (this->bounds().size != old) resizeSubviews(old);
+}
+
+void View::resizeSubviews(Size oldSize) {
+  if (!autoresizesSubviews_) return;
+  Size newSize = bounds().size;
+  for (const auto& subview : subviews_) subview->applyAutoresizing(oldSize, newSize);
+}
+
+void View::applyAutoresizing(Size oldSuperSize, Size newSuperSize) {
+  AutoresizingMask m = autoresizingMask_;
+  if (m == kAutoresizingNone) return;
+  Rect f = frame().standardized();
+  auto [x, width] = resizeAxis(f.origin.x, f.size.width, oldSuperSize.width, newSuperSize.width,
+                               m & kAutoresizingFlexibleLeftMargin, m & kAutoresizingFlexibleWidth,
+                               m & kAutoresizingFlexibleRightMargin);
+  auto [y, height] = resizeAxis(f.origin.y, f.size.height, oldSuperSize.height, newSuperSize.height,
+                                m & kAutoresizingFlexibleTopMargin, m & kAutoresizingFlexibleHeight,
+                                m & kAutoresizingFlexibleBottomMargin);
+  Rect resized{x, y, width, height};
+  if (resized != f) setFrame(resized);
+}
+
+void View::layoutSubviews() {}
+
+Size View::sizeThatFits(Size) const { return bounds().size; }
+
+void View::sizeToFit() {
+  Rect f = frame();
+  f.size = sizeThatFits(bounds().size);
+  setFrame(f);
+}
+
+Size View::intrinsicContentSize() const { return {kNoIntrinsicMetric, kNoIntrinsicMetric}; }
+
+void View::invalidateIntrinsicContentSize() {
+  if (auto parent = superview()) parent->setNeedsLayout();
+}
+
+}  // namespace platform::ui

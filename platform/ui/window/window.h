@@ -1,0 +1,66 @@
+// Windows: root views at a level on the screen, the key window, and the application's window list.
+//
+// Main thread only. A window's frame is in screen coordinates. Windows start hidden, as the
+// system's do; makeKeyAndVisible() shows one and makes it key. The application lists every window
+// alive (shown or hidden), ordered back to front by level and, within a level, by creation.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/view/view.h"
+
+namespace platform::ui {
+
+class ViewController;
+
+using WindowLevel = double;
+inline constexpr WindowLevel kWindowLevelNormal = 0;
+inline constexpr WindowLevel kWindowLevelStatusBar = 1000;
+inline constexpr WindowLevel kWindowLevelAlert = 2000;
+
+// Posted with the window as object.
+inline constexpr const char* kWindowDidBecomeKeyNotification = "UIWindowDidBecomeKeyNotification";
+inline constexpr const char* kWindowDidResignKeyNotification = "UIWindowDidResignKeyNotification";
+inline constexpr const char* kWindowDidBecomeVisibleNotification = "UIWindowDidBecomeVisibleNotification";
+inline constexpr const char* kWindowDidBecomeHiddenNotification = "UIWindowDidBecomeHiddenNotification";
+
+class Window : public View {
+ public:
+  // A window over the main screen's bounds.
+  Window();
+  explicit Window(Rect frame);
+  ~Window() override;
+
+  WindowLevel windowLevel() const { return level_; }
+  void setWindowLevel(WindowLevel level) { level_ = level; }
+
+  bool isKeyWindow() const;
+  // Makes this the key window; the previous key window resigns.
+  void makeKeyWindow();
+  void makeKeyAndVisible();
+  // Hiding the key window leaves the application without one.
+  void setHidden(bool hidden) override;
+
+  const std::shared_ptr<ViewController>& rootViewController() const { return rootViewController_; }
+  void setRootViewController(std::shared_ptr<ViewController> controller);
+
+  // Overridable hooks of the key state; the defaults do nothing.
+  virtual void becomeKeyWindow() {}
+  virtual void resignKeyWindow() {}
+
+ protected:
+  void treeNeedsLayout() override;
+
+ private:
+  WindowLevel level_ = kWindowLevelNormal;
+  std::shared_ptr<ViewController> rootViewController_;
+  bool layoutScheduled_ = false;
+};
+
+// The application's windows, back to front.
+std::vector<std::shared_ptr<Window>> applicationWindows();
+// The key window, if any.
+std::shared_ptr<Window> keyWindow();
+
+}  // namespace platform::ui
