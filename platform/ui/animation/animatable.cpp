@@ -228,8 +228,12 @@ void Animatable::changeAnimatableProperty(std::string_view property, const std::
   auto oldPresentation = oldModel ? presentationValue(property) : std::nullopt;
   set();
   composedValid_ = false;
-  if (!oldModel) return;
-  auto action = action_internal::actionForChange(*this, property, *oldModel, oldPresentation.value_or(*oldModel));
+  if (oldModel) runActionForChange(property, *oldModel, oldPresentation.value_or(*oldModel));
+}
+
+void Animatable::runActionForChange(std::string_view property, const AnimatableValue& oldModel,
+                                    const AnimatableValue& oldPresentation) {
+  auto action = action_internal::actionForChange(*this, property, oldModel, oldPresentation);
   if (action) addAnimation(*action, property);
 }
 

@@ -83,6 +83,10 @@ class Animatable {
   // Runs `set`, which changes the model value of `property`, and adds the implicit action the change
   // asks for, under the property's name.
   void changeAnimatableProperty(std::string_view property, const std::function<void()>& set);
+  // Adds the implicit action for a change of `property` that has already been made, from the values
+  // before it.
+  void runActionForChange(std::string_view property, const AnimatableValue& oldModel,
+                          const AnimatableValue& oldPresentation);
   // Tells the layer that model values changed outside changeAnimatableProperty.
   void modelDidChange() { composedValid_ = false; }
 

@@ -7,6 +7,7 @@
 #include "platform/ui/animation/animation_clock.h"
 #include "platform/ui/animation/internal/animation_engine.h"
 #include "platform/ui/animation/internal/transaction_group.h"
+#include "platform/ui/animation/layer_animations.h"
 
 namespace platform::ui {
 namespace {
@@ -52,7 +53,10 @@ std::optional<T> lookup(Member member) {
 
 }  // namespace
 
-void Transaction::begin() { stack.emplace_back(); }
+void Transaction::begin() {
+  LayerAnimations::ensureChangeHook();
+  stack.emplace_back();
+}
 
 void Transaction::commit() {
   if (stack.empty() || stack.back().implicit) return;
