@@ -27,10 +27,13 @@ class Composer final : public PresentationComposer {
     return valueAtSubPath(*whole, keyPath.subPath);
   }
 
+  // Animations set only values they read first through value(), so a whole property's value here
+  // has the property's kind.
   void setValue(const KeyPath& keyPath, const AnimatableValue& value) override {
     auto found = std::find_if(values_.begin(), values_.end(), [&](auto& entry) { return entry.first == keyPath.property; });
-    if (keyPath.subPath.empty() && found != values_.end()) {
-      if (found->second.index() == value.index()) found->second = value;
+    if (keyPath.subPath.empty()) {
+      if (found != values_.end()) found->second = value;
+      else values_.emplace_back(keyPath.property, value);
       return;
     }
     auto whole = found != values_.end() ? std::optional(found->second) : layer_.modelValue(keyPath.property);

@@ -40,6 +40,12 @@ std::optional<double> Animation::progress(double time) const {
 void PropertyAnimation::apply(double time, PresentationComposer& composer) const {
   auto fraction = fractionAt(time);
   if (!fraction) return;
+  if (!additive_ && !readsBase()) {
+    // Both ends are known: the value below does not matter, so the frame does not read it.
+    static const AnimatableValue unused = 0.0;
+    if (auto value = valueAt(*fraction, unused)) composer.setValue(keyPath_, *value);
+    return;
+  }
   auto base = composer.value(keyPath_);
   if (!base) return;  // the layer has no such value
   auto value = valueAt(*fraction, *base);
@@ -48,23 +54,13 @@ void PropertyAnimation::apply(double time, PresentationComposer& composer) const
 }
 
 std::optional<AnimatableValue> BasicAnimation::valueAt(double fraction, const AnimatableValue& base) const {
-  AnimatableValue start = base, end = base;
-  if (from_ && to_) {
-    start = *from_, end = *to_;
-  } else if (from_ && by_) {
-    start = *from_, end = add(*from_, *by_);
-  } else if (by_ && to_) {
-    start = subtract(*to_, *by_), end = *to_;
-  } else if (from_) {
-    start = *from_;
-  } else if (to_) {
-    end = *to_;
-  } else if (by_) {
-    end = add(base, *by_);
-  } else {
-    return base;
-  }
-  return interpolate(start, end, fraction);
+  if (from_ && to_) return interpolate(*from_, *to_, fraction);
+  if (from_ && by_) return interpolate(*from_, add(*from_, *by_), fraction);
+  if (by_ && to_) return interpolate(subtract(*to_, *by_), *to_, fraction);
+  if (from_) return interpolate(*from_, base, fraction);
+  if (to_) return interpolate(base, *to_, fraction);
+  if (by_) return interpolate(base, add(base, *by_), fraction);
+  return base;
 }
 
 AnimationGroup::AnimationGroup(const AnimationGroup& other) : Animation(other), animations_(other.animations_) {

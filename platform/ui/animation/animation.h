@@ -121,6 +121,8 @@ class PropertyAnimation : public Animation {
   virtual std::optional<AnimatableValue> valueAt(double fraction, const AnimatableValue& base) const = 0;
   // The fraction at parent time `time`; springs replace the timing function.
   virtual std::optional<double> fractionAt(double time) const { return progress(time); }
+  // Whether valueAt() reads the value below (false lets a frame skip reading the layer's value).
+  virtual bool readsBase() const { return true; }
 
  private:
   KeyPath keyPath_;
@@ -144,6 +146,7 @@ class BasicAnimation : public PropertyAnimation {
 
  protected:
   std::optional<AnimatableValue> valueAt(double fraction, const AnimatableValue& base) const override;
+  bool readsBase() const override { return !(from_ && (to_ || by_)) && !(by_ && to_); }
 
  private:
   std::optional<AnimatableValue> from_, to_, by_;
@@ -200,6 +203,7 @@ class KeyframeAnimation : public PropertyAnimation {
 
  protected:
   std::optional<AnimatableValue> valueAt(double fraction, const AnimatableValue& base) const override;
+  bool readsBase() const override { return values_.empty(); }
 
  private:
   std::vector<double> effectiveKeyTimes() const;
