@@ -45,56 +45,53 @@ struct AccessibilityCustomAction {
 
 class Accessible {
  public:
-  virtual ~Accessible() = default;
+  Accessible();
+  virtual ~Accessible();
+  Accessible(const Accessible&) = delete;
+  Accessible& operator=(const Accessible&) = delete;
 
-  virtual bool isAccessibilityElement() const { return isElement_; }
-  void setIsAccessibilityElement(bool is) { isElement_ = is; }
-  virtual std::optional<std::string> accessibilityLabel() const { return label_; }
-  void setAccessibilityLabel(std::optional<std::string> label) { label_ = std::move(label); }
-  virtual std::optional<std::string> accessibilityValue() const { return value_; }
-  void setAccessibilityValue(std::optional<std::string> value) { value_ = std::move(value); }
-  virtual std::optional<std::string> accessibilityHint() const { return hint_; }
-  void setAccessibilityHint(std::optional<std::string> hint) { hint_ = std::move(hint); }
-  virtual std::optional<std::string> accessibilityLanguage() const { return language_; }
-  void setAccessibilityLanguage(std::optional<std::string> language) { language_ = std::move(language); }
-  virtual std::optional<std::string> accessibilityIdentifier() const { return identifier_; }
-  void setAccessibilityIdentifier(std::optional<std::string> identifier) { identifier_ = std::move(identifier); }
-  virtual AccessibilityTraits accessibilityTraits() const { return traits_; }
-  void setAccessibilityTraits(AccessibilityTraits traits) { traits_ = traits; }
+  virtual bool isAccessibilityElement() const;
+  void setIsAccessibilityElement(bool is);
+  virtual std::optional<std::string> accessibilityLabel() const;
+  void setAccessibilityLabel(std::optional<std::string> label);
+  virtual std::optional<std::string> accessibilityValue() const;
+  void setAccessibilityValue(std::optional<std::string> value);
+  virtual std::optional<std::string> accessibilityHint() const;
+  void setAccessibilityHint(std::optional<std::string> hint);
+  virtual std::optional<std::string> accessibilityLanguage() const;
+  void setAccessibilityLanguage(std::optional<std::string> language);
+  virtual std::optional<std::string> accessibilityIdentifier() const;
+  void setAccessibilityIdentifier(std::optional<std::string> identifier);
+  virtual AccessibilityTraits accessibilityTraits() const;
+  void setAccessibilityTraits(AccessibilityTraits traits);
 
   // The element's place on the screen, in screen coordinates.
-  virtual Rect accessibilityFrame() const { return frame_.value_or(Rect{}); }
-  void setAccessibilityFrame(std::optional<Rect> frame) { frame_ = frame; }
+  virtual Rect accessibilityFrame() const;
+  void setAccessibilityFrame(std::optional<Rect> frame);
   // Where a double-tap activates the element, in screen coordinates: the set point, else the
   // middle of the frame.
   virtual Point accessibilityActivationPoint() const;
-  void setAccessibilityActivationPoint(std::optional<Point> point) { activationPoint_ = point; }
+  void setAccessibilityActivationPoint(std::optional<Point> point);
 
   // Whether the element and everything inside it is hidden from the screen reader.
-  virtual bool accessibilityElementsHidden() const { return elementsHidden_; }
-  void setAccessibilityElementsHidden(bool hidden) { elementsHidden_ = hidden; }
+  virtual bool accessibilityElementsHidden() const;
+  void setAccessibilityElementsHidden(bool hidden);
   // Whether the screen reader ignores the element's siblings while it is shown.
-  virtual bool accessibilityViewIsModal() const { return viewIsModal_; }
-  void setAccessibilityViewIsModal(bool modal) { viewIsModal_ = modal; }
+  virtual bool accessibilityViewIsModal() const;
+  void setAccessibilityViewIsModal(bool modal);
 
   // The escape gesture (dismiss); answers whether it was handled. The default handles nothing.
   virtual bool accessibilityPerformEscape() { return false; }
   // Activation by the screen reader; answers whether it was handled (otherwise the reader taps the
   // activation point). The default handles nothing.
   virtual bool accessibilityActivate() { return false; }
-  virtual std::vector<AccessibilityCustomAction> accessibilityCustomActions() const { return customActions_; }
-  void setAccessibilityCustomActions(std::vector<AccessibilityCustomAction> actions) {
-    customActions_ = std::move(actions);
-  }
+  virtual std::vector<AccessibilityCustomAction> accessibilityCustomActions() const;
+  void setAccessibilityCustomActions(std::vector<AccessibilityCustomAction> actions);
 
   // --- As a container ------------------------------------------------------------------------
   // The elements inside, in reading order, when set.
-  virtual std::optional<std::vector<std::shared_ptr<Accessible>>> accessibilityElements() const {
-    return elements_;
-  }
-  void setAccessibilityElements(std::optional<std::vector<std::shared_ptr<Accessible>>> elements) {
-    elements_ = std::move(elements);
-  }
+  virtual std::optional<std::vector<std::shared_ptr<Accessible>>> accessibilityElements() const;
+  void setAccessibilityElements(std::optional<std::vector<std::shared_ptr<Accessible>>> elements);
   // By default these answer from accessibilityElements(): its count, the element at an index
   // (nullptr out of range) and an element's index (nothing when it is not inside).
   virtual std::size_t accessibilityElementCount() const;
@@ -103,22 +100,14 @@ class Accessible {
 
  protected:
   // The frame set with setAccessibilityFrame, if any.
-  const std::optional<Rect>& explicitAccessibilityFrame() const { return frame_; }
+  std::optional<Rect> explicitAccessibilityFrame() const;
 
  private:
-  bool isElement_ = false;
-  std::optional<std::string> label_;
-  std::optional<std::string> value_;
-  std::optional<std::string> hint_;
-  std::optional<std::string> language_;
-  std::optional<std::string> identifier_;
-  AccessibilityTraits traits_ = kAccessibilityTraitNone;
-  std::optional<Rect> frame_;
-  std::optional<Point> activationPoint_;
-  bool elementsHidden_ = false;
-  bool viewIsModal_ = false;
-  std::vector<AccessibilityCustomAction> customActions_;
-  std::optional<std::vector<std::shared_ptr<Accessible>>> elements_;
+  struct State;
+  // Made on the first setter: most views never set any of it, and a view tree stays small.
+  State& state();
+
+  std::unique_ptr<State> state_;
 };
 
 // A part of a container that is no view of its own; it is an element by default.

@@ -20,7 +20,24 @@ double unitInterval(double v) { return std::isnan(v) ? 0 : std::clamp(v, 0.0, 1.
 }  // namespace
 
 Layer::Layer() = default;
-Layer::~Layer() = default;
+
+Layer::~Layer() {
+  for (const auto& sublayer : sublayers_) sublayer->superlayer_ = nullptr;
+}
+
+const Layer::Extras& Layer::defaultExtras() {
+  static const Extras defaults;
+  return defaults;
+}
+
+Layer::Extras& Layer::mutableExtras() {
+  if (!extras_) extras_ = std::make_unique<Extras>();
+  return *extras_;
+}
+
+std::shared_ptr<Layer> Layer::superlayer() const {
+  return superlayer_ ? superlayer_->shared_from_this() : nullptr;
+}
 
 void Layer::setChangeHook(ChangeHook hook) { hookSlot() = std::move(hook); }
 const Layer::ChangeHook& Layer::changeHook() { return hookSlot(); }
@@ -39,20 +56,26 @@ void Layer::setBounds(Rect bounds) {
 
 void Layer::setPosition(Point position) { changeValue("position", position_, position); }
 void Layer::setAnchorPoint(Point anchorPoint) { changeValue("anchorPoint", anchorPoint_, anchorPoint); }
-void Layer::setZPosition(double z) { changeValue("zPosition", zPosition_, z); }
-void Layer::setTransform(const Transform3D& t) { changeValue("transform", transform_, t); }
-void Layer::setSublayerTransform(const Transform3D& t) { changeValue("sublayerTransform", sublayerTransform_, t); }
+void Layer::setZPosition(double z) { changeExtra("zPosition", &Extras::zPosition, z); }
+void Layer::setTransform(const Transform3D& t) {
+  changeExtra("transform", &Extras::transform, t);
+  transformIsIdentity_ = t.isIdentity();
+}
+void Layer::setSublayerTransform(const Transform3D& t) {
+  changeExtra("sublayerTransform", &Extras::sublayerTransform, t);
+  if (extras_) extras_->sublayerTransformIsIdentity = t.isIdentity();
+}
 
 Rect Layer::frame() const {
   Point a{bounds_.minX() + anchorPoint_.x * bounds_.width(), bounds_.minY() + anchorPoint_.y * bounds_.height()};
-  if (transform_.isIdentity())
+  if (transformIsIdentity_)
     return {position_.x - (a.x - bounds_.minX()), position_.y - (a.y - bounds_.minY()), bounds_.width(),
             bounds_.height()};
   // The box of the four corners turned about the anchor point.
   Rect box = Rect::null();
   for (Point corner : {Point{bounds_.minX(), bounds_.minY()}, Point{bounds_.maxX(), bounds_.minY()},
                        Point{bounds_.minX(), bounds_.maxY()}, Point{bounds_.maxX(), bounds_.maxY()}}) {
-    Point q = transform_.apply(Point{corner.x - a.x, corner.y - a.y});
+    Point q = extras().transform.apply(Point{corner.x - a.x, corner.y - a.y});
     box = box.unionWith(Rect{Point{position_.x + q.x, position_.y + q.y}, Size{}});
   }
   return box;
@@ -71,41 +94,45 @@ void Layer::setFrame(Rect frame) {
 
 void Layer::setOpacity(double opacity) { changeValue("opacity", opacity_, unitInterval(opacity)); }
 void Layer::setHidden(bool hidden) { changeValue("hidden", hidden_, hidden); }
-void Layer::setBackgroundColor(std::optional<Color> c) { changeValue("backgroundColor", backgroundColor_, c); }
-void Layer::setCornerRadius(double radius) { changeValue("cornerRadius", cornerRadius_, std::max(radius, 0.0)); }
-void Layer::setBorderWidth(double width) { changeValue("borderWidth", borderWidth_, std::max(width, 0.0)); }
-void Layer::setBorderColor(std::optional<Color> c) { changeValue("borderColor", borderColor_, c); }
-void Layer::setMasksToBounds(bool masks) { changeValue("masksToBounds", masksToBounds_, masks); }
+void Layer::setBackgroundColor(std::optional<Color> c) { changeExtra("backgroundColor", &Extras::backgroundColor, c); }
+void Layer::setCornerRadius(double radius) { changeExtra("cornerRadius", &Extras::cornerRadius, std::max(radius, 0.0)); }
+void Layer::setBorderWidth(double width) { changeExtra("borderWidth", &Extras::borderWidth, std::max(width, 0.0)); }
+void Layer::setBorderColor(std::optional<Color> c) { changeExtra("borderColor", &Extras::borderColor, c); }
+void Layer::setMasksToBounds(bool masks) { changeExtra("masksToBounds", &Extras::masksToBounds, masks); }
 
 void Layer::setMask(std::shared_ptr<Layer> mask) {
-  if (mask == mask_) return;
+  if (mask == extras().mask) return;
   PLATFORM_ASSERT(mask.get() != this, "a layer cannot mask itself");
   if (mask) mask->removeFromSuperlayer();
-  mask_ = std::move(mask);
+  mutableExtras().mask = std::move(mask);
 }
 
-void Layer::setShadowColor(std::optional<Color> c) { changeValue("shadowColor", shadowColor_, c); }
-void Layer::setShadowOpacity(double opacity) { changeValue("shadowOpacity", shadowOpacity_, unitInterval(opacity)); }
-void Layer::setShadowOffset(Size offset) { changeValue("shadowOffset", shadowOffset_, offset); }
-void Layer::setShadowRadius(double radius) { changeValue("shadowRadius", shadowRadius_, std::max(radius, 0.0)); }
-void Layer::setShadowPath(std::optional<Path> path) { changeValue("shadowPath", shadowPath_, std::move(path)); }
+void Layer::setShadowColor(std::optional<Color> c) { changeExtra("shadowColor", &Extras::shadowColor, c); }
+void Layer::setShadowOpacity(double opacity) { changeExtra("shadowOpacity", &Extras::shadowOpacity, unitInterval(opacity)); }
+void Layer::setShadowOffset(Size offset) { changeExtra("shadowOffset", &Extras::shadowOffset, offset); }
+void Layer::setShadowRadius(double radius) { changeExtra("shadowRadius", &Extras::shadowRadius, std::max(radius, 0.0)); }
+void Layer::setShadowPath(std::optional<Path> path) { changeExtra("shadowPath", &Extras::shadowPath, std::move(path)); }
 
-void Layer::setContents(std::shared_ptr<const Image> image) { contents_ = std::move(image); }
-void Layer::setContentsRect(Rect rect) { changeValue("contentsRect", contentsRect_, rect); }
-void Layer::setContentsGravity(ContentsGravity gravity) { contentsGravity_ = gravity; }
+void Layer::setContents(std::shared_ptr<const Image> image) {
+  if (image != extras().contents) mutableExtras().contents = std::move(image);
+}
+void Layer::setContentsRect(Rect rect) { changeExtra("contentsRect", &Extras::contentsRect, rect); }
+void Layer::setContentsGravity(ContentsGravity gravity) {
+  if (gravity != extras().contentsGravity) mutableExtras().contentsGravity = gravity;
+}
 void Layer::setContentsScale(double scale) {
-  if (scale > 0 && std::isfinite(scale)) changeValue("contentsScale", contentsScale_, scale);
+  if (scale > 0 && std::isfinite(scale)) changeExtra("contentsScale", &Extras::contentsScale, scale);
 }
-void Layer::setShouldRasterize(bool rasterize) { changeValue("shouldRasterize", shouldRasterize_, rasterize); }
+void Layer::setShouldRasterize(bool rasterize) { changeExtra("shouldRasterize", &Extras::shouldRasterize, rasterize); }
 void Layer::setRasterizationScale(double scale) {
-  if (scale > 0 && std::isfinite(scale)) changeValue("rasterizationScale", rasterizationScale_, scale);
+  if (scale > 0 && std::isfinite(scale)) changeExtra("rasterizationScale", &Extras::rasterizationScale, scale);
 }
-void Layer::setAllowsGroupOpacity(bool allows) { changeValue("allowsGroupOpacity", allowsGroupOpacity_, allows); }
+void Layer::setAllowsGroupOpacity(bool allows) { changeExtra("allowsGroupOpacity", &Extras::allowsGroupOpacity, allows); }
 
 // --- Tree ------------------------------------------------------------------------------------
 
 bool Layer::isDescendant(const Layer& ancestor) const {
-  for (const Layer* l = this; l; l = l->superlayer_.lock().get())
+  for (const Layer* l = this; l; l = l->superlayer_)
     if (l == &ancestor) return true;
   return false;
 }
@@ -114,7 +141,7 @@ void Layer::insertAt(const std::shared_ptr<Layer>& layer, std::size_t index) {
   PLATFORM_ASSERT(layer != nullptr, "no layer to insert");
   PLATFORM_ASSERT(!isDescendant(*layer), "a layer cannot contain itself or its ancestor");
   std::shared_ptr<Layer> keep = layer;  // removal may drop the last other reference
-  if (keep->superlayer_.lock().get() == this) {
+  if (keep->superlayer_ == this) {
     auto it = std::find(sublayers_.begin(), sublayers_.end(), keep);
     std::size_t old = static_cast<std::size_t>(it - sublayers_.begin());
     sublayers_.erase(it);
@@ -124,7 +151,7 @@ void Layer::insertAt(const std::shared_ptr<Layer>& layer, std::size_t index) {
   }
   index = std::min(index, sublayers_.size());
   sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(index), keep);
-  keep->superlayer_ = weak_from_this();
+  keep->superlayer_ = this;
   if (keep->subtreeNeedsLayout_) markSubtreeNeedsLayout();
 }
 
@@ -143,9 +170,10 @@ void Layer::insertSublayerAbove(const std::shared_ptr<Layer>& layer, const Layer
 }
 
 void Layer::removeFromSuperlayer() {
-  auto parent = superlayer_.lock();
-  superlayer_.reset();
+  Layer* parent = superlayer_;
   if (!parent) return;
+  superlayer_ = nullptr;
+  // Erasing may drop the last reference to this layer: nothing of it is touched afterwards.
   auto& list = parent->sublayers_;
   auto it = std::find_if(list.begin(), list.end(), [&](auto& l) { return l.get() == this; });
   if (it != list.end()) list.erase(it);
@@ -162,60 +190,76 @@ void Layer::markSubtreeNeedsLayout() {
   Layer* layer = this;
   while (!layer->subtreeNeedsLayout_) {
     layer->subtreeNeedsLayout_ = true;
-    auto parent = layer->superlayer_.lock();
+    Layer* parent = layer->superlayer_;
     if (!parent) {
       // The whole tree now waits for a pass; a window schedules one.
       if (View* v = layer->view_) v->treeNeedsLayout();
       return;
     }
-    layer = parent.get();
+    layer = parent;
   }
 }
 
 void Layer::layoutIfNeeded() {
   // A marked ancestor may move or resize this layer, so its pass comes first.
-  for (auto parent = superlayer_.lock(); parent; parent = parent->superlayer_.lock())
+  for (Layer* parent = superlayer_; parent; parent = parent->superlayer_)
     if (parent->needsLayout_) return parent->layoutIfNeeded();
+  std::shared_ptr<Layer> keep = shared_from_this();  // a layout may drop the last other hold
   layoutPass();
+  // Layouts that kept marking each other wait for the next pass, which a window schedules.
+  if (subtreeNeedsLayout_ && !superlayer_ && view_) view_->treeNeedsLayout();
 }
 
 void Layer::layoutPass() {
-  std::shared_ptr<Layer> keep = shared_from_this();
   // A layer marked again during its own layout gets a second run in this pass, not an endless one.
+  // The caller holds this layer, so a layout that drops the tree's hold on it is safe.
   for (int runs = 0; needsLayout_ && runs < 2; ++runs) {
     needsLayout_ = false;
     layoutSublayers();
   }
   subtreeNeedsLayout_ = false;
-  // Sublayers may be added or removed by a child's layout: walk a copy.
-  std::vector<std::shared_ptr<Layer>> children = sublayers_;
-  for (const auto& child : children)
-    if (child->subtreeNeedsLayout_ && child->superlayer_.lock().get() == this) child->layoutPass();
+  // A child's layout may add or remove sublayers: walk by index, holding the child being laid out,
+  // and sweep again for marked children the changes made us pass over.
+  for (int sweep = 0; sweep < 2; ++sweep) {
+    bool missed = false;
+    for (std::size_t i = 0; i < sublayers_.size(); ++i) {
+      if (!sublayers_[i]->subtreeNeedsLayout_) continue;
+      std::shared_ptr<Layer> child = sublayers_[i];
+      child->layoutPass();
+      if (i >= sublayers_.size() || sublayers_[i] != child) missed = true;
+    }
+    if (!missed) break;
+  }
+  for (const auto& child : sublayers_)
+    if (child->subtreeNeedsLayout_) subtreeNeedsLayout_ = true;
   if (needsLayout_) subtreeNeedsLayout_ = true;
 }
 
 void Layer::layoutSublayers() {
-  if (view_) view_->layoutSubviews();
+  if (!view_) return;
+  // The view's layout may take the view out of the tree that holds it.
+  std::shared_ptr<View> keep = view_->shared_from_this();
+  keep->layoutSubviews();
 }
 
 // --- Coordinates -----------------------------------------------------------------------------
 
 Point Layer::toSuperlayer(Point p) const {
   Point a{bounds_.minX() + anchorPoint_.x * bounds_.width(), bounds_.minY() + anchorPoint_.y * bounds_.height()};
-  Point q = transform_.apply(Point{p.x - a.x, p.y - a.y});
-  if (auto parent = superlayer_.lock(); parent && !parent->sublayerTransform_.isIdentity()) {
+  Point q = extras().transform.apply(Point{p.x - a.x, p.y - a.y});
+  if (const Layer* parent = superlayer_; parent && !parent->extras().sublayerTransformIsIdentity) {
     // The superlayer's sublayer transform turns about the centre of its bounds.
     const Rect& pb = parent->bounds_;
     Point c{pb.midX(), pb.midY()};
-    Point r = parent->sublayerTransform_.apply(Point{position_.x + q.x - c.x, position_.y + q.y - c.y});
+    Point r = parent->extras().sublayerTransform.apply(Point{position_.x + q.x - c.x, position_.y + q.y - c.y});
     return {r.x + c.x, r.y + c.y};
   }
   return {position_.x + q.x, position_.y + q.y};
 }
 
 std::optional<Point> Layer::fromSuperlayer(Point p) const {
-  if (auto parent = superlayer_.lock(); parent && !parent->sublayerTransform_.isIdentity()) {
-    auto inverse = parent->sublayerTransform_.inverted();
+  if (const Layer* parent = superlayer_; parent && !parent->extras().sublayerTransformIsIdentity) {
+    auto inverse = parent->extras().sublayerTransform.inverted();
     if (!inverse) return std::nullopt;
     const Rect& pb = parent->bounds_;
     Point c{pb.midX(), pb.midY()};
@@ -223,8 +267,8 @@ std::optional<Point> Layer::fromSuperlayer(Point p) const {
     p = {r.x + c.x, r.y + c.y};
   }
   Point q{p.x - position_.x, p.y - position_.y};
-  if (!transform_.isIdentity()) {
-    auto inverse = transform_.inverted();
+  if (!transformIsIdentity_) {
+    auto inverse = extras().transform.inverted();
     if (!inverse) return std::nullopt;
     q = inverse->apply(q);
   }
@@ -295,8 +339,8 @@ Rect Layer::convertRectFrom(const Rect& r, const Layer* from) const {
 }
 
 std::optional<LayerValue> Layer::presentationValue(std::string_view key) const {
-  if (presentation_)
-    if (auto value = presentation_->presentationValue(*this, key)) return value;
+  if (const auto& source = extras().presentation)
+    if (auto value = source->presentationValue(*this, key)) return value;
   return valueForKey(key);
 }
 

@@ -67,11 +67,12 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void setPosition(Point position);
   Point anchorPoint() const { return anchorPoint_; }
   void setAnchorPoint(Point anchorPoint);
-  double zPosition() const { return zPosition_; }
+  double zPosition() const { return extras().zPosition; }
   void setZPosition(double z);
-  const Transform3D& transform() const { return transform_; }
+  const Transform3D& transform() const { return extras().transform; }
   void setTransform(const Transform3D& transform);
-  const Transform3D& sublayerTransform() const { return sublayerTransform_; }
+  bool hasIdentityTransform() const { return transformIsIdentity_; }
+  const Transform3D& sublayerTransform() const { return extras().sublayerTransform; }
   void setSublayerTransform(const Transform3D& transform);
   // The bounds as the superlayer sees them (the box of the transformed bounds). Setting it moves
   // and sizes the layer as if its transform were the identity.
@@ -83,54 +84,54 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void setOpacity(double opacity);  // clamped to 0…1
   bool isHidden() const { return hidden_; }
   void setHidden(bool hidden);
-  const std::optional<Color>& backgroundColor() const { return backgroundColor_; }
+  const std::optional<Color>& backgroundColor() const { return extras().backgroundColor; }
   void setBackgroundColor(std::optional<Color> color);
-  double cornerRadius() const { return cornerRadius_; }
+  double cornerRadius() const { return extras().cornerRadius; }
   void setCornerRadius(double radius);
-  double borderWidth() const { return borderWidth_; }
+  double borderWidth() const { return extras().borderWidth; }
   void setBorderWidth(double width);
-  const std::optional<Color>& borderColor() const { return borderColor_; }
+  const std::optional<Color>& borderColor() const { return extras().borderColor; }
   void setBorderColor(std::optional<Color> color);
-  bool masksToBounds() const { return masksToBounds_; }
+  bool masksToBounds() const { return extras().masksToBounds; }
   void setMasksToBounds(bool masks);
   // A layer whose alpha masks this one; it belongs to no tree while it is a mask.
-  const std::shared_ptr<Layer>& mask() const { return mask_; }
+  const std::shared_ptr<Layer>& mask() const { return extras().mask; }
   void setMask(std::shared_ptr<Layer> mask);
 
-  const std::optional<Color>& shadowColor() const { return shadowColor_; }
+  const std::optional<Color>& shadowColor() const { return extras().shadowColor; }
   void setShadowColor(std::optional<Color> color);
-  double shadowOpacity() const { return shadowOpacity_; }
+  double shadowOpacity() const { return extras().shadowOpacity; }
   void setShadowOpacity(double opacity);  // clamped to 0…1
-  Size shadowOffset() const { return shadowOffset_; }
+  Size shadowOffset() const { return extras().shadowOffset; }
   void setShadowOffset(Size offset);
-  double shadowRadius() const { return shadowRadius_; }
+  double shadowRadius() const { return extras().shadowRadius; }
   void setShadowRadius(double radius);
-  const std::optional<Path>& shadowPath() const { return shadowPath_; }
+  const std::optional<Path>& shadowPath() const { return extras().shadowPath; }
   void setShadowPath(std::optional<Path> path);
 
-  const std::shared_ptr<const Image>& contents() const { return contents_; }
+  const std::shared_ptr<const Image>& contents() const { return extras().contents; }
   void setContents(std::shared_ptr<const Image> image);
   // The part of the contents shown, in unit coordinates of the image.
-  Rect contentsRect() const { return contentsRect_; }
+  Rect contentsRect() const { return extras().contentsRect; }
   void setContentsRect(Rect rect);
-  ContentsGravity contentsGravity() const { return contentsGravity_; }
+  ContentsGravity contentsGravity() const { return extras().contentsGravity; }
   void setContentsGravity(ContentsGravity gravity);
-  double contentsScale() const { return contentsScale_; }
+  double contentsScale() const { return extras().contentsScale; }
   void setContentsScale(double scale);
 
-  bool shouldRasterize() const { return shouldRasterize_; }
+  bool shouldRasterize() const { return extras().shouldRasterize; }
   void setShouldRasterize(bool rasterize);
-  double rasterizationScale() const { return rasterizationScale_; }
+  double rasterizationScale() const { return extras().rasterizationScale; }
   void setRasterizationScale(double scale);
   // Whether the layer and its sublayers are composited as one group before its opacity applies.
-  bool allowsGroupOpacity() const { return allowsGroupOpacity_; }
+  bool allowsGroupOpacity() const { return extras().allowsGroupOpacity; }
   void setAllowsGroupOpacity(bool allows);
 
-  const std::optional<std::string>& name() const { return name_; }
-  void setName(std::optional<std::string> name) { name_ = std::move(name); }
+  const std::optional<std::string>& name() const { return extras().name; }
+  void setName(std::optional<std::string> name) { mutableExtras().name = std::move(name); }
 
   // --- Tree ----------------------------------------------------------------------------------
-  std::shared_ptr<Layer> superlayer() const { return superlayer_.lock(); }
+  std::shared_ptr<Layer> superlayer() const;
   // Back to front.
   const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
   // Each insertion first removes the layer from its old superlayer. Inserting an ancestor of this
@@ -181,8 +182,10 @@ class Layer : public std::enable_shared_from_this<Layer> {
   virtual bool setValueForKey(std::string_view key, const LayerValue& value);
   // What is on screen for `key`: the presentation source's value, else the model value.
   std::optional<LayerValue> presentationValue(std::string_view key) const;
-  void setPresentationSource(std::shared_ptr<PresentationSource> source) { presentation_ = std::move(source); }
-  const std::shared_ptr<PresentationSource>& presentationSource() const { return presentation_; }
+  void setPresentationSource(std::shared_ptr<PresentationSource> source) {
+    mutableExtras().presentation = std::move(source);
+  }
+  const std::shared_ptr<PresentationSource>& presentationSource() const { return extras().presentation; }
 
  protected:
   // Sets a model field and tells the change hook; no effect when the value is unchanged.
@@ -207,42 +210,59 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void markSubtreeNeedsLayout();
   void layoutPass();
 
+  // What is set on few layers: kept apart, made on the first change, so that the layers of a
+  // large tree stay small and a layout pass over it touches little memory.
+  struct Extras {
+    Transform3D transform;
+    Transform3D sublayerTransform;
+    bool sublayerTransformIsIdentity = true;
+    double zPosition = 0;
+    std::optional<Color> backgroundColor;
+    double cornerRadius = 0;
+    double borderWidth = 0;
+    std::optional<Color> borderColor = Color::black();
+    bool masksToBounds = false;
+    std::shared_ptr<Layer> mask;
+    std::optional<Color> shadowColor = Color::black();
+    double shadowOpacity = 0;
+    Size shadowOffset{0, -3};
+    double shadowRadius = 3;
+    std::optional<Path> shadowPath;
+    std::shared_ptr<const Image> contents;
+    Rect contentsRect{0, 0, 1, 1};
+    ContentsGravity contentsGravity = ContentsGravity::Resize;
+    double contentsScale = 1;
+    bool shouldRasterize = false;
+    double rasterizationScale = 1;
+    bool allowsGroupOpacity = true;
+    std::optional<std::string> name;
+    std::shared_ptr<PresentationSource> presentation;
+  };
+  static const Extras& defaultExtras();
+  const Extras& extras() const { return extras_ ? *extras_ : defaultExtras(); }
+  Extras& mutableExtras();
+  // changeValue for a property kept in the extras, which are made only when a value changes.
+  template <class T, class V>
+  void changeExtra(std::string_view key, T Extras::*member, V&& value) {
+    if (extras().*member == value) return;
+    changeValue(key, mutableExtras().*member, T(std::forward<V>(value)));
+  }
+
+  // The superlayer owns this layer while it is one of its sublayers, and clears this pointer when
+  // it lets go or goes away.
+  Layer* superlayer_ = nullptr;
+  std::vector<std::shared_ptr<Layer>> sublayers_;
+  View* view_ = nullptr;
   Rect bounds_;
   Point position_;
   Point anchorPoint_{0.5, 0.5};
-  double zPosition_ = 0;
-  Transform3D transform_;
-  Transform3D sublayerTransform_;
   double opacity_ = 1;
   bool hidden_ = false;
-  std::optional<Color> backgroundColor_;
-  double cornerRadius_ = 0;
-  double borderWidth_ = 0;
-  std::optional<Color> borderColor_ = Color::black();
-  bool masksToBounds_ = false;
-  std::shared_ptr<Layer> mask_;
-  std::optional<Color> shadowColor_ = Color::black();
-  double shadowOpacity_ = 0;
-  Size shadowOffset_{0, -3};
-  double shadowRadius_ = 3;
-  std::optional<Path> shadowPath_;
-  std::shared_ptr<const Image> contents_;
-  Rect contentsRect_{0, 0, 1, 1};
-  ContentsGravity contentsGravity_ = ContentsGravity::Resize;
-  double contentsScale_ = 1;
-  bool shouldRasterize_ = false;
-  double rasterizationScale_ = 1;
-  bool allowsGroupOpacity_ = true;
-  std::optional<std::string> name_;
-
-  std::weak_ptr<Layer> superlayer_;
-  std::vector<std::shared_ptr<Layer>> sublayers_;
-  View* view_ = nullptr;
-  std::shared_ptr<PresentationSource> presentation_;
-
   bool needsLayout_ = false;
   // Some layer of this subtree (this one included) is marked for layout.
   bool subtreeNeedsLayout_ = false;
+  bool transformIsIdentity_ = true;
+  std::unique_ptr<Extras> extras_;
 };
 
 }  // namespace platform::ui

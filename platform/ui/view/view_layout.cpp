@@ -31,7 +31,7 @@ std::pair<double, double> resizeAxis(double origin, double length, double oldExt
 
 void View::setFrame(Rect frame) {
   Size old = bounds().size;
-  if (layer_->transform().isIdentity()) {
+  if (layer_->hasIdentityTransform()) {
     layer_->setFrame(frame);
   } else if (!frame.isNull()) {
     layer_->setPosition(frame.center());

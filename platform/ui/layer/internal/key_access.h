@@ -21,7 +21,11 @@ using KeyTable = std::unordered_map<std::string_view, KeyAccess<L>>;
 // The accessor pair of a property of type T; a value of another type is refused.
 template <class L, class T, auto Getter, auto Setter>
 KeyAccess<L> keyAccess() {
-  return {[](const L& l) -> std::optional<LayerValue> { return LayerValue{T((l.*Getter)())}; },
+  return {[](const L& l) {
+            std::optional<LayerValue> out;
+            out.emplace(std::in_place_type<T>, (l.*Getter)());
+            return out;
+          },
           [](L& l, const LayerValue& v) {
             const T* value = std::get_if<T>(&v);
             if (!value) return false;

@@ -1,0 +1,81 @@
+// Layout of view trees under autoresizing: a tree of 1 000 and one of 10 000 views whose root
+// alternates between two sizes, each change followed by a layout pass. Every view's size follows
+// its superview's, so every view is resized and laid out in every iteration.
+//
+// Prints "ratio: ui-layout-10k-vs-1k <t(10 000) / t(1 000)>": linear work gives about 10.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "platform/ui/view/view.h"
+
+namespace {
+
+using platform::ui::AutoresizingMask;
+using platform::ui::Rect;
+using platform::ui::View;
+namespace ui = platform::ui;
+
+// Counts its layouts, as a real view would place its subviews there.
+class CountingView : public View {
+ public:
+  using View::View;
+  void layoutSubviews() override { ++layouts; }
+  int layouts = 0;
+};
+
+// Masks that together use every flexible part, given to the views in turn.
+constexpr AutoresizingMask kMasks[] = {
+    ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight,
+    ui::kAutoresizingFlexibleLeftMargin | ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleBottomMargin,
+    ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleRightMargin | ui::kAutoresizingFlexibleTopMargin |
+        ui::kAutoresizingFlexibleHeight,
+};
+
+// A tree of `count` views, ten children per view, breadth first.
+std::shared_ptr<View> makeTree(int count) {
+  auto root = std::make_shared<CountingView>(Rect{0, 0, 1000, 1000});
+  std::vector<std::shared_ptr<View>> parents{root};
+  int made = 1;
+  for (std::size_t next = 0; made < count; ++next) {
+    auto parent = parents[next];
+    Rect b = parent->bounds();
+    for (int i = 0; i < 10 && made < count; ++i, ++made) {
+      auto child = std::make_shared<CountingView>(Rect{b.width() * 0.05, b.height() * (0.05 + 0.09 * i),
+                                                        b.width() * 0.9, b.height() * 0.08});
+      child->setAutoresizingMask(kMasks[made % 3]);
+      parent->addSubview(child);
+      parents.push_back(child);
+    }
+  }
+  root->layoutIfNeeded();
+  return root;
+}
+
+void BM_Layout(benchmark::State& state) {
+  auto root = makeTree(static_cast<int>(state.range(0)));
+  bool wide = false;
+  for (auto _ : state) {
+    wide = !wide;
+    root->setFrame({0, 0, wide ? 1200.0 : 1000.0, wide ? 900.0 : 1000.0});
+    root->layoutIfNeeded();
+  }
+  benchmark::DoNotOptimize(root->subviews().back()->frame());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_Layout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatio("ui-layout-10k-vs-1k", "BM_Layout/10000/repeats:5", "BM_Layout/1000/repeats:5");
+  benchmark::Shutdown();
+  return 0;
+}
