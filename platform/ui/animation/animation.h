@@ -137,19 +137,28 @@ class BasicAnimation : public PropertyAnimation {
   explicit BasicAnimation(std::string_view keyPath = {}) : PropertyAnimation(keyPath) {}
   std::unique_ptr<Animation> clone() const override { return std::make_unique<BasicAnimation>(*this); }
 
-  const std::optional<AnimatableValue>& fromValue() const { return from_; }
-  void setFromValue(std::optional<AnimatableValue> value) { from_ = std::move(value); }
-  const std::optional<AnimatableValue>& toValue() const { return to_; }
-  void setToValue(std::optional<AnimatableValue> value) { to_ = std::move(value); }
-  const std::optional<AnimatableValue>& byValue() const { return by_; }
-  void setByValue(std::optional<AnimatableValue> value) { by_ = std::move(value); }
+  // Null when unset.
+  const AnimatableValue* fromValue() const { return from_.get(); }
+  void setFromValue(AnimatableValue value) { from_ = std::make_shared<const AnimatableValue>(std::move(value)); }
+  void clearFromValue() { from_.reset(); }
+  // Null when unset.
+  const AnimatableValue* toValue() const { return to_.get(); }
+  void setToValue(AnimatableValue value) { to_ = std::make_shared<const AnimatableValue>(std::move(value)); }
+  void clearToValue() { to_.reset(); }
+  // Null when unset.
+  const AnimatableValue* byValue() const { return by_.get(); }
+  void setByValue(AnimatableValue value) { by_ = std::make_shared<const AnimatableValue>(std::move(value)); }
+  void clearByValue() { by_.reset(); }
 
  protected:
   std::optional<AnimatableValue> valueAt(double fraction, const AnimatableValue& base) const override;
   bool readsBase() const override { return !(from_ && (to_ || by_)) && !(by_ && to_); }
 
  private:
-  std::optional<AnimatableValue> from_, to_, by_;
+
+  // Shared between copies: a value is never changed once set, only replaced. (Held by pointer rather
+  // than in a std::optional, on which GCC 12 warns falsely at -O1.)
+  std::shared_ptr<const AnimatableValue> from_, to_, by_;
 };
 
 // A damped spring from the start value to the end value (the ends resolved as a basic animation's).

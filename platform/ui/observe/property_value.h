@@ -34,7 +34,7 @@ class PropertyValue {
   template <class T>
     requires std::is_base_of_v<ObservableObject, T>
   PropertyValue(std::shared_ptr<T> object) {
-    if (object) data_ = std::shared_ptr<ObservableObject>(std::move(object));
+    if (object) data_.template emplace<2>(std::move(object));
   }
   // Any other value, stored by copy and read back with `as<T>()`.
   template <class T>
