@@ -10,6 +10,7 @@
 
 #include "platform/ui/animation/animatable.h"
 #include "platform/ui/animation/animation_clock.h"
+#include "platform/ui/animation/layer_animations.h"
 
 namespace platform::ui::testing {
 
@@ -62,6 +63,7 @@ class ManualClockTest : public ::testing::Test {
   void TearDown() override {
     clock().advance(0);  // delivers what the test's layers left behind
     clock().useRealTime();
+    LayerAnimations::uninstallChangeHook();  // other tests of this program want bare layers
   }
   static AnimationClock& clock() { return AnimationClock::shared(); }
 };

@@ -18,10 +18,6 @@ class LayerAnimationsTest : public ManualClockTest {
     ManualClockTest::SetUp();
     LayerAnimations::installChangeHook();
   }
-  void TearDown() override {
-    ManualClockTest::TearDown();
-    LayerAnimations::uninstallChangeHook();  // the layer tests of this program want bare layers
-  }
   static double shownOpacity(const Layer& layer) { return *layerValueAs<double>(layer.presentationValue("opacity")); }
 };
 

@@ -166,6 +166,7 @@ TEST(AnimationClockRealTime, FramesComeFromTheMainRunLoopUntilNothingNeedsThem) 
   layer.addAnimation(fade);
   Transaction::commit();
   EXPECT_TRUE(runMainLoopUntil([&] { return done; }));
+  LayerAnimations::uninstallChangeHook();
 }
 
 TEST(AnimationClockManual, DisplayLinksGetEveryFrameUntilPausedOrInvalidated) {
