@@ -2,6 +2,7 @@
 #include "platform/ui/animation/animatable_value.h"
 
 #include <cmath>
+#include <functional>
 
 #include "platform/ui/animation/internal/transform_parts.h"
 
@@ -87,44 +88,41 @@ AnimatableValue interpolate(const AnimatableValue& from, const AnimatableValue& 
       from);
 }
 
-AnimatableValue add(const AnimatableValue& a, const AnimatableValue& b) {
+namespace {
+
+// Applies `op` component by component, and `transformOp` to transforms; kinds without components
+// (paths) and mismatched kinds give `a`.
+template <class Op, class TransformOp>
+AnimatableValue combine(const AnimatableValue& a, const AnimatableValue& b, Op op, TransformOp transformOp) {
   if (a.index() != b.index()) return a;
   return std::visit(
       [&](const auto& x) -> AnimatableValue {
         using T = std::decay_t<decltype(x)>;
         const auto& y = std::get<T>(b);
-        if constexpr (std::is_same_v<T, double>) return x + y;
-        else if constexpr (std::is_same_v<T, Point>) return Point{x.x + y.x, x.y + y.y};
-        else if constexpr (std::is_same_v<T, Size>) return Size{x.width + y.width, x.height + y.height};
+        if constexpr (std::is_same_v<T, double>) return op(x, y);
+        else if constexpr (std::is_same_v<T, Point>) return Point{op(x.x, y.x), op(x.y, y.y)};
+        else if constexpr (std::is_same_v<T, Size>) return Size{op(x.width, y.width), op(x.height, y.height)};
         else if constexpr (std::is_same_v<T, Rect>)
-          return Rect{x.origin.x + y.origin.x, x.origin.y + y.origin.y, x.size.width + y.size.width,
-                      x.size.height + y.size.height};
-        else if constexpr (std::is_same_v<T, Color>) return colorwise(x, y, [](double p, double q) { return p + q; });
-        else if constexpr (std::is_same_v<T, Transform3D>) return x.concatenating(y);
+          return Rect{op(x.origin.x, y.origin.x), op(x.origin.y, y.origin.y), op(x.size.width, y.size.width),
+                      op(x.size.height, y.size.height)};
+        else if constexpr (std::is_same_v<T, Color>) return colorwise(x, y, op);
+        else if constexpr (std::is_same_v<T, Transform3D>) return transformOp(x, y);
         else return x;
       },
       a);
 }
 
+}  // namespace
+
+AnimatableValue add(const AnimatableValue& a, const AnimatableValue& b) {
+  return combine(a, b, std::plus<>(), [](const Transform3D& x, const Transform3D& y) { return x.concatenating(y); });
+}
+
 AnimatableValue subtract(const AnimatableValue& a, const AnimatableValue& b) {
-  if (a.index() != b.index()) return a;
-  return std::visit(
-      [&](const auto& x) -> AnimatableValue {
-        using T = std::decay_t<decltype(x)>;
-        const auto& y = std::get<T>(b);
-        if constexpr (std::is_same_v<T, double>) return x - y;
-        else if constexpr (std::is_same_v<T, Point>) return Point{x.x - y.x, x.y - y.y};
-        else if constexpr (std::is_same_v<T, Size>) return Size{x.width - y.width, x.height - y.height};
-        else if constexpr (std::is_same_v<T, Rect>)
-          return Rect{x.origin.x - y.origin.x, x.origin.y - y.origin.y, x.size.width - y.size.width,
-                      x.size.height - y.size.height};
-        else if constexpr (std::is_same_v<T, Color>) return colorwise(x, y, [](double p, double q) { return p - q; });
-        else if constexpr (std::is_same_v<T, Transform3D>) {
-          auto inverse = y.inverted();
-          return inverse ? x.concatenating(*inverse) : x;
-        } else return x;
-      },
-      a);
+  return combine(a, b, std::minus<>(), [](const Transform3D& x, const Transform3D& y) {
+    auto inverse = y.inverted();
+    return inverse ? x.concatenating(*inverse) : x;
+  });
 }
 
 double distance(const AnimatableValue& a, const AnimatableValue& b) {

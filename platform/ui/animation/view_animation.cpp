@@ -34,6 +34,16 @@ TimingFunction curveOf(ViewAnimationOptions options) {
   }
 }
 
+// A block of `kind` that animates only with a positive duration.
+Context timed(Context::Kind kind, double duration, double delay, ViewAnimationOptions options) {
+  Context context;
+  context.kind = duration > 0 ? kind : Context::Kind::Disabled;
+  context.duration = duration;
+  context.delay = delay;
+  context.options = options;
+  return context;
+}
+
 // Runs `animations` inside `context`, in a transaction whose completion is `completion`.
 void run(Context context, const ViewAnimation::Animations& animations, ViewAnimation::Completion completion,
          const std::function<void(const Context&)>& atEnd = {}) {
@@ -55,22 +65,13 @@ void run(Context context, const ViewAnimation::Animations& animations, ViewAnima
 
 void ViewAnimation::animate(double duration, double delay, ViewAnimationOptions options, const Animations& animations,
                             Completion completion) {
-  Context context;
-  context.kind = duration > 0 ? Context::Kind::Curve : Context::Kind::Disabled;
-  context.duration = duration;
-  context.delay = delay;
-  context.options = options;
-  run(context, animations, std::move(completion));
+  run(timed(Context::Kind::Curve, duration, delay, options), animations, std::move(completion));
 }
 
 void ViewAnimation::animateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity,
                                       ViewAnimationOptions options, const Animations& animations,
                                       Completion completion) {
-  Context context;
-  context.kind = duration > 0 ? Context::Kind::Spring : Context::Kind::Disabled;
-  context.duration = duration;
-  context.delay = delay;
-  context.options = options;
+  Context context = timed(Context::Kind::Spring, duration, delay, options);
   context.dampingRatio = dampingRatio;
   context.initialVelocity = initialVelocity;
   run(context, animations, std::move(completion));
@@ -79,11 +80,7 @@ void ViewAnimation::animateWithSpring(double duration, double delay, double damp
 void ViewAnimation::animateKeyframes(double duration, double delay, ViewAnimationOptions options,
                                      const Animations& animations, Completion completion) {
   std::vector<view_animation_internal::KeyframeChange> changes;
-  Context context;
-  context.kind = duration > 0 ? Context::Kind::Keyframes : Context::Kind::Disabled;
-  context.duration = duration;
-  context.delay = delay;
-  context.options = options;
+  Context context = timed(Context::Kind::Keyframes, duration, delay, options);
   context.keyframes = &changes;
   run(context, animations, std::move(completion), [&](const Context& running) {
     if (running.kind == Context::Kind::Keyframes) view_animation_internal::addKeyframeAnimations(changes, running);
