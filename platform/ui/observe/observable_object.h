@@ -15,8 +15,9 @@
 // registrations end with it. Associated objects are a side table on the object, released when the
 // object is destroyed.
 //
-// Threads: registration, removal and changes may happen on any thread; an observer is called on the
-// thread that made the change, with no lock held, so it may register or remove observers. An
+// Threads: registration, removal and changes may happen on any thread (the announcements of one
+// object's key from one thread at a time, as they pair up); an observer is called on the thread that
+// made the change, with no lock held, so it may register or remove observers. An
 // observer removed is never called again, also when it is removed while a notification is being
 // delivered to the observers of the same change.
 #pragma once
