@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
@@ -54,8 +56,8 @@ std::shared_ptr<View> makeTree(int count) {
   return root;
 }
 
-void BM_Layout(benchmark::State& state) {
-  auto root = makeTree(static_cast<int>(state.range(0)));
+void layOut(benchmark::State& state, int views) {
+  auto root = makeTree(views);
   bool wide = false;
   for (auto _ : state) {
     wide = !wide;
@@ -63,19 +65,28 @@ void BM_Layout(benchmark::State& state) {
     root->layoutIfNeeded();
   }
   benchmark::DoNotOptimize(root->subviews().back()->frame());
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetItemsProcessed(state.iterations() * views);
 }
-
-BENCHMARK(BM_Layout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(5)
-    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
+// The two sizes run in alternating rounds; the figure is the median of the rounds' ratios, which
+// other work on a shared machine disturbs far less than one pair of runs.
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  constexpr int kRounds = 7;
+  std::vector<std::pair<std::string, std::string>> rounds;
+  for (int round = 0; round < kRounds; ++round) {
+    std::string small = "layout/1000/round" + std::to_string(round);
+    std::string large = "layout/10000/round" + std::to_string(round);
+    benchmark::RegisterBenchmark(small.c_str(), layOut, 1000)->Unit(benchmark::kMicrosecond)->MinTime(0.05);
+    benchmark::RegisterBenchmark(large.c_str(), layOut, 10000)->Unit(benchmark::kMicrosecond)->MinTime(0.05);
+    // The reporter knows a run by its full name, which carries the minimum time.
+    rounds.emplace_back(large + "/min_time:0.050", small + "/min_time:0.050");
+  }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("ui-layout-10k-vs-1k", "BM_Layout/10000/repeats:5", "BM_Layout/1000/repeats:5");
+  reporter.printMedianRatio("ui-layout-10k-vs-1k", rounds);
   benchmark::Shutdown();
   return 0;
 }

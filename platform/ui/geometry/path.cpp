@@ -75,6 +75,8 @@ void Path::close() {
 }
 
 void Path::addArc(Point center, double radius, double startAngle, double endAngle, bool clockwise) {
+  // An arc with no finite extent draws nothing, not even its joining line.
+  if (!std::isfinite(radius) || !std::isfinite(startAngle) || !std::isfinite(endAngle)) return;
   radius = std::fabs(radius);
   auto at = [&](double angle) {
     return Point{center.x + radius * std::cos(angle), center.y + radius * std::sin(angle)};

@@ -42,7 +42,7 @@ class Path {
   void curveTo(Point control1, Point control2, Point end);
   // An arc of the circle about `center`, from `startAngle` to `endAngle` in radians. `clockwise`
   // sweeps towards increasing angles (clockwise on a screen whose y grows downwards). Joined to the
-  // current point by a line, if there is one.
+  // current point by a line, if there is one. A radius or angle that is not finite adds nothing.
   void addArc(Point center, double radius, double startAngle, double endAngle, bool clockwise);
   void addRect(const Rect& r);
   void addRoundedRect(const Rect& r, double cornerRadius);

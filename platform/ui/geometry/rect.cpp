@@ -51,17 +51,7 @@ double Rect::maxY() const { return minY() + height(); }
 double Rect::midX() const { return minX() + width() / 2; }
 double Rect::midY() const { return minY() + height() / 2; }
 
-Rect Rect::insetBy(double dx, double dy) const {
-  if (isNull()) return null();
-  if (isInfinite()) return infinite();
-  Rect r = standardized();
-  r.origin.x += dx;
-  r.origin.y += dy;
-  r.size.width -= 2 * dx;
-  r.size.height -= 2 * dy;
-  if (r.size.width < 0 || r.size.height < 0) return null();
-  return r;
-}
+Rect Rect::insetBy(double dx, double dy) const { return insetBy(EdgeInsets{dy, dx, dy, dx}); }
 
 Rect Rect::insetBy(const EdgeInsets& insets) const {
   if (isNull()) return null();

@@ -6,6 +6,7 @@
 // are special values that the operations keep as such.
 #pragma once
 
+#include <cmath>
 #include <iosfwd>
 #include <utility>
 
@@ -94,6 +95,25 @@ struct Rect {
   // Whether the other rectangle lies wholly inside (a null rectangle never does).
   bool contains(const Rect& other) const;
 };
+
+// The smallest rectangle holding the images of the rectangle's four corners under `map` (a Point
+// to Point function); null for a null rectangle or when a corner maps to infinity (no image).
+template <class Map>
+Rect boxOfMappedCorners(const Rect& r, Map&& map) {
+  if (r.isNull()) return Rect::null();
+  const Point corners[] = {{r.minX(), r.minY()}, {r.maxX(), r.minY()}, {r.minX(), r.maxY()}, {r.maxX(), r.maxY()}};
+  Point first = map(corners[0]);
+  double x0 = first.x, x1 = first.x, y0 = first.y, y1 = first.y;
+  for (const Point& corner : corners) {
+    Point p = map(corner);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return Rect::null();
+    x0 = p.x < x0 ? p.x : x0;
+    x1 = p.x > x1 ? p.x : x1;
+    y0 = p.y < y0 ? p.y : y0;
+    y1 = p.y > y1 ? p.y : y1;
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
 
 // Readable forms for diagnostics and test failures: "(x, y)", "(w x h)", "{(x, y), (w x h)}".
 std::ostream& operator<<(std::ostream& out, Point p);

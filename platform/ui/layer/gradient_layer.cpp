@@ -36,15 +36,13 @@ std::vector<double> GradientLayer::effectiveLocations() const {
 }
 
 std::optional<LayerValue> GradientLayer::valueForKey(std::string_view key) const {
-  auto it = keyTable().find(key);
-  if (it == keyTable().end()) return Layer::valueForKey(key);
-  return it->second.get(*this);
+  if (auto* entry = detail::findKey(keyTable(), key)) return entry->get(*this);
+  return Layer::valueForKey(key);
 }
 
 bool GradientLayer::setValueForKey(std::string_view key, const LayerValue& value) {
-  auto it = keyTable().find(key);
-  if (it == keyTable().end()) return Layer::setValueForKey(key, value);
-  return it->second.set(*this, value);
+  if (auto* entry = detail::findKey(keyTable(), key)) return entry->set(*this, value);
+  return Layer::setValueForKey(key, value);
 }
 
 }  // namespace platform::ui

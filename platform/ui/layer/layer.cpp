@@ -36,7 +36,7 @@ Layer::Extras& Layer::mutableExtras() {
 }
 
 std::shared_ptr<Layer> Layer::superlayer() const {
-  return superlayer_ ? superlayer_->shared_from_this() : nullptr;
+  return superlayer_ ? superlayer_->weak_from_this().lock() : nullptr;
 }
 
 void Layer::setChangeHook(ChangeHook hook) { hookSlot() = std::move(hook); }
@@ -72,13 +72,10 @@ Rect Layer::frame() const {
     return {position_.x - (a.x - bounds_.minX()), position_.y - (a.y - bounds_.minY()), bounds_.width(),
             bounds_.height()};
   // The box of the four corners turned about the anchor point.
-  Rect box = Rect::null();
-  for (Point corner : {Point{bounds_.minX(), bounds_.minY()}, Point{bounds_.maxX(), bounds_.minY()},
-                       Point{bounds_.minX(), bounds_.maxY()}, Point{bounds_.maxX(), bounds_.maxY()}}) {
+  return boxOfMappedCorners(bounds_, [&](Point corner) {
     Point q = extras().transform.apply(Point{corner.x - a.x, corner.y - a.y});
-    box = box.unionWith(Rect{Point{position_.x + q.x, position_.y + q.y}, Size{}});
-  }
-  return box;
+    return Point{position_.x + q.x, position_.y + q.y};
+  });
 }
 
 void Layer::setFrame(Rect frame) {
@@ -314,28 +311,11 @@ Point Layer::convertPointFrom(Point p, const Layer* from) const {
 }
 
 Rect Layer::convertRect(const Rect& r, const Layer* to) const {
-  if (r.isNull()) return Rect::null();
-  Rect out = Rect::null();
-  for (Point corner : {Point{r.minX(), r.minY()}, Point{r.maxX(), r.minY()}, Point{r.minX(), r.maxY()},
-                       Point{r.maxX(), r.maxY()}}) {
-    Point p = convertPoint(corner, to);
-    if (std::isinf(p.x) || std::isinf(p.y)) return Rect::null();
-    out = out.unionWith(Rect{p, Size{}});
-  }
-  return out;
+  return boxOfMappedCorners(r, [&](Point p) { return convertPoint(p, to); });
 }
 
 Rect Layer::convertRectFrom(const Rect& r, const Layer* from) const {
-  if (from) return from->convertRect(r, this);
-  if (r.isNull()) return Rect::null();
-  Rect out = Rect::null();
-  for (Point corner : {Point{r.minX(), r.minY()}, Point{r.maxX(), r.minY()}, Point{r.minX(), r.maxY()},
-                       Point{r.maxX(), r.maxY()}}) {
-    Point p = convertPointFrom(corner, nullptr);
-    if (std::isinf(p.x) || std::isinf(p.y)) return Rect::null();
-    out = out.unionWith(Rect{p, Size{}});
-  }
-  return out;
+  return boxOfMappedCorners(r, [&](Point p) { return convertPointFrom(p, from); });
 }
 
 std::optional<LayerValue> Layer::presentationValue(std::string_view key) const {

@@ -42,15 +42,13 @@ const detail::KeyTable<Layer>& keyTable() {
 }  // namespace
 
 std::optional<LayerValue> Layer::valueForKey(std::string_view key) const {
-  auto it = keyTable().find(key);
-  if (it == keyTable().end()) return std::nullopt;
-  return it->second.get(*this);
+  if (auto* entry = detail::findKey(keyTable(), key)) return entry->get(*this);
+  return std::nullopt;
 }
 
 bool Layer::setValueForKey(std::string_view key, const LayerValue& value) {
-  auto it = keyTable().find(key);
-  if (it == keyTable().end()) return false;
-  return it->second.set(*this, value);
+  if (auto* entry = detail::findKey(keyTable(), key)) return entry->set(*this, value);
+  return false;
 }
 
 }  // namespace platform::ui

@@ -1,4 +1,6 @@
 // The value of one layer property, by key, for animations, observers and key-value access.
+//
+// A plain value, any thread.
 #pragma once
 
 #include <optional>

@@ -39,15 +39,13 @@ void ShapeLayer::setStrokeStart(double start) { changeValue("strokeStart", strok
 void ShapeLayer::setStrokeEnd(double end) { changeValue("strokeEnd", strokeEnd_, unitInterval(end)); }
 
 std::optional<LayerValue> ShapeLayer::valueForKey(std::string_view key) const {
-  auto it = keyTable().find(key);
-  if (it == keyTable().end()) return Layer::valueForKey(key);
-  return it->second.get(*this);
+  if (auto* entry = detail::findKey(keyTable(), key)) return entry->get(*this);
+  return Layer::valueForKey(key);
 }
 
 bool ShapeLayer::setValueForKey(std::string_view key, const LayerValue& value) {
-  auto it = keyTable().find(key);
-  if (it == keyTable().end()) return Layer::setValueForKey(key, value);
-  return it->second.set(*this, value);
+  if (auto* entry = detail::findKey(keyTable(), key)) return entry->set(*this, value);
+  return Layer::setValueForKey(key, value);
 }
 
 }  // namespace platform::ui

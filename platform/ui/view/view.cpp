@@ -107,6 +107,10 @@ Rect View::convertRectFrom(const Rect& rect, const View* from) const {
   return layer_->convertRectFrom(rect, targetLayer(from));
 }
 
+Rect View::convertRectToFixedCoordinateSpace(const Rect& rect) const {
+  return Screen::main().convertRectToFixed(convertRectToScreen(rect));
+}
+
 TraitCollection View::traitCollection() const { return Screen::main().traitCollection(); }
 
 Rect View::accessibilityFrame() const {

@@ -175,6 +175,8 @@ class View : public Accessible, public std::enable_shared_from_this<View> {
   Point convertPointToScreen(Point point) const { return layer_->convertPoint(point, nullptr); }
   Rect convertRectToScreen(const Rect& rect) const { return layer_->convertRect(rect, nullptr); }
   Rect convertRectFromScreen(const Rect& rect) const { return layer_->convertRectFrom(rect, nullptr); }
+  // Into the screen's fixed (portrait) coordinate space.
+  Rect convertRectToFixedCoordinateSpace(const Rect& rect) const;
 
   // The traits of the screen the view is on.
   TraitCollection traitCollection() const;

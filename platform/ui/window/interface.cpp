@@ -56,7 +56,16 @@ namespace {
 
 Rect statusBarFrameFor(InterfaceOrientation orientation, bool hidden) {
   if (hidden) return Rect::zero();
+  // In screen coordinates, which turn with the interface when the screen has a fixed space.
   Rect fixed = Screen::main().fixedBounds();
+  if (!Screen::main().hasFixedCoordinateSpace()) {
+    switch (orientation) {
+      case InterfaceOrientation::LandscapeLeft: return {0, 0, kStatusBarHeight, fixed.height()};
+      case InterfaceOrientation::LandscapeRight: return {fixed.width() - kStatusBarHeight, 0, kStatusBarHeight, fixed.height()};
+      case InterfaceOrientation::PortraitUpsideDown: return {0, fixed.height() - kStatusBarHeight, fixed.width(), kStatusBarHeight};
+      default: return {0, 0, fixed.width(), kStatusBarHeight};
+    }
+  }
   return {0, 0, isLandscape(orientation) ? fixed.height() : fixed.width(), kStatusBarHeight};
 }
 

@@ -80,7 +80,9 @@ class Interface {
   void setStatusBarHidden(bool hidden);
   StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
   void setStatusBarStyle(StatusBarStyle style) { statusBarStyle_ = style; }
-  // In screen coordinates: the top band of the screen, 20 points tall; zero while hidden.
+  // In screen coordinates: the band 20 points deep along the top of the interface; zero while
+  // hidden. (On a screen without a fixed space the screen stays in portrait, so in landscape the
+  // band runs down the side the interface's top is turned to.)
   Rect statusBarFrame() const;
 
   // Size classes from the idiom and orientation (a phone is compact across, and compact in height

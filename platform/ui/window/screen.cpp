@@ -16,7 +16,8 @@ Rect Screen::fixedBounds() const {
 
 Rect Screen::bounds() const {
   Rect fixed = fixedBounds();
-  if (isLandscape(Interface::shared().statusBarOrientation())) return {0, 0, fixed.height(), fixed.width()};
+  if (hasFixedSpace_ && isLandscape(Interface::shared().statusBarOrientation()))
+    return {0, 0, fixed.height(), fixed.width()};
   return fixed;
 }
 
@@ -30,6 +31,7 @@ Rect Screen::nativeBounds() const {
 // Landscape right holds the device turned anticlockwise (its top to the left), landscape left
 // clockwise; the screen's origin is the top-left corner as the user sees it.
 Point Screen::convertPointToFixed(Point p) const {
+  if (!hasFixedSpace_) return p;
   Rect fixed = fixedBounds();
   double w = fixed.width(), h = fixed.height();
   switch (Interface::shared().statusBarOrientation()) {
@@ -41,6 +43,7 @@ Point Screen::convertPointToFixed(Point p) const {
 }
 
 Point Screen::convertPointFromFixed(Point p) const {
+  if (!hasFixedSpace_) return p;
   Rect fixed = fixedBounds();
   double w = fixed.width(), h = fixed.height();
   switch (Interface::shared().statusBarOrientation()) {
@@ -51,24 +54,12 @@ Point Screen::convertPointFromFixed(Point p) const {
   }
 }
 
-namespace {
-
-template <class Convert>
-Rect convertCorners(const Rect& r, Convert convert) {
-  if (r.isNull()) return Rect::null();
-  Rect a{convert(Point{r.minX(), r.minY()}), Size{}};
-  Rect b{convert(Point{r.maxX(), r.maxY()}), Size{}};
-  return a.unionWith(b);
-}
-
-}  // namespace
-
 Rect Screen::convertRectToFixed(const Rect& r) const {
-  return convertCorners(r, [this](Point p) { return convertPointToFixed(p); });
+  return boxOfMappedCorners(r, [this](Point p) { return convertPointToFixed(p); });
 }
 
 Rect Screen::convertRectFromFixed(const Rect& r) const {
-  return convertCorners(r, [this](Point p) { return convertPointFromFixed(p); });
+  return boxOfMappedCorners(r, [this](Point p) { return convertPointFromFixed(p); });
 }
 
 }  // namespace platform::ui

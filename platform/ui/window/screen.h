@@ -22,7 +22,14 @@ class Screen {
   // Portrait, in pixels.
   Rect nativeBounds() const;
 
-  // The fixed space: portrait, origin at the top-left of the device held upright.
+  // Whether the screen offers a fixed coordinate space (as current systems do: the default). A
+  // screen without one stands for older systems, whose screen coordinates stay in portrait
+  // whatever the interface orientation; a test of such a path turns it off.
+  bool hasFixedCoordinateSpace() const { return hasFixedSpace_; }
+  void setHasFixedCoordinateSpace(bool has) { hasFixedSpace_ = has; }
+
+  // The fixed space: portrait, origin at the top-left of the device held upright. Without a fixed
+  // space the screen's coordinates are these, and the conversions change nothing.
   Rect fixedBounds() const;
   Point convertPointToFixed(Point point) const;
   Point convertPointFromFixed(Point point) const;
@@ -33,6 +40,7 @@ class Screen {
 
  private:
   Screen() = default;
+  bool hasFixedSpace_ = true;
 };
 
 }  // namespace platform::ui

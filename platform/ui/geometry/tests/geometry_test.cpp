@@ -159,6 +159,10 @@ TEST(Path, ArcsAndRoundedRectsEndWhereTheyShould) {
   EXPECT_EQ(rounded.boundingBox(), (Rect{0, 0, 10, 4}));
   EXPECT_EQ(rounded.elements().back().kind, Path::ElementKind::Close);
   EXPECT_TRUE(Path().boundingBox().isNull());
+  Path broken;
+  broken.addArc({0, 0}, NAN, 0, 1, true);
+  broken.addArc({0, 0}, 1, 0, INFINITY, true);
+  EXPECT_TRUE(broken.isEmpty());
   EXPECT_EQ(Path::rect({1, 1, 2, 2}).applying(AffineTransform::translation(1, 0)).boundingBox(),
             (Rect{2, 1, 2, 2}));
 }

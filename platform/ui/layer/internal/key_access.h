@@ -1,4 +1,6 @@
 // Key tables for layer classes: each key reads and writes one property through its accessors.
+//
+// The tables are immutable once made; the accessors run on the main thread, as every layer call.
 #pragma once
 
 #include <optional>
@@ -32,6 +34,13 @@ KeyAccess<L> keyAccess() {
             (l.*Setter)(*value);
             return true;
           }};
+}
+
+// The entry of `key` in a class's own table, or nullptr (the class then asks its base class).
+template <class L>
+const KeyAccess<L>* findKey(const KeyTable<L>& table, std::string_view key) {
+  auto it = table.find(key);
+  return it == table.end() ? nullptr : &it->second;
 }
 
 }  // namespace platform::ui::detail

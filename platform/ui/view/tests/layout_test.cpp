@@ -109,5 +109,49 @@ TEST(Layout, AViewMadeWithASpecialLayerLaysOutThroughIt) {
   EXPECT_EQ(log.size(), 2u);
 }
 
+// Asks for another layout from inside every layout.
+class RestlessView : public View {
+ public:
+  using View::View;
+  void layoutSubviews() override {
+    ++layouts;
+    setNeedsLayout();
+  }
+  int layouts = 0;
+};
+
+TEST(Layout, AViewThatMarksItselfDuringLayoutDoesNotSpinThePass) {
+  auto window = std::make_shared<Window>(Rect{0, 0, 100, 100});
+  auto view = std::make_shared<RestlessView>(Rect{0, 0, 10, 10});
+  window->addSubview(view);
+  window->layoutIfNeeded();
+  EXPECT_EQ(view->layouts, 2);  // its own second request is served once in the same pass
+  // The request still pending goes to the next turn of the main loop, as a new pass.
+  ASSERT_TRUE(runMainLoopUntil([&] { return view->layouts >= 4; }));
+}
+
+// Leaves its superview while laying out.
+class LeavingView : public View {
+ public:
+  using View::View;
+  void layoutSubviews() override { removeFromSuperview(); }
+};
+
+TEST(Layout, AViewMayLeaveTheTreeDuringItsOwnLayout) {
+  auto root = std::make_shared<View>(Rect{0, 0, 100, 100});
+  std::weak_ptr<View> leaving;
+  {
+    auto view = std::make_shared<LeavingView>(Rect{0, 0, 10, 10});
+    leaving = view;
+    root->addSubview(std::make_shared<View>());
+    root->addSubview(view);
+    root->addSubview(std::make_shared<View>());
+  }
+  root->layoutIfNeeded();
+  EXPECT_TRUE(leaving.expired());
+  EXPECT_EQ(root->subviews().size(), 2u);
+  EXPECT_FALSE(root->layer()->needsLayout());
+}
+
 }  // namespace
 }  // namespace platform::ui

@@ -39,6 +39,7 @@ class InterfaceTest : public testing::Test {
     ::unsetenv("VELL_INTERFACE_ORIENTATION");
     ::unsetenv("VELL_STATUS_BAR_HIDDEN");
     setMainScreenOverride(std::nullopt);
+    Screen::main().setHasFixedCoordinateSpace(true);
     Interface::shared().reset();
   }
 };
@@ -159,6 +160,25 @@ TEST_F(InterfaceTest, TheFixedSpaceStaysInPortrait) {
   Interface::shared().setStatusBarOrientation(InterfaceOrientation::LandscapeLeft);
   // A keyboard along the bottom of a landscape screen lies along the fixed space's left side.
   EXPECT_EQ(Screen::main().convertRectToFixed({0, 175, 667, 200}), (Rect{175, 0, 200, 667}));
+}
+
+TEST_F(InterfaceTest, AScreenWithoutAFixedSpaceStaysInPortrait) {
+  Screen::main().setHasFixedCoordinateSpace(false);
+  Interface::shared().setStatusBarOrientation(InterfaceOrientation::LandscapeLeft);
+  EXPECT_EQ(Screen::main().bounds(), (Rect{0, 0, 375, 667}));
+  EXPECT_EQ(Screen::main().convertPointToFixed({10, 20}), (Point{10, 20}));
+  // The band lies where a fixed space would put the interface's top: the device's left side.
+  EXPECT_EQ(Interface::shared().statusBarFrame(), (Rect{0, 0, 20, 667}));
+}
+
+TEST_F(InterfaceTest, AViewsRectangleInTheFixedSpace) {
+  Interface::shared().setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
+  auto window = std::make_shared<Window>();
+  EXPECT_EQ(window->frame(), (Rect{0, 0, 667, 375}));
+  auto bar = std::make_shared<View>(Rect{0, 0, 667, 20});
+  window->addSubview(bar);
+  // The top band of a landscape-right interface runs down the device's right side.
+  EXPECT_EQ(bar->convertRectToFixedCoordinateSpace(bar->bounds()), (Rect{355, 0, 20, 667}));
 }
 
 }  // namespace
