@@ -8,6 +8,7 @@
 #include "platform/ui/animation/internal/actions.h"
 #include "platform/ui/animation/internal/animation_engine.h"
 #include "platform/ui/animation/internal/transaction_group.h"
+#include "platform/ui/animation/internal/view_animation_context.h"
 #include "platform/ui/animation/interactive_animation_driver.h"
 #include "platform/ui/animation/transaction.h"
 
@@ -90,6 +91,7 @@ void Animatable::addAnimation(const Animation& animation, std::string_view key) 
   entry.end = begin + copy->activeDuration();
   entry.animation = std::move(copy);
   entry.groups = transaction_internal::captureGroups();
+  entry.blocksInteraction = view_animation_internal::currentBlocksInteraction();
   InteractiveAnimationDriver::noteAdded(*this, entry.animation.get());
   entries_.push_back(std::move(entry));
   composedValid_ = false;
@@ -97,6 +99,10 @@ void Animatable::addAnimation(const Animation& animation, std::string_view key) 
     active_ = true;
     engine().activate(*this);
   }
+}
+
+bool Animatable::blocksUserInteraction() const {
+  return std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.blocksInteraction && !e.finished; });
 }
 
 std::shared_ptr<const Animation> Animatable::animationForKey(std::string_view key) const {

@@ -56,6 +56,9 @@ class Animatable {
   // Removes this very animation (as animationForKey or the layer's bookkeeping gave it).
   void removeAnimation(const Animation* animation);
   bool hasAnimations() const { return !entries_.empty(); }
+  // Whether a view animation made without the allow-user-interaction option still runs here: views
+  // ignore touches while it does.
+  bool blocksUserInteraction() const;
 
   // The value that shows now at a key path: the model value with the animations applied.
   std::optional<AnimatableValue> presentationValue(std::string_view keyPath) const;
@@ -101,6 +104,7 @@ class Animatable {
     double end = 0;
     bool started = false;
     bool finished = false;
+    bool blocksInteraction = false;  // made by a view animation that does not allow interaction
     std::vector<std::shared_ptr<TransactionGroup>> groups;
   };
 

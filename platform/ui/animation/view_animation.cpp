@@ -15,6 +15,12 @@ std::vector<Context>& contexts() {
   thread_local std::vector<Context> stack;
   return stack;
 }
+
+bool currentBlocksInteraction() {
+  auto& stack = contexts();
+  return !stack.empty() && stack.back().kind != Context::Kind::Disabled &&
+         (stack.back().options & view_animation_option::kAllowUserInteraction) == 0;
+}
 }  // namespace view_animation_internal
 
 namespace {

@@ -38,6 +38,9 @@ struct Context {
 
 std::vector<Context>& contexts();
 
+// Whether an animation added now belongs to a view animation that does not allow user interaction.
+bool currentBlocksInteraction();
+
 // Builds and adds the key-frame animations for the recorded changes.
 void addKeyframeAnimations(const std::vector<KeyframeChange>& changes, const Context& context);
 

@@ -33,6 +33,19 @@ TEST_F(ViewAnimationTest, ChangesSetTheModelAtOnceAndThePresentationFollowsTheCu
   EXPECT_EQ(layer.presentedOpacity(), 0);
 }
 
+TEST_F(ViewAnimationTest, AViewAnimationBlocksUserInteractionUnlessItsOptionsAllowIt) {
+  for (auto options : {ViewAnimationOptions{0}, option::kAllowUserInteraction}) {
+    TestLayer view(true);
+    ViewAnimation::animate(0.5, 0, options, [&] { view.setOpacity(0); });
+    EXPECT_EQ(view.blocksUserInteraction(), options == 0) << options;
+    clock().advance(0.5 + clock().frameInterval());
+    EXPECT_FALSE(view.blocksUserInteraction());  // over
+  }
+  TestLayer layer;
+  layer.setOpacity(0);  // an implicit action is no view animation
+  EXPECT_FALSE(layer.blocksUserInteraction());
+}
+
 TEST_F(ViewAnimationTest, AnEnclosingTransactionsTimingFunctionReplacesTheCurve) {
   Transaction::begin();
   Transaction::setAnimationTimingFunction(TimingFunction(0.4, 0, 0.2, 1));
