@@ -96,6 +96,14 @@ class LoggerTest : public ::testing::Test {
     logger_ = makeLogger();
   }
 
+  // Work still queued or in flight (an upload's last steps) may hold the logger for a moment; it
+  // must be gone before the notification centre it was given is destroyed.
+  ~LoggerTest() override {
+    std::weak_ptr<ZVLFellwoodLogger> last = logger_;
+    logger_.reset();
+    platform::runMainLoopUntil([&] { return last.expired(); }, 10);
+  }
+
   std::shared_ptr<ZVLFellwoodLogger> makeLogger() {
     ZVLFellwoodLoggerEnvironment environment;
     environment.logDirectory = folder_.path();
