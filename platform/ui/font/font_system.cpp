@@ -1,0 +1,51 @@
+// The fontconfig configuration and Pango font map behind every font and text layout.
+#include "platform/ui/font/internal/font_system.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include "platform/base/assert.h"
+
+namespace platform::ui::detail {
+
+namespace {
+
+FontSystem makeFontSystem() {
+  FontSystem system;
+  system.fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+  PLATFORM_ASSERT(system.fontMap != nullptr, "No FreeType font map: Pango was built without fontconfig.");
+  system.context = pango_font_map_create_context(system.fontMap);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(system.context, options);
+  cairo_font_options_destroy(options);
+  pango_context_set_round_glyph_positions(system.context, FALSE);
+  return system;
+}
+
+}  // namespace
+
+FontSystem& fontSystem() {
+  static FontSystem system = makeFontSystem();
+  return system;
+}
+
+void fontConfigurationChanged() {
+  FontSystem& system = fontSystem();
+  pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(system.fontMap));
+  pango_context_changed(system.context);
+}
+
+PangoFontDescription* newFontDescription(const std::string& family, int weight, bool italic, double size) {
+  PangoFontDescription* description = pango_font_description_new();
+  pango_font_description_set_family(description, family.c_str());
+  pango_font_description_set_weight(description, static_cast<PangoWeight>(weight));
+  pango_font_description_set_style(description, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
+  return description;
+}
+
+}  // namespace platform::ui::detail
