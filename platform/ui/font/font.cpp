@@ -32,17 +32,34 @@ int pangoWeight(FontWeight weight) {
   return 400;
 }
 
+int fcWeightOf(FontWeight weight) {
+  switch (weight) {
+    case FontWeight::Light: return FC_WEIGHT_LIGHT;
+    case FontWeight::Regular: return FC_WEIGHT_REGULAR;
+    case FontWeight::Medium: return FC_WEIGHT_MEDIUM;
+    case FontWeight::Semibold: return FC_WEIGHT_DEMIBOLD;
+    case FontWeight::Bold: return FC_WEIGHT_BOLD;
+  }
+  return FC_WEIGHT_REGULAR;
+}
+
+// The nearest of our weights: thin and extra-light faces count as light, black and heavy as bold.
 FontWeight weightOfFcWeight(int fcWeight) {
-  if (fcWeight <= FC_WEIGHT_LIGHT) return FontWeight::Light;
-  if (fcWeight < FC_WEIGHT_MEDIUM) return FontWeight::Regular;
-  if (fcWeight < FC_WEIGHT_DEMIBOLD) return FontWeight::Medium;
-  if (fcWeight < FC_WEIGHT_BOLD) return FontWeight::Semibold;
+  if (fcWeight < (FC_WEIGHT_LIGHT + FC_WEIGHT_REGULAR) / 2) return FontWeight::Light;
+  if (fcWeight < (FC_WEIGHT_REGULAR + FC_WEIGHT_MEDIUM) / 2) return FontWeight::Regular;
+  if (fcWeight < (FC_WEIGHT_MEDIUM + FC_WEIGHT_DEMIBOLD) / 2) return FontWeight::Medium;
+  if (fcWeight < (FC_WEIGHT_DEMIBOLD + FC_WEIGHT_BOLD) / 2) return FontWeight::Semibold;
   return FontWeight::Bold;
 }
 
+struct ListedFace {
+  FontDescriptor descriptor;
+  int fcWeight = FC_WEIGHT_REGULAR;
+};
+
 // Every face of the current configuration that matches `pattern`, as descriptors.
-std::vector<FontDescriptor> listFaces(FcPattern* pattern) {
-  std::vector<FontDescriptor> faces;
+std::vector<ListedFace> listFaces(FcPattern* pattern) {
+  std::vector<ListedFace> faces;
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, nullptr);
   FcFontSet* set = objects ? FcFontList(nullptr, pattern, objects) : nullptr;
   if (set) {
@@ -55,8 +72,9 @@ std::vector<FontDescriptor> listFaces(FcPattern* pattern) {
       if (FcPatternGetString(set->fonts[i], FC_POSTSCRIPT_NAME, 0, &postscript) != FcResultMatch) continue;
       FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
       FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
-      faces.push_back({reinterpret_cast<const char*>(family), reinterpret_cast<const char*>(postscript),
-                       weightOfFcWeight(weight), slant != FC_SLANT_ROMAN});
+      faces.push_back({{reinterpret_cast<const char*>(family), reinterpret_cast<const char*>(postscript),
+                        weightOfFcWeight(weight), slant != FC_SLANT_ROMAN},
+                       weight});
     }
     FcFontSetDestroy(set);
   }
@@ -64,7 +82,7 @@ std::vector<FontDescriptor> listFaces(FcPattern* pattern) {
   return faces;
 }
 
-std::vector<FontDescriptor> facesWhere(const char* object, std::string_view value) {
+std::vector<ListedFace> facesWhere(const char* object, std::string_view value) {
   std::string text(value);
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return {};
@@ -85,10 +103,16 @@ std::shared_ptr<const Font::Face> shareFace(const FontDescriptor& descriptor, st
   return face;
 }
 
-const FontDescriptor* pickFace(const std::vector<FontDescriptor>& faces, FontWeight weight, bool italic) {
-  for (const auto& face : faces)
-    if (face.weight == weight && face.italic == italic) return &face;
-  return nullptr;
+// The face of that slant whose weight is nearest the one asked for, among faces of that weight
+// class (a family with thin and light faces answers light for light).
+const FontDescriptor* pickFace(const std::vector<ListedFace>& faces, FontWeight weight, bool italic) {
+  const ListedFace* best = nullptr;
+  for (const auto& face : faces) {
+    if (face.descriptor.weight != weight || face.descriptor.italic != italic) continue;
+    if (!best || std::abs(face.fcWeight - fcWeightOf(weight)) < std::abs(best->fcWeight - fcWeightOf(weight)))
+      best = &face;
+  }
+  return best ? &best->descriptor : nullptr;
 }
 
 // The PangoFont that stands for a font, from the shared context.
@@ -136,11 +160,12 @@ std::optional<Font> Font::named(std::string_view name, double size) {
   if (faces.empty()) {
     auto family = facesWhere(FC_FAMILY, name);
     const FontDescriptor* regular = pickFace(family, FontWeight::Regular, false);
-    if (!regular && !family.empty()) regular = &family.front();
+    if (!regular && !family.empty()) regular = &family.front().descriptor;
     if (!regular) return std::nullopt;
-    faces = {*regular};
+    return Font(shareFace(*regular, regular->familyName), size);
   }
-  return Font(shareFace(faces.front(), faces.front().familyName), size);
+  const FontDescriptor& face = faces.front().descriptor;
+  return Font(shareFace(face, face.familyName), size);
 }
 
 Font Font::namedOrSystem(std::string_view name, double size) {

@@ -11,27 +11,37 @@ namespace platform::ui::detail {
 
 namespace {
 
-FontSystem makeFontSystem() {
-  FontSystem system;
-  system.fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-  PLATFORM_ASSERT(system.fontMap != nullptr, "No FreeType font map: Pango was built without fontconfig.");
-  system.context = pango_font_map_create_context(system.fontMap);
+PangoFontMap* makeFontMap() {
+  PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+  PLATFORM_ASSERT(map != nullptr, "No FreeType font map: Pango was built without fontconfig.");
+  return map;
+}
+
+PangoContext* newContext(PangoFontMap* map) {
+  PangoContext* context = pango_font_map_create_context(map);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  pango_cairo_context_set_font_options(system.context, options);
+  pango_cairo_context_set_font_options(context, options);
   cairo_font_options_destroy(options);
-  pango_context_set_round_glyph_positions(system.context, FALSE);
-  return system;
+  pango_context_set_round_glyph_positions(context, FALSE);
+  return context;
 }
 
 }  // namespace
 
 FontSystem& fontSystem() {
-  static FontSystem system = makeFontSystem();
+  static FontSystem system = [] {
+    FontSystem made;
+    made.fontMap = makeFontMap();
+    made.context = newContext(made.fontMap);
+    return made;
+  }();
   return system;
 }
+
+PangoContext* newMeasuringContext() { return newContext(fontSystem().fontMap); }
 
 void fontConfigurationChanged() {
   FontSystem& system = fontSystem();

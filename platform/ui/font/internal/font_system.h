@@ -19,6 +19,9 @@ struct FontSystem {
 
 FontSystem& fontSystem();
 
+// A new context with the measuring settings above (the caller owns the reference).
+PangoContext* newMeasuringContext();
+
 // Tells Pango that the set of application fonts changed.
 void fontConfigurationChanged();
 
