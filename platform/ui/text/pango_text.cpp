@@ -1,6 +1,8 @@
 // Our text attributes turned into Pango attributes and layout settings.
 #include "platform/ui/text/internal/pango_text.h"
 
+#include <pango/pangocairo.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -165,6 +167,20 @@ TextLayout layoutText(const AttributedString& text, const TextLayoutOptions& opt
   out.visibleHeight = utf8.empty() ? 0 : height;
   out.usedWidth = utf8.empty() ? 0 : width;
   return out;
+}
+
+void drawTextLayout(cairo_t* cr, const AttributedString& text, const TextLayoutOptions& options, Point origin) {
+  TextLayout laid = layoutText(text, options);
+  if (laid.lineCount == 0) return;
+  cairo_save(cr);
+  if (laid.lineCount < pango_layout_get_line_count(laid.layout.get())) {
+    cairo_rectangle(cr, origin.x - 1e4, origin.y, 2e4, laid.visibleHeight);
+    cairo_clip(cr);
+  }
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_move_to(cr, origin.x + laid.xOffset, origin.y);
+  pango_cairo_show_layout(cr, laid.layout.get());
+  cairo_restore(cr);
 }
 
 }  // namespace platform::ui::detail

@@ -4,6 +4,7 @@
 // Main thread only.
 #pragma once
 
+#include <cairo.h>
 #include <pango/pango.h>
 
 #include <memory>
@@ -31,5 +32,9 @@ struct TextLayout {
 };
 
 TextLayout layoutText(const AttributedString& text, const TextLayoutOptions& options);
+
+// Draws the text laid out as above with its top-left corner at `origin` (runs without a colour
+// in black); lines past the limit are not drawn.
+void drawTextLayout(cairo_t* cr, const AttributedString& text, const TextLayoutOptions& options, Point origin);
 
 }  // namespace platform::ui::detail
