@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/base/utf.h"
 #include "platform/ui/font/internal/font_system.h"
 #include "platform/ui/text/bidi.h"
 
@@ -83,11 +84,24 @@ void applyLineBreaking(PangoLayout* layout, LineBreakMode mode, int maximumLines
   pango_layout_set_height(layout, -maximumLines);
 }
 
+// Pango takes only well-formed UTF-8 without NUL. Each ill-formed part and each NUL becomes one
+// U+FFFD, which keeps every UTF-16 index (and so every run) where it was.
+std::string pangoSafeText(const std::string& text) {
+  if (isValidUtf8(text) && text.find('\0') == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t offset = 0; offset < text.size();) {
+    char32_t c = decodeUtf8(text, offset);
+    appendUtf8(out, c == 0 ? kReplacementCharacter : c);
+  }
+  return out;
+}
+
 }  // namespace
 
 TextLayout layoutText(const AttributedString& text, const TextLayoutOptions& options) {
   TextLayout out;
-  const std::string& utf8 = text.string();
+  const std::string utf8 = pangoSafeText(text.string());
   // The paragraph style of the first character rules the layout.
   ParagraphStyle style = text.attributesAt(0).paragraphStyle.value_or(ParagraphStyle{});
   LineBreakMode mode = options.lineBreakMode.value_or(style.lineBreakMode);
@@ -112,7 +126,8 @@ TextLayout layoutText(const AttributedString& text, const TextLayoutOptions& opt
 
   PangoAttrList* list = pango_attr_list_new();
   for (const auto& run : text.runs())
-    addRun(list, run.attributes, text.byteOffset(run.range.location), text.byteOffset(run.range.end()));
+    addRun(list, run.attributes, utf8IndexOfUtf16Offset(utf8, run.range.location),
+           utf8IndexOfUtf16Offset(utf8, run.range.end()));
   if (text.runs().empty()) addRun(list, {}, 0, G_MAXUINT);
   pango_layout_set_attributes(layout, list);
   pango_attr_list_unref(list);

@@ -136,5 +136,30 @@ TEST(GraphicsContext, TextDrawsInsideItsRect) {
   EXPECT_GT(inked, 20);
 }
 
+// Natural alignment of right-to-left text lands on the right; of left-to-right text on the left.
+TEST(GraphicsContext, RightToLeftTextFlipsItsNaturalAlignment) {
+  auto inkColumns = [](const std::string& text) {
+    auto g = context({200, 30});
+    TextAttributes attributes;
+    attributes.font = Font::systemFont(14);
+    g->drawText(AttributedString(text, attributes), {0, 0, 200, 30});
+    auto image = g->makeImage().value();
+    int first = 200, last = -1;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (image.pixelAt(x, y)[3] > 0) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+    return std::pair{first, last};
+  };
+  auto [ltrFirst, ltrLast] = inkColumns("hello");
+  EXPECT_LT(ltrFirst, 5);
+  EXPECT_LT(ltrLast, 100);
+  auto [rtlFirst, rtlLast] = inkColumns("שלום עולם");
+  EXPECT_GT(rtlFirst, 100);
+  EXPECT_GT(rtlLast, 195);
+}
+
 }  // namespace
 }  // namespace platform::ui

@@ -110,6 +110,19 @@ TEST(TextMeasure, EmptyTextIsZeroSized) {
   EXPECT_EQ(m.lineCount, 0);
 }
 
+TEST(TextMeasure, IllFormedUtf8AndNulMeasureAsReplacementCharactersWithRunsInPlace) {
+  Font font = Font::systemFont(12);
+  AttributedString broken(std::string("ab\xff\0cd", 6), TextAttributes{});
+  AttributedString replaced("ab\xEF\xBF\xBD\xEF\xBF\xBD" "cd", TextAttributes{});
+  TextAttributes bold;
+  bold.font = Font::boldSystemFont(12);
+  broken.addAttributes(bold, {4, 2});
+  replaced.addAttributes(bold, {4, 2});
+  TextMeasurement a = measureText(broken), b = measureText(replaced);
+  EXPECT_EQ(a.lineCount, 1);
+  EXPECT_NEAR(a.size.width, b.size.width, 0.01);
+}
+
 TEST(TextMeasure, ShrinkToFitReturnsASizeBetweenMinimumAndGivenAtWhichTheTextFits) {
   Font font = Font::systemFont(20);
   ShrinkResult r = shrinkToFit("A headline that is too long", font, 150, 0.5);
