@@ -59,6 +59,7 @@ struct ListedFace {
 
 // Every face of the current configuration that matches `pattern`, as descriptors.
 std::vector<ListedFace> listFaces(FcPattern* pattern) {
+  detail::fontSystem();  // fontconfig is set up (and released at exit) by the text system
   std::vector<ListedFace> faces;
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, nullptr);
   FcFontSet* set = objects ? FcFontList(nullptr, pattern, objects) : nullptr;

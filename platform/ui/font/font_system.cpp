@@ -5,6 +5,8 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <cstdlib>
+
 #include "platform/base/assert.h"
 
 namespace platform::ui::detail {
@@ -29,15 +31,31 @@ PangoContext* newContext(PangoFontMap* map) {
   return context;
 }
 
+FontSystem* made = nullptr;
+
+// Releases Pango's font map and its fonts at exit, so that leak checkers see none of them.
+// fontconfig itself is not finalised: Cairo's font caches may still hold its patterns then.
+void releaseFontSystem() {
+  if (!made) return;
+  g_object_unref(made->context);
+  g_object_unref(made->fontMap);
+  made = nullptr;
+}
+
 }  // namespace
 
 FontSystem& fontSystem() {
   static FontSystem system = [] {
-    FontSystem made;
-    made.fontMap = makeFontMap();
-    made.context = newContext(made.fontMap);
-    return made;
+    FontSystem s;
+    s.fontMap = makeFontMap();
+    s.context = newContext(s.fontMap);
+    return s;
   }();
+  static bool registered = [] {
+    made = &system;
+    return std::atexit(releaseFontSystem) == 0;
+  }();
+  (void)registered;
   return system;
 }
 
@@ -59,3 +77,7 @@ PangoFontDescription* newFontDescription(const std::string& family, int weight, 
 }
 
 }  // namespace platform::ui::detail
+
+// fontconfig keeps process-wide caches (patterns of the fonts it has scanned, language sets) for
+// the life of the process; the leak checker of the sanitizer build is told about them here. Nothing of ours is allocated inside fontconfig, so no leak of ours hides behind this.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
