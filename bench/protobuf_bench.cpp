@@ -190,16 +190,7 @@ BENCHMARK(ParseUnknownVarints)->Iterations(kLongRunRounds)->Repetitions(1)->Unit
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Five repetitions and their median unless the command line says otherwise: the ratios should
-  // not hang on one noisy run.
-  std::vector<char*> arguments(argv, argv + argc);
-  static char repetitions[] = "--benchmark_repetitions=5";
-  static char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
-  arguments.insert(arguments.begin() + 1, {repetitions, aggregatesOnly});
-  argc = static_cast<int>(arguments.size());
-  argv = arguments.data();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!initializeWithMedianOfFive(argc, argv)) return 1;
   std::printf("batch: %d messages, %zu bytes\n", kMessages, batch().totalBytes);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -14,6 +14,20 @@
 #include <utility>
 #include <vector>
 
+// Initialises Google Benchmark with five repetitions reported by their median (so that a ratio does
+// not hang on one noisy run), unless the command line says otherwise. False when the command line
+// holds arguments the library does not know.
+inline bool initializeWithMedianOfFive(int argc, char** argv) {
+  static std::vector<char*> arguments;
+  static char repetitions[] = "--benchmark_repetitions=5";
+  static char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+  arguments.assign(argv, argv + argc);
+  arguments.insert(arguments.begin() + 1, {repetitions, aggregatesOnly});
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  return !benchmark::ReportUnrecognizedArguments(count, arguments.data());
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter() : ConsoleReporter(OO_Tabular) {}

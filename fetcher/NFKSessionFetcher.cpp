@@ -435,10 +435,12 @@ void NFKSessionFetcher::authorizeRequest() {
     beginFetchMayDelay(false, false);
     return;
   }
-  std::weak_ptr<NFKSessionFetcher> weak = shared_from_this();
-  authorizer->authorizeRequest(*request, [weak](const std::shared_ptr<NFKFetcherAuthorizationProtocol>& auth,
-                                                UrlRequest authorized, std::optional<Error> error) {
-    if (auto fetcher = weak.lock()) fetcher->authorizer(auth, std::move(authorized), std::move(error));
+  // The authoriser holds the fetcher until it answers, as the session holds it during the transfer:
+  // a caller may drop its reference after beginning and still gets its completion.
+  authorizer->authorizeRequest(*request, [self = shared_from_this()](
+                                             const std::shared_ptr<NFKFetcherAuthorizationProtocol>& auth,
+                                             UrlRequest authorized, std::optional<Error> error) {
+    self->authorizer(auth, std::move(authorized), std::move(error));
   });
 }
 

@@ -91,7 +91,8 @@ std::string runProtoc(const std::vector<std::string>& arguments, const std::stri
 
 std::vector<std::string> schemaArguments(const std::string& mode, const std::string& messageType,
                                          const std::string& schema) {
-  const fs::path folder = schemaFolder();
+  // An absolute schema path names a schema of another folder (another library's tests).
+  const fs::path folder = fs::path(schema).is_absolute() ? fs::path(schema).parent_path() : schemaFolder();
   if (!fs::exists(folder / schema)) throw std::runtime_error(schema + " not found in " + folder.string());
   return {"--" + mode + "=" + messageType, "--proto_path=" + folder.string(), (folder / schema).string()};
 }

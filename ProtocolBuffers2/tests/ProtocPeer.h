@@ -9,7 +9,7 @@
 
 // `protoc --decode_raw` of the bytes: the fields as protoc sees them, without a schema.
 std::string ProtocDecodeRaw(const platform::Bytes& bytes);
-// `protoc --decode=<messageType> <schema>` of the bytes, the schema in tests/data.
+// `protoc --decode=<messageType> <schema>` of the bytes, the schema in tests/data (or at an absolute path).
 std::string ProtocDecode(const std::string& messageType, const platform::Bytes& bytes,
                          const std::string& schema = "peer.proto");
 // `protoc --encode=<messageType> <schema>` of the text.

@@ -405,6 +405,38 @@ TEST_F(FetcherTest, RedirectToAnotherHostArrivesWithoutTheBearerToken) {
   }
 }
 
+// An authoriser that answers on a later turn of the main loop, as one refreshing a token does.
+class DeferringAuthorizer : public TestAuthorizer {
+ public:
+  void authorizeRequest(platform::UrlRequest request, DidFinishHandler didFinish) override {
+    ++authorizations;
+    request.setValueForHttpHeaderField("Bearer " + token, "Authorization");
+    platform::DispatchQueue::main()->async(
+        [self = shared_from_this(), request = std::move(request), didFinish = std::move(didFinish)]() mutable {
+          didFinish(self, std::move(request), std::nullopt);
+        });
+  }
+};
+
+TEST_F(FetcherTest, AFetcherTheCallerDroppedStillCompletesAfterItsAuthoriserAnswers) {
+  server_->on("GET", "/data", respond::echo());
+  auto outcome = std::make_shared<Outcome>();
+  std::weak_ptr<NFKSessionFetcher> watch;
+  {
+    auto fetcher = NFKSessionFetcher::fetcherWithURLString(url("/data"));
+    fetcher->setAuthorizer(std::make_shared<DeferringAuthorizer>());
+    fetcher->beginFetchWithCompletionHandler(recordInto(outcome));
+    watch = fetcher;
+  }
+  ASSERT_TRUE(waitFor(outcome, 20)) << "the dropped fetcher never called back";
+  EXPECT_EQ(outcome->calls, 1);
+  EXPECT_FALSE(outcome->error) << outcome->error->description();
+  EXPECT_EQ(server_->requests().back().header("Authorization"), "Bearer first-token");
+  // Once it has called back, nothing keeps the fetcher alive.
+  platform::runMainLoopUntil([&] { return watch.expired(); }, 5);
+  EXPECT_TRUE(watch.expired());
+}
+
 TEST_F(FetcherTest, RedirectKeepsHttpsAndTheCallerMayRefuseIt) {
   // A redirect to http on the same port is followed over https.
   server_->on("GET", "/down", respond::redirect(301, "http://localhost:" + std::to_string(server_->port()) + "/target"));

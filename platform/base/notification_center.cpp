@@ -23,8 +23,10 @@ class NotificationCenter::Registration {
 };
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-  static NotificationCenter center;
-  return center;
+  // Never destroyed: process-wide objects made before it (the shared logger, say) remove their
+  // observers from it while static objects are destroyed at exit, in whatever order.
+  static NotificationCenter* center = new NotificationCenter;
+  return *center;
 }
 
 NotificationCenter::ObserverToken NotificationCenter::addObserver(std::string name, const void* sender,

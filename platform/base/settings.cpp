@@ -152,6 +152,7 @@ constexpr KnownSetting kKnownSettings[] = {
     {"VELL_STATUS_BAR_HIDDEN", problemOf<readFlag>},
     {"VELL_DEVICE_IDIOM", nullptr, kIdioms},
     {"VELL_INTERFACE_ORIENTATION", nullptr, kOrientations},
+    {"VELL_EVENTLOG_HOST", problemOf<readHost>},
 };
 
 const KnownSetting* knownSetting(std::string_view name) {

@@ -1,0 +1,253 @@
+// Arithmetic on animatable values, kind by kind.
+#include "platform/ui/animation/animatable_value.h"
+
+#include <cmath>
+#include <functional>
+
+#include "platform/ui/animation/internal/transform_parts.h"
+
+namespace platform::ui {
+namespace {
+
+double mix(double a, double b, double t) { return a + (b - a) * t; }
+Point mix(Point a, Point b, double t) { return {mix(a.x, b.x, t), mix(a.y, b.y, t)}; }
+Size mix(Size a, Size b, double t) { return {mix(a.width, b.width, t), mix(a.height, b.height, t)}; }
+Rect mix(const Rect& a, const Rect& b, double t) { return {mix(a.origin, b.origin, t), mix(a.size, b.size, t)}; }
+Color mix(const Color& a, const Color& b, double t) {
+  return {mix(a.red, b.red, t), mix(a.green, b.green, t), mix(a.blue, b.blue, t), mix(a.alpha, b.alpha, t)};
+}
+
+// Transform3D's 16 entries as an array, for entry-wise arithmetic.
+template <class F>
+Transform3D entrywise(const Transform3D& a, const Transform3D& b, F f) {
+  Transform3D result;
+  const double* x = &a.m11;
+  const double* y = &b.m11;
+  double* out = &result.m11;
+  for (int i = 0; i < 16; ++i) out[i] = f(x[i], y[i]);
+  return result;
+}
+
+Transform3D mix(const Transform3D& a, const Transform3D& b, double t) {
+  auto from = TransformParts::of(a);
+  auto to = TransformParts::of(b);
+  if (!from || !to) return entrywise(a, b, [t](double x, double y) { return mix(x, y, t); });
+  TransformParts parts;
+  parts.scaleX = mix(from->scaleX, to->scaleX, t);
+  parts.scaleY = mix(from->scaleY, to->scaleY, t);
+  parts.scaleZ = mix(from->scaleZ, to->scaleZ, t);
+  parts.skew = mix(from->skew, to->skew, t);
+  parts.angle = mix(from->angle, to->angle, t);
+  parts.translateX = mix(from->translateX, to->translateX, t);
+  parts.translateY = mix(from->translateY, to->translateY, t);
+  parts.translateZ = mix(from->translateZ, to->translateZ, t);
+  return parts.transform();
+}
+
+std::optional<Path> mix(const Path& a, const Path& b, double t) {
+  auto& from = a.elements();
+  auto& to = b.elements();
+  if (from.size() != to.size()) return std::nullopt;
+  Path result;
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    if (from[i].kind != to[i].kind) return std::nullopt;
+    Point p[3];
+    for (int k = 0; k < 3; ++k) p[k] = mix(from[i].points[k], to[i].points[k], t);
+    switch (from[i].kind) {
+      case Path::ElementKind::MoveTo: result.moveTo(p[0]); break;
+      case Path::ElementKind::LineTo: result.lineTo(p[0]); break;
+      case Path::ElementKind::QuadCurveTo: result.quadCurveTo(p[0], p[1]); break;
+      case Path::ElementKind::CurveTo: result.curveTo(p[0], p[1], p[2]); break;
+      case Path::ElementKind::Close: result.close(); break;
+    }
+  }
+  return result;
+}
+
+template <class F>
+Color colorwise(const Color& a, const Color& b, F f) {
+  return {f(a.red, b.red), f(a.green, b.green), f(a.blue, b.blue), f(a.alpha, b.alpha)};
+}
+
+}  // namespace
+
+AnimatableValue interpolate(const AnimatableValue& from, const AnimatableValue& to, double t) {
+  if (from.index() != to.index()) return t < 1 ? from : to;
+  return std::visit(
+      [&](const auto& a) -> AnimatableValue {
+        using T = std::decay_t<decltype(a)>;
+        const auto& b = std::get<T>(to);
+        if constexpr (std::is_same_v<T, Path>) {
+          auto path = mix(a, b, t);
+          if (path) return *path;
+          return t < 1 ? a : b;
+        } else {
+          return mix(a, b, t);
+        }
+      },
+      from);
+}
+
+namespace {
+
+// Applies `op` component by component, and `transformOp` to transforms; kinds without components
+// (paths) and mismatched kinds give `a`.
+template <class Op, class TransformOp>
+AnimatableValue combine(const AnimatableValue& a, const AnimatableValue& b, Op op, TransformOp transformOp) {
+  if (a.index() != b.index()) return a;
+  return std::visit(
+      [&](const auto& x) -> AnimatableValue {
+        using T = std::decay_t<decltype(x)>;
+        const auto& y = std::get<T>(b);
+        if constexpr (std::is_same_v<T, double>) return op(x, y);
+        else if constexpr (std::is_same_v<T, Point>) return Point{op(x.x, y.x), op(x.y, y.y)};
+        else if constexpr (std::is_same_v<T, Size>) return Size{op(x.width, y.width), op(x.height, y.height)};
+        else if constexpr (std::is_same_v<T, Rect>)
+          return Rect{op(x.origin.x, y.origin.x), op(x.origin.y, y.origin.y), op(x.size.width, y.size.width),
+                      op(x.size.height, y.size.height)};
+        else if constexpr (std::is_same_v<T, Color>) return colorwise(x, y, op);
+        else if constexpr (std::is_same_v<T, Transform3D>) return transformOp(x, y);
+        else return x;
+      },
+      a);
+}
+
+}  // namespace
+
+AnimatableValue add(const AnimatableValue& a, const AnimatableValue& b) {
+  return combine(a, b, std::plus<>(), [](const Transform3D& x, const Transform3D& y) { return x.concatenating(y); });
+}
+
+AnimatableValue subtract(const AnimatableValue& a, const AnimatableValue& b) {
+  return combine(a, b, std::minus<>(), [](const Transform3D& x, const Transform3D& y) {
+    auto inverse = y.inverted();
+    return inverse ? x.concatenating(*inverse) : x;
+  });
+}
+
+double distance(const AnimatableValue& a, const AnimatableValue& b) {
+  if (a.index() == b.index()) {
+    if (auto* x = std::get_if<double>(&a)) return std::fabs(*x - std::get<double>(b));
+    if (auto* p = std::get_if<Point>(&a)) return std::hypot(p->x - std::get<Point>(b).x, p->y - std::get<Point>(b).y);
+    if (auto* s = std::get_if<Size>(&a))
+      return std::hypot(s->width - std::get<Size>(b).width, s->height - std::get<Size>(b).height);
+  }
+  return 1;
+}
+
+namespace {
+
+// The head of a dotted path and the rest ("origin.x" → "origin", "x").
+std::pair<std::string_view, std::string_view> splitHead(std::string_view path) {
+  auto dot = path.find('.');
+  if (dot == std::string_view::npos) return {path, {}};
+  return {path.substr(0, dot), path.substr(dot + 1)};
+}
+
+double* transformPart(TransformParts& parts, std::string_view name) {
+  if (name == "rotation" || name == "rotation.z") return &parts.angle;
+  if (name == "scale.x") return &parts.scaleX;
+  if (name == "scale.y") return &parts.scaleY;
+  if (name == "scale.z") return &parts.scaleZ;
+  if (name == "translation.x") return &parts.translateX;
+  if (name == "translation.y") return &parts.translateY;
+  if (name == "translation.z") return &parts.translateZ;
+  return nullptr;
+}
+
+std::optional<AnimatableValue> transformAtSubPath(const Transform3D& whole, std::string_view subPath) {
+  auto parts = TransformParts::of(whole);
+  if (!parts) return std::nullopt;
+  if (subPath == "scale") return (parts->scaleX + parts->scaleY + parts->scaleZ) / 3;
+  if (subPath == "translation") return Size{parts->translateX, parts->translateY};
+  if (auto* part = transformPart(*parts, subPath)) return *part;
+  return std::nullopt;
+}
+
+std::optional<AnimatableValue> settingTransformAtSubPath(const Transform3D& whole, std::string_view subPath,
+                                                         const AnimatableValue& value) {
+  auto parts = TransformParts::of(whole);
+  if (!parts) return std::nullopt;
+  if (subPath == "translation") {
+    auto* size = std::get_if<Size>(&value);
+    if (!size) return std::nullopt;
+    parts->translateX = size->width;
+    parts->translateY = size->height;
+    return parts->transform();
+  }
+  auto* number = std::get_if<double>(&value);
+  if (!number) return std::nullopt;
+  if (subPath == "scale") {
+    parts->scaleX = parts->scaleY = parts->scaleZ = *number;
+  } else if (auto* part = transformPart(*parts, subPath)) {
+    *part = *number;
+  } else {
+    return std::nullopt;
+  }
+  return parts->transform();
+}
+
+}  // namespace
+
+std::optional<AnimatableValue> valueAtSubPath(const AnimatableValue& whole, std::string_view subPath) {
+  if (subPath.empty()) return whole;
+  if (auto* t = std::get_if<Transform3D>(&whole)) return transformAtSubPath(*t, subPath);
+  if (auto* p = std::get_if<Point>(&whole)) {
+    if (subPath == "x") return p->x;
+    if (subPath == "y") return p->y;
+    return std::nullopt;
+  }
+  if (auto* s = std::get_if<Size>(&whole)) {
+    if (subPath == "width") return s->width;
+    if (subPath == "height") return s->height;
+    return std::nullopt;
+  }
+  if (auto* r = std::get_if<Rect>(&whole)) {
+    auto [head, rest] = splitHead(subPath);
+    if (head == "origin") return valueAtSubPath(r->origin, rest);
+    if (head == "size") return valueAtSubPath(r->size, rest);
+  }
+  return std::nullopt;
+}
+
+std::optional<AnimatableValue> settingValueAtSubPath(const AnimatableValue& whole, std::string_view subPath,
+                                                     const AnimatableValue& part) {
+  if (subPath.empty()) return whole.index() == part.index() ? std::optional(part) : std::nullopt;
+  if (auto* t = std::get_if<Transform3D>(&whole)) return settingTransformAtSubPath(*t, subPath, part);
+  auto* number = std::get_if<double>(&part);
+  if (auto* p = std::get_if<Point>(&whole)) {
+    if (!number) return std::nullopt;
+    Point result = *p;
+    if (subPath == "x") result.x = *number;
+    else if (subPath == "y") result.y = *number;
+    else return std::nullopt;
+    return result;
+  }
+  if (auto* s = std::get_if<Size>(&whole)) {
+    if (!number) return std::nullopt;
+    Size result = *s;
+    if (subPath == "width") result.width = *number;
+    else if (subPath == "height") result.height = *number;
+    else return std::nullopt;
+    return result;
+  }
+  if (auto* r = std::get_if<Rect>(&whole)) {
+    auto [head, rest] = splitHead(subPath);
+    Rect result = *r;
+    if (head == "origin") {
+      auto origin = settingValueAtSubPath(r->origin, rest, part);
+      if (!origin) return std::nullopt;
+      result.origin = std::get<Point>(*origin);
+      return result;
+    }
+    if (head == "size") {
+      auto size = settingValueAtSubPath(r->size, rest, part);
+      if (!size) return std::nullopt;
+      result.size = std::get<Size>(*size);
+      return result;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform::ui

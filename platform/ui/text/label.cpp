@@ -1,0 +1,80 @@
+// Labels over text layers.
+#include "platform/ui/text/label.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace platform::ui {
+
+Label::Label(Rect frame) : View(frame, std::make_shared<TextLayer>()) {}
+
+TextAttributes Label::attributes(double fontSize) const {
+  TextAttributes a;
+  a.font = font_.withSize(fontSize);
+  a.foregroundColor = textColor_;
+  ParagraphStyle style;
+  style.alignment = alignment_;
+  a.paragraphStyle = style;
+  return a;
+}
+
+void Label::rebuild() {
+  if (attributed_) return;
+  double size = font_.pointSize();
+  if (adjustsFontSize_ && numberOfLines() == 1 && text_)
+    size = shrinkToFit(*text_, font_, bounds().width(), minimumScaleFactor_ > 0 ? minimumScaleFactor_ : 1).fontSize;
+  textLayer().setText(AttributedString(text_.value_or(""), attributes(size)));
+}
+
+void Label::setText(std::optional<std::string> text) {
+  text_ = std::move(text);
+  attributed_ = false;
+  rebuild();
+}
+
+void Label::setAttributedText(AttributedString text) {
+  text_ = text.string();
+  attributed_ = true;
+  textLayer().setText(std::move(text));
+}
+
+void Label::setFont(Font font) {
+  font_ = std::move(font);
+  rebuild();
+}
+
+void Label::setTextColor(Color color) {
+  textColor_ = color;
+  rebuild();
+}
+
+void Label::setTextAlignment(TextAlignment alignment) {
+  alignment_ = alignment;
+  rebuild();
+}
+
+void Label::setAdjustsFontSizeToFitWidth(bool adjusts) {
+  adjustsFontSize_ = adjusts;
+  rebuild();
+}
+
+void Label::setMinimumScaleFactor(double factor) {
+  minimumScaleFactor_ = std::clamp(std::isnan(factor) ? 0.0 : factor, 0.0, 1.0);
+  rebuild();
+}
+
+Size Label::sizeThatFits(Size size) const {
+  TextLayoutOptions options = textLayer().layoutOptions();
+  options.width = size.width > 0 ? size.width : std::numeric_limits<double>::infinity();
+  return ceiled(measureText(attributedText(), options).size);
+}
+
+Size Label::intrinsicContentSize() const { return sizeThatFits({0, 0}); }
+
+void Label::layoutSubviews() {
+  View::layoutSubviews();
+  if (adjustsFontSize_) rebuild();  // the width to fit may have changed
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,66 @@
+// Labels: views that show a line or a few lines of text, sized to the text, truncated or shrunk
+// to fit as the platform's labels are.
+//
+// Main thread only, as every view. A label's text and attributes live in its TextLayer, which
+// pictures draw.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/ui/text/text_layer.h"
+#include "platform/ui/view/view.h"
+
+namespace platform::ui {
+
+inline constexpr double kLabelDefaultFontSize = 17;
+
+class Label : public View {
+ public:
+  explicit Label(Rect frame = {});
+
+  // Absent is not empty: a label whose text was never set has none.
+  const std::optional<std::string>& text() const { return text_; }
+  void setText(std::optional<std::string> text);
+  // Replaces the plain text and its attributes; text() becomes the attributed string's characters.
+  void setAttributedText(AttributedString text);
+  const AttributedString& attributedText() const { return textLayer().text(); }
+
+  const Font& font() const { return font_; }
+  void setFont(Font font);
+  const Color& textColor() const { return textColor_; }
+  void setTextColor(Color color);
+  TextAlignment textAlignment() const { return alignment_; }
+  void setTextAlignment(TextAlignment alignment);
+  // 1 by default; 0 for as many as the text needs.
+  int numberOfLines() const { return textLayer().numberOfLines(); }
+  void setNumberOfLines(int lines) { textLayer().setNumberOfLines(lines); }
+  LineBreakMode lineBreakMode() const { return textLayer().lineBreakMode(); }
+  void setLineBreakMode(LineBreakMode mode) { textLayer().setLineBreakMode(mode); }
+  // Single-line labels shrink the font down to minimumScaleFactor of its size to fit their width.
+  bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
+  void setAdjustsFontSizeToFitWidth(bool adjusts);
+  double minimumScaleFactor() const { return minimumScaleFactor_; }
+  void setMinimumScaleFactor(double factor);
+
+  // The text's size at the given width (infinite height), rounded up to whole points.
+  Size sizeThatFits(Size size) const override;
+  Size intrinsicContentSize() const override;
+  void layoutSubviews() override;
+
+ private:
+  TextLayer& textLayer() const { return layerAs<TextLayer>(); }
+  // Rebuilds the layer's attributed string from the plain text and the label's attributes.
+  void rebuild();
+  TextAttributes attributes(double fontSize) const;
+
+  std::optional<std::string> text_;
+  bool attributed_ = false;
+  Font font_ = Font::systemFont(kLabelDefaultFontSize);
+  Color textColor_ = Color::black();
+  TextAlignment alignment_ = TextAlignment::Natural;
+  bool adjustsFontSize_ = false;
+  double minimumScaleFactor_ = 0;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,53 @@
+// vell-eventlogserver: the stand-in event-log service as a program, for the demo. It listens on
+// 127.0.0.1 on a free port with a certificate of a test CA made at start, prints the port as the
+// first line of its standard output and the CA certificate's file as the second (trust it with
+// VELL_CA_FILE), prints one line per upload received, and runs until its standard input ends or it
+// gets SIGINT or SIGTERM.
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include "tools/eventlogserver/event_log_server.h"
+#include "tools/testserver/serve_until_closed.h"
+
+int main() {
+  testserver::prepareServeUntilClosed();
+
+  std::unique_ptr<testserver::TestCertificateAuthority> authority;
+  std::unique_ptr<eventlogserver::EventLogServer> server;
+  try {
+    authority = std::make_unique<testserver::TestCertificateAuthority>("Vell Event Log Test CA");
+    server = eventlogserver::EventLogServer::https(authority->issueLoopback());
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "vell-eventlogserver: %s\n", failure.what());
+    return 1;
+  }
+  std::printf("%d\n%s\n", server->port(), authority->certificateFile().c_str());
+  std::fflush(stdout);
+
+  // Reports each upload as it arrives.
+  std::atomic<bool> stopping{false};
+  std::thread reporter([&] {
+    std::size_t reported = 0;
+    while (!stopping) {
+      const auto uploads = server->uploads();
+      for (; reported < uploads.size(); ++reported) {
+        const auto& upload = uploads[reported];
+        std::printf("upload %zu: status %d, %zu events%s%s\n", reported + 1, upload.status, upload.events.size(),
+                    upload.authorization.empty() ? ", unauthorised" : ", authorised",
+                    upload.problems.empty() ? "" : (", problem: " + upload.problems.front()).c_str());
+      }
+      std::fflush(stdout);
+      ::usleep(100000);
+    }
+  });
+
+  testserver::serveUntilClosed();
+  stopping = true;
+  reporter.join();
+  server.reset();
+  return 0;
+}
