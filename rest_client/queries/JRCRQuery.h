@@ -2,7 +2,7 @@
 // object, upload, expected result class, per-call headers and URL parameters, completion), and the
 // interface the service executes, which single queries and batches share.
 //
-// A concrete query derives from JRCRQuery, names itself with JRCR_QUERY_CLASS(Name), declares its
+// A concrete query derives from JRCRQuery, names itself with JRCR_QUERY_CLASS(Name, Base), declares its
 // parameters as dynamic properties in JRCR_DEFINE_QUERY_CLASS and reaches them through the typed
 // accessor macros of JRCRProperties.h; the accessors read and write the query's JSON parameters.
 //
@@ -63,7 +63,7 @@ class JRCRQueryProtocol {
 
 // The body of a query class: its class object and a maker of empty instances of the same class,
 // which copying uses.
-#define JRCR_QUERY_CLASS(Name)                                                                   \
+#define JRCR_QUERY_CLASS(Name, Base)                                                                 \
  public:                                                                                         \
   static const JRCRClass& staticClass();                                                         \
   const JRCRClass& objectClass() const override { return staticClass(); }                        \
@@ -77,7 +77,7 @@ class JRCRQueryProtocol {
  public:                                                                                         \
   Name(JRCRQuery::ConstructionKey key, std::string pathURITemplate, std::optional<std::string> httpMethod, \
        std::vector<std::string> pathParameterNames)                                              \
-      : JRCRQuery(key, std::move(pathURITemplate), std::move(httpMethod), std::move(pathParameterNames)) {} \
+      : Base(key, std::move(pathURITemplate), std::move(httpMethod), std::move(pathParameterNames)) {}      \
                                                                                                  \
  private:
 
@@ -222,7 +222,7 @@ class JRCRQuery : public JRCRQueryProtocol, public JRCRRuntimeCommon, public std
 
 // The shape paging relies on: a query whose "pageToken" parameter takes the next page's token.
 class JRCRQueryCollectionImpl : public JRCRQuery {
-  JRCR_QUERY_CLASS(JRCRQueryCollectionImpl)
+  JRCR_QUERY_CLASS(JRCRQueryCollectionImpl, JRCRQuery)
 
  public:
   JRCR_STRING_PROPERTY(pageToken, setPageToken)
@@ -233,7 +233,7 @@ bool JRCRQueryAnswersPageToken(const JRCRQuery& query);
 
 // The query for an absolute URL: its request URL is the URL itself.
 class JRCRResourceURLQuery : public JRCRQuery {
-  JRCR_QUERY_CLASS(JRCRResourceURLQuery)
+  JRCR_QUERY_CLASS(JRCRResourceURLQuery, JRCRQuery)
 
  public:
   // Path template "_usingJRCRResourceURLQuery_", GET, no path parameters.
