@@ -188,16 +188,17 @@ JRCRBatchResponsePart JRCRBatchResponsePartWithMIMEPart(const std::map<std::stri
   }
   const std::string_view head = text.substr(0, blank);
   const std::string_view payload = text.substr(blank + 4);
-  const std::size_t firstBreak = head.find("\r\n");
-  if (firstBreak != std::string_view::npos && head.find("\r\n", firstBreak + 2) != std::string_view::npos) {
+  // The head is the status line and any header lines. A head of a status line and a single header
+  // is the usual form of a successful part, so the status is read whenever a head is there.
+  if (!head.empty()) {
     std::int64_t status = 0;
     std::string statusText;
     JRCRBatchGetResponseLine(head, &status, &statusText);
     part.statusCode = status;
     part.statusString = statusText;
-    const std::string_view headerLines = head.substr(firstBreak + 2);
-    if (!headerLines.empty()) {
-      part.headers = NFKMIMEDocument::headersWithData(platform::DispatchData(headerLines));
+    const std::size_t firstBreak = head.find("\r\n");
+    if (firstBreak != std::string_view::npos && firstBreak + 2 < head.size()) {
+      part.headers = NFKMIMEDocument::headersWithData(platform::DispatchData(head.substr(firstBreak + 2)));
     }
   }
   if (payload.empty()) {
