@@ -115,7 +115,9 @@ int main(int argc, char** argv) {
         ->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(roundName(round, "PeerFetcherAndBoostJSON").c_str(), PeerFetcherAndBoostJSON)
         ->Iterations(1)->Unit(benchmark::kMillisecond);
-    rounds.emplace_back(roundName(round, "OursService"), roundName(round, "PeerFetcherAndBoostJSON"));
+    // A fixed iteration count becomes part of the run's name.
+    rounds.emplace_back(roundName(round, "OursService") + "/iterations:1",
+                        roundName(round, "PeerFetcherAndBoostJSON") + "/iterations:1");
   }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

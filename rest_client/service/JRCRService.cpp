@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fetcher/NFKSessionFetcher.h"
+#include "platform/base/exception.h"
 #include "platform/base/json_writer.h"
 #include "platform/base/utf.h"
 #include "rest_client/JRCRFrameworkVersion.h"
@@ -153,7 +154,12 @@ std::optional<platform::Url> JRCRService::URLWithString(std::string_view urlStri
     if (entries[i]->second.isArray() || entries[i]->second.isObject()) templateText += "+";
   }
   templateText += "}";
-  std::string expanded = JRCRURITemplate::expandTemplate(templateText, *queryParameters);
+  std::string expanded;
+  try {
+    expanded = JRCRURITemplate::expandTemplate(templateText, *queryParameters);
+  } catch (const platform::Exception&) {
+    return std::nullopt;  // a value the expander cannot write: no URL, so nothing is sent
+  }
   if (expanded.starts_with("?")) expanded.erase(0, 1);
   std::string text(urlString);
   text += (text.find('?') != std::string::npos) ? '&' : '?';
@@ -174,7 +180,12 @@ std::optional<platform::Url> JRCRService::URLFromQueryObject(const JRCRQuery& qu
   }
   static const platform::json::Object noParameters;
   const platform::json::Object& values = query.JSON() ? *query.JSON() : noParameters;
-  std::string path = JRCRURITemplate::expandTemplate(query.pathURITemplate(), values);
+  std::string path;
+  try {
+    path = JRCRURITemplate::expandTemplate(query.pathURITemplate(), values);
+  } catch (const platform::Exception&) {
+    return std::nullopt;
+  }
   std::string servicePart = servicePath_.value_or("");
   std::string uploadPart;
   bool singleRequestUpload = false;
@@ -185,7 +196,11 @@ std::optional<platform::Url> JRCRService::URLFromQueryObject(const JRCRQuery& qu
     auto overrideTemplate = singleRequestUpload ? query.simpleUploadPathURITemplateOverride()
                                                 : query.resumableUploadPathURITemplateOverride();
     if (!isEmpty(overrideTemplate)) {
-      path = JRCRURITemplate::expandTemplate(*overrideTemplate, values);
+      try {
+        path = JRCRURITemplate::expandTemplate(*overrideTemplate, values);
+      } catch (const platform::Exception&) {
+        return std::nullopt;
+      }
       servicePart.clear();
     } else {
       uploadPart = (singleRequestUpload ? simpleUploadPath_ : resumableUploadPath_).value_or("");

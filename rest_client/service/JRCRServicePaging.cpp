@@ -43,7 +43,10 @@ std::shared_ptr<JRCRObject> mergedSingle(const std::shared_ptr<JRCRObject>& newR
   const std::string key = oldCollection->collectionItemsKey();
   auto items = JRCRMakeArray();
   for (const auto* source : {oldCollection.get(), newCollection.get()}) {
-    if (auto sourceItems = source->valueForKey(key).array()) items->insert(items->end(), (*sourceItems)->begin(), (*sourceItems)->end());
+    const JRCRAPIValue value = source->valueForKey(key);
+    if (const auto* sourceItems = value.array(); sourceItems && *sourceItems) {
+      items->insert(items->end(), (*sourceItems)->begin(), (*sourceItems)->end());
+    }
   }
   newCollection->setValueForKey(items, key);
   return newCollection;

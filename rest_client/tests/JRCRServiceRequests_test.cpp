@@ -166,3 +166,15 @@ TEST(JRCRServiceTicketTest, StartedAndStoppedAreEachPostedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JRCRServiceRequestTest, ParameterTheExpanderCannotWriteGivesNoURLAndNoTicket) {
+  auto service = plainService();
+  auto query = TestItemQuery::queryWithItemId("1", nullptr);
+  query->setJSONValue(platform::json::Value(jsonValue(R"({"nested":{"deeper":[1]}})")), "odd");
+  EXPECT_FALSE(service->URLFromQueryObject(*query, false, true));
+  EXPECT_EQ(service->executeQuery(query, [](const auto&, const auto&, const auto&) { ADD_FAILURE(); }), nullptr);
+}
+
+}  // namespace
