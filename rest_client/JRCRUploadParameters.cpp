@@ -1,31 +1,26 @@
 #include "rest_client/JRCRUploadParameters.h"
 
-JRCRUploadParameters::JRCRUploadParameters(const JRCRUploadParameters& other) {
-  std::lock_guard lock(other.mutex_);
-  values_ = other.values_;
-}
-
 std::shared_ptr<JRCRUploadParameters> JRCRUploadParameters::uploadParametersWithData(
     std::shared_ptr<const platform::Bytes> data, std::string MIMEType) {
   auto made = std::make_shared<JRCRUploadParameters>();
-  made->values_.data = std::move(data);
-  made->values_.MIMEType = std::move(MIMEType);
+  made->values_.unshared().data = std::move(data);
+  made->values_.unshared().MIMEType = std::move(MIMEType);
   return made;
 }
 
 std::shared_ptr<JRCRUploadParameters> JRCRUploadParameters::uploadParametersWithFileHandle(
     std::shared_ptr<platform::FileHandle> fileHandle, std::string MIMEType) {
   auto made = std::make_shared<JRCRUploadParameters>();
-  made->values_.fileHandle = std::move(fileHandle);
-  made->values_.MIMEType = std::move(MIMEType);
+  made->values_.unshared().fileHandle = std::move(fileHandle);
+  made->values_.unshared().MIMEType = std::move(MIMEType);
   return made;
 }
 
 std::shared_ptr<JRCRUploadParameters> JRCRUploadParameters::uploadParametersWithFileURL(platform::Url fileURL,
                                                                                       std::string MIMEType) {
   auto made = std::make_shared<JRCRUploadParameters>();
-  made->values_.fileURL = std::move(fileURL);
-  made->values_.MIMEType = std::move(MIMEType);
+  made->values_.unshared().fileURL = std::move(fileURL);
+  made->values_.unshared().MIMEType = std::move(MIMEType);
   return made;
 }
 

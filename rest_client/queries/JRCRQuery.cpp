@@ -1,6 +1,7 @@
 // Queries: request ids, copying, invalidation and the parameter storage the accessors use.
 #include "rest_client/queries/JRCRQuery.h"
 
+#include "rest_client/JRCRLockedValues.h"
 #include "platform/base/format.h"
 
 const JRCRClass& JRCRMakeQueryClass(const char* name, JRCRClassDefinition definition) {
@@ -104,30 +105,19 @@ void JRCRQuery::setExecutionParameters(std::shared_ptr<JRCRServiceExecutionParam
 
 // ---- whole-value fields under the lock
 
-#define JRCR_QUERY_FIELD_(Type, getter, setter, member)  \
-  Type JRCRQuery::getter() const {                       \
-    std::lock_guard lock(mutex_);                        \
-    return member;                                       \
-  }                                                      \
-  void JRCRQuery::setter(Type value) {                   \
-    std::lock_guard lock(mutex_);                        \
-    member = std::move(value);                           \
-  }
-
-JRCR_QUERY_FIELD_(std::shared_ptr<JRCRObject>, bodyObject, setBodyObject, bodyObject_)
-JRCR_QUERY_FIELD_(std::string, requestID, setRequestID, requestID_)
-JRCR_QUERY_FIELD_(std::optional<std::string>, downloadAsDataObjectType, setDownloadAsDataObjectType,
+JRCR_LOCKED_ACCESSORS(JRCRQuery, std::shared_ptr<JRCRObject>, bodyObject, setBodyObject, bodyObject_)
+JRCR_LOCKED_ACCESSORS(JRCRQuery, std::string, requestID, setRequestID, requestID_)
+JRCR_LOCKED_ACCESSORS(JRCRQuery, std::optional<std::string>, downloadAsDataObjectType, setDownloadAsDataObjectType,
                   downloadAsDataObjectType_)
-JRCR_QUERY_FIELD_(bool, useMediaDownloadService, setUseMediaDownloadService, useMediaDownloadService_)
-JRCR_QUERY_FIELD_(bool, shouldSkipAuthorization, setShouldSkipAuthorization, shouldSkipAuthorization_)
-JRCR_QUERY_FIELD_(JRCRServiceCompletionHandler, completionBlock, setCompletionBlock, completionBlock_)
-JRCR_QUERY_FIELD_(std::optional<std::string>, resumableUploadPathURITemplateOverride,
+JRCR_LOCKED_ACCESSORS(JRCRQuery, bool, useMediaDownloadService, setUseMediaDownloadService, useMediaDownloadService_)
+JRCR_LOCKED_ACCESSORS(JRCRQuery, bool, shouldSkipAuthorization, setShouldSkipAuthorization, shouldSkipAuthorization_)
+JRCR_LOCKED_ACCESSORS(JRCRQuery, JRCRServiceCompletionHandler, completionBlock, setCompletionBlock, completionBlock_)
+JRCR_LOCKED_ACCESSORS(JRCRQuery, std::optional<std::string>, resumableUploadPathURITemplateOverride,
                   setResumableUploadPathURITemplateOverride, resumableUploadPathURITemplateOverride_)
-JRCR_QUERY_FIELD_(std::optional<std::string>, simpleUploadPathURITemplateOverride,
+JRCR_LOCKED_ACCESSORS(JRCRQuery, std::optional<std::string>, simpleUploadPathURITemplateOverride,
                   setSimpleUploadPathURITemplateOverride, simpleUploadPathURITemplateOverride_)
-JRCR_QUERY_FIELD_(const JRCRClass*, expectedObjectClass, setExpectedObjectClass, expectedObjectClass_)
-JRCR_QUERY_FIELD_(bool, isQueryInvalid, setQueryInvalid, queryInvalid_)
-#undef JRCR_QUERY_FIELD_
+JRCR_LOCKED_ACCESSORS(JRCRQuery, const JRCRClass*, expectedObjectClass, setExpectedObjectClass, expectedObjectClass_)
+JRCR_LOCKED_ACCESSORS(JRCRQuery, bool, isQueryInvalid, setQueryInvalid, queryInvalid_)
 
 std::optional<std::string> JRCRQuery::loggingName() const {
   std::lock_guard lock(mutex_);

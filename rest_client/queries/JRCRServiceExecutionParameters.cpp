@@ -1,18 +1,12 @@
 // Per-query overrides of a service's settings.
 #include "rest_client/queries/JRCRServiceExecutionParameters.h"
 
-JRCRServiceExecutionParameters::JRCRServiceExecutionParameters(const JRCRServiceExecutionParameters& other) {
-  std::lock_guard lock(other.mutex_);
-  values_ = other.values_;
-}
-
 std::shared_ptr<JRCRServiceExecutionParameters> JRCRServiceExecutionParameters::copy() const {
   return std::make_shared<JRCRServiceExecutionParameters>(*this);
 }
 
 bool JRCRServiceExecutionParameters::hasParameters() const {
-  std::lock_guard lock(mutex_);
-  const Values& v = values_;
+  const Values v = values_.snapshot();
   return v.maxRetryInterval || v.retryEnabled || v.retryBlock || v.shouldFetchNextPages || v.objectClassResolver ||
          v.testBlock || v.ticketProperties || v.uploadProgressBlock || v.callbackQueue;
 }

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "platform/base/error.h"
 #include "platform/base/executor.h"
 #include "platform/base/info_dictionary.h"
+#include "rest_client/JRCRLockedValues.h"
 
 class JRCRServiceTicket;
 class JRCRObjectClassResolver;
@@ -33,7 +33,7 @@ using JRCRServiceTestBlock =
 class JRCRServiceExecutionParameters {
  public:
   JRCRServiceExecutionParameters() = default;
-  JRCRServiceExecutionParameters(const JRCRServiceExecutionParameters& other);
+  JRCRServiceExecutionParameters(const JRCRServiceExecutionParameters& other) = default;
   JRCRServiceExecutionParameters& operator=(const JRCRServiceExecutionParameters&) = delete;
 
   std::shared_ptr<JRCRServiceExecutionParameters> copy() const;
@@ -73,15 +73,12 @@ class JRCRServiceExecutionParameters {
   };
   template <class T>
   T read(T Values::*member) const {
-    std::lock_guard lock(mutex_);
-    return values_.*member;
+    return values_.read(member);
   }
   template <class T>
   void write(T Values::*member, T value) {
-    std::lock_guard lock(mutex_);
-    values_.*member = std::move(value);
+    values_.write(member, std::move(value));
   }
 
-  mutable std::mutex mutex_;
-  Values values_;
+  JRCRLockedValues<Values> values_;
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "rest_client/JRCRLockedValues.h"
 #include "fetcher/NFKMIMEDocument.h"
 #include "platform/base/json_reader.h"
 #include "platform/base/utf.h"
@@ -73,21 +74,11 @@ void JRCRBatchQuery::setExecutionParameters(std::shared_ptr<JRCRServiceExecution
   executionParameters_ = std::move(parameters);
 }
 
-#define JRCR_BATCH_FIELD_(Type, getter, setter, member) \
-  Type JRCRBatchQuery::getter() const {                 \
-    std::lock_guard lock(mutex_);                       \
-    return member;                                      \
-  }                                                     \
-  void JRCRBatchQuery::setter(Type value) {             \
-    std::lock_guard lock(mutex_);                       \
-    member = std::move(value);                          \
-  }
-JRCR_BATCH_FIELD_(bool, shouldSkipAuthorization, setShouldSkipAuthorization, shouldSkipAuthorization_)
-JRCR_BATCH_FIELD_(std::optional<JRCRStringDictionary>, additionalHTTPHeaders, setAdditionalHTTPHeaders,
+JRCR_LOCKED_ACCESSORS(JRCRBatchQuery, bool, shouldSkipAuthorization, setShouldSkipAuthorization, shouldSkipAuthorization_)
+JRCR_LOCKED_ACCESSORS(JRCRBatchQuery, std::optional<JRCRStringDictionary>, additionalHTTPHeaders, setAdditionalHTTPHeaders,
                   additionalHTTPHeaders_)
-JRCR_BATCH_FIELD_(std::optional<std::string>, loggingName, setLoggingName, loggingName_)
-JRCR_BATCH_FIELD_(std::optional<std::string>, boundary, setBoundary, boundary_)
-#undef JRCR_BATCH_FIELD_
+JRCR_LOCKED_ACCESSORS(JRCRBatchQuery, std::optional<std::string>, loggingName, setLoggingName, loggingName_)
+JRCR_LOCKED_ACCESSORS(JRCRBatchQuery, std::optional<std::string>, boundary, setBoundary, boundary_)
 
 std::shared_ptr<const platform::json::Object> JRCRBatchQuery::additionalURLQueryParameters() const {
   std::lock_guard lock(mutex_);

@@ -193,6 +193,18 @@ void handleParsedObject(const FetchContext& context, std::optional<platform::Err
   invokeFinalCallbacks(context, object, error);
 }
 
+void deliverResult(JRCRService& service, const std::shared_ptr<JRCRServiceTicket>& ticket,
+                   const std::shared_ptr<JRCRQueryProtocol>& query, const JRCRServiceCompletionHandler& handler,
+                   const std::shared_ptr<JRCRObject>& object, const std::optional<platform::Error>& error) {
+  if (auto batch = std::dynamic_pointer_cast<JRCRBatchQuery>(query)) {
+    service.invokeBatchCompletionsWithTicket(ticket, *batch, std::dynamic_pointer_cast<JRCRBatchResult>(object), error);
+  } else if (auto single = std::dynamic_pointer_cast<JRCRQuery>(query)) {
+    if (auto block = single->completionBlock()) block(ticket, object, error);
+  }
+  if (handler) handler(ticket, object, error);
+  ticket->setHasCalledCallback(true);
+}
+
 void invokeFinalCallbacks(const FetchContext& context, const std::shared_ptr<JRCRObject>& object,
                           const std::optional<platform::Error>& error) {
   auto ticket = context.ticket;
@@ -200,16 +212,7 @@ void invokeFinalCallbacks(const FetchContext& context, const std::shared_ptr<JRC
   auto handler = context.handler;
   ticket->callbackGroup()->async(ticket->callbackQueue(), [ticket, service, handler, object, error] {
     auto original = ticket->originalQuery();
-    if (!ticket->isCancelled()) {
-      if (auto batch = std::dynamic_pointer_cast<JRCRBatchQuery>(original)) {
-        service->invokeBatchCompletionsWithTicket(ticket, *batch, std::dynamic_pointer_cast<JRCRBatchResult>(object),
-                                                  error);
-      } else if (auto single = std::dynamic_pointer_cast<JRCRQuery>(original)) {
-        if (auto block = single->completionBlock()) block(ticket, object, error);
-      }
-      if (handler) handler(ticket, object, error);
-      ticket->setHasCalledCallback(true);
-    }
+    if (!ticket->isCancelled()) deliverResult(*service, ticket, original, handler, object, error);
     ticket->releaseTicketCallbacks();
     ticket->endBackgroundTask();
     ticket->notifyStarting(false);

@@ -8,6 +8,7 @@
 #include "rest_client/service/JRCRBatchQuery.h"
 #include "rest_client/service/JRCRService.h"
 #include "rest_client/service/JRCRServiceTicket.h"
+#include "rest_client/service/internal/JRCRServiceResponse.h"
 
 void JRCRService::simulateFetchWithTicket(const std::shared_ptr<JRCRServiceTicket>& ticket,
                                           const JRCRServiceTestBlock& testBlock,
@@ -30,16 +31,7 @@ void JRCRService::simulateFetchWithTicket(const std::shared_ptr<JRCRServiceTicke
           ticket->postNotificationOnMainThreadWithName(kJRCRServiceTicketParsingStartedNotification);
           ticket->postNotificationOnMainThreadWithName(kJRCRServiceTicketParsingStoppedNotification);
         }
-        if (auto batch = std::dynamic_pointer_cast<JRCRBatchQuery>(query)) {
-          if (auto service = ticket->service()) {
-            service->invokeBatchCompletionsWithTicket(ticket, *batch, std::dynamic_pointer_cast<JRCRBatchResult>(object),
-                                                      error);
-          }
-        } else if (auto single = std::dynamic_pointer_cast<JRCRQuery>(query)) {
-          if (auto block = single->completionBlock()) block(ticket, object, error);
-        }
-        if (handler) handler(ticket, object, error);
-        ticket->setHasCalledCallback(true);
+        if (auto service = ticket->service()) jrcr_detail::deliverResult(*service, ticket, query, handler, object, error);
       }
       ticket->notifyStarting(false);
       if (query) query->invalidateQuery();

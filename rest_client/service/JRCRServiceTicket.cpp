@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "rest_client/JRCRLockedValues.h"
 #include "fetcher/NFKSessionUploadFetcher.h"
 #include "platform/base/notification_center.h"
 #include "platform/dispatch/dispatch_queue.h"
@@ -210,23 +211,12 @@ std::string JRCRServiceTicket::description() const {
 
 // ---- state under the lock
 
-#define JRCR_TICKET_FIELD_(Type, getter, setter, member) \
-  Type JRCRServiceTicket::getter() const {               \
-    std::lock_guard lock(mutex_);                        \
-    return member;                                       \
-  }                                                      \
-  void JRCRServiceTicket::setter(Type value) {           \
-    std::lock_guard lock(mutex_);                        \
-    member = std::move(value);                           \
-  }
-
-JRCR_TICKET_FIELD_(std::optional<platform::UrlRequest>, fetchRequest, setFetchRequest, fetchRequest_)
-JRCR_TICKET_FIELD_(std::optional<platform::Error>, fetchError, setFetchError, fetchError_)
-JRCR_TICKET_FIELD_(std::shared_ptr<JRCRObject>, postedObject, setPostedObject, postedObject_)
-JRCR_TICKET_FIELD_(std::shared_ptr<JRCRObject>, fetchedObject, setFetchedObject, fetchedObject_)
-JRCR_TICKET_FIELD_(std::shared_ptr<JRCRQueryProtocol>, executingQuery, setExecutingQuery, executingQuery_)
-JRCR_TICKET_FIELD_(std::shared_ptr<JRCRQueryProtocol>, originalQuery, setOriginalQuery, originalQuery_)
-#undef JRCR_TICKET_FIELD_
+JRCR_LOCKED_ACCESSORS(JRCRServiceTicket, std::optional<platform::UrlRequest>, fetchRequest, setFetchRequest, fetchRequest_)
+JRCR_LOCKED_ACCESSORS(JRCRServiceTicket, std::optional<platform::Error>, fetchError, setFetchError, fetchError_)
+JRCR_LOCKED_ACCESSORS(JRCRServiceTicket, std::shared_ptr<JRCRObject>, postedObject, setPostedObject, postedObject_)
+JRCR_LOCKED_ACCESSORS(JRCRServiceTicket, std::shared_ptr<JRCRObject>, fetchedObject, setFetchedObject, fetchedObject_)
+JRCR_LOCKED_ACCESSORS(JRCRServiceTicket, std::shared_ptr<JRCRQueryProtocol>, executingQuery, setExecutingQuery, executingQuery_)
+JRCR_LOCKED_ACCESSORS(JRCRServiceTicket, std::shared_ptr<JRCRQueryProtocol>, originalQuery, setOriginalQuery, originalQuery_)
 
 std::shared_ptr<NFKSessionFetcher> JRCRServiceTicket::objectFetcher() const {
   std::lock_guard lock(mutex_);

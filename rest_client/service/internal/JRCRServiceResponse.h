@@ -34,6 +34,12 @@ void handleParsedObject(const FetchContext& context, std::optional<platform::Err
 void invokeFinalCallbacks(const FetchContext& context, const std::shared_ptr<JRCRObject>& object,
                           const std::optional<platform::Error>& error);
 
+// The query's own closure (or each batch member's) and then the handler with the result; marks the
+// ticket called back. Runs on the ticket's callback queue.
+void deliverResult(JRCRService& service, const std::shared_ptr<JRCRServiceTicket>& ticket,
+                   const std::shared_ptr<JRCRQueryProtocol>& query, const JRCRServiceCompletionHandler& handler,
+                   const std::shared_ptr<JRCRObject>& object, const std::optional<platform::Error>& error);
+
 // Whether the query expects an object as its answer (a class, a media download or a batch).
 bool queryExpectsObject(const JRCRQueryProtocol& query, const JRCRClass* objectClass);
 
