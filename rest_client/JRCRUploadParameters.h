@@ -61,14 +61,5 @@ class JRCRUploadParameters {
     bool useBackgroundSession = false;
   };
 
-  template <class T>
-  T read(T Values::*member) const {
-    return values_.read(member);
-  }
-  template <class T>
-  void write(T Values::*member, T value) {
-    values_.write(member, std::move(value));
-  }
-
   JRCRLockedValues<Values> values_;
 };

@@ -71,14 +71,5 @@ class JRCRServiceExecutionParameters {
     JRCRServiceUploadProgressBlock uploadProgressBlock;
     std::shared_ptr<platform::Executor> callbackQueue;
   };
-  template <class T>
-  T read(T Values::*member) const {
-    return values_.read(member);
-  }
-  template <class T>
-  void write(T Values::*member, T value) {
-    values_.write(member, std::move(value));
-  }
-
   JRCRLockedValues<Values> values_;
 };
