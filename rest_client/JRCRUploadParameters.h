@@ -5,18 +5,18 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/base/bytes.h"
 #include "platform/base/file_handle.h"
 #include "platform/base/url.h"
+#include "rest_client/JRCRLockedValues.h"
 
 class JRCRUploadParameters {
  public:
   JRCRUploadParameters() = default;
-  JRCRUploadParameters(const JRCRUploadParameters& other);
+  JRCRUploadParameters(const JRCRUploadParameters& other) = default;
   JRCRUploadParameters& operator=(const JRCRUploadParameters&) = delete;
 
   static std::shared_ptr<JRCRUploadParameters> uploadParametersWithData(std::shared_ptr<const platform::Bytes> data,
@@ -61,17 +61,5 @@ class JRCRUploadParameters {
     bool useBackgroundSession = false;
   };
 
-  template <class T>
-  T read(T Values::*member) const {
-    std::lock_guard lock(mutex_);
-    return values_.*member;
-  }
-  template <class T>
-  void write(T Values::*member, T value) {
-    std::lock_guard lock(mutex_);
-    values_.*member = std::move(value);
-  }
-
-  mutable std::mutex mutex_;
-  Values values_;
+  JRCRLockedValues<Values> values_;
 };

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <stdexcept>
@@ -126,6 +127,33 @@ Handler with(int status, std::string body, httplib::Headers headers, std::string
     for (const auto& [name, value] : headers) response.set_header(name, value);
     response.set_content(body, contentType);
   };
+}
+
+Handler json(int status, std::string body) {
+  return with(status, std::move(body), {}, "application/json; charset=UTF-8");
+}
+
+Handler truncated(std::string body, std::size_t bytesBeforeDrop, std::string contentType) {
+  return [=](const httplib::Request&, httplib::Response& response) {
+    response.status = 200;
+    response.set_content_provider(body.size(), contentType,
+                                  [=](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    if (offset >= bytesBeforeDrop) return false;  // closes the connection
+                                    sink.write(body.data() + offset, std::min(bytesBeforeDrop, body.size()) - offset);
+                                    return true;
+                                  });
+  };
+}
+
+Handler batch(std::vector<BatchPart> parts, std::string boundary) {
+  std::string body;
+  for (const auto& part : parts) {
+    body += "--" + boundary + "\r\nContent-Type: application/http\r\nContent-ID: response-" + part.contentID +
+            "\r\n\r\nHTTP/1.1 " + std::to_string(part.status) + " " + part.statusText +
+            "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n" + part.payload + "\r\n";
+  }
+  body += "--" + boundary + "--\r\n";
+  return with(200, body, {}, "multipart/mixed; boundary=" + boundary);
 }
 
 Handler after(int milliseconds, Handler then) {

@@ -89,6 +89,21 @@ namespace respond {
 // A fixed answer.
 Handler with(int status, std::string body = "", httplib::Headers headers = {},
              std::string contentType = "text/plain");
+// A JSON answer: `body` labelled "application/json; charset=UTF-8".
+Handler json(int status, std::string body);
+// An answer of status 200 and `contentType` whose body stops after `bytesBeforeDrop` of the
+// announced `body`, then closes the connection (a truncated answer).
+Handler truncated(std::string body, std::size_t bytesBeforeDrop, std::string contentType);
+// One embedded response of a batch answer: the Content-ID it answers (sent as "response-<id>"),
+// its status line's code and text, and its JSON payload ("" for none).
+struct BatchPart {
+  std::string contentID;
+  int status = 200;
+  std::string statusText = "OK";
+  std::string payload;
+};
+// A "multipart/mixed" batch answer with these parts, separated by `boundary`.
+Handler batch(std::vector<BatchPart> parts, std::string boundary = "batch_test_boundary");
 // Waits, then answers as `then` does.
 Handler after(int milliseconds, Handler then);
 // A redirect to `location` with the given status.
