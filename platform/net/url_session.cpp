@@ -2,8 +2,8 @@
 
 #include "platform/base/assert.h"
 #include "platform/net/url_error.h"
-#include "platform/net/url_session_engine.h"
-#include "platform/net/url_session_internal.h"
+#include "platform/net/internal/engine.h"
+#include "platform/net/internal/url_session_internal.h"
 
 namespace platform {
 

@@ -38,6 +38,21 @@ struct ResumeInfo {
 };
 
 std::optional<ResumeInfo> parseResumeData(const Bytes& data);
+
+// What is known of a download when it stops, failed or cancelled.
+struct StoppedDownload {
+  std::string_view url;
+  std::string_view fileName;  // empty when no file is kept for it
+  std::int64_t written = 0;   // bytes in that file
+  int status = 0;             // of the response being written; 0 before one
+  const HttpHeaderFields* responseHeaders = nullptr;
+  const HttpHeaderFields* requestHeaders = nullptr;
+};
+// How the download can continue, or nullopt when it cannot: resume data is only of use when bytes
+// were written to a kept file from a whole (200) or partial (206) answer whose server accepts ranges
+// ("Accept-Ranges: bytes", or a validator to send in If-Range). Failures and cancellations both
+// decide by this rule.
+std::optional<ResumeInfo> resumeInfoForStoppedDownload(const StoppedDownload& stopped);
 Bytes makeResumeData(const ResumeInfo& info);
 // The folder (mode 0700) that holds downloads in progress.
 std::filesystem::path downloadDirectory();
