@@ -65,7 +65,7 @@ void Engine::Impl::deliverResponseEvent(const SessionPtr& session, TaskEvent& ev
   const auto& runtime = event.runtime;
   {
     std::lock_guard lock(runtime->mutex);
-    if (runtime->gate == TaskRuntime::Gate::Open) runtime->setGate(TaskRuntime::Gate::Waiting);
+    if (runtime->gate.state() == TaskRuntime::Gate::Open) runtime->gate.set(TaskRuntime::Gate::Waiting);
   }
   // A task delivers one response (redirects and challenges are not); its first answer counts. The
   // closure holds only the task: its runtime and delegate queue are reached through it.
@@ -84,7 +84,7 @@ void Engine::Impl::deliverResponseEvent(const SessionPtr& session, TaskEvent& ev
 }
 
 void Engine::Impl::emitData(Transfer& t, std::shared_ptr<const Bytes> chunk) {
-  t.runtime->undeliveredBytes.fetch_add(static_cast<std::int64_t>(chunk->size()));
+  t.runtime->backpressure.queued(static_cast<std::int64_t>(chunk->size()));
   TaskEvent& event = batchFor(t.session).addTaskEvent(TaskEvent::Kind::Data);
   event.task = t.task;
   event.runtime = t.runtime;
@@ -92,13 +92,13 @@ void Engine::Impl::emitData(Transfer& t, std::shared_ptr<const Bytes> chunk) {
 }
 
 void Engine::Impl::dataDelivered(const TaskPtr& task, TaskRuntime& runtime, std::int64_t size) {
-  if (runtime.undeliveredBytes.fetch_sub(size) - size <= kDeliveryLowWater && runtime.pausedForDelivery.exchange(false))
+  if (runtime.backpressure.delivered(size))
     post([this, task] { unpause(task.get()); });
 }
 
 void Engine::Impl::deliverDataEvent(const SessionPtr& session, TaskEvent& event) {
   auto size = static_cast<std::int64_t>(event.chunk->size());
-  if (event.runtime->gateIsOpen.load(std::memory_order_acquire)) {
+  if (event.runtime->gate.isOpenWithoutLock()) {
     // An open gate (the usual case) runs the delivery at once, from the event itself: nothing is
     // copied for it.
     if (auto delegate = session->delegate()) delegate->didReceiveSharedData(session, event.task, event.chunk);
@@ -145,7 +145,7 @@ void offerForCaching(const SessionPtr& session, const TaskPtr& task, const Cache
 void Engine::Impl::deliverCompleteEvent(const SessionPtr& session, TaskEvent& event) {
   const auto& runtime = event.runtime;  // the event lives until its batch is done
   const auto& task = event.task;
-  if (runtime->gateIsOpen.load(std::memory_order_acquire)) {
+  if (runtime->gate.isOpenWithoutLock()) {
     // An open gate (the usual case) runs both at once, from the event itself. Only a response event
     // closes the gate, so it stays open between them; the delegate, let go of only after the
     // session's last completion, is the same for both.

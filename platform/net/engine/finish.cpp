@@ -57,7 +57,7 @@ SteadyClock::duration Engine::Impl::checkIdle(SteadyClock::time_point now) {
   SteadyClock::duration next = std::chrono::seconds(1);
   std::vector<Transfer*> expired;
   for (auto& [key, t] : transfers) {
-    if (!t->inMulti || t->suspended || t->runtime->pausedForDelivery.load()) continue;
+    if (!t->inMulti || t->suspended || t->runtime->backpressure.isPaused()) continue;
     auto limit = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(t->idleTimeout));
     auto idle = now - t->lastActivity;
     if (idle >= limit) {

@@ -1,6 +1,7 @@
 // The host on the network thread: a loop around curl_multi_perform that sleeps in libcurl's poll.
 #include <algorithm>
 
+#include "platform/net/internal/awake_wait.h"
 #include "platform/net/internal/engine_host.h"
 
 namespace platform::detail {
@@ -16,9 +17,7 @@ void Engine::Impl::run() {
     readCompletions();
     auto idleWait = checkIdle(SteadyClock::now());
     busy = flush() || busy;
-    // Right after work the next command or response usually follows within microseconds; waiting
-    // for it awake saves waking a sleeping thread, which can cost tens of microseconds when its CPU
-    // has gone idle.
+    // Right after work the next command or response usually follows at once (see AwakeWait).
     if (busy && spinBriefly()) continue;
     long curlTimeout = -1;
     curl_multi_timeout(multi, &curlTimeout);
@@ -34,19 +33,15 @@ void Engine::Impl::run() {
   }
 }
 
-// Waits awake for a short while; true when a command or a socket event came in that time. It
-// does not yield between checks: on a loaded machine a yield hands the CPU to a busy process for a
-// whole time slice, milliseconds in which the thread answers nothing.
+// True when a command or a socket event comes in within AwakeWait's window.
 bool Engine::Impl::spinBriefly() {
-  constexpr auto kSpin = std::chrono::microseconds(200);
-  const auto until = SteadyClock::now() + kSpin;
-  while (SteadyClock::now() < until && !stopping.load()) {
+  return AwakeWait::until([this] {
+    if (stopping.load()) return true;
     if (hasCommands.load()) return true;
     int ready = 0;
     curl_multi_poll(multi, nullptr, 0, 0, &ready);
-    if (ready > 0) return true;
-  }
-  return false;
+    return ready > 0;
+  });
 }
 
 void Engine::Impl::sleepInPoll(int milliseconds) {

@@ -174,13 +174,9 @@ size_t Engine::Impl::onWrite(char* data, size_t size, size_t count, void* user) 
   }
   // Keep the delegate queue from piling up more than a few megabytes.
   auto& runtime = *t.runtime;
-  if (runtime.undeliveredBytes.load() > kDeliveryHighWater) {
-    runtime.pausedForDelivery.store(true);
-    if (runtime.undeliveredBytes.load() > kDeliveryLowWater) {
-      t.handleNeedsReset = true;
-      return CURL_WRITEFUNC_PAUSE;
-    }
-    runtime.pausedForDelivery.store(false);
+  if (runtime.backpressure.shouldPause()) {
+    t.handleNeedsReset = true;
+    return CURL_WRITEFUNC_PAUSE;
   }
   t.received += static_cast<std::int64_t>(length);
   SessionAccess::addBytesReceived(*t.task, t.received, t.expected);

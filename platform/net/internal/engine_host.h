@@ -30,9 +30,6 @@
 
 namespace platform::detail {
 
-// Bytes queued for a delegate before the transfer pauses, and the level at which it goes on.
-inline constexpr std::int64_t kDeliveryHighWater = 8 << 20;
-inline constexpr std::int64_t kDeliveryLowWater = 2 << 20;
 inline constexpr int kMaxRedirects = 16;
 // The body of a redirect or challenge response is kept (to deliver it when the delegate refuses to
 // go on) up to this size; the rest is dropped.

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/internal/delivery_backpressure.h"
+#include "platform/net/internal/response_gate.h"
 #include "platform/net/url_session.h"
 
 namespace platform::detail {
@@ -69,23 +71,14 @@ struct TaskRuntime {
 
   std::mutex mutex;
   // Events after a response wait for the delegate's disposition.
-  enum class Gate { Open, Waiting, Flushing, Cancelled };
-  Gate gate = Gate::Open;
-  // Whether `gate` is Open, for readers without the lock: an open gate (the usual case) lets an
-  // event run at once. Written with the gate, under `mutex`.
-  std::atomic<bool> gateIsOpen{true};
-  void setGate(Gate next) {
-    gate = next;
-    gateIsOpen.store(next == Gate::Open, std::memory_order_release);
-  }
+  using Gate = ResponseGate::State;
+  ResponseGate gate;
   std::vector<std::function<void()>> held;
   // Set under `mutex` with the gate; read without it by events that run after the gate let them.
   std::atomic<bool> dispositionCancelled{false};
   std::atomic<bool> responseAnswered{false};  // the delegate answered didReceiveResponse
 
-  // Bytes handed to the delegate queue and not yet delivered; the transfer pauses above a limit.
-  std::atomic<std::int64_t> undeliveredBytes{0};
-  std::atomic<bool> pausedForDelivery{false};
+  DeliveryBackpressure backpressure;
 
   // A server-trust challenge the network thread waits for.
   std::condition_variable challengeCondition;
