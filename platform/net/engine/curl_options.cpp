@@ -2,37 +2,45 @@
 // when the handle holds another value.
 #include <algorithm>
 
+#include "platform/net/internal/curl_check.h"
 #include "platform/net/internal/engine_host.h"
 #include "platform/net/internal/engine_text.h"
 
 namespace platform::detail {
 
-void Engine::Impl::setConstantOptions(CURL* easy) {
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // redirects go to the delegate
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::onWrite);
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+bool Engine::Impl::setConstantOptions(CurlOptionSetter& options) {
+  options.set(CURLOPT_NOSIGNAL, 1L);
+  options.set(CURLOPT_FOLLOWLOCATION, 0L);  // redirects go to the delegate
+  options.set(CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+  options.set(CURLOPT_WRITEFUNCTION, &Impl::onWrite);
+  options.set(CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
   // TLS: the certificate chain and host name are checked in onVerify, not by libcurl, against no
   // CA file of libcurl's.
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
-  curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
-  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Impl::onSslContext);
+  options.set(CURLOPT_SSL_VERIFYPEER, 1L);
+  options.set(CURLOPT_SSL_VERIFYHOST, 0L);
+  options.set(CURLOPT_CAINFO, nullptr);
+  options.set(CURLOPT_CAPATH, nullptr);
+  options.set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
+  options.set(CURLOPT_SSL_CTX_FUNCTION, &Impl::onSslContext);
+  return options.ok();
 }
 
-void Engine::Impl::resetHandle(CURL* easy, HandleOptions& options) {
+bool Engine::Impl::resetHandle(CURL* easy, HandleOptions& options) {
+  CurlOptionSetter setter(easy);
   // The pool is let go of first, so that a reset handle holds none whichever way libcurl treats
   // it on a reset.
-  if (options.share) curl_easy_setopt(easy, CURLOPT_SHARE, nullptr);
+  if (options.share) setter.set(CURLOPT_SHARE, static_cast<CURLSH*>(nullptr));
   curl_easy_reset(easy);
   options.forget();
-  setConstantOptions(easy);
+  return setConstantOptions(setter);
 }
 
 void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCookie>>& cookies) {
+  // Whatever fails below fails the transfer; its handle is then reset before another takes it.
+  auto refuse = [this, &t](const CurlOptionSetter& failed) {
+    t.handleNeedsReset = true;
+    fail(t, *failed.error(t.url));
+  };
   if (!t.easy && !idleHandles.empty()) {
     t.easy = idleHandles.back().easy;
     t.easyOptions = std::move(idleHandles.back().options);
@@ -40,50 +48,63 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   } else if (!t.easy) {
     t.easy = curl_easy_init();
     t.easyOptions.forget();
-    setConstantOptions(t.easy);
-  } else {
-    resetHandle(t.easy, t.easyOptions);
+    CurlOptionSetter setter(t.easy);
+    if (!t.easy) setter.noteFailure("libcurl could not make a handle", CURLE_OUT_OF_MEMORY);
+    if (!t.easy || !setConstantOptions(setter)) return refuse(setter);
+  } else if (!resetHandle(t.easy, t.easyOptions)) {
+    CurlOptionSetter setter(nullptr);
+    setter.noteFailure("libcurl refused the options every transfer sets", CURLE_UNKNOWN_OPTION);
+    return refuse(setter);
   }
   CURL* easy = t.easy;
+  CurlOptionSetter options(easy);
   void*& share = SessionAccess::share(*t.session);
   if (!share) {
     CURLSH* newShare = curl_share_init();
-    curl_share_setopt(newShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(newShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    if (!newShare) {
+      options.noteFailure("libcurl could not make a connection pool", CURLE_OUT_OF_MEMORY);
+      return refuse(options);
+    }
+    for (auto data : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_DNS}) {
+      if (CURLSHcode code = curl_share_setopt(newShare, CURLSHOPT_SHARE, data); code != CURLSHE_OK) {
+        curl_share_cleanup(newShare);
+        options.noteFailure(std::string("libcurl refused to share connections: ") + curl_share_strerror(code), code);
+        return refuse(options);
+      }
+    }
     share = newShare;
   }
   // Options per transfer, each set only when the handle holds another value. A value libcurl
-  // refuses is remembered as unknown, so that the next transfer sets it again.
+  // refuses is remembered as unknown (and fails the transfer), so that the next one sets it again.
   HandleOptions& set = t.easyOptions;
-  auto setLong = [easy](CURLoption option, long& held, long value) {
+  auto setLong = [&options](CURLoption option, long& held, long value) {
     if (held == value) return;
-    held = curl_easy_setopt(easy, option, value) == CURLE_OK ? value : -1;
+    held = options.set(option, value) ? value : -1;
   };
   if (set.share != share) {
-    curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(share));
-    set.share = static_cast<CURLSH*>(share);
+    set.share = options.set(CURLOPT_SHARE, static_cast<CURLSH*>(share)) ? static_cast<CURLSH*>(share) : nullptr;
   }
   if (set.url != t.url) {
-    if (curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str()) == CURLE_OK) {
+    if (options.set(CURLOPT_URL, t.url.c_str())) {
       set.url = t.url;
     } else {
       set.url.clear();
     }
   }
   if (set.protocols != t.parts.scheme) {
-    if (curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, t.parts.scheme.c_str()) == CURLE_OK) {
+    if (options.set(CURLOPT_PROTOCOLS_STR, t.parts.scheme.c_str())) {
       set.protocols = t.parts.scheme;
     } else {
       set.protocols.clear();
     }
   }
   if (set.user != &t) {
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &t);
-    set.user = &t;
+    bool all = options.set(CURLOPT_PRIVATE, &t);
+    all = options.set(CURLOPT_HEADERDATA, &t) && all;
+    all = options.set(CURLOPT_WRITEDATA, &t) && all;
+    all = options.set(CURLOPT_XFERINFODATA, &t) && all;
+    all = options.set(CURLOPT_SSL_CTX_DATA, &t) && all;
+    set.user = all ? &t : nullptr;
   }
   // The progress callback reports only body bytes sent: a transfer without a body goes without it.
   setLong(CURLOPT_NOPROGRESS, set.noProgress, t.bodyData || t.bodyStream ? 0L : 1L);
@@ -176,19 +197,27 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
     held = held->next;
   }
   if (!sameLines || held) {
-    curl_slist* list = nullptr;
+    HeaderList list;
     for (std::size_t i = 0; i < lineCount; ++i) {
-      // curl_slist_append copies the line; on a failure it leaves the list as it was.
-      if (curl_slist* longer = curl_slist_append(list, headerLines[i].c_str())) list = longer;
+      // curl_slist_append copies the line; on a failure it leaves the list as it was, and the
+      // request would go out without a field it was given.
+      curl_slist* longer = curl_slist_append(list.get(), headerLines[i].c_str());
+      if (!longer) {
+        options.noteFailure("libcurl could not hold the request's header fields", CURLE_OUT_OF_MEMORY);
+        return refuse(options);
+      }
+      (void)list.release();
+      list.reset(longer);
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
-    set.headers.reset(list);
+    if (!options.set(CURLOPT_HTTPHEADER, list.get())) return refuse(options);
+    set.headers = std::move(list);
   }
   // Either way: a handle taken without a reset may still carry the previous transfer's "".
   auto encoding = hasAcceptEncoding ? HandleOptions::AcceptEncoding::Default : HandleOptions::AcceptEncoding::Every;
   if (set.acceptEncoding != encoding) {
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, hasAcceptEncoding ? nullptr : "");
-    set.acceptEncoding = encoding;
+    set.acceptEncoding = options.set(CURLOPT_ACCEPT_ENCODING, hasAcceptEncoding ? nullptr : "")
+                             ? encoding
+                             : HandleOptions::AcceptEncoding::Unset;
   }
 
   // Method and body.
@@ -197,28 +226,27 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   const bool isGet = sameText(method, "GET");
   bool hasBody = t.bodyData || t.bodyStream;
   if (hasBody) {
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    options.set(CURLOPT_POST, 1L);
     if (t.bodyData) {
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.bodyData->size()));
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.bodyData->empty() ? "" : reinterpret_cast<const char*>(t.bodyData->data()));
+      options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.bodyData->size()));
+      options.set(CURLOPT_POSTFIELDS, t.bodyData->empty() ? "" : reinterpret_cast<const char*>(t.bodyData->data()));
     } else {
       if (t.bodyStream->streamStatus() == StreamStatus::NotOpen) t.bodyStream->open();
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.bodyLength));
-      curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Impl::onRead);
-      curl_easy_setopt(easy, CURLOPT_READDATA, &t);
+      options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.bodyLength));
+      options.set(CURLOPT_READFUNCTION, &Impl::onRead);
+      options.set(CURLOPT_READDATA, &t);
     }
-    if (!sameText(method, "POST")) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodText.c_str());
+    if (!sameText(method, "POST")) options.set(CURLOPT_CUSTOMREQUEST, methodText.c_str());
   } else if (isGet) {
-    if (!set.httpGet) curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    set.httpGet = true;
+    if (!set.httpGet) set.httpGet = options.set(CURLOPT_HTTPGET, 1L);
   } else if (sameText(method, "HEAD")) {
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    options.set(CURLOPT_NOBODY, 1L);
   } else if (sameText(method, "POST")) {
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+    options.set(CURLOPT_POST, 1L);
+    options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    options.set(CURLOPT_POSTFIELDS, "");
   } else {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodText.c_str());
+    options.set(CURLOPT_CUSTOMREQUEST, methodText.c_str());
   }
   if (hasBody) SessionAccess::addBytesSent(*t.task, 0, t.bodyLength);
 
@@ -229,18 +257,23 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   // gives all that this one set its own value, and the handle needs no reset between them.
   t.handleNeedsReset = hasBody || !isGet || withCredential;
   if (withCredential) {
-    curl_easy_setopt(easy, CURLOPT_HTTPAUTH,
+    options.set(CURLOPT_HTTPAUTH,
                      t.challengeMethod == kAuthenticationMethodHTTPDigest ? CURLAUTH_DIGEST : CURLAUTH_BASIC);
-    curl_easy_setopt(easy, CURLOPT_USERNAME, t.credential->user()->c_str());
-    curl_easy_setopt(easy, CURLOPT_PASSWORD, t.credential->password()->c_str());
+    options.set(CURLOPT_USERNAME, t.credential->user()->c_str());
+    options.set(CURLOPT_PASSWORD, t.credential->password()->c_str());
   }
 
+  if (!options.ok()) return refuse(options);
+
   t.lastActivity = SteadyClock::now();
-  curl_multi_add_handle(multi, easy);
+  if (CURLMcode code = curl_multi_add_handle(multi, easy); code != CURLM_OK) {
+    options.noteFailure(std::string("libcurl could not start the transfer: ") + curl_multi_strerror(code), code);
+    return refuse(options);
+  }
   t.inMulti = true;
   if (t.suspended) {
     t.handleNeedsReset = true;
-    curl_easy_pause(easy, CURLPAUSE_ALL);
+    pauseTransfer(t, CURLPAUSE_ALL);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/base/assert.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/net/internal/curl_check.h"
 #include "platform/net/internal/engine_host.h"
 #include "platform/net/url_error.h"
 
@@ -26,13 +27,19 @@ void stopEngineAtExit() {
 }  // namespace
 
 Engine::Engine() : impl_(new Impl(false)), mainImpl_(new Impl(true)) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
+  // Without these no transfer could run at all, and they fail only when the process is out of
+  // memory or libcurl lacks what it was built with: stop here with the reason rather than let
+  // every task hang.
+  const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
+  PLATFORM_ASSERT(global == CURLE_OK, std::string("libcurl could not start: ") + curl_easy_strerror(global));
   mainImpl_->multi = curl_multi_init();
-  curl_multi_setopt(mainImpl_->multi, CURLMOPT_SOCKETFUNCTION, &Impl::onSocket);
-  curl_multi_setopt(mainImpl_->multi, CURLMOPT_SOCKETDATA, mainImpl_);
-  curl_multi_setopt(mainImpl_->multi, CURLMOPT_TIMERFUNCTION, &Impl::onTimer);
-  curl_multi_setopt(mainImpl_->multi, CURLMOPT_TIMERDATA, mainImpl_);
   impl_->multi = curl_multi_init();
+  PLATFORM_ASSERT(mainImpl_->multi && impl_->multi, "libcurl could not make a multi handle");
+  bool hooked = curl_multi_setopt(mainImpl_->multi, CURLMOPT_SOCKETFUNCTION, &Impl::onSocket) == CURLM_OK;
+  hooked = curl_multi_setopt(mainImpl_->multi, CURLMOPT_SOCKETDATA, mainImpl_) == CURLM_OK && hooked;
+  hooked = curl_multi_setopt(mainImpl_->multi, CURLMOPT_TIMERFUNCTION, &Impl::onTimer) == CURLM_OK && hooked;
+  hooked = curl_multi_setopt(mainImpl_->multi, CURLMOPT_TIMERDATA, mainImpl_) == CURLM_OK && hooked;
+  PLATFORM_ASSERT(hooked, "libcurl refused the main run loop's socket and timer callbacks");
   impl_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   gImpl = impl_;
   impl_->thread = std::thread([impl = impl_] { impl->run(); });
@@ -91,7 +98,7 @@ void Engine::setTaskSuspended(std::shared_ptr<UrlSession> session, std::shared_p
     if (!t->inMulti) return;
     if (suspended) t->handleNeedsReset = true;
     ++impl->curlCall;  // a resumed transfer may deliver what it holds at once
-    curl_easy_pause(t->easy, suspended ? CURLPAUSE_ALL : CURLPAUSE_CONT);
+    impl->pauseTransfer(*t, suspended ? CURLPAUSE_ALL : CURLPAUSE_CONT);
   });
 }
 
@@ -100,11 +107,14 @@ void Engine::releaseShare(bool onMainLoop, void* share) {
   auto cleanup = [&host, share] {
     // Idle handles keep the pool of their last transfer's session: they let go of it first. No
     // transfer holds it (each one holds its session).
-    for (auto& idle : host.idleHandles) {
-      if (idle.options.share != share) continue;
-      curl_easy_setopt(idle.easy, CURLOPT_SHARE, nullptr);
+    // One that libcurl does not let go of it is given up.
+    std::erase_if(host.idleHandles, [share](PooledHandle& idle) {
+      if (idle.options.share != share) return false;
       idle.options.share = nullptr;
-    }
+      if (curl_easy_setopt(idle.easy, CURLOPT_SHARE, static_cast<CURLSH*>(nullptr)) == CURLE_OK) return false;
+      curl_easy_cleanup(idle.easy);
+      return true;
+    });
     CURLSHcode freed = curl_share_cleanup(static_cast<CURLSH*>(share));
     PLATFORM_ASSERT(freed == CURLSHE_OK, "a session's connection pool is still in use when it is freed");
   };
@@ -123,7 +133,17 @@ void Engine::Impl::unpause(UrlSessionTask* task) {
   if (!t || !t->inMulti || t->suspended) return;
   t->lastActivity = SteadyClock::now();
   ++curlCall;
-  curl_easy_pause(t->easy, CURLPAUSE_CONT);
+  pauseTransfer(*t, CURLPAUSE_CONT);
+}
+
+bool Engine::Impl::pauseTransfer(Transfer& t, int bitmask) {
+  const CURLcode code = curl_easy_pause(t.easy, bitmask);
+  if (code == CURLE_OK) return true;
+  removeFromMulti(t);
+  t.handleNeedsReset = true;
+  fail(t, makeCurlSetupError(t.url, std::string("libcurl could not pause or resume the transfer: ") +
+                                        curl_easy_strerror(code), code));
+  return false;
 }
 
 }  // namespace platform::detail

@@ -212,8 +212,8 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::option
     // Options stay until the next transfer sets them again where they differ (see configure),
     // with the header lines they point to; the session's pool too, which lets go of its idle
     // handles before it is freed.
-    if (t.handleNeedsReset) resetHandle(t.easy, t.easyOptions);
-    if (idleHandles.size() < 16) {
+    const bool usable = !t.handleNeedsReset || resetHandle(t.easy, t.easyOptions);
+    if (usable && idleHandles.size() < 16) {
       auto& idle = idleHandles.emplace_back();  // made in place: one move of the options
       idle.easy = t.easy;
       idle.options = std::move(t.easyOptions);

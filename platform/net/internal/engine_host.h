@@ -25,6 +25,7 @@
 #include "platform/dispatch/run_loop.h"
 #include "platform/dispatch/timer.h"
 #include "platform/net/http_cookie.h"
+#include "platform/net/internal/curl_check.h"
 #include "platform/net/internal/event_batch.h"
 #include "platform/net/internal/transfer.h"
 
@@ -192,8 +193,11 @@ struct Engine::Impl {
   void configure(Transfer& t, const std::optional<std::vector<HttpCookie>>& cookies);
   // Options the same for every transfer: set once on a new handle and again after each reset, so
   // that every handle held (by a transfer or in idleHandles) carries them.
-  static void setConstantOptions(CURL* easy);
-  static void resetHandle(CURL* easy, HandleOptions& options);
+  // Both return false when libcurl refused one of them: the handle is then of no further use.
+  static bool setConstantOptions(CurlOptionSetter& options);
+  static bool resetHandle(CURL* easy, HandleOptions& options);
+  // curl_easy_pause on a transfer in the multi handle; a refusal fails the transfer (then false).
+  bool pauseTransfer(Transfer& t, int bitmask);
   void headersDone(Transfer& t);
   void deliverResponse(Transfer& t);
   void emitResponse(Transfer& t);
