@@ -41,10 +41,10 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
     t.handleNeedsReset = true;
     fail(t, *failed.error(t.url));
   };
-  if (!t.easy && !idleHandles.empty()) {
-    t.easy = idleHandles.back().easy;
-    t.easyOptions = std::move(idleHandles.back().options);
-    idleHandles.pop_back();
+  std::optional<PooledHandle> idle = t.easy ? std::nullopt : idleHandles.take();
+  if (idle) {
+    t.easy = idle->easy;
+    t.easyOptions = std::move(idle->options);
   } else if (!t.easy) {
     t.easy = curl_easy_init();
     t.easyOptions.forget();

@@ -107,14 +107,7 @@ void Engine::releaseShare(bool onMainLoop, void* share) {
   auto cleanup = [&host, share] {
     // Idle handles keep the pool of their last transfer's session: they let go of it first. No
     // transfer holds it (each one holds its session).
-    // One that libcurl does not let go of it is given up.
-    std::erase_if(host.idleHandles, [share](PooledHandle& idle) {
-      if (idle.options.share != share) return false;
-      idle.options.share = nullptr;
-      if (curl_easy_setopt(idle.easy, CURLOPT_SHARE, static_cast<CURLSH*>(nullptr)) == CURLE_OK) return false;
-      curl_easy_cleanup(idle.easy);
-      return true;
-    });
+    host.idleHandles.releaseShare(static_cast<CURLSH*>(share));
     CURLSHcode freed = curl_share_cleanup(static_cast<CURLSH*>(share));
     PLATFORM_ASSERT(freed == CURLSHE_OK, "a session's connection pool is still in use when it is freed");
   };

@@ -213,10 +213,8 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::option
     // with the header lines they point to; the session's pool too, which lets go of its idle
     // handles before it is freed.
     const bool usable = !t.handleNeedsReset || resetHandle(t.easy, t.easyOptions);
-    if (usable && idleHandles.size() < 16) {
-      auto& idle = idleHandles.emplace_back();  // made in place: one move of the options
-      idle.easy = t.easy;
-      idle.options = std::move(t.easyOptions);
+    if (usable) {
+      idleHandles.give(t.easy, std::move(t.easyOptions));
     } else {
       curl_easy_cleanup(t.easy);
       t.easyOptions.forget();

@@ -55,7 +55,7 @@ struct Engine::Impl {
   // a new transfer then allocates neither.
   decltype(transfers)::node_type spareTransfer;
   // Easy handles of finished transfers, kept for the next ones; each carries the constant options.
-  std::vector<PooledHandle> idleHandles;
+  HandlePool idleHandles;
   // The step's batches are the first batchCount; those after them are emptied ones kept for reuse
   // (a batch is large: making one costs more than emptying it).
   std::vector<EventBatch> batches;

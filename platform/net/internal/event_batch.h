@@ -13,6 +13,8 @@
 
 namespace platform::detail {
 
+// The events every response brings (its response, its data, its completion), held as data rather
+// than as closures: a batch keeps them in place, so that they cost no allocation of their own.
 struct TaskEvent {
   enum class Kind { Response, Data, Complete };
   Kind kind = Kind::Response;

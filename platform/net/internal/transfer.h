@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/net/internal/engine.h"
+#include "platform/net/internal/handle_pool.h"
 #include "platform/net/internal/url_session_internal.h"
 #include "platform/net/url_parts.h"
 
@@ -22,50 +23,8 @@ using SteadyClock = std::chrono::steady_clock;
 using SessionPtr = std::shared_ptr<UrlSession>;
 using TaskPtr = std::shared_ptr<UrlSessionTask>;
 
-struct HeaderListFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using HeaderList = std::unique_ptr<curl_slist, HeaderListFree>;
 
-// The values a pooled handle was last given for options set per transfer, so that a transfer sets
-// only those that differ: libcurl keeps every option for the handle's later transfers. Written only
-// where the option is set, and forgotten when the handle is reset or made.
-struct HandleOptions {
-  // The request header lines the handle points to: they live as long as the handle holds them.
-  HeaderList headers;
-  CURLSH* share = nullptr;
-  void* user = nullptr;  // the callbacks' user data and the private pointer: the transfer
-  std::string url;
-  std::string protocols;
-  long noProgress = -1;
-  long connectTimeoutMs = -1;
-  long timeoutMs = -1;
-  long sslVersion = -1;
-  enum class AcceptEncoding { Unset, Default, Every } acceptEncoding = AcceptEncoding::Unset;
-  bool httpGet = false;
-
-  // Forgets every value (the handle's options are libcurl's defaults again, or the handle is gone);
-  // keeps the storage.
-  void forget() {
-    headers.reset();
-    share = nullptr;
-    user = nullptr;
-    url.clear();
-    protocols.clear();
-    noProgress = connectTimeoutMs = timeoutMs = sslVersion = -1;
-    acceptEncoding = AcceptEncoding::Unset;
-    httpGet = false;
-  }
-};
-
-// A libcurl handle with what it was last set to.
-struct PooledHandle {
-  CURL* easy = nullptr;
-  HandleOptions options;
-};
-
-// One transfer slot. A field added here gets its first value back in reset() too, or the next task
-// that takes the slot would see it.
+// One transfer slot, kept for the next task once its own is done (see reset()).
 struct Transfer {
   Engine::Impl* engine = nullptr;
   SessionPtr session;
@@ -144,53 +103,26 @@ struct Transfer {
   }
   std::filesystem::path downloadPath() const { return downloadDirectory() / downloadFileName; }
 
-  // Empties the slot for the next task: lets go of all that this one held and gives every field
-  // its first value, except the texts, which keep their storage, and the URL with the parts read
-  // from it (see partsMatchUrl). The handle has gone back to the engine before.
+  // Empties the slot for the next task: every field gets its first value, as in a new Transfer,
+  // except the URL with the parts read from it (see partsMatchUrl) and the storage of the texts.
+  // The handle has gone back to the engine before.
   void reset() {
-    session.reset();
-    task.reset();
-    runtime.reset();
-    easy = nullptr;
+    Transfer fresh;
+    fresh.url = std::move(url);
+    fresh.parts = std::move(parts);
+    fresh.partsMatchUrl = partsMatchUrl;
+    fresh.httpScheme = httpScheme;
+    fresh.localFileScheme = localFileScheme;
     easyOptions.forget();
-    inMulti = false;
-    suspended = false;
-    handleNeedsReset = true;
-    request.reset();
-    idleTimeout = 60;
-    lastActivity = {};
-    activityCall = 0;
-    bodyData.reset();
-    bodyStream.reset();
-    requestStreamUsed = false;
-    bodyLength = -1;
-    bodyRead = 0;
-    uploadReported = 0;
-    status = 0;
+    fresh.easyOptions = std::move(easyOptions);
     httpVersion.clear();
-    responseHeaders = {};
-    inHeaders = false;
-    interception = Interception::None;
-    interceptedBody = Bytes();  // up to a megabyte: not kept
-    response.reset();
-    responseDelivered = false;
-    received = 0;
-    expected = kURLResponseUnknownLength;
-    cacheable = false;
-    cacheChunk.reset();
-    cacheCopy = Bytes();
-    fd = -1;
+    fresh.httpVersion = std::move(httpVersion);
     downloadFileName.clear();
-    downloadOffset = 0;
-    written = 0;
-    redirects = 0;
-    authFailures = 0;
+    fresh.downloadFileName = std::move(downloadFileName);
     challengeMethod.clear();
-    credential.reset();
-    cookieAsk = 0;
-    callbackError.reset();
+    fresh.challengeMethod = std::move(challengeMethod);
+    *this = std::move(fresh);
   }
 };
 
-// The events every response brings (its response, its data, its completion), held as data rather
 }  // namespace platform::detail

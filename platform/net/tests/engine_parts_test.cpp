@@ -5,6 +5,7 @@
 
 #include "platform/net/internal/awake_wait.h"
 #include "platform/net/internal/delivery_backpressure.h"
+#include "platform/net/internal/handle_pool.h"
 #include "platform/net/internal/response_gate.h"
 
 namespace platform::detail {
@@ -66,6 +67,54 @@ TEST(AwakeWait, ReturnsAsSoonAsReadyHoldsAndGivesUpAfterItsWindow) {
   calls = 0;
   EXPECT_FALSE(AwakeWait::until([&] { return ++calls < 0; }, std::chrono::microseconds(50)));
   EXPECT_GE(calls, 1);  // asked at least once, even with no time left
+}
+
+}  // namespace
+}  // namespace platform::detail
+
+namespace platform::detail {
+namespace {
+
+TEST(HandlePool, GivesBackTheLastHandleWithItsOptionsAndKeepsNoMoreThanItsCapacity) {
+  HandlePool pool;
+  EXPECT_FALSE(pool.take());
+  std::vector<CURL*> made;
+  for (std::size_t i = 0; i < HandlePool::kCapacity + 2; ++i) {
+    CURL* easy = curl_easy_init();
+    ASSERT_TRUE(easy);
+    made.push_back(easy);
+    HandleOptions options;
+    options.url = "https://example.test/" + std::to_string(i);
+    pool.give(easy, std::move(options));
+  }
+  EXPECT_EQ(pool.size(), HandlePool::kCapacity);  // the last two were cleaned up
+  auto last = pool.take();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->easy, made[HandlePool::kCapacity - 1]);
+  EXPECT_EQ(last->options.url, "https://example.test/" + std::to_string(HandlePool::kCapacity - 1));
+  curl_easy_cleanup(last->easy);
+}
+
+TEST(HandlePool, HandlesLetGoOfASessionsConnectionPoolBeforeItIsFreed) {
+  CURLSH* share = curl_share_init();
+  ASSERT_TRUE(share);
+  HandlePool pool;
+  for (int i = 0; i < 2; ++i) {
+    CURL* easy = curl_easy_init();
+    ASSERT_TRUE(easy);
+    ASSERT_EQ(curl_easy_setopt(easy, CURLOPT_SHARE, share), CURLE_OK);
+    HandleOptions options;
+    options.share = share;
+    pool.give(easy, std::move(options));
+  }
+  pool.releaseShare(share);
+  // libcurl refuses to free a pool a handle still uses.
+  EXPECT_EQ(curl_share_cleanup(share), CURLSHE_OK);
+  EXPECT_EQ(pool.size(), 2u);
+  auto kept = pool.take();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->options.share, nullptr);
+  curl_easy_cleanup(kept->easy);
 }
 
 }  // namespace
