@@ -76,10 +76,15 @@ endfunction()
 # A library folder laid out the usual way: *.cpp beside the headers, tests/*_test.cpp for its one
 # test program, fuzz/<name>.cpp for fuzz targets with their seeds in fuzz/corpus/<name>/.
 #
-#   vell_folder_library(name [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
+#   vell_folder_library(name [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...] [EXCLUDE sources...])
+#
+# EXCLUDE leaves out sources of the folder that form a library of their own.
 function(vell_folder_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${ARG_EXCLUDE})
+  endif()
   if(NOT sources)
     return()  # a folder not started yet
   endif()

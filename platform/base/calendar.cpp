@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "platform/base/assert.h"
-#include "platform/base/icu_support.h"
+#include "platform/base/internal/icu_support.h"
 
 namespace platform {
 

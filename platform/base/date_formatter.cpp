@@ -8,7 +8,7 @@
 
 #include <mutex>
 
-#include "platform/base/icu_support.h"
+#include "platform/base/internal/icu_support.h"
 
 namespace platform {
 

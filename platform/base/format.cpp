@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/base/format_parser.h"
+#include "platform/base/internal/format_parser.h"
 #include "platform/base/utf.h"
 
 namespace platform {

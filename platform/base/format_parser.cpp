@@ -1,4 +1,4 @@
-#include "platform/base/format_parser.h"
+#include "platform/base/internal/format_parser.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "platform/base/icu_support.h"
+#include "platform/base/internal/icu_support.h"
 
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>

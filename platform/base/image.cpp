@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/base/file_io.h"
-#include "platform/base/image_codecs.h"
+#include "platform/base/internal/image_codecs.h"
 
 namespace platform {
 namespace image_detail {

@@ -7,7 +7,7 @@
 #include <deque>
 #include <utility>
 
-#include "platform/base/image_codecs.h"
+#include "platform/base/internal/image_codecs.h"
 
 namespace platform::image_detail {
 namespace {

@@ -10,7 +10,7 @@
 // after jpeglib.h, which it needs
 #include <jerror.h>
 
-#include "platform/base/image_codecs.h"
+#include "platform/base/internal/image_codecs.h"
 
 namespace platform::image_detail {
 namespace {

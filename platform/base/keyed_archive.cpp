@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/base/keyed_archive_internal.h"
+#include "platform/base/internal/keyed_archive_internal.h"
 
 namespace platform {
 namespace keyed_archive_detail {

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "platform/base/keyed_archive_internal.h"
+#include "platform/base/internal/keyed_archive_internal.h"
 
 namespace platform::keyed_archive_detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/base/keyed_archive_internal.h"
+#include "platform/base/internal/keyed_archive_internal.h"
 
 namespace platform::keyed_archive_detail {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <png.h>
 
-#include "platform/base/image_codecs.h"
+#include "platform/base/internal/image_codecs.h"
 
 namespace platform::image_detail {
 namespace {

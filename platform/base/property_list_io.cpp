@@ -8,7 +8,7 @@
 
 #include "platform/base/property_list.h"
 #include "platform/base/utf.h"
-#include "platform/base/property_list_scan.h"
+#include "platform/base/internal/property_list_scan.h"
 
 namespace platform {
 namespace {

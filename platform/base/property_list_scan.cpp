@@ -1,4 +1,4 @@
-#include "platform/base/property_list_scan.h"
+#include "platform/base/internal/property_list_scan.h"
 
 #include <algorithm>
 #include <cstring>

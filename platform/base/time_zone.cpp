@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/base/icu_support.h"
+#include "platform/base/internal/icu_support.h"
 
 namespace platform {
 

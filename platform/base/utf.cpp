@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/base/icu_support.h"
+#include "platform/base/internal/icu_support.h"
 
 namespace platform {
 

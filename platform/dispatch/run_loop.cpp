@@ -1,9 +1,10 @@
+// A run loop's interface, its modes and the items added to them: sources, descriptors, timers and
+// queued blocks. The runs and passes that handle them are in run_loop_pass.cpp.
 #include "platform/dispatch/run_loop.h"
 
 #include <algorithm>
 #include <atomic>
 
-#include <boost/container/small_vector.hpp>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -12,16 +13,13 @@
 #include <ctime>
 
 #include "platform/base/assert.h"
-#include "platform/dispatch/run_loop_source.h"
-#include "platform/base/process_info.h"
 #include "platform/dispatch/current_thread.h"
+#include "platform/dispatch/internal/run_loop_impl.h"
+#include "platform/dispatch/run_loop_source.h"
 #include "platform/dispatch/timer.h"
 
 namespace platform {
 namespace {
-
-// Loop passes in runUntil never wait longer than this before checking the condition again.
-constexpr auto kConditionPollInterval = std::chrono::milliseconds(20);
 
 std::atomic<std::uint64_t> nextTimerSequence{1};
 
@@ -35,64 +33,19 @@ void removeByAddress(std::vector<std::shared_ptr<T>>& items, const T* item) {
   std::erase_if(items, [item](const std::shared_ptr<T>& entry) { return entry.get() == item; });
 }
 
-// What poll() reported, as told to an fd source's handler. A hang-up is readable too: a read then
-// sees the end of the stream.
-unsigned readinessOf(short revents) {
-  unsigned what = 0;
-  if (revents & (POLLIN | POLLPRI | POLLHUP)) what |= kFdReadable;
-  if (revents & POLLOUT) what |= kFdWritable;
-  if (revents & (POLLERR | POLLHUP | POLLNVAL)) what |= kFdError;
-  return what;
-}
-
 }  // namespace
 
-// What one pass of a run works on. Kept by the run across its passes so that a pass allocates
-// nothing; each run has its own, as a handler may run the loop again.
-struct RunLoop::Pass {
-  MonotonicTime now;
-  boost::container::small_vector<std::shared_ptr<Timer>, 4> dueTimers;
-  boost::container::small_vector<pollfd, 8> pollFds;
-  boost::container::small_vector<FdEntry, 8> fds;
-  // fdRemovals_ when `fds` was listed.
-  std::uint64_t fdRemovals = 0;
-  // `fds` holds what the last wait found ready; otherwise the pass polls them without waiting.
-  bool polled = false;
-  // `now` was read just before this pass (at the run's start or after the last pass's work).
-  bool nowIsFresh = false;
-};
+RunLoop::RunLoop(Passkey, pid_t thread) : impl_(std::make_unique<Impl>(*this, thread)) {}
 
-namespace {
+RunLoop::~RunLoop() = default;
 
-// Pops the innermost running mode when a run ends, also when a handler throws through it. The
-// outer run, if any, then looks at its sources again: the inner one may have cleared the flag. (A
-// later run looks at them when it starts unless the last pass looked at the same mode's sources.)
-template <class RunningModes>
-class RunningModeScope {
- public:
-  RunningModeScope(std::unique_lock<std::mutex>& lock, RunningModes& modes,
-                   std::atomic<bool>& sourcesSignalled)
-      : lock_(lock), modes_(modes), sourcesSignalled_(sourcesSignalled) {}
-  ~RunningModeScope() {
-    if (!lock_.owns_lock()) lock_.lock();
-    modes_.pop_back();
-    if (!modes_.empty()) sourcesSignalled_.store(true);
-  }
-
- private:
-  std::unique_lock<std::mutex>& lock_;
-  RunningModes& modes_;
-  std::atomic<bool>& sourcesSignalled_;
-};
-
-}  // namespace
-
-RunLoop::RunLoop(Passkey, pid_t thread) : thread_(thread), wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+RunLoop::Impl::Impl(RunLoop& self, pid_t thread)
+    : thread_(thread), wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), self_(self) {
   commonModes_.insert(kRunLoopDefaultMode);
   modes_[kRunLoopDefaultMode].isCommon = true;
 }
 
-RunLoop::~RunLoop() {
+RunLoop::Impl::~Impl() {
   if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
@@ -108,411 +61,9 @@ const std::shared_ptr<RunLoop>& RunLoop::current() {
   if (!loop) loop = std::make_shared<RunLoop>(Passkey{}, cachedCurrentThreadId());
   return loop;
 }
-
-// --- Running
-
-void RunLoop::assertOwnThread(const char* what) const {
-  if (cachedCurrentThreadId() == thread_) return;
-  PLATFORM_ASSERT(currentThreadId() == thread_,
-                  std::string(what) + ": a run loop runs only on its own thread (thread " + std::to_string(thread_) +
-                      ", called on " + std::to_string(currentThreadId()) + ").");
-}
-
-namespace {
-
-// The names as views, so that comparing with them measures no string.
-constexpr std::string_view kDefaultModeView = kRunLoopDefaultMode;
-constexpr std::string_view kCommonModesView = kRunLoopCommonModes;
-
-// The default mode's name is longer than a string holds inline: runs in it, the usual case, share
-// one copy instead of allocating their own.
-const std::string& defaultModeName() {
-  static const std::string name(kRunLoopDefaultMode);
-  return name;
-}
-
-}  // namespace
-
-RunLoopResult RunLoop::runInMode(std::string_view mode, double seconds, bool returnAfterSourceHandled) {
-  const ReturnAfter returnAfter = returnAfterSourceHandled ? ReturnAfter::HandledSource : ReturnAfter::Deadline;
-  if (mode == kDefaultModeView) return run(defaultModeName(), deadlineAfter(seconds), returnAfter);
-  return run(std::string(mode), deadlineAfter(seconds), returnAfter);
-}
-
-RunLoopResult RunLoop::runUntilDate(Date limit, std::string_view mode) {
-  return runInMode(mode, limit.secondsSince(Date::now()));
-}
-
-bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds, std::string_view mode) {
-  if (condition()) return true;
-  const bool isDefault = mode == kDefaultModeView;
-  const std::string otherMode = isDefault ? std::string() : std::string(mode);
-  return run(isDefault ? defaultModeName() : otherMode, deadlineAfter(timeoutSeconds), ReturnAfter::Deadline,
-             &condition) == RunLoopResult::HandledSource;
-}
-
-RunLoopResult RunLoop::run(const std::string& mode, MonotonicTime deadline, ReturnAfter returnAfter,
-                           const std::function<bool()>* condition) {
-  assertOwnThread("RunLoop::run");
-  PLATFORM_ASSERT(&mode == &defaultModeName() || std::string_view(mode) != kCommonModesView,
-                  "kRunLoopCommonModes names a set of modes; run in one of them.");
-  std::unique_lock lock(mutex_);
-  // An empty entry is the same as none, and entries are never erased: the reference stays valid.
-  const ModeItems& items = modes_[mode];
-  if (!condition && isEmptyLocked(mode, items)) return RunLoopResult::Finished;
-  runningModes_.push_back(RunningMode{&mode, &items});
-  RunningModeScope scope(lock, runningModes_, sourcesSignalled_);
-  // Sources signalled while the loop ran in another mode are looked at in this one; the sources of
-  // the mode a pass looked at last have set the flag themselves if signalled since.
-  if (sourcesLookedAt_ != &items) sourcesSignalled_.store(true);
-  Pass pass;
-  // The time the run starts is the first pass's too: read once.
-  MonotonicTime now = MonotonicClock::now();
-  pass.now = now;
-  pass.nowIsFresh = true;
-  // When the condition is checked next without any work done.
-  MonotonicTime checkAt = MonotonicTime::max();
-  if (condition) checkAt = std::min(deadline, now + kConditionPollInterval);
-  for (;;) {
-    // mutex_ is held here.
-    preparePassLocked(pass, mode, items);
-    lock.unlock();
-    bool handled = performBlocks(mode, items);
-    const bool fired = fireTimers(pass);
-    handled = performFdSources(pass, mode, items) || handled;
-    handled = performSources(items) || handled;
-    handled = performBlocks(mode, items) || handled;
-
-    // The clock is read once after the work (after the condition, when one is checked), and that
-    // time serves the checks below and, when the loop turns again at once, the next pass.
-    bool haveNow = false;
-    if (condition) {
-      bool check = handled || fired;
-      if (!check) {
-        now = MonotonicClock::now();
-        haveNow = true;
-        check = now >= checkAt;
-      }
-      if (check) {
-        if ((*condition)()) return RunLoopResult::HandledSource;
-        if (!haveNow) {
-          now = MonotonicClock::now();
-          haveNow = true;
-        }
-        if (now >= deadline) return RunLoopResult::TimedOut;
-        checkAt = std::min(deadline, now + kConditionPollInterval);
-      }
-    }
-
-    lock.lock();
-    if (stopRequested_) {
-      stopRequested_ = false;
-      if (!condition) return RunLoopResult::Stopped;
-      // A run until a condition only checks it once more.
-      checkAt = MonotonicTime::min();
-      continue;
-    }
-    if (returnAfter == ReturnAfter::HandledSource && handled) return RunLoopResult::HandledSource;
-    if (!haveNow) now = MonotonicClock::now();
-    if (!condition) {
-      if (now >= deadline) return RunLoopResult::TimedOut;
-      if (isEmptyLocked(mode, items)) return RunLoopResult::Finished;
-    } else if (now >= checkAt) {
-      pass.now = now;
-      pass.nowIsFresh = true;
-      continue;
-    }
-    if (hasReadyWorkLocked(mode, items, now)) {
-      pass.now = now;
-      pass.nowIsFresh = true;
-      continue;
-    }
-    const MonotonicTime wakeAt = std::min({deadline, checkAt, nextTimerFireLocked(items)});
-    pass.polled = waitLocked(lock, wakeAt, pass, mode, items.isCommon);
-  }
-}
-
-void RunLoop::preparePassLocked(Pass& pass, const std::string& mode, const ModeItems& items) {
-  // Every wake-up so far is served by this pass: it looks at all the work queued until now. Cleared
-  // under mutex_, before the pass looks at anything, so a later wake-up sets it again and the loop
-  // does not sleep on it; a stale flag would only make the next wait return at once for nothing.
-  wakeRequested_.store(false);
-  if (!pass.nowIsFresh) pass.now = MonotonicClock::now();
-  pass.nowIsFresh = false;
-  pass.dueTimers.clear();
-  for (const auto& timer : items.timers)
-    if (timer->pendingFireTime() <= pass.now) pass.dueTimers.push_back(timer);
-  if (!pass.polled) {
-    pass.pollFds.clear();
-    listFdSourcesLocked(pass, 0, mode, items.isCommon);
-  }
-}
-
-void RunLoop::listFdSourcesLocked(Pass& pass, std::size_t first, const std::string& mode, bool common) {
-  pass.pollFds.resize(first);
-  pass.fds.clear();
-  for (const auto& source : fdSources_) {
-    if (source.events == 0 || !fdSourceMatchesLocked(source, mode, common)) continue;
-    short events = 0;
-    if (source.events & kFdReadable) events |= POLLIN;
-    if (source.events & kFdWritable) events |= POLLOUT;
-    pass.pollFds.push_back(pollfd{source.fd, events, 0});
-    pass.fds.push_back(FdEntry{source.id, 0, source.handler});
-  }
-  pass.fdRemovals = fdRemovals_.load();
-}
-
-bool RunLoop::waitLocked(std::unique_lock<std::mutex>& lock, MonotonicTime until, Pass& pass,
-                         const std::string& mode, bool common) {
-  // Announced before the flags are read: a waker either sees the loop waiting and writes wakeFd_,
-  // or set its flag before it was read here.
-  waiting_.store(true);
-  if (wakeRequested_.load() || stopRequested_) {
-    waiting_.store(false);
-    wakeRequested_.store(false);
-    return false;
-  }
-  const std::size_t first = wakeFd_ >= 0 ? 1 : 0;
-  pass.pollFds.clear();
-  if (first == 1) pass.pollFds.push_back(pollfd{wakeFd_, POLLIN, 0});
-  listFdSourcesLocked(pass, first, mode, common);
-  lock.unlock();
-  MonotonicTime limit = until;
-  if (wakeFd_ < 0) limit = std::min(limit, MonotonicClock::now() + std::chrono::milliseconds(1));
-  timespec timeout{};
-  timespec* timeoutPointer = nullptr;
-  if (limit != MonotonicTime::max()) {
-    auto left = std::max(MonotonicClock::duration::zero(), limit - MonotonicClock::now());
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-    timeout.tv_sec = static_cast<time_t>(seconds.count());
-    timeout.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
-    timeoutPointer = &timeout;
-  }
-  const int count = ::ppoll(pass.pollFds.data(), pass.pollFds.size(), timeoutPointer, nullptr);
-  std::size_t kept = 0;
-  if (count > 0) {
-    if (first == 1 && pass.pollFds[0].revents != 0) {
-      std::uint64_t value = 0;
-      while (::read(wakeFd_, &value, sizeof value) < 0 && errno == EINTR) {
-      }
-    }
-    for (std::size_t i = first; i < pass.pollFds.size(); ++i) {
-      const short revents = pass.pollFds[i].revents;
-      if (revents == 0) continue;
-      FdEntry& entry = pass.fds[i - first];
-      entry.ready = readinessOf(revents);
-      if (kept != i - first) pass.fds[kept] = std::move(entry);
-      ++kept;
-    }
-  }
-  pass.fds.resize(kept);
-  lock.lock();
-  waiting_.store(false);
-  wakeRequested_.store(false);
-  return true;
-}
-
-void RunLoop::writeWakeFd() {
-  if (wakeFd_ < 0) return;
-  const std::uint64_t one = 1;
-  while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
-  }
-}
-
-void RunLoop::signalWakeUp() {
-  wakeRequested_.store(true);
-  if (waiting_.load()) writeWakeFd();
-}
-
-void RunLoop::sourceSignalled() {
-  sourcesSignalled_.store(true);
-  signalWakeUp();
-}
-
-bool RunLoop::performFdSources(Pass& pass, const std::string& mode, const ModeItems& items) {
-  if (!pass.polled) {
-    // Not right after a wait: look at the descriptors without waiting, so that a loop that never
-    // sleeps still serves them.
-    if (pass.pollFds.empty() || ::poll(pass.pollFds.data(), pass.pollFds.size(), 0) <= 0) {
-      pass.fds.clear();
-      return false;
-    }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < pass.pollFds.size(); ++i) {
-      const short revents = pass.pollFds[i].revents;
-      if (revents == 0) continue;
-      pass.fds[i].ready = readinessOf(revents);
-      if (kept != i) pass.fds[kept] = std::move(pass.fds[i]);
-      ++kept;
-    }
-    pass.fds.resize(kept);
-  }
-  pass.polled = false;
-  bool handled = false;
-  for (std::size_t i = 0; i < pass.fds.size(); ++i) {
-    if (fdRemovals_.load() != pass.fdRemovals) {
-      // A source was removed or made idle since the list was made, maybe by an earlier handler:
-      // the rest are looked up again.
-      std::lock_guard lock(mutex_);
-      for (std::size_t j = i; j < pass.fds.size(); ++j) {
-        FdEntry& entry = pass.fds[j];
-        auto found = findFdSourceLocked(entry.id);
-        if (found == fdSources_.end() || found->events == 0 || !fdSourceMatchesLocked(*found, mode, items.isCommon))
-          entry.handler.reset();
-      }
-      pass.fdRemovals = fdRemovals_.load();
-    }
-    // Held while it runs: the handler may remove its own source.
-    const auto handler = std::move(pass.fds[i].handler);
-    if (!handler) continue;
-    (*handler)(pass.fds[i].ready);
-    handled = true;
-  }
-  pass.fds.clear();
-  return handled;
-}
-
-bool RunLoop::performBlocks(const std::string& mode, const ModeItems& items) {
-  // Only blocks queued before this pass run in it, so a block that queues itself cannot starve the
-  // rest of the loop.
-  // Most passes find no block: answered without the lock. A block queued just after this read
-  // has set wakeRequested_, so the loop passes again before it sleeps.
-  if (queuedBlocks_.load() == 0) return false;
-  std::optional<std::uint64_t> last;
-  bool ran = false;
-  for (bool more = true; more;) {
-    std::function<void()> block;
-    {
-      std::lock_guard lock(mutex_);
-      if (blocks_.empty()) break;
-      if (!last) last = blocks_.back().sequence;
-      auto it = std::find_if(blocks_.begin(), blocks_.end(), [&](const PendingBlock& pending) {
-        return pending.sequence <= *last && blockMatchesLocked(pending, mode, items.isCommon);
-      });
-      if (it == blocks_.end()) break;
-      block = std::move(it->block);
-      if (it == blocks_.begin())
-        blocks_.pop_front();
-      else
-        blocks_.erase(it);
-      queuedBlocks_.store(blocks_.size());
-      // Blocks stay in the order they were queued: with none left from before this pass, the
-      // loop ends without taking the lock again.
-      more = !blocks_.empty() && blocks_.front().sequence <= *last;
-    }
-    block();
-    ran = true;
-  }
-  return ran;
-}
-
-bool RunLoop::fireTimers(Pass& pass) {
-  auto& due = pass.dueTimers;
-  if (due.empty()) return false;
-  const MonotonicTime now = pass.now;
-  bool fired = false;
-  if (due.size() == 1) {
-    fired = due.front()->fireIfDue(now);
-  } else {
-    // Earliest fire date first; equal dates in the order the timers were scheduled.
-    std::vector<std::pair<MonotonicTime, std::uint64_t>> keys;
-    std::vector<std::size_t> order(due.size());
-    for (std::size_t i = 0; i < due.size(); ++i) {
-      keys.emplace_back(due[i]->pendingFireTime(), due[i]->sequence());
-      order[i] = i;
-    }
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    for (std::size_t index : order) fired = due[index]->fireIfDue(now) || fired;
-  }
-  due.clear();
-  return fired;
-}
-
-bool RunLoop::performSources(const ModeItems& items) {
-  // Cleared before the sources are read: a signal after this read sets it again.
-  if (!sourcesSignalled_.load()) return false;
-  sourcesSignalled_.store(false);
-  boost::container::small_vector<std::shared_ptr<RunLoopSource>, 4> sources;
-  std::uint64_t removals;
-  {
-    std::lock_guard lock(mutex_);
-    sourcesLookedAt_ = &items;
-    removals = sourceRemovals_.load();
-    for (const auto& source : items.sources)
-      if (source->isSignalled()) sources.push_back(source);
-  }
-  if (sources.size() > 1)
-    std::stable_sort(sources.begin(), sources.end(),
-                     [](const auto& a, const auto& b) { return a->order() < b->order(); });
-  bool handled = false;
-  try {
-    for (const auto& source : sources) {
-      // A source removed since the list was made, maybe by an earlier one of this turn, does not run.
-      if (sourceRemovals_.load() != removals && !containsSourceOf(items, *source)) continue;
-      if (!source->takeSignal()) continue;
-      source->perform();
-      handled = true;
-    }
-  } catch (...) {
-    // The sources after the one that threw are still signalled: the next pass looks again.
-    sourcesSignalled_.store(true);
-    throw;
-  }
-  return handled;
-}
-
-bool RunLoop::containsSourceOf(const ModeItems& items, const RunLoopSource& source) const {
-  std::lock_guard lock(mutex_);
-  return containsSourceLocked(items, source);
-}
-
-bool RunLoop::containsSourceLocked(const ModeItems& items, const RunLoopSource& source) const {
-  return std::any_of(items.sources.begin(), items.sources.end(),
-                     [&source](const std::shared_ptr<RunLoopSource>& entry) { return entry.get() == &source; });
-}
-
-// --- State checks (mutex_ held)
-
-bool RunLoop::blockMatchesLocked(const PendingBlock& block, const std::string& mode, bool common) const {
-  if (block.common) return common;
-  return std::any_of(block.modes.begin(), block.modes.end(), [&](const std::string& blockMode) {
-    return blockMode == mode || (common && blockMode == kRunLoopCommonModes);
-  });
-}
-
-bool RunLoop::fdSourceMatchesLocked(const FdSource& source, const std::string& mode, bool common) const {
-  return source.common ? common : source.mode == mode;
-}
-
-bool RunLoop::isEmptyLocked(const std::string& mode, const ModeItems& items) const {
-  if (!items.sources.empty() || !items.timers.empty()) return false;
-  if (std::any_of(fdSources_.begin(), fdSources_.end(),
-                  [&](const FdSource& source) {
-                    return source.events != 0 && fdSourceMatchesLocked(source, mode, items.isCommon);
-                  }))
-    return false;
-  return std::none_of(blocks_.begin(), blocks_.end(),
-                      [&](const PendingBlock& block) { return blockMatchesLocked(block, mode, items.isCommon); });
-}
-
-bool RunLoop::hasReadyWorkLocked(const std::string& mode, const ModeItems& items, MonotonicTime now) const {
-  if (std::any_of(blocks_.begin(), blocks_.end(),
-                  [&](const PendingBlock& block) { return blockMatchesLocked(block, mode, items.isCommon); }))
-    return true;
-  // Set again by any signal since this pass looked at its sources.
-  if (sourcesSignalled_.load()) return true;
-  return nextTimerFireLocked(items) <= now;
-}
-
-MonotonicTime RunLoop::nextTimerFireLocked(const ModeItems& items) const {
-  MonotonicTime next = MonotonicTime::max();
-  for (const auto& timer : items.timers) next = std::min(next, timer->pendingFireTime());
-  return next;
-}
-
 // --- Control
 
-void RunLoop::stop() {
+void RunLoop::Impl::stop() {
   {
     std::lock_guard lock(mutex_);
     stopRequested_ = true;
@@ -522,15 +73,15 @@ void RunLoop::stop() {
   if (waiting_.load()) writeWakeFd();
 }
 
-void RunLoop::wakeUp() { signalWakeUp(); }
+void RunLoop::Impl::wakeUp() { signalWakeUp(); }
 
-std::optional<std::string> RunLoop::currentMode() const {
+std::optional<std::string> RunLoop::Impl::currentMode() const {
   std::lock_guard lock(mutex_);
   if (runningModes_.empty()) return std::nullopt;
   return *runningModes_.back().name;
 }
 
-bool RunLoop::isRunningWithSource(const RunLoopSource& source) const {
+bool RunLoop::Impl::isRunningWithSource(const RunLoopSource& source) const {
   std::lock_guard lock(mutex_);
   if (runningModes_.empty()) return false;
   return containsSourceLocked(*runningModes_.back().items, source);
@@ -538,12 +89,12 @@ bool RunLoop::isRunningWithSource(const RunLoopSource& source) const {
 
 // --- Modes and items
 
-std::vector<std::string> RunLoop::targetModesLocked(std::string_view mode) const {
+std::vector<std::string> RunLoop::Impl::targetModesLocked(std::string_view mode) const {
   if (mode == kRunLoopCommonModes) return {commonModes_.begin(), commonModes_.end()};
   return {std::string(mode)};
 }
 
-void RunLoop::addCommonMode(std::string_view mode) {
+void RunLoop::Impl::addCommonMode(std::string_view mode) {
   PLATFORM_ASSERT(mode != kRunLoopCommonModes, "kRunLoopCommonModes cannot be one of the common modes.");
   std::lock_guard lock(mutex_);
   if (!commonModes_.emplace(mode).second) return;
@@ -555,15 +106,15 @@ void RunLoop::addCommonMode(std::string_view mode) {
   sourceSignalled();
 }
 
-std::vector<std::string> RunLoop::commonModes() const {
+std::vector<std::string> RunLoop::Impl::commonModes() const {
   std::lock_guard lock(mutex_);
   return {commonModes_.begin(), commonModes_.end()};
 }
 
-void RunLoop::addSource(const std::shared_ptr<RunLoopSource>& source, std::string_view mode) {
+void RunLoop::Impl::addSource(const std::shared_ptr<RunLoopSource>& source, std::string_view mode) {
   PLATFORM_ASSERT(source != nullptr, "The source must not be null.");
   if (!source->isValid()) return;
-  source->attach(shared_from_this());
+  source->attach(self_.shared_from_this());
   std::lock_guard lock(mutex_);
   if (mode == kRunLoopCommonModes) addOnce(commonItems_.sources, source);
   for (const auto& target : targetModesLocked(mode)) addOnce(modes_[target].sources, source);
@@ -571,17 +122,17 @@ void RunLoop::addSource(const std::shared_ptr<RunLoopSource>& source, std::strin
   sourceSignalled();
 }
 
-void RunLoop::removeSource(const std::shared_ptr<RunLoopSource>& source, std::string_view mode) {
+void RunLoop::Impl::removeSource(const std::shared_ptr<RunLoopSource>& source, std::string_view mode) {
   std::lock_guard lock(mutex_);
   if (mode == kRunLoopCommonModes) removeByAddress(commonItems_.sources, source.get());
   for (const auto& target : targetModesLocked(mode)) {
     auto found = modes_.find(target);
     if (found != modes_.end()) removeByAddress(found->second.sources, source.get());
   }
-  sourceRemovals_.store(sourceRemovals_.load() + 1);
+  sourceRemovals_.increment();
 }
 
-bool RunLoop::containsSource(const std::shared_ptr<RunLoopSource>& source, std::string_view mode) const {
+bool RunLoop::Impl::containsSource(const std::shared_ptr<RunLoopSource>& source, std::string_view mode) const {
   std::lock_guard lock(mutex_);
   if (mode == kRunLoopCommonModes)
     return std::find(commonItems_.sources.begin(), commonItems_.sources.end(), source) != commonItems_.sources.end();
@@ -590,14 +141,14 @@ bool RunLoop::containsSource(const std::shared_ptr<RunLoopSource>& source, std::
          std::find(found->second.sources.begin(), found->second.sources.end(), source) != found->second.sources.end();
 }
 
-void RunLoop::removeSourceEverywhere(const RunLoopSource* source) {
+void RunLoop::Impl::removeSourceEverywhere(const RunLoopSource* source) {
   std::lock_guard lock(mutex_);
   removeByAddress(commonItems_.sources, source);
   for (auto& [name, items] : modes_) removeByAddress(items.sources, source);
-  sourceRemovals_.store(sourceRemovals_.load() + 1);
+  sourceRemovals_.increment();
 }
 
-FdSourceId RunLoop::addFdSource(int fd, unsigned events, std::function<void(unsigned ready)> handler,
+FdSourceId RunLoop::Impl::addFdSource(int fd, unsigned events, std::function<void(unsigned ready)> handler,
                                 std::string_view mode) {
   PLATFORM_ASSERT(fd >= 0, "An fd source needs an open descriptor.");
   PLATFORM_ASSERT(handler != nullptr, "An fd source needs a handler.");
@@ -618,17 +169,17 @@ FdSourceId RunLoop::addFdSource(int fd, unsigned events, std::function<void(unsi
   return id;
 }
 
-std::vector<RunLoop::FdSource>::iterator RunLoop::findFdSourceLocked(FdSourceId id) {
+std::vector<RunLoop::Impl::FdSource>::iterator RunLoop::Impl::findFdSourceLocked(FdSourceId id) {
   return std::find_if(fdSources_.begin(), fdSources_.end(), [id](const FdSource& source) { return source.id == id; });
 }
 
-void RunLoop::removeFdSource(FdSourceId id) {
+void RunLoop::Impl::removeFdSource(FdSourceId id) {
   std::lock_guard lock(mutex_);
   auto found = findFdSourceLocked(id);
   if (found == fdSources_.end()) return;
   auto handler = std::move(found->handler);
   fdSources_.erase(found);
-  fdRemovals_.store(fdRemovals_.load() + 1);
+  fdRemovals_.increment();
   // Copies are made only under mutex_, from fdSources_: a handler no pass holds now stays unheld,
   // and is kept for the next source. The fence orders the pass's last use of it before the reuse.
   if (handler.use_count() == 1) {
@@ -640,22 +191,22 @@ void RunLoop::removeFdSource(FdSourceId id) {
   if (cachedCurrentThreadId() != thread_) signalWakeUp();
 }
 
-void RunLoop::setFdSourceEvents(FdSourceId id, unsigned events) {
+void RunLoop::Impl::setFdSourceEvents(FdSourceId id, unsigned events) {
   events &= kFdReadable | kFdWritable;
   std::lock_guard lock(mutex_);
   auto found = findFdSourceLocked(id);
   if (found == fdSources_.end() || found->events == events) return;
   // A source made idle counts as removed for a pass that listed it: its handler is not run.
-  if (events == 0) fdRemovals_.store(fdRemovals_.load() + 1);
+  if (events == 0) fdRemovals_.increment();
   found->events = events;
   // A loop asleep in poll() polls again with the new events; its own thread lists them at its
   // next wait anyway.
   if (cachedCurrentThreadId() != thread_) signalWakeUp();
 }
 
-void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, std::string_view mode) {
+void RunLoop::Impl::addTimer(const std::shared_ptr<Timer>& timer, std::string_view mode) {
   PLATFORM_ASSERT(timer != nullptr, "The timer must not be null.");
-  if (!timer->attach(shared_from_this(), nextTimerSequence.fetch_add(1))) return;
+  if (!timer->attach(self_.shared_from_this(), nextTimerSequence.fetch_add(1))) return;
   std::lock_guard lock(mutex_);
   // Checked again under the loop's lock: an invalidate() racing with this call has either removed
   // the timer already (it is invalid now) or will find it here.
@@ -665,7 +216,7 @@ void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, std::string_view mod
   signalWakeUp();
 }
 
-bool RunLoop::containsTimer(const std::shared_ptr<Timer>& timer, std::string_view mode) const {
+bool RunLoop::Impl::containsTimer(const std::shared_ptr<Timer>& timer, std::string_view mode) const {
   std::lock_guard lock(mutex_);
   if (mode == kRunLoopCommonModes)
     return std::find(commonItems_.timers.begin(), commonItems_.timers.end(), timer) != commonItems_.timers.end();
@@ -674,21 +225,21 @@ bool RunLoop::containsTimer(const std::shared_ptr<Timer>& timer, std::string_vie
          std::find(found->second.timers.begin(), found->second.timers.end(), timer) != found->second.timers.end();
 }
 
-void RunLoop::removeTimer(const Timer* timer) {
+void RunLoop::Impl::removeTimer(const Timer* timer) {
   std::lock_guard lock(mutex_);
   removeByAddress(commonItems_.timers, timer);
   for (auto& [name, items] : modes_) removeByAddress(items.timers, timer);
 }
 
-void RunLoop::perform(std::function<void()> block) {
+void RunLoop::Impl::perform(std::function<void()> block) {
   PLATFORM_ASSERT(block != nullptr, "The block must not be empty.");
   std::lock_guard lock(mutex_);
   blocks_.push_back(PendingBlock{nextBlockSequence_++, true, {}, std::move(block)});
-  queuedBlocks_.store(blocks_.size());
+  queuedBlocks_.set(blocks_.size());
   signalWakeUp();
 }
 
-void RunLoop::perform(std::function<void()> block, std::vector<std::string> modes) {
+void RunLoop::Impl::perform(std::function<void()> block, std::vector<std::string> modes) {
   PLATFORM_ASSERT(block != nullptr, "The block must not be empty.");
   PLATFORM_ASSERT(!modes.empty(), "A block needs at least one mode to run in.");
   // The common modes alone are the usual case: matched without comparing names.
@@ -696,16 +247,62 @@ void RunLoop::perform(std::function<void()> block, std::vector<std::string> mode
   if (common) modes.clear();
   std::lock_guard lock(mutex_);
   blocks_.push_back(PendingBlock{nextBlockSequence_++, common, std::move(modes), std::move(block)});
-  queuedBlocks_.store(blocks_.size());
+  queuedBlocks_.set(blocks_.size());
   signalWakeUp();
 }
 
-std::shared_ptr<Timer> RunLoop::performAfterDelay(double seconds, std::function<void()> block,
+std::shared_ptr<Timer> RunLoop::Impl::performAfterDelay(double seconds, std::function<void()> block,
                                                   std::vector<std::string> modes) {
   PLATFORM_ASSERT(block != nullptr, "The block must not be empty.");
   auto timer = Timer::make(seconds, false, [block = std::move(block)](Timer&) { block(); });
   for (const auto& mode : modes) addTimer(timer, mode);
   return timer;
 }
+
+// --- The interface, on the loop's state
+
+RunLoopResult RunLoop::runInMode(std::string_view mode, double seconds, bool returnAfterSourceHandled) {
+  return impl_->runInMode(mode, seconds, returnAfterSourceHandled);
+}
+RunLoopResult RunLoop::runUntilDate(Date limit, std::string_view mode) { return impl_->runUntilDate(limit, mode); }
+bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds, std::string_view mode) {
+  return impl_->runUntil(condition, timeoutSeconds, mode);
+}
+void RunLoop::stop() { impl_->stop(); }
+void RunLoop::wakeUp() { impl_->wakeUp(); }
+std::optional<std::string> RunLoop::currentMode() const { return impl_->currentMode(); }
+bool RunLoop::isRunningWithSource(const RunLoopSource& source) const { return impl_->isRunningWithSource(source); }
+void RunLoop::addCommonMode(std::string_view mode) { impl_->addCommonMode(mode); }
+std::vector<std::string> RunLoop::commonModes() const { return impl_->commonModes(); }
+void RunLoop::addSource(const std::shared_ptr<RunLoopSource>& source, std::string_view mode) {
+  impl_->addSource(source, mode);
+}
+void RunLoop::removeSource(const std::shared_ptr<RunLoopSource>& source, std::string_view mode) {
+  impl_->removeSource(source, mode);
+}
+bool RunLoop::containsSource(const std::shared_ptr<RunLoopSource>& source, std::string_view mode) const {
+  return impl_->containsSource(source, mode);
+}
+FdSourceId RunLoop::addFdSource(int fd, unsigned events, std::function<void(unsigned ready)> handler,
+                                std::string_view mode) {
+  return impl_->addFdSource(fd, events, std::move(handler), mode);
+}
+void RunLoop::removeFdSource(FdSourceId id) { impl_->removeFdSource(id); }
+void RunLoop::setFdSourceEvents(FdSourceId id, unsigned events) { impl_->setFdSourceEvents(id, events); }
+void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, std::string_view mode) { impl_->addTimer(timer, mode); }
+bool RunLoop::containsTimer(const std::shared_ptr<Timer>& timer, std::string_view mode) const {
+  return impl_->containsTimer(timer, mode);
+}
+void RunLoop::perform(std::function<void()> block) { impl_->perform(std::move(block)); }
+void RunLoop::perform(std::function<void()> block, std::vector<std::string> modes) {
+  impl_->perform(std::move(block), std::move(modes));
+}
+std::shared_ptr<Timer> RunLoop::performAfterDelay(double seconds, std::function<void()> block,
+                                                  std::vector<std::string> modes) {
+  return impl_->performAfterDelay(seconds, std::move(block), std::move(modes));
+}
+void RunLoop::removeTimer(const Timer* timer) { impl_->removeTimer(timer); }
+void RunLoop::sourceSignalled() { impl_->sourceSignalled(); }
+void RunLoop::removeSourceEverywhere(const RunLoopSource* source) { impl_->removeSourceEverywhere(source); }
 
 }  // namespace platform

@@ -135,119 +135,14 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   friend class RunLoopSource;
   friend class Timer;
 
-  enum class ReturnAfter { Deadline, HandledSource };
-
-  struct ModeItems {
-    std::vector<std::shared_ptr<RunLoopSource>> sources;
-    std::vector<std::shared_ptr<Timer>> timers;
-    bool isCommon = false;  // the mode is one of the common modes
-  };
-  struct FdSource {
-    FdSourceId id;
-    int fd;
-    unsigned events;
-    bool common;       // added for kRunLoopCommonModes
-    std::string mode;  // the mode; empty when `common`
-    std::shared_ptr<std::function<void(unsigned)>> handler;
-  };
-  // A descriptor a pass looks at: its handler, copied when the list was made, and what is ready.
-  struct FdEntry {
-    FdSourceId id;
-    unsigned ready;
-    std::shared_ptr<const std::function<void(unsigned)>> handler;  // null once removed
-  };
-  struct PendingBlock {
-    std::uint64_t sequence;
-    bool common;                     // runs in the common modes; `modes` is then empty
-    std::vector<std::string> modes;
-    std::function<void()> block;
-  };
-  struct Pass;
-
-  // Runs passes in `mode`. With a `condition`, the run ends only when the condition holds (checked
-  // after every pass that did work and at least every kConditionPollInterval) or at the deadline:
-  // stops are consumed, and an empty mode is waited in.
-  RunLoopResult run(const std::string& mode, MonotonicTime deadline, ReturnAfter returnAfter,
-                    const std::function<bool()>* condition = nullptr);
-  void assertOwnThread(const char* what) const;
-  // Gathers under mutex_ what the pass in `mode` works on: the due timers and, unless the last
-  // wait found them, the descriptors to look at.
-  void preparePassLocked(Pass& pass, const std::string& mode, const ModeItems& items);
-  // Lists the descriptors of `mode` in `pass` (pollfds after the first `first` ones, and entries).
-  void listFdSourcesLocked(Pass& pass, std::size_t first, const std::string& mode, bool common);
-  // Sleeps until woken, stopped, `until` or one of the mode's descriptors is ready; `lock` holds
-  // mutex_. Leaves the ready descriptors in `pass` and returns whether it polled (false: a wake-up
-  // was already pending).
-  bool waitLocked(std::unique_lock<std::mutex>& lock, MonotonicTime until, Pass& pass, const std::string& mode,
-                  bool common);
-  // Makes a waiting loop return from poll(): sets the flag and, if the loop sleeps, writes wakeFd_.
-  void signalWakeUp();
-  void writeWakeFd();
-  // Marks that a source may be signalled and wakes the loop; called by RunLoopSource::signal.
-  void sourceSignalled();
-  // Runs the handlers of the ready descriptors in `pass` (polling them without waiting first when
-  // the pass did not follow a wait).
-  bool performFdSources(Pass& pass, const std::string& mode, const ModeItems& items);
-  bool fdSourceMatchesLocked(const FdSource& source, const std::string& mode, bool common) const;
-
-  bool performBlocks(const std::string& mode, const ModeItems& items);
-  bool fireTimers(Pass& pass);
-  bool performSources(const ModeItems& items);
-  // Whether `source` is still among the sources of `items` (takes mutex_).
-  bool containsSourceOf(const ModeItems& items, const RunLoopSource& source) const;
-  bool containsSourceLocked(const ModeItems& items, const RunLoopSource& source) const;
-  // The fd source `id`, or fdSources_.end().
-  std::vector<FdSource>::iterator findFdSourceLocked(FdSourceId id);
-
-  // Every mode the items of `mode` go to: the common modes for kRunLoopCommonModes.
-  std::vector<std::string> targetModesLocked(std::string_view mode) const;
-  bool blockMatchesLocked(const PendingBlock& block, const std::string& mode, bool common) const;
-  bool isEmptyLocked(const std::string& mode, const ModeItems& items) const;
-  bool hasReadyWorkLocked(const std::string& mode, const ModeItems& items, MonotonicTime now) const;
-  MonotonicTime nextTimerFireLocked(const ModeItems& items) const;
+  // Called by Timer::invalidate, RunLoopSource::signal and RunLoopSource::invalidate.
   void removeTimer(const Timer* timer);
+  void sourceSignalled();
   void removeSourceEverywhere(const RunLoopSource* source);
 
-  const pid_t thread_;
-  mutable std::mutex mutex_;
-  // An eventfd the loop polls beside its descriptors; a wake-up writes to it. -1 when it could not
-  // be made: the loop then sleeps at most a millisecond at a time.
-  const int wakeFd_;
-  // Set by every wake-up; read by the waiting loop under mutex_. Wakers that find the loop not
-  // waiting skip the write: the loop checks the flag before it waits.
-  std::atomic<bool> wakeRequested_{false};
-  std::atomic<bool> waiting_{false};
-  bool stopRequested_ = false;
-  std::set<std::string, std::less<>> commonModes_;
-  ModeItems commonItems_;
-  std::map<std::string, ModeItems, std::less<>> modes_;
-  std::deque<PendingBlock> blocks_;
-  std::atomic<std::size_t> queuedBlocks_{0};  // blocks_.size(), written under mutex_
-  std::vector<FdSource> fdSources_;
-  // The emptied handler of a removed fd source that no pass held, taken by the next source added
-  // (under mutex_): a socket watched per transfer then allocates nothing.
-  std::shared_ptr<std::function<void(unsigned)>> spareFdHandler_;
-  // Counts removals of fd sources (written under mutex_): a pass whose count is unchanged knows
-  // that the handlers it copied are all still wanted.
-  std::atomic<std::uint64_t> fdRemovals_{0};
-  // Counts removals of sources likewise: a pass whose count is unchanged runs every signalled
-  // source it listed.
-  std::atomic<std::uint64_t> sourceRemovals_{0};
-  // Set by every signal of a source in this loop and whenever the running mode changes; a pass
-  // clears it before it looks at its sources, so passes without signals take no lock for them.
-  std::atomic<bool> sourcesSignalled_{false};
-  // The items of the mode whose sources a pass looked at last, after clearing sourcesSignalled_
-  // (written under mutex_ on the loop's thread): a run in that mode need not look at them first.
-  const ModeItems* sourcesLookedAt_ = nullptr;
-  FdSourceId nextFdSourceId_ = 1;
-  std::uint64_t nextBlockSequence_ = 0;
-  // The modes of the runs in progress, innermost last; each names the `mode` argument of a run()
-  // still on the stack, and that mode's items.
-  struct RunningMode {
-    const std::string* name;
-    const ModeItems* items;
-  };
-  std::vector<RunningMode> runningModes_;
+  // The loop's state and the passes that work on it (platform/dispatch/internal/run_loop_impl.h).
+  struct Impl;
+  const std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace platform

@@ -7,7 +7,7 @@
 
 #include "platform/base/uuid.h"
 #include "platform/net/url_parts.h"
-#include "platform/net/url_session_internal.h"
+#include "platform/net/internal/url_session_internal.h"
 
 namespace platform::detail {
 
@@ -49,6 +49,24 @@ std::filesystem::path downloadDirectory() {
 }
 
 std::string newDownloadFileName() { return "download-" + makeUUIDString() + ".tmp"; }
+
+std::optional<ResumeInfo> resumeInfoForStoppedDownload(const StoppedDownload& stopped) {
+  if (stopped.written <= 0 || stopped.fileName.empty() || (stopped.status != 200 && stopped.status != 206))
+    return std::nullopt;
+  static const HttpHeaderFields kNone;
+  const HttpHeaderFields& response = stopped.responseHeaders ? *stopped.responseHeaders : kNone;
+  const bool acceptsRanges = response.value("Accept-Ranges").value_or("").find("bytes") != std::string::npos ||
+                             response.contains("ETag") || response.contains("Last-Modified");
+  if (!acceptsRanges) return std::nullopt;
+  ResumeInfo info;
+  info.url = stopped.url;
+  info.fileName = stopped.fileName;
+  info.offset = stopped.written;
+  info.entityTag = response.value("ETag");
+  info.lastModified = response.value("Last-Modified");
+  if (stopped.requestHeaders) info.headers = *stopped.requestHeaders;
+  return info;
+}
 
 Bytes makeResumeData(const ResumeInfo& info) {
   boost::json::object object;

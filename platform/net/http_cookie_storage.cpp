@@ -4,7 +4,7 @@
 #include <typeinfo>
 
 #include "platform/net/url_parts.h"
-#include "platform/net/url_session_internal.h"
+#include "platform/net/internal/url_session_internal.h"
 
 namespace platform {
 

@@ -2,8 +2,8 @@
 
 #include "platform/base/assert.h"
 #include "platform/net/url_error.h"
-#include "platform/net/url_session_engine.h"
-#include "platform/net/url_session_internal.h"
+#include "platform/net/internal/engine.h"
+#include "platform/net/internal/url_session_internal.h"
 
 namespace platform {
 
@@ -184,7 +184,7 @@ void SessionAccess::addBytesReceived(UrlSessionTask& task, std::int64_t total, s
 void runGatedHeld(const std::shared_ptr<TaskRuntime>& runtime, std::function<void()> event, bool passCancelled,
                   std::function<void()> onDrop) {
   std::unique_lock lock(runtime->mutex);
-  switch (runtime->gate) {
+  switch (runtime->gate.state()) {
     case TaskRuntime::Gate::Open:
       lock.unlock();
       event();
@@ -217,17 +217,17 @@ void runGatedHeld(const std::shared_ptr<TaskRuntime>& runtime, std::function<voi
 
 void openGate(const std::shared_ptr<TaskRuntime>& runtime, bool cancelled) {
   // Only a waiting gate opens; an open one was answered before.
-  if (runtime->gateIsOpen.load(std::memory_order_acquire)) return;
+  if (runtime->gate.isOpenWithoutLock()) return;
   std::unique_lock lock(runtime->mutex);
-  if (runtime->gate != TaskRuntime::Gate::Waiting) return;  // answered before
+  if (runtime->gate.state() != TaskRuntime::Gate::Waiting) return;  // answered before
   if (cancelled) {
-    runtime->setGate(TaskRuntime::Gate::Cancelled);
+    runtime->gate.set(TaskRuntime::Gate::Cancelled);
     runtime->dispositionCancelled.store(true);
   } else if (runtime->held.empty()) {
-    runtime->setGate(TaskRuntime::Gate::Open);
+    runtime->gate.set(TaskRuntime::Gate::Open);
     return;
   } else {
-    runtime->setGate(TaskRuntime::Gate::Flushing);
+    runtime->gate.set(TaskRuntime::Gate::Flushing);
   }
   lock.unlock();
   runtime->delegateQueue->async([runtime] {
@@ -236,7 +236,7 @@ void openGate(const std::shared_ptr<TaskRuntime>& runtime, bool cancelled) {
       {
         std::lock_guard inner(runtime->mutex);
         if (runtime->held.empty()) {
-          if (runtime->gate == TaskRuntime::Gate::Flushing) runtime->setGate(TaskRuntime::Gate::Open);
+          if (runtime->gate.state() == TaskRuntime::Gate::Flushing) runtime->gate.set(TaskRuntime::Gate::Open);
           return;
         }
         next = std::move(runtime->held.front());

@@ -3,10 +3,10 @@
 #include <set>
 #include <unordered_set>
 
-#include "platform/store/context_internal.h"
-#include "platform/store/sqlite_store.h"
+#include "platform/store/internal/context_internal.h"
+#include "platform/store/internal/sqlite_store.h"
 #include "platform/store/store_error.h"
-#include "platform/store/value_order.h"
+#include "platform/store/internal/value_order.h"
 
 namespace platform {
 

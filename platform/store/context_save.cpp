@@ -1,7 +1,7 @@
 // Saving: a root context writes its changes to the store in one transaction; a child pushes them
 // into its parent. Either way all of the changes go, or none.
-#include "platform/store/context_internal.h"
-#include "platform/store/sqlite_store.h"
+#include "platform/store/internal/context_internal.h"
+#include "platform/store/internal/sqlite_store.h"
 #include "platform/store/store_error.h"
 
 namespace platform {

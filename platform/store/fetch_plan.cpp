@@ -1,10 +1,10 @@
-#include "platform/store/fetch_plan.h"
+#include "platform/store/internal/fetch_plan.h"
 
 #include <algorithm>
 
 #include "platform/store/model.h"
-#include "platform/store/row.h"
-#include "platform/store/value_order.h"
+#include "platform/store/internal/row.h"
+#include "platform/store/internal/value_order.h"
 
 namespace platform {
 

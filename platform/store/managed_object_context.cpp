@@ -6,8 +6,8 @@
 #include <unordered_set>
 
 #include "platform/dispatch/dispatch_queue.h"
-#include "platform/store/context_internal.h"
-#include "platform/store/sqlite_store.h"
+#include "platform/store/internal/context_internal.h"
+#include "platform/store/internal/sqlite_store.h"
 #include "platform/store/store_error.h"
 
 namespace platform {

@@ -8,7 +8,7 @@
 
 #include "platform/base/bundle.h"
 #include "platform/base/file_io.h"
-#include "platform/store/schema_text.h"
+#include "platform/store/internal/schema_text.h"
 #include "platform/store/store_error.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 #include "platform/store/persistent_store_coordinator.h"
 
-#include "platform/store/sqlite_store.h"
+#include "platform/store/internal/sqlite_store.h"
 #include "platform/store/store_error.h"
 
 namespace platform {

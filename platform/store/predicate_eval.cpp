@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/store/model.h"
-#include "platform/store/predicate_resolved.h"
-#include "platform/store/text_folding.h"
-#include "platform/store/value_order.h"
+#include "platform/store/internal/predicate_resolved.h"
+#include "platform/store/internal/text_folding.h"
+#include "platform/store/internal/value_order.h"
 
 namespace platform::predicate {
 

@@ -5,7 +5,7 @@
 
 #include "platform/store/managed_object.h"
 #include "platform/store/predicate.h"
-#include "platform/store/predicate_ast.h"
+#include "platform/store/internal/predicate_ast.h"
 #include "platform/store/store_error.h"
 
 namespace platform {

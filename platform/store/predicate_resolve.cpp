@@ -1,7 +1,7 @@
 #include <string>
 
 #include "platform/store/model.h"
-#include "platform/store/predicate_resolved.h"
+#include "platform/store/internal/predicate_resolved.h"
 #include "platform/store/store_error.h"
 
 namespace platform::predicate {

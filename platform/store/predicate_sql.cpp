@@ -1,10 +1,10 @@
 // SQL for resolved predicates. SQLite's NULL logic is made two-valued where it matters so that the
 // answers equal those of predicate_eval.cpp: equality uses IS/IS NOT where an absent value may meet
 // another absent value, and NOT wraps its operand in coalesce(..., 0).
-#include "platform/store/predicate_sql.h"
+#include "platform/store/internal/predicate_sql.h"
 
 #include "platform/store/model.h"
-#include "platform/store/text_folding.h"
+#include "platform/store/internal/text_folding.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/store/schema_text.h"
+#include "platform/store/internal/schema_text.h"
 
 #include <boost/json.hpp>
 

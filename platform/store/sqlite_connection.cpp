@@ -1,4 +1,4 @@
-#include "platform/store/sqlite_connection.h"
+#include "platform/store/internal/sqlite_connection.h"
 
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/store/sqlite_store.h"
+#include "platform/store/internal/sqlite_store.h"
 
 #include <boost/json.hpp>
 
@@ -11,9 +11,9 @@
 
 #include "platform/base/uuid.h"
 #include "platform/store/persistent_store_coordinator.h"
-#include "platform/store/predicate_sql.h"
-#include "platform/store/schema_text.h"
-#include "platform/store/text_folding.h"
+#include "platform/store/internal/predicate_sql.h"
+#include "platform/store/internal/schema_text.h"
+#include "platform/store/internal/text_folding.h"
 
 namespace platform {
 

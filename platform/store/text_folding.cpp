@@ -1,4 +1,4 @@
-#include "platform/store/text_folding.h"
+#include "platform/store/internal/text_folding.h"
 
 #include <sqlite3.h>
 #include <unicode/normalizer2.h>

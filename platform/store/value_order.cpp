@@ -1,4 +1,4 @@
-#include "platform/store/value_order.h"
+#include "platform/store/internal/value_order.h"
 
 #include <algorithm>
 #include <cstring>

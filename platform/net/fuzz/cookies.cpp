@@ -9,7 +9,7 @@
 
 #include "platform/net/http_cookie.h"
 #include "platform/net/http_cookie_storage.h"
-#include "platform/net/url_session_internal.h"
+#include "platform/net/internal/url_session_internal.h"
 
 namespace {
 void check(bool condition) {

@@ -14,7 +14,7 @@
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/run_main_loop.h"
 #include "platform/net/url_session.h"
-#include "platform/net/url_session_engine.h"
+#include "platform/net/internal/engine.h"
 
 namespace platform::testing {
 

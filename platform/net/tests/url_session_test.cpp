@@ -946,6 +946,30 @@ TEST_P(UrlSessionTest, DownloadTaskWritesAFileAndResumesFromResumeData) {
   EXPECT_EQ(server->requests().back().header("If-Range"), "\"v1\"");
 }
 
+TEST_P(UrlSessionTest, AnOptionLibcurlRefusesFailsTheTaskInsteadOfSendingAnotherRequest) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/a", respond::with(200, "first"));
+  auto recorder = std::make_shared<Recorder>();
+  auto session = makeSession(recorder);
+  // A handle that served this URL is pooled; libcurl refuses the next, too long, URL on it.
+  session->dataTaskWithRequest(UrlRequest(url(server->url("/a"))))->resume();
+  ASSERT_TRUE(recorder->waitForCompletion());
+  recorder->completions = 0;
+  recorder->data.clear();
+  session->dataTaskWithRequest(UrlRequest(url(server->url("/a?" + std::string(8'000'001, 'q')))))->resume();
+  ASSERT_TRUE(recorder->waitForCompletion());
+  ASSERT_TRUE(recorder->error);
+  EXPECT_EQ(recorder->error->code(), url_error::kUnknown);
+  const Error* underlying = infoValue<Error>(recorder->error->userInfo(), kUnderlyingErrorKey);
+  ASSERT_TRUE(underlying);
+  EXPECT_EQ(underlying->domain(), "libcurl");
+  const std::string* reason = infoValue<std::string>(underlying->userInfo(), kLocalizedDescriptionKey);
+  ASSERT_TRUE(reason);
+  EXPECT_NE(reason->find("CURLOPT_URL"), std::string::npos) << *reason;
+  EXPECT_TRUE(recorder->data.empty());
+  EXPECT_EQ(server->requests().size(), 1u);
+}
+
 TEST_P(UrlSessionTest, ResumeDataNamingAFileOutsideTheDownloadFolderIsRefused) {
   auto recorder = std::make_shared<Recorder>();
   auto session = makeSession(recorder);

@@ -12,10 +12,10 @@
 #include "platform/store/managed_object.h"
 #include "platform/store/model.h"
 #include "platform/store/predicate.h"
-#include "platform/store/predicate_ast.h"
-#include "platform/store/predicate_resolved.h"
-#include "platform/store/predicate_sql.h"
-#include "platform/store/text_folding.h"
+#include "platform/store/internal/predicate_ast.h"
+#include "platform/store/internal/predicate_resolved.h"
+#include "platform/store/internal/predicate_sql.h"
+#include "platform/store/internal/text_folding.h"
 
 namespace {
 

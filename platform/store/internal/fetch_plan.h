@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/store/predicate_resolved.h"
-#include "platform/store/row.h"
+#include "platform/store/internal/predicate_resolved.h"
+#include "platform/store/internal/row.h"
 
 namespace platform {
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "platform/base/error.h"
-#include "platform/store/fetch_plan.h"
+#include "platform/store/internal/fetch_plan.h"
 #include "platform/store/model.h"
 #include "platform/store/persistent_store_coordinator.h"
-#include "platform/store/predicate_sql.h"
-#include "platform/store/row.h"
-#include "platform/store/sqlite_connection.h"
+#include "platform/store/internal/predicate_sql.h"
+#include "platform/store/internal/row.h"
+#include "platform/store/internal/sqlite_connection.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
 // Pieces the context's source files share. Internal to the store.
 #pragma once
 
-#include "platform/store/fetch_plan.h"
+#include "platform/store/internal/fetch_plan.h"
 #include "platform/store/managed_object_context.h"
-#include "platform/store/predicate_resolved.h"
+#include "platform/store/internal/predicate_resolved.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/store/predicate_resolved.h"
+#include "platform/store/internal/predicate_resolved.h"
 
 namespace platform {
 

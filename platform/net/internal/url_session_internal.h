@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/internal/delivery_backpressure.h"
+#include "platform/net/internal/response_gate.h"
 #include "platform/net/url_session.h"
 
 namespace platform::detail {
@@ -38,6 +40,21 @@ struct ResumeInfo {
 };
 
 std::optional<ResumeInfo> parseResumeData(const Bytes& data);
+
+// What is known of a download when it stops, failed or cancelled.
+struct StoppedDownload {
+  std::string_view url;
+  std::string_view fileName;  // empty when no file is kept for it
+  std::int64_t written = 0;   // bytes in that file
+  int status = 0;             // of the response being written; 0 before one
+  const HttpHeaderFields* responseHeaders = nullptr;
+  const HttpHeaderFields* requestHeaders = nullptr;
+};
+// How the download can continue, or nullopt when it cannot: resume data is only of use when bytes
+// were written to a kept file from a whole (200) or partial (206) answer whose server accepts ranges
+// ("Accept-Ranges: bytes", or a validator to send in If-Range). Failures and cancellations both
+// decide by this rule.
+std::optional<ResumeInfo> resumeInfoForStoppedDownload(const StoppedDownload& stopped);
 Bytes makeResumeData(const ResumeInfo& info);
 // The folder (mode 0700) that holds downloads in progress.
 std::filesystem::path downloadDirectory();
@@ -54,23 +71,14 @@ struct TaskRuntime {
 
   std::mutex mutex;
   // Events after a response wait for the delegate's disposition.
-  enum class Gate { Open, Waiting, Flushing, Cancelled };
-  Gate gate = Gate::Open;
-  // Whether `gate` is Open, for readers without the lock: an open gate (the usual case) lets an
-  // event run at once. Written with the gate, under `mutex`.
-  std::atomic<bool> gateIsOpen{true};
-  void setGate(Gate next) {
-    gate = next;
-    gateIsOpen.store(next == Gate::Open, std::memory_order_release);
-  }
+  using Gate = ResponseGate::State;
+  ResponseGate gate;
   std::vector<std::function<void()>> held;
   // Set under `mutex` with the gate; read without it by events that run after the gate let them.
   std::atomic<bool> dispositionCancelled{false};
   std::atomic<bool> responseAnswered{false};  // the delegate answered didReceiveResponse
 
-  // Bytes handed to the delegate queue and not yet delivered; the transfer pauses above a limit.
-  std::atomic<std::int64_t> undeliveredBytes{0};
-  std::atomic<bool> pausedForDelivery{false};
+  DeliveryBackpressure backpressure;
 
   // A server-trust challenge the network thread waits for.
   std::condition_variable challengeCondition;

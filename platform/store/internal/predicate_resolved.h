@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/base/error.h"
-#include "platform/store/predicate_ast.h"
-#include "platform/store/row.h"
+#include "platform/store/internal/predicate_ast.h"
+#include "platform/store/internal/row.h"
 
 namespace platform {
 

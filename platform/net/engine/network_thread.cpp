@@ -1,0 +1,73 @@
+// The host on the network thread: a loop around curl_multi_perform that sleeps in libcurl's poll.
+#include <algorithm>
+
+#include "platform/net/internal/awake_wait.h"
+#include "platform/net/internal/engine_host.h"
+
+namespace platform::detail {
+
+// ---- The network thread
+
+void Engine::Impl::run() {
+  while (!stopping.load()) {
+    bool busy = runCommands();
+    int running = 0;
+    ++curlCall;
+    curl_multi_perform(multi, &running);
+    readCompletions();
+    auto idleWait = checkIdle(SteadyClock::now());
+    busy = flush() || busy;
+    // Right after work the next command or response usually follows at once (see AwakeWait).
+    if (busy && spinBriefly()) continue;
+    long curlTimeout = -1;
+    curl_multi_timeout(multi, &curlTimeout);
+    auto wait = std::chrono::milliseconds(curlTimeout < 0 ? 1000 : std::min<long>(curlTimeout, 1000));
+    auto idleMs = std::chrono::duration_cast<std::chrono::milliseconds>(idleWait) + std::chrono::milliseconds(1);
+    if (idleMs < wait) wait = idleMs;
+    if (wait.count() <= 0) continue;
+    // Announced before the commands are checked: a poster either sees the thread sleeping and wakes
+    // it, or queued its command before the check.
+    sleeping.store(true);
+    if (!hasCommands.load() && !stopping.load()) sleepInPoll(static_cast<int>(wait.count()));
+    sleeping.store(false);
+  }
+}
+
+// True when a command or a socket event comes in within AwakeWait's window.
+bool Engine::Impl::spinBriefly() {
+  return AwakeWait::until([this] {
+    if (stopping.load()) return true;
+    if (hasCommands.load()) return true;
+    int ready = 0;
+    curl_multi_poll(multi, nullptr, 0, 0, &ready);
+    return ready > 0;
+  });
+}
+
+void Engine::Impl::sleepInPoll(int milliseconds) {
+  if (wakeFd < 0) {
+    curl_multi_poll(multi, nullptr, 0, milliseconds, nullptr);
+    return;
+  }
+  curl_waitfd extra{wakeFd, CURL_WAIT_POLLIN, 0};
+  curl_multi_poll(multi, &extra, 1, milliseconds, nullptr);
+  if (extra.revents != 0) {
+    std::uint64_t count = 0;
+    while (::read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+bool Engine::Impl::runCommands() {
+  if (!hasCommands.load()) return false;
+  std::vector<std::function<void()>> now;
+  {
+    std::lock_guard lock(commandMutex);
+    now.swap(commands);
+    hasCommands.store(false);
+  }
+  for (auto& command : now) command();
+  return !now.empty();
+}
+
+}  // namespace platform::detail
