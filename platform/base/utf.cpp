@@ -231,6 +231,17 @@ std::string lowercased(std::string_view text) {
   return fromICU(toICU(text).toLower(icu::Locale::getRoot()));
 }
 
+std::string uppercasedInCurrentLocale(std::string_view text) {
+  if (!fitsICU(text)) return std::string(text);
+  return fromICU(toICU(text).toUpper(icu::Locale::getDefault()));
+}
+
+std::string capitalizedInCurrentLocale(std::string_view text) {
+  if (!fitsICU(text)) return std::string(text);
+  // A null break iterator: ICU's word breaks for the locale.
+  return fromICU(toICU(text).toTitle(nullptr, icu::Locale::getDefault()));
+}
+
 bool isWhitespaceOrNewline(char32_t codePoint) {
   return u_isUWhiteSpace(static_cast<UChar32>(codePoint));
 }

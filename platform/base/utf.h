@@ -62,6 +62,12 @@ bool caseInsensitiveEqual(std::string_view a, std::string_view b);
 std::string uppercased(std::string_view text);
 std::string lowercased(std::string_view text);
 
+// Upper case and title case in the user's current locale (ICU's default: LC_ALL, LC_MESSAGES or
+// LANG), as labels and buttons show titles: a Turkish locale upper-cases "i" to "İ". Title case
+// puts each word's first letter in title case and the rest in lower case.
+std::string uppercasedInCurrentLocale(std::string_view text);
+std::string capitalizedInCurrentLocale(std::string_view text);
+
 // Unicode white space: the space separators, tab, line feed, vertical tab, form feed, carriage
 // return, U+0085 and the line and paragraph separators.
 bool isWhitespaceOrNewline(char32_t codePoint);

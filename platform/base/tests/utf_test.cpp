@@ -149,5 +149,10 @@ TEST(UtfTest, TrimsUnicodeWhitespaceAndNewlines) {
   for (const Case& c : cases) EXPECT_EQ(trimmingWhitespaceAndNewlines(c.text), c.want) << c.text;
 }
 
+TEST(CaseMapping, FollowsTheCurrentLocale) {
+  EXPECT_EQ(uppercasedInCurrentLocale("straße"), "STRASSE");
+  EXPECT_EQ(capitalizedInCurrentLocale("hello wORLD"), "Hello World");
+}
+
 }  // namespace
 }  // namespace platform

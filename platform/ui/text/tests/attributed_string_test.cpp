@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "platform/ui/text/case_mapping.h"
 
 namespace platform::ui {
 namespace {
@@ -84,11 +83,6 @@ TEST(AttributedString, EditsShiftRunsAndTakeTheReplacedAttributes) {
   s.append(tail);
   EXPECT_EQ(s.runs().back().range, (TextRange{11, 4}));
   EXPECT_EQ(s.substring({5, 6}).runs(), (std::vector<AttributedString::Run>{{{0, 6}, kRed}}));
-}
-
-TEST(CaseMapping, FollowsTheCurrentLocale) {
-  EXPECT_EQ(uppercasedInCurrentLocale("straße"), "STRASSE");
-  EXPECT_EQ(capitalizedInCurrentLocale("hello wORLD"), "Hello World");
 }
 
 }  // namespace
