@@ -1,9 +1,10 @@
-// The sign-in library's user-visible texts, from the strings table "SSOAuth" of the resource bundle
-// "SSOAuth.bundle" that ships in the program's bundle. Texts are addressed by a string id (0 to 54,
-// the indices of kSSOAuthStringTable); a text the bundle lacks is its key.
+// The sign-in library's user-visible texts and images, from the resource bundle "SSOAuth.bundle"
+// that ships in the program's bundle. Texts come from its strings table "SSOAuth", addressed by a
+// string id (0 to 54, the indices of kSSOAuthStringTable); a text the bundle lacks is its key.
+// Images are its PNG files ("check", "close", "drop_down", "default_avatar") at the screen's scale.
 //
-// Threads: the shared instance is made once, thread-safely; lookups hold no other state and may run
-// on any thread.
+// Threads: the shared instance is made once, thread-safely; text lookups hold no other state and may
+// run on any thread. Images are made on the main thread, as all drawing is.
 #pragma once
 
 #include <array>
@@ -13,6 +14,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/ui/geometry/color.h"
+#include "platform/ui/image/ui_image.h"
 
 namespace platform {
 class Bundle;
@@ -50,6 +54,26 @@ class SSOResources {
   // The text for the id in the table "SSOAuth", with the key as fallback; the key without a
   // bundle. An id outside the table gives the empty text.
   std::string stringForID(std::int32_t stringID) const;
+
+  // The PNG file `name` (".png" appended unless it ends with "png") in the resource bundle under the
+  // main bundle, in the variant of the screen's scale first; with no resource bundle found, in the
+  // main bundle itself. Nothing when absent or undecodable.
+  std::optional<platform::ui::UiImage> imageWithResourceName(const std::string& name) const;
+  // The image tinted black at opacity 0.54.
+  std::optional<platform::ui::UiImage> lighterImageWithResourceName(const std::string& name) const;
+  std::optional<platform::ui::UiImage> checkImage() const { return lighterImageWithResourceName("check"); }
+  std::optional<platform::ui::UiImage> closeImage() const { return imageWithResourceName("close"); }
+  std::optional<platform::ui::UiImage> closeHighlightImage() const { return imageWithResourceName("close"); }
+  std::optional<platform::ui::UiImage> defaultAvatar() const { return imageWithResourceName("default_avatar"); }
+  std::optional<platform::ui::UiImage> dropDownImage() const { return lighterImageWithResourceName("drop_down"); }
+
+  // The image's alpha coverage in `color`, at the screen's scale: the colour filled, then the image
+  // drawn over it destination-in. No colour gives the image itself; nothing when drawing fails.
+  static std::optional<platform::ui::UiImage> tintImage(const platform::ui::UiImage& image,
+                                                        const std::optional<platform::ui::Color>& color);
+  // A square icon of at most 40 points centred in a transparent 40-point square at the screen's
+  // scale (asserts on a non-square or larger icon); nothing when drawing fails.
+  static std::optional<platform::ui::UiImage> iconInSquareFromIcon(const platform::ui::UiImage& icon);
 
  private:
   std::optional<std::string> bundleName_;
