@@ -24,6 +24,8 @@
 
 namespace uploadserver {
 
+// The protocol's header names, spelled here apart from the fetcher's own on purpose: the peer does
+// not share the client's code, so a misspelling on either side fails the tests.
 inline constexpr const char* kProtocolHeader = "X-Zant-Upload-Protocol";
 inline constexpr const char* kCommandHeader = "X-Zant-Upload-Command";
 inline constexpr const char* kContentTypeHeader = "X-Zant-Upload-Content-Type";
