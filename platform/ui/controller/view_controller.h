@@ -4,11 +4,13 @@
 // on it.
 #pragma once
 
+#include "platform/ui/responder/responder.h"
+
 namespace platform::ui {
 
-class ViewController {
+class ViewController : public Responder {
  public:
-  virtual ~ViewController() = default;
+  ~ViewController() override = default;
 };
 
 }  // namespace platform::ui

@@ -18,6 +18,7 @@
 #include "platform/ui/accessibility/accessible.h"
 #include "platform/ui/geometry/geometry.h"
 #include "platform/ui/layer/layer.h"
+#include "platform/ui/responder/responder.h"
 
 namespace platform::ui {
 
@@ -43,7 +44,7 @@ enum class ContentMode {
 // A side of an intrinsic content size that the view does not have.
 inline constexpr double kNoIntrinsicMetric = -1;
 
-class View : public Accessible, public std::enable_shared_from_this<View> {
+class View : public Responder, public Accessible, public std::enable_shared_from_this<View> {
  public:
   explicit View(Rect frame = {});
   // A view backed by `layer` (a ShapeLayer, a GradientLayer, ...) instead of a plain Layer.
@@ -184,7 +185,11 @@ class View : public Accessible, public std::enable_shared_from_this<View> {
   // Accessibility: by default the view's frame on the screen.
   Rect accessibilityFrame() const override;
 
+  // The responder chain: a view's next responder is its superview.
+  Responder* nextResponder() const override;
+
  protected:
+  Window* responderWindow() const override;
   // The layer tree of this root view waits for a layout pass; a window schedules one.
   virtual void treeNeedsLayout() {}
 

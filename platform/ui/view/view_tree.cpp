@@ -16,6 +16,14 @@ std::shared_ptr<Window> View::window() const {
   return std::static_pointer_cast<Window>(std::const_pointer_cast<View>(root->weak_from_this().lock()));
 }
 
+Responder* View::nextResponder() const { return superview_.lock().get(); }
+
+Window* View::responderWindow() const {
+  const View* root = this;
+  for (auto parent = superview(); parent; parent = parent->superview()) root = parent.get();
+  return const_cast<Window*>(dynamic_cast<const Window*>(root));
+}
+
 bool View::isDescendant(const View& ancestor) const {
   for (const View* v = this; v;) {
     if (v == &ancestor) return true;

@@ -38,6 +38,7 @@ Window::~Window() {
   auto& windows = allWindows();
   windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
   if (keyWindowSlot() == this) keyWindowSlot() = nullptr;
+  if (firstResponder_ != nullptr) firstResponder_->firstResponderOf_ = nullptr;
 }
 
 bool Window::isKeyWindow() const { return keyWindowSlot() == this; }

@@ -45,6 +45,9 @@ class Window : public View {
   const std::shared_ptr<ViewController>& rootViewController() const { return rootViewController_; }
   void setRootViewController(std::shared_ptr<ViewController> controller);
 
+  // The responder that takes key input in this window, if any (see Responder).
+  Responder* firstResponder() const { return firstResponder_; }
+
   // Overridable hooks of the key state; the defaults do nothing.
   virtual void becomeKeyWindow() {}
   virtual void resignKeyWindow() {}
@@ -53,8 +56,11 @@ class Window : public View {
   void treeNeedsLayout() override;
 
  private:
+  friend class Responder;
+
   WindowLevel level_ = kWindowLevelNormal;
   std::shared_ptr<ViewController> rootViewController_;
+  Responder* firstResponder_ = nullptr;
   bool layoutScheduled_ = false;
 };
 

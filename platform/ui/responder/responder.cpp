@@ -1,0 +1,34 @@
+#include "platform/ui/responder/responder.h"
+
+#include "platform/ui/window/window.h"
+
+namespace platform::ui {
+
+Responder::~Responder() {
+  if (firstResponderOf_ != nullptr) firstResponderOf_->firstResponder_ = nullptr;
+}
+
+bool Responder::becomeFirstResponder() {
+  if (isFirstResponder()) return true;
+  if (!canBecomeFirstResponder()) return false;
+  Window* window = responderWindow();
+  if (window == nullptr) return false;
+  if (Responder* current = window->firstResponder()) {
+    if (!current->resignFirstResponder()) return false;
+    // Resigning may have run code that moved this responder out of the window.
+    if (responderWindow() != window) return false;
+  }
+  window->firstResponder_ = this;
+  firstResponderOf_ = window;
+  return true;
+}
+
+bool Responder::resignFirstResponder() {
+  if (!isFirstResponder()) return true;
+  if (!canResignFirstResponder()) return false;
+  firstResponderOf_->firstResponder_ = nullptr;
+  firstResponderOf_ = nullptr;
+  return true;
+}
+
+}  // namespace platform::ui
