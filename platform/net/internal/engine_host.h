@@ -159,6 +159,10 @@ struct Engine::Impl {
   void run();
   bool runCommands();
   void readCompletions();
+  // After a call that runs the transfers (curl_multi_perform, curl_multi_socket_action): a failure
+  // leaves no transfer of the multi handle in a known state, so every one fails with an error that
+  // names the call, and none is left waiting for an end that would never come.
+  void checkMultiCall(CURLMcode code, const char* call);
   // Fails the transfers idle for too long at `now`; returns how long until the next may be.
   SteadyClock::duration checkIdle(SteadyClock::time_point now);
   // Hands each session's events of the step to its delegate queue. With `runNow`, only at the end of
