@@ -237,10 +237,10 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::option
     t.easy = nullptr;
   }
   auto node = transfers.extract(key);
-  if (!spareTransfer) {
+  if (spareTransfer.empty()) {
     // Empties t (it lets go of its session and task) in place and keeps it for the next transfer.
     t.reset();
-    spareTransfer = std::move(node);
+    spareTransfer.keep(std::move(node));
   }
   // Otherwise the node goes here, and t with it.
 }

@@ -25,6 +25,7 @@
 #include "platform/dispatch/run_loop.h"
 #include "platform/dispatch/timer.h"
 #include "platform/net/http_cookie.h"
+#include "platform/base/spare.h"
 #include "platform/net/internal/curl_check.h"
 #include "platform/net/internal/event_batch.h"
 #include "platform/net/internal/transfer.h"
@@ -53,7 +54,7 @@ struct Engine::Impl {
   std::unordered_map<UrlSessionTask*, std::unique_ptr<Transfer>> transfers;
   // The map node of the last finished transfer with its Transfer emptied, taken by the next one:
   // a new transfer then allocates neither.
-  decltype(transfers)::node_type spareTransfer;
+  Spare<decltype(transfers)::node_type> spareTransfer;
   // Easy handles of finished transfers, kept for the next ones; each carries the constant options.
   HandlePool idleHandles;
   // The step's batches are the first batchCount; those after them are emptied ones kept for reuse
@@ -61,7 +62,7 @@ struct Engine::Impl {
   std::vector<EventBatch> batches;
   std::size_t batchCount = 0;
   // The emptied batches of the last flush, which the next flush takes for `batches`.
-  std::vector<EventBatch> spareBatches;
+  Spare<std::vector<EventBatch>> spareBatches;
   std::uint64_t lastCookieAsk = 0;  // numbers the cookie storage's asks
   // Numbers the calls into libcurl that run transfers, so that the callbacks of one call (a
   // response's header lines and body come in one) read the clock once per transfer.
