@@ -56,12 +56,15 @@ PBPlatformValue platformValueOf(const PBFieldValue& value) {
   return std::visit(
       [](const auto& v) -> PBPlatformValue {
         using T = std::decay_t<decltype(v)>;
+        // Built in place: GCC's optimiser warns falsely about moving a null Value into the variant.
         if constexpr (std::is_same_v<T, std::monostate>)
-          return platform::json::Value();
+          return PBPlatformValue(std::in_place_index<0>);
         else if constexpr (std::is_arithmetic_v<T>)
-          return platform::json::Value(v);
+          return PBPlatformValue(std::in_place_index<0>, v);
+        else if (v)
+          return PBPlatformValue(std::in_place_index<1>, v);
         else
-          return v ? PBPlatformValue(PBObjectRef(v)) : PBPlatformValue(platform::json::Value());
+          return PBPlatformValue(std::in_place_index<0>);
       },
       value);
 }

@@ -4,19 +4,13 @@
 // same bytes: the C++ protocol-buffers library serialising LogEvents that carry a batch of the same
 // size, stamped alike, appended as length-prefixed records with plain write(2); prints the ratio.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
 #include <string>
 
 #include "Extensions/NTRAnalyticsLogger.h"
+#include "bench/eventlog_peer.h"
 #include "bench/ratio_reporter.h"
-#include "event_log.pbschema.pb.h"
 #include "metrics/ZVLFellwoodLogger.h"
 #include "platform/base/notification_center.h"
 #include "platform/dispatch/dispatch_queue.h"
@@ -27,19 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr int kImpressions = 100000;
 constexpr const char* kAccount = "someone@example.com";
-
-struct Folder {
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "vell-impressions-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
 
 std::shared_ptr<ZVLFellwoodLogger> makeEventLogger(const fs::path& directory) {
   ZVLFellwoodLoggerEnvironment environment;
@@ -69,7 +50,7 @@ std::string impressionBatchBytes() {
 }
 
 void OursImpressionLog(benchmark::State& state) {
-  Folder folder;
+  BenchFolder folder("vell-impressions-bench");
   platform::NotificationCenter center;
   auto eventLogger = makeEventLogger(folder.path / "0");
   NTRAnalyticsLogger adapter(center, eventLogger);
@@ -87,35 +68,12 @@ void OursImpressionLog(benchmark::State& state) {
 
 // The event-log append peer, with each event carrying a batch of the same size as ours.
 void PeerAppend(benchmark::State& state) {
-  Folder folder;
+  BenchFolder folder("vell-impressions-bench");
   const std::string payload = impressionBatchBytes();
   int round = 0;
-  std::string record;
   for (auto _ : state) {
-    const int fd = ::open((folder.path / std::to_string(++round)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0) std::abort();
-    for (int i = 0; i < kImpressions; ++i) {
-      vell::eventlog::LogEvent event;
-      event.set_source_extension(payload);
-      const auto now = std::chrono::system_clock::now().time_since_epoch();
-      const std::int64_t millis = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-      event.set_event_time_ms(millis);
-      event.set_event_uptime_ms(millis - 1);
-      std::time_t seconds = std::time(nullptr);
-      std::tm local{};
-      ::localtime_r(&seconds, &local);
-      event.set_timezone_offset_seconds(local.tm_gmtoff);
-      record.clear();
-      auto length = static_cast<std::uint32_t>(event.ByteSizeLong());
-      while (length >= 0x80) {
-        record.push_back(static_cast<char>(length | 0x80));
-        length >>= 7;
-      }
-      record.push_back(static_cast<char>(length));
-      event.AppendToString(&record);
-      if (::write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size())) std::abort();
-    }
-    ::close(fd);
+    appendPeerEvents(folder.path / std::to_string(++round), kImpressions,
+                     [&](vell::eventlog::LogEvent& event, int) { event.set_source_extension(payload); });
   }
 }
 

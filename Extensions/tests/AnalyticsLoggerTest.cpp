@@ -128,7 +128,8 @@ TEST_F(AnalyticsLoggerTest, SentNoteSessionArrivesAsThreeNumberedEventsOfItsAcco
       "  }\n"
       "}\n";
   EXPECT_NE(text.find(expectedBatch), std::string::npos) << text;
-  EXPECT_TRUE(eventFiles(folder_.path()).empty());
+  // The service took the file: the logger deletes it once the answer is in.
+  EXPECT_TRUE(platform::runMainLoopUntil([&] { return eventFiles(folder_.path()).empty(); }, 20));
 }
 
 TEST_F(AnalyticsLoggerTest, AnEarlierAccountsEventsWaitForTheirOwnAuthoriser) {
