@@ -1,11 +1,14 @@
 // The analytics adapter end to end against the stand-in event-log service: sessions, impressions,
 // heartbeats and ends on the application's notifications, whose authoriser signs which account's
 // uploads; and the offline test with reachability forced off and on.
+#include <set>
+
 #include "../../fetcher/tests/FetcherTestSupport.h"
 #include "../../metrics/tests/MetricsTestSupport.h"
 #include "../../ProtocolBuffers2/tests/ProtocPeer.h"
 #include "Extensions/NTRAnalyticsLogger.h"
 #include "Extensions/NTRReachability.h"
+#include "ProtocolBuffers2/PBCodedInputStream.h"
 #include "impressions.pb.h"
 #include "platform/base/reachability.h"
 
@@ -98,8 +101,11 @@ TEST_F(AnalyticsLoggerTest, SentNoteSessionArrivesAsThreeNumberedEventsOfItsAcco
   EXPECT_EQ(impressionOf(*upload.events[1])->lastHeartbeatSequenceNumber(), 1);
   EXPECT_EQ(impressionOf(*upload.events[2])->lastHeartbeatSequenceNumber(), 1);
 
-  // protoc reads the same fields from the event as it arrived.
-  const std::string text = ProtocDecode("peer.LogEvent", upload.events[1]->data()->bytes(),
+  // protoc reads the same fields from the second record of the body as it arrived.
+  PBCodedInputStream records(
+      std::static_pointer_cast<PBData>(upload.request->serializedLogEventsArray()->objectAtIndex(0)));
+  records.readData();
+  const std::string text = ProtocDecode("peer.LogEvent", records.readData()->bytes(),
                                         VELL_EXTENSIONS_TEST_DATA "/impressions_peer.proto");
   const auto impression = impressionOf(*upload.events[1]);
   const std::string time = std::to_string(impression->clientTimingInfo()->instantTiming()->clientTimeUsec());
@@ -149,6 +155,23 @@ TEST_F(AnalyticsLoggerTest, AnEarlierAccountsEventsWaitForTheirOwnAuthoriser) {
   EXPECT_EQ(impressionOf(*uploads[0].events[1])->eventCode(), 9099);
   // a's session: start, 9098 and the end the second start sent, still queued for a's authoriser.
   EXPECT_EQ(queuedAccounts(*logger_, folder_.path()), (std::vector<std::string>{"a@example.test"}));
+
+  adapter_->startImpressionsSessionForUser("a@example.test", std::make_shared<AccountAuthorizer>("a@example.test"));
+  adapter_->endImpressionsSession();
+  ASSERT_TRUE(waitForUploads(2));
+  ASSERT_TRUE(flushAndWait());
+  // Now a's files go out with a's authoriser: the first session's file and the new session's.
+  const auto later = server_->uploads();
+  ASSERT_EQ(later.size(), 3u);
+  std::set<std::vector<std::int64_t>> files;
+  for (std::size_t i = 1; i < later.size(); ++i) {
+    EXPECT_EQ(later[i].authorization, "Bearer token-of-a@example.test");
+    std::vector<std::int64_t> codes;
+    for (const auto& event : later[i].events) codes.push_back(impressionOf(*event)->eventCode());
+    files.insert(codes);
+  }
+  EXPECT_EQ(files, (std::set<std::vector<std::int64_t>>{{716, 9098, 691}, {716, 691}}));
+  EXPECT_TRUE(eventFiles(folder_.path()).empty());
 }
 
 TEST_F(AnalyticsLoggerTest, EventsWithoutTheAuthorisersAccountAreNeverSentWithIt) {
