@@ -19,7 +19,7 @@ std::int64_t YRSSystemClock::nsecSinceFixedPoint() const {
   // Media time is seconds since an arbitrary fixed point as a double; nanoseconds are truncated
   // from it.
   timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  PLATFORM_ASSERT(::clock_gettime(CLOCK_MONOTONIC, &now) == 0, "the monotonic clock cannot be read");
   const double mediaTime = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
   return static_cast<std::int64_t>(mediaTime * 1e9);
 }
