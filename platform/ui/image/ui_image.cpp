@@ -88,13 +88,14 @@ Expected<UiImage> UiImage::fromFile(const std::filesystem::path& file) {
 
 std::optional<UiImage> UiImage::named(std::string_view name, const Bundle& bundle) {
   std::filesystem::path given(name);
-  std::string stem = given.stem().string();
   std::string extension = given.extension().string();
+  // The name without its extension keeps its folder part: "dir/x.png" is "dir/x" in png.
+  std::string stem(name);
   std::vector<std::string> extensions;
   if (!extension.empty()) {
+    stem.resize(stem.size() - extension.size());
     extensions.push_back(extension.substr(1));
   } else {
-    stem = std::string(name);
     extensions = {"png", "jpg", "jpeg"};
   }
   // The screen's own scale first, then the sharper variants, then the plain file.
@@ -194,22 +195,48 @@ Expected<UiImage> UiImage::tinted(const Color& color, double targetScale) const 
   return UiImage(std::make_shared<const platform::Image>(std::move(image).value()));
 }
 
+// The bitmap drawn upright (its orientation applied) into a new surface of `pixels`; null when
+// Cairo fails.
+cairo_surface_t* UiImage::uprightSurface(int pixelWidth, int pixelHeight) const {
+  if (orientation_ == ImageOrientation::Up) return detail::surfaceOfImage(*bitmap_);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  cairo_t* cr = cairo_create(surface);
+  drawUpright(cr, {0, 0, double(pixelWidth), double(pixelHeight)});
+  cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  return surface;
+}
+
+void UiImage::drawUpright(cairo_t* cr, const Rect& rect) const {
+  cairo_save(cr);
+  cairo_translate(cr, rect.minX(), rect.minY());
+  cairo_scale(cr, rect.width(), rect.height());
+  cairo_matrix_t m = orientationMatrix(orientation_);
+  cairo_transform(cr, &m);
+  detail::paintBitmap(cr, *bitmap_, {0, 0, 1, 1});
+  cairo_restore(cr);
+}
+
 void UiImage::drawInCairo(cairo_t* cr, const Rect& rect) const {
   Size shown = size();
-  bool resizes = capInsets_ != EdgeInsets{} && orientation_ == ImageOrientation::Up && rect.size != shown;
-  if (!resizes) {
-    cairo_save(cr);
-    cairo_translate(cr, rect.minX(), rect.minY());
-    cairo_scale(cr, rect.width(), rect.height());
-    cairo_matrix_t m = orientationMatrix(orientation_);
-    cairo_transform(cr, &m);
-    detail::paintBitmap(cr, *bitmap_, {0, 0, 1, 1});
-    cairo_restore(cr);
+  if (capInsets_ == EdgeInsets{} || rect.size == shown) {
+    drawUpright(cr, rect);
     return;
   }
-  cairo_surface_t* surface = detail::surfaceOfImage(*bitmap_);
-  if (!surface) return;
+  // Cap insets are in the shown (oriented) image: the patches come from its upright form.
   double s = scale();
+  cairo_surface_t* surface =
+      uprightSurface(static_cast<int>(std::lround(shown.width * s)), static_cast<int>(std::lround(shown.height * s)));
+  if (!surface) return;
   const EdgeInsets& c = capInsets_;
   // Columns and rows of the nine patches, in source points and destination points.
   std::array<double, 4> sx{0, c.left, shown.width - c.right, shown.width};

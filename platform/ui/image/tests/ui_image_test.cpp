@@ -179,6 +179,36 @@ TEST_F(NamedImages, PicksTheScreenScaleVariantAndReadsItsScale) {
   ::unsetenv("VELL_SCREEN_SCALE");
 }
 
+TEST_F(NamedImages, KeepsTheFolderOfANameWithOrWithoutExtension) {
+  // A file of the same name at the top must not stand in for the one in the folder.
+  std::filesystem::create_directories(dir_ / "icons");
+  write("x.png", solid({3, 3}, Color::black()));
+  write("icons/x.png", solid({7, 7}, Color::black()));
+  write("icons/y@2x.png", solid({8, 8}, Color::black()));
+  ::setenv("VELL_SCREEN_SCALE", "2", 1);
+  auto bundle = Bundle::bundleAtPath(dir_);
+  ASSERT_TRUE(bundle);
+  struct Case {
+    const char* name;
+    std::optional<Size> size;
+  } cases[] = {
+      {"icons/x.png", Size{7, 7}},
+      {"icons/x", Size{7, 7}},
+      {"x.png", Size{3, 3}},
+      {"icons/y.png", Size{4, 4}},
+      {"y.png", std::nullopt},
+      {"icons/z.png", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto image = UiImage::named(c.name, *bundle);
+    ASSERT_EQ(image.has_value(), c.size.has_value()) << c.name;
+    if (image) {
+      EXPECT_EQ(image->size(), *c.size) << c.name;
+    }
+  }
+  ::unsetenv("VELL_SCREEN_SCALE");
+}
+
 TEST(UiImage, DataRoundTripsThroughJpegAndRefusesGarbage) {
   UiImage square = solid({8, 8}, Color::rgba(0.5, 0.25, 0.75));
   auto jpeg = square.jpegData(0.9);
