@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/pango_peer.h"
 #include "bench/ratio_reporter.h"
 #include "platform/ui/picture/picture.h"
 #include "platform/ui/text/label.h"
@@ -104,15 +105,7 @@ void roundedRect(cairo_t* cr, const ui::Rect& r, double radius) {
 }
 
 void BM_Cairo(benchmark::State& state) {
-  PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-  PangoContext* context = pango_font_map_create_context(map);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  pango_cairo_context_set_font_options(context, options);
-  pango_context_set_round_glyph_positions(context, FALSE);
-  PangoFontDescription* description = pango_font_description_from_string("Lato,DejaVu Sans");
-  pango_font_description_set_absolute_size(description, kFontSize * PANGO_SCALE);
+  PangoPeer peer(kFontSize);
   int pixelWidth = static_cast<int>(kWidth * kScale), pixelHeight = static_cast<int>(kHeight * kScale);
   for (auto _ : state) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight);
@@ -139,8 +132,7 @@ void BM_Cairo(benchmark::State& state) {
           cairo_stroke(cr);
           break;
         case Kind::Label: {
-          PangoLayout* layout = pango_layout_new(context);
-          pango_layout_set_font_description(layout, description);
+          PangoLayout* layout = peer.newLayout();
           pango_layout_set_text(layout, item.text.data(), static_cast<int>(item.text.size()));
           pango_layout_set_width(layout, static_cast<int>(r.width() * PANGO_SCALE));
           pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
@@ -164,10 +156,6 @@ void BM_Cairo(benchmark::State& state) {
     benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
     cairo_surface_destroy(surface);
   }
-  pango_font_description_free(description);
-  cairo_font_options_destroy(options);
-  g_object_unref(context);
-  g_object_unref(map);
 }
 
 BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond);

@@ -10,13 +10,7 @@ namespace platform::ui {
 Label::Label(Rect frame) : View(frame, std::make_shared<TextLayer>()) {}
 
 TextAttributes Label::attributes(double fontSize) const {
-  TextAttributes a;
-  a.font = font_.withSize(fontSize);
-  a.foregroundColor = textColor_;
-  ParagraphStyle style;
-  style.alignment = alignment_;
-  a.paragraphStyle = style;
-  return a;
+  return TextAttributes::plain(font_.withSize(fontSize), textColor_, alignment_);
 }
 
 void Label::rebuild() {

@@ -61,13 +61,7 @@ TextField::~TextField() {
 Color TextField::placeholderColor() { return Color::white(0.7); }
 
 TextAttributes TextField::attributes(const Color& color) const {
-  TextAttributes a;
-  a.font = font_;
-  a.foregroundColor = color;
-  ParagraphStyle style;
-  style.alignment = alignment_;
-  a.paragraphStyle = style;
-  return a;
+  return TextAttributes::plain(font_, color, alignment_);
 }
 
 void TextField::refresh() {

@@ -28,13 +28,7 @@ TextView::~TextView() {
 }
 
 TextAttributes TextView::typingAttributes() const {
-  TextAttributes a;
-  a.font = font_;
-  a.foregroundColor = textColor_;
-  ParagraphStyle style;
-  style.alignment = alignment_;
-  a.paragraphStyle = style;
-  return a;
+  return TextAttributes::plain(font_, textColor_, alignment_);
 }
 
 void TextView::updateTextLayout() {
