@@ -167,7 +167,7 @@ bool TextField::pressReturnKey() {
 bool TextField::replaceByUser(TextRange range, std::string_view text) {
   AttributedString edited(text_);
   range = edited.clamped(range);
-  std::shared_ptr<View> self = shared_from_this();
+  std::shared_ptr<View> self = shared_from_this();  // the delegate may take the field away
   auto delegate = delegate_.lock();
   if (delegate && delegate->textFieldShouldChangeCharactersInRange(*this, range, std::string(text)) == false)
     return false;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/base/utf.h"
+#include "platform/ui/keyboard/on_screen_keyboard.h"
 #include "platform/ui/text/internal/text_input.h"
 
 namespace platform::ui {
@@ -91,7 +92,8 @@ void TextView::setEditable(bool editable) {
     showsKeyboard_ = false;
     detail::endTextInput(true);
   } else if (editable && !showsKeyboard_) {
-    showsKeyboard_ = detail::becomeTextInput(true, [] { return true; });
+    showsKeyboard_ = true;
+    OnScreenKeyboard::shared().inputBegan();
   }
 }
 
@@ -152,7 +154,7 @@ bool TextView::deleteBackward() {
 
 bool TextView::replaceByUser(TextRange range, std::string_view text) {
   range = attributedText().clamped(range);
-  std::shared_ptr<TextView> self = std::static_pointer_cast<TextView>(shared_from_this());
+  std::shared_ptr<View> self = shared_from_this();  // the delegate may take the view away
   auto delegate = delegate_.lock();
   if (delegate && delegate->textViewShouldChangeTextInRange(*this, range, std::string(text)) == false) return false;
   AttributedString edited = attributedText();
