@@ -166,8 +166,21 @@ bool TextView::replaceByUser(TextRange range, std::string_view text) {
   textLayer().setText(std::move(edited));
   selectedRange_ = attributedText().clamped({range.location + utf16Length(text), 0});
   invalidateIntrinsicContentSize();
+  if (scrollEnabled_) scrollCaretIntoView();
   if (delegate) delegate->textViewDidChange(*this);
   return true;
+}
+
+void TextView::scrollCaretIntoView() {
+  Rect caret = caretRect(attributedText(), textLayer().layoutOptions(), selectedRange_.location);
+  double top = inset_.top + caret.minY(), bottom = inset_.top + caret.maxY() + inset_.bottom;
+  Point offset = contentOffset();
+  double height = bounds().height();
+  if (bottom > offset.y + height)
+    offset.y = bottom - height;
+  else if (top < offset.y)
+    offset.y = std::max(0.0, top - inset_.top);
+  if (offset != contentOffset()) setContentOffset(offset);
 }
 
 bool TextView::becomeFirstResponder() {

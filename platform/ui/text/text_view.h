@@ -75,7 +75,8 @@ class TextView : public View {
   // --- Scrolling -----------------------------------------------------------------------------
   // The text's whole extent: the view's width by the text's height plus the vertical insets.
   Size contentSize() const;
-  // The point of the content at the bounds' top-left corner.
+  // The point of the content at the bounds' top-left corner. While scrolling is enabled, each edit
+  // of the user's scrolls as little as needed to keep the caret's line in sight.
   Point contentOffset() const { return bounds().origin; }
   void setContentOffset(Point offset);
   bool isScrollEnabled() const { return scrollEnabled_; }
@@ -107,6 +108,7 @@ class TextView : public View {
   TextLayer& textLayer() const { return layerAs<TextLayer>(); }
   TextAttributes typingAttributes() const;
   void updateTextLayout();
+  void scrollCaretIntoView();
   // An edit of the user's: asks the delegate, replaces, moves the caret, tells the delegate.
   bool replaceByUser(TextRange range, std::string_view text);
 

@@ -146,6 +146,42 @@ TEST_F(TextViewTest, PictureDrawsTheTextInsideTheInsetAndPaddingAndFollowsTheScr
   EXPECT_NEAR(firstInk(pictureOfView(*view, 1).value(), 1).y, inset.y - 20, 1);
 }
 
+TEST_F(TextViewTest, TypingKeepsTheCaretsLineInSightWhileScrollingIsOn) {
+  view->setFont(Font::systemFont(14));
+  ASSERT_TRUE(view->becomeFirstResponder());
+  std::string lines;
+  for (int i = 0; i < 12; ++i) lines += "line " + std::to_string(i) + "\n";
+  ASSERT_TRUE(view->insertText(lines + "last"));
+  double bottom = view->contentOffset().y + view->bounds().height();
+  EXPECT_GT(view->contentOffset().y, 0);
+  EXPECT_NEAR(bottom, view->contentSize().height, Font::systemFont(14).leading() + 1);
+
+  view->setSelectedRange({0, 0});
+  ASSERT_TRUE(view->insertText("A"));
+  EXPECT_EQ(view->contentOffset().y, 0);
+
+  view->setScrollEnabled(false);
+  view->setSelectedRange({view->attributedText().length(), 0});
+  ASSERT_TRUE(view->insertText("\nmore"));
+  EXPECT_EQ(view->contentOffset().y, 0);
+}
+
+TEST(CaretRect, StandsAtTheInsertionPointOnItsLine) {
+  TextAttributes attributes;
+  attributes.font = Font::systemFont(20);
+  AttributedString text("ab\ncd", attributes);
+  Rect start = caretRect(text, {}, 0);
+  Rect second = caretRect(text, {}, 1);
+  Rect nextLine = caretRect(text, {}, 3);
+  EXPECT_EQ(start.minX(), 0);
+  EXPECT_GT(second.minX(), 0);
+  EXPECT_EQ(start.width(), 0);
+  EXPECT_GT(start.height(), 15);
+  EXPECT_EQ(nextLine.minX(), 0);
+  EXPECT_GE(nextLine.minY(), start.maxY());
+  EXPECT_EQ(caretRect(text, {}, 99), caretRect(text, {}, 5));  // past the end is the end
+}
+
 TEST_F(TextViewTest, AccessibilityValueIsTheTextUnlessSet) {
   view->setText("Body");
   EXPECT_EQ(view->accessibilityValue(), "Body");
