@@ -117,6 +117,14 @@ TEST_F(KeyboardTest, LeavingTheWindowOrGoingAwayWhileEditingHidesTheKeyboard) {
   notes.reset();
   EXPECT_FALSE(OnScreenKeyboard::shared().isVisible());
   EXPECT_EQ(posts, (std::vector<std::string>{"show", "hide", "show", "hide", "show", "hide"}));
+
+  // The window going away while a field it holds is editing.
+  auto kept = std::make_shared<TextField>(Rect{0, 0, 100, 30});
+  window->addSubview(kept);
+  ASSERT_TRUE(kept->becomeFirstResponder());
+  window.reset();
+  EXPECT_FALSE(kept->isFirstResponder());
+  EXPECT_FALSE(OnScreenKeyboard::shared().isVisible());
 }
 
 }  // namespace
