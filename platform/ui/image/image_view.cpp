@@ -33,7 +33,10 @@ Rect imageFrame(ContentMode mode, const Rect& b, Size image) {
   return {x, y, w, h};
 }
 
-ImageView::ImageView(Rect frame) : View(frame, std::make_shared<ImageLayer>()) {}
+ImageView::ImageView(Rect frame) : View(frame, std::make_shared<ImageLayer>()) {
+  // As on the platform: an image shown in a button or a cell leaves the touches to them.
+  setUserInteractionEnabled(false);
+}
 
 ImageView::ImageView(std::optional<UiImage> image) : ImageView(Rect{}) {
   if (image) setFrame({{0, 0}, image->size()});

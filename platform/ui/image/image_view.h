@@ -2,6 +2,7 @@
 // its bounds as its content mode says, template images drawn in the view's tint colour.
 //
 // Main thread only, as every view. The image lives in the view's ImageLayer, which pictures draw.
+// An image view takes no touches unless told to (user interaction is off by default).
 #pragma once
 
 #include <optional>

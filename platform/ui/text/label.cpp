@@ -7,7 +7,10 @@
 
 namespace platform::ui {
 
-Label::Label(Rect frame) : View(frame, std::make_shared<TextLayer>()) {}
+Label::Label(Rect frame) : View(frame, std::make_shared<TextLayer>()) {
+  // As on the platform: a title in a button or a cell leaves the touches to them.
+  setUserInteractionEnabled(false);
+}
 
 TextAttributes Label::attributes(double fontSize) const {
   return TextAttributes::plain(font_.withSize(fontSize), textColor_, alignment_);

@@ -4,6 +4,7 @@
 
 #include "platform/ui/draw/graphics_context.h"
 #include "platform/ui/picture/picture.h"
+#include "platform/ui/text/label.h"
 
 namespace platform::ui {
 namespace {
@@ -60,6 +61,18 @@ TEST(ImageView, PictureDrawsTheImageWhereTheContentModePutsItAndTemplatesInTheTi
   auto tinted = pictureOfView(view, 1).value();
   EXPECT_EQ(tinted.pixelAt(50, 25), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
   EXPECT_EQ(tinted.pixelAt(10, 25)[3], 0);
+}
+
+TEST(ImageView, LeavesTouchesToTheViewItLiesIn) {
+  auto button = std::make_shared<View>(Rect{0, 0, 100, 40});
+  auto icon = std::make_shared<ImageView>(Rect{10, 10, 20, 20});
+  auto title = std::make_shared<Label>(Rect{40, 10, 50, 20});
+  button->addSubview(icon);
+  button->addSubview(title);
+  EXPECT_EQ(button->hitTest({15, 15}), button);
+  EXPECT_EQ(button->hitTest({50, 15}), button);
+  icon->setUserInteractionEnabled(true);
+  EXPECT_EQ(button->hitTest({15, 15}), icon);
 }
 
 }  // namespace
