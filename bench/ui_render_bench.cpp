@@ -158,16 +158,22 @@ void BM_Cairo(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cairo)->Unit(benchmark::kMillisecond);
+// A loaded machine makes one run say little: ours and the peer run in turns, several rounds, and
+// the printed figure is the median of the per-round ratios.
+constexpr int kRounds = 7;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!initializeWithMedianOfFive(argc, argv)) return 1;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  for (int round = 0; round < kRounds; ++round) {
+    benchmark::RegisterBenchmark(roundName(round, "Ours").c_str(), BM_Ours)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(roundName(round, "Cairo").c_str(), BM_Cairo)->Unit(benchmark::kMillisecond);
+  }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("ui-render-window", "BM_Ours", "BM_Cairo");
   benchmark::Shutdown();
+  reporter.printMedianRatio("ui-render-window", roundPairs(kRounds, "Ours", "Cairo"));
   return 0;
 }
