@@ -65,6 +65,38 @@ void paintPatch(cairo_t* cr, cairo_surface_t* surface, const Rect& source, const
   cairo_surface_destroy(part);
 }
 
+// The bitmap as shown, its orientation applied, scaled into `rect`.
+void drawUpright(cairo_t* cr, const platform::Image& bitmap, ImageOrientation orientation, const Rect& rect) {
+  cairo_save(cr);
+  cairo_translate(cr, rect.minX(), rect.minY());
+  cairo_scale(cr, rect.width(), rect.height());
+  cairo_matrix_t m = orientationMatrix(orientation);
+  cairo_transform(cr, &m);
+  detail::paintBitmap(cr, bitmap, {0, 0, 1, 1});
+  cairo_restore(cr);
+}
+
+// The bitmap drawn upright into a new surface of the given pixels; null when Cairo fails.
+cairo_surface_t* uprightSurface(const platform::Image& bitmap, ImageOrientation orientation, int pixelWidth,
+                                int pixelHeight) {
+  if (orientation == ImageOrientation::Up) return detail::surfaceOfImage(bitmap);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  cairo_t* cr = cairo_create(surface);
+  drawUpright(cr, bitmap, orientation, {0, 0, double(pixelWidth), double(pixelHeight)});
+  cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  return surface;
+}
+
 }  // namespace
 
 UiImage::UiImage(std::shared_ptr<const platform::Image> bitmap, ImageOrientation orientation)
@@ -195,47 +227,17 @@ Expected<UiImage> UiImage::tinted(const Color& color, double targetScale) const 
   return UiImage(std::make_shared<const platform::Image>(std::move(image).value()));
 }
 
-// The bitmap drawn upright (its orientation applied) into a new surface of `pixels`; null when
-// Cairo fails.
-cairo_surface_t* UiImage::uprightSurface(int pixelWidth, int pixelHeight) const {
-  if (orientation_ == ImageOrientation::Up) return detail::surfaceOfImage(*bitmap_);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  cairo_t* cr = cairo_create(surface);
-  drawUpright(cr, {0, 0, double(pixelWidth), double(pixelHeight)});
-  cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  return surface;
-}
-
-void UiImage::drawUpright(cairo_t* cr, const Rect& rect) const {
-  cairo_save(cr);
-  cairo_translate(cr, rect.minX(), rect.minY());
-  cairo_scale(cr, rect.width(), rect.height());
-  cairo_matrix_t m = orientationMatrix(orientation_);
-  cairo_transform(cr, &m);
-  detail::paintBitmap(cr, *bitmap_, {0, 0, 1, 1});
-  cairo_restore(cr);
-}
-
 void UiImage::drawInCairo(cairo_t* cr, const Rect& rect) const {
   Size shown = size();
   if (capInsets_ == EdgeInsets{} || rect.size == shown) {
-    drawUpright(cr, rect);
+    drawUpright(cr, *bitmap_, orientation_, rect);
     return;
   }
   // Cap insets are in the shown (oriented) image: the patches come from its upright form.
   double s = scale();
   cairo_surface_t* surface =
-      uprightSurface(static_cast<int>(std::lround(shown.width * s)), static_cast<int>(std::lround(shown.height * s)));
+      uprightSurface(*bitmap_, orientation_, static_cast<int>(std::lround(shown.width * s)),
+                     static_cast<int>(std::lround(shown.height * s)));
   if (!surface) return;
   const EdgeInsets& c = capInsets_;
   // Columns and rows of the nine patches, in source points and destination points.

@@ -18,7 +18,6 @@
 #include "platform/ui/geometry/geometry.h"
 
 typedef struct _cairo cairo_t;
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform::ui {
 
@@ -73,10 +72,6 @@ class UiImage {
   void drawInCairo(cairo_t* cr, const Rect& rect) const;
 
  private:
-  // The image as shown, its orientation applied, scaled into `rect`.
-  void drawUpright(cairo_t* cr, const Rect& rect) const;
-  cairo_surface_t* uprightSurface(int pixelWidth, int pixelHeight) const;
-
   std::shared_ptr<const platform::Image> bitmap_;
   ImageOrientation orientation_;
   EdgeInsets capInsets_;
