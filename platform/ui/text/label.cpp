@@ -7,16 +7,13 @@
 
 namespace platform::ui {
 
-Label::Label(Rect frame) : View(frame, std::make_shared<TextLayer>()) {}
+Label::Label(Rect frame) : View(frame, std::make_shared<TextLayer>()) {
+  // As on the platform: a title in a button or a cell leaves the touches to them.
+  setUserInteractionEnabled(false);
+}
 
 TextAttributes Label::attributes(double fontSize) const {
-  TextAttributes a;
-  a.font = font_.withSize(fontSize);
-  a.foregroundColor = textColor_;
-  ParagraphStyle style;
-  style.alignment = alignment_;
-  a.paragraphStyle = style;
-  return a;
+  return TextAttributes::plain(font_.withSize(fontSize), textColor_, alignment_);
 }
 
 void Label::rebuild() {

@@ -2,7 +2,7 @@
 // to fit as the platform's labels are.
 //
 // Main thread only, as every view. A label's text and attributes live in its TextLayer, which
-// pictures draw.
+// pictures draw. A label takes no touches unless told to (user interaction is off by default).
 #pragma once
 
 #include <optional>

@@ -36,9 +36,12 @@ bool View::isDescendant(const View& ancestor) const {
 void View::moveToWindow(View& view, const std::shared_ptr<Window>& oldWindow,
                         const std::shared_ptr<Window>& newWindow, bool before) {
   if (oldWindow == newWindow) return;
-  if (before)
+  if (before) {
+    // A responder cannot stay first in a window it leaves: it is asked to resign, and loses the
+    // status even when it declines.
+    if (view.isFirstResponder() && !view.resignFirstResponder()) view.forgetFirstResponder();
     view.willMoveToWindow(newWindow);
-  else
+  } else
     view.didMoveToWindow();
   std::vector<std::shared_ptr<View>> children = view.subviews_;
   for (const auto& child : children) moveToWindow(*child, oldWindow, newWindow, before);
