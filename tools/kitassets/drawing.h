@@ -1,4 +1,4 @@
-// Shared helpers of the kit's asset drawings: glyph strokes and writing one image at 1x, 2x and 3x.
+// Shared pieces of the kit's asset drawings: what an asset is, and the drawings by name.
 #pragma once
 
 #include <filesystem>
@@ -7,6 +7,7 @@
 
 #include "platform/ui/draw/graphics_context.h"
 #include "platform/ui/geometry/path.h"
+#include "tools/assetpng/scaled_png.h"
 
 namespace kitassets {
 
@@ -17,7 +18,7 @@ using platform::ui::Point;
 using platform::ui::Rect;
 using platform::ui::Size;
 
-using Drawing = std::function<void(GraphicsContext&)>;
+using vell_assets::Drawing;
 
 struct Asset {
   std::string name;
@@ -26,11 +27,15 @@ struct Asset {
 };
 
 // Glyphs are drawn black, 2 points wide with round ends; the kit tints them.
-void strokeGlyph(GraphicsContext& g, const Path& path, double width = 2);
-void fillGlyph(GraphicsContext& g, const Path& path);
+inline void strokeGlyph(GraphicsContext& g, const Path& path, double width = 2) {
+  vell_assets::strokeGlyph(g, path, width);
+}
+using vell_assets::fillGlyph;
 
 // Writes name.png, name@2x.png and name@3x.png into the folder; false (with a message) on failure.
-bool writeAsset(const std::filesystem::path& folder, const Asset& asset);
+inline bool writeAsset(const std::filesystem::path& folder, const Asset& asset) {
+  return vell_assets::writeScaledPng("kitassets", folder, asset.name, asset.size, asset.draw);
+}
 
 // The icons, named by their identifiers ("ic_add"), 24 points square.
 Drawing iconDrawing(const std::string& identifier);

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "components/FontDiskLoader/PVXFontDiskLoader.h"
-#include "fetcher/NFKLogger.h"
+#include "components/FontDiskLoader/tests/LogCapture.h"
 #include "platform/base/tests/test_support.h"
 #include "platform/ui/font/font_registry.h"
 
@@ -15,20 +15,8 @@ namespace {
 // A face of Debian's Lato under a name only these tests use.
 constexpr const char* kLatoHairline = "/usr/share/fonts/truetype/lato/Lato-Hairline.ttf";
 
-class RecordingWriter : public NFKLogWriter {
- public:
-  void logMessage(const std::string& message, std::int32_t) override { lines.push_back(message); }
-  std::vector<std::string> lines;
-};
-
 class FontDiskLoaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = NFKLogger::sharedLogger();
-    NFKLogger::setSharedLogger(std::make_shared<NFKLogger>(log_));
-  }
-  void TearDown() override { NFKLogger::setSharedLogger(previous_); }
-
   std::filesystem::path copyOfFont(const std::string& name) {
     auto file = folder_.path() / name;
     std::filesystem::copy_file(kLatoHairline, file);
@@ -36,8 +24,7 @@ class FontDiskLoaderTest : public ::testing::Test {
   }
 
   platform::test_support::TempFolder folder_;
-  std::shared_ptr<RecordingWriter> log_ = std::make_shared<RecordingWriter>();
-  std::shared_ptr<NFKLogger> previous_;
+  kit_test::ScopedLogCapture log_;
 };
 
 TEST_F(FontDiskLoaderTest, RegistersOnceAndServesTheFaceByName) {
@@ -49,7 +36,7 @@ TEST_F(FontDiskLoaderTest, RegistersOnceAndServesTheFaceByName) {
   EXPECT_EQ(font->pointSize(), 13);
   EXPECT_TRUE(loader.isRegistered());
   EXPECT_TRUE(loader.registerFont());
-  EXPECT_TRUE(log_->lines.empty());
+  EXPECT_TRUE(log_.lines().empty());
   EXPECT_NE(loader.description().find(" font name: Lato-Hairline; registered = YES; font url: "), std::string::npos);
 
   // A second loader of the same file shares the process-wide registration.
@@ -68,7 +55,7 @@ TEST_F(FontDiskLoaderTest, AFileRegisteredElsewhereCountsAsRegisteredWithoutALog
   EXPECT_TRUE(loader.registerFont());  // the registry answers "already registered"
   EXPECT_TRUE(loader.isRegistered());
   EXPECT_FALSE(loader.hasFailedRegistration());
-  EXPECT_TRUE(log_->lines.empty());
+  EXPECT_TRUE(log_.lines().empty());
   EXPECT_TRUE(loader.unregisterFont());
 }
 
@@ -78,8 +65,8 @@ TEST_F(FontDiskLoaderTest, AMissingFileFailsOnceAndIsNotTriedAgain) {
   EXPECT_TRUE(loader.hasFailedRegistration());
   std::filesystem::copy_file(kLatoHairline, folder_.path() / "absent.ttf");
   EXPECT_FALSE(loader.registerFont());  // this loader has given up
-  ASSERT_EQ(log_->lines.size(), 1u);
-  EXPECT_NE(log_->lines[0].find("Failed to load font: file not found at "), std::string::npos);
+  ASSERT_EQ(log_.lines().size(), 1u);
+  EXPECT_NE(log_.lines()[0].find("Failed to load font: file not found at "), std::string::npos);
   EXPECT_NE(loader.description().find("failed registration = YES;"), std::string::npos);
 
   // Unregistering a face that never registered clears the failure, so it may be tried again.
@@ -95,10 +82,10 @@ TEST_F(FontDiskLoaderTest, AFileThatIsNoFontFailsWithTheRegistrysError) {
   PVXFontDiskLoader loader("Broken", file);
   EXPECT_FALSE(loader.fontOfSize(12).has_value());
   EXPECT_TRUE(loader.hasFailedRegistration());
-  ASSERT_EQ(log_->lines.size(), 1u);
-  EXPECT_NE(log_->lines[0].find("Failed to load font: "), std::string::npos);
+  ASSERT_EQ(log_.lines().size(), 1u);
+  EXPECT_NE(log_.lines()[0].find("Failed to load font: "), std::string::npos);
   EXPECT_FALSE(loader.fontOfSize(12).has_value());
-  EXPECT_EQ(log_->lines.size(), 1u);
+  EXPECT_EQ(log_.lines().size(), 1u);
 }
 
 TEST_F(FontDiskLoaderTest, ALocationIsTheBaseBundlesFolderThenTheFontBundleThenTheFile) {
@@ -108,8 +95,8 @@ TEST_F(FontDiskLoaderTest, ALocationIsTheBaseBundlesFolderThenTheFontBundleThenT
   ASSERT_NE(loader, nullptr);
   EXPECT_EQ(loader->fontURL(), folder_.path() / "Fonts.bundle" / "Face.ttf");
   EXPECT_EQ(PVXFontDiskLoader::make("Face", "Face.ttf", "Fonts.bundle", nullptr), nullptr);
-  ASSERT_EQ(log_->lines.size(), 1u);
-  EXPECT_NE(log_->lines[0].find("Failed to locate 'Face.ttf' in bundle at path"), std::string::npos);
+  ASSERT_EQ(log_.lines().size(), 1u);
+  EXPECT_NE(log_.lines()[0].find("Failed to locate 'Face.ttf' in bundle at path"), std::string::npos);
 }
 
 }  // namespace

@@ -8,36 +8,17 @@
 #include <vector>
 
 #include "components/SolvaneFontLoader/PVXSolvaneFontLoader.h"
-#include "fetcher/NFKLogger.h"
+#include "components/FontDiskLoader/tests/LogCapture.h"
 #include "platform/base/assert.h"
 
 using platform::ui::Font;
 
 namespace {
 
-class RecordingWriter : public NFKLogWriter {
- public:
-  void logMessage(const std::string& message, std::int32_t) override { lines.push_back(message); }
-  std::size_t countContaining(const std::string& text) const {
-    std::size_t count = 0;
-    for (const auto& line : lines) count += line.find(text) != std::string::npos;
-    return count;
-  }
-  std::vector<std::string> lines;
-};
-
 class SolvaneLoaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = NFKLogger::sharedLogger();
-    NFKLogger::setSharedLogger(std::make_shared<NFKLogger>(log_));
-  }
-  void TearDown() override {
-    NFKLogger::setSharedLogger(previous_);
-    PVXTypography::setFontLoader(PVXSolvaneFontLoader::sharedInstance());
-  }
-  std::shared_ptr<RecordingWriter> log_ = std::make_shared<RecordingWriter>();
-  std::shared_ptr<NFKLogger> previous_;
+  void TearDown() override { PVXTypography::setFontLoader(PVXSolvaneFontLoader::sharedInstance()); }
+  kit_test::ScopedLogCapture log_;
 };
 
 TEST_F(SolvaneLoaderTest, IsTheTypeScalesDefaultLoaderWhenLinked) {
@@ -51,9 +32,9 @@ TEST_F(SolvaneLoaderTest, WithoutItsBundleAnswersSystemFontsAndLogsEachFaceOnce)
   PVXTypography::setFontLoader(loader);
 
   EXPECT_EQ(PVXTypography::buttonFont(), Font::boldSystemFont(14));
-  EXPECT_EQ(log_->countContaining("Failed to load font: file not found at"), 1u);
+  EXPECT_EQ(log_.countContaining("Failed to load font: file not found at"), 1u);
   EXPECT_EQ(PVXTypography::buttonFont(), Font::boldSystemFont(14));
-  EXPECT_EQ(log_->countContaining("Failed to load font: file not found at"), 1u);
+  EXPECT_EQ(log_.countContaining("Failed to load font: file not found at"), 1u);
 
   EXPECT_EQ(PVXTypography::body1Font(), Font::systemFont(14));
   EXPECT_EQ(PVXTypography::display4Font(), Font::systemFont(112));
@@ -61,7 +42,7 @@ TEST_F(SolvaneLoaderTest, WithoutItsBundleAnswersSystemFontsAndLogsEachFaceOnce)
   EXPECT_EQ(loader->italicFontOfSize(9), Font::italicSystemFont(9));
   EXPECT_EQ(loader->boldItalicFontOfSize(9), Font::italicSystemFont(9));
   // Medium, regular, light, bold, italic, bold italic: one line each.
-  EXPECT_EQ(log_->countContaining("Failed to load font: file not found at"), 6u);
+  EXPECT_EQ(log_.countContaining("Failed to load font: file not found at"), 6u);
   EXPECT_TRUE(loader->mediumFontResource()->hasFailedRegistration());
 }
 
@@ -84,10 +65,10 @@ TEST_F(SolvaneLoaderTest, ANewDiskLoaderAfterAResetTriesTheFileAgain) {
   loader.setDisableSanityChecks(true);
   (void)loader.lightFontOfSize(10);
   (void)loader.lightFontOfSize(10);
-  EXPECT_EQ(log_->countContaining("file not found"), 1u);
+  EXPECT_EQ(log_.countContaining("file not found"), 1u);
   loader.resetFontResources();
   (void)loader.lightFontOfSize(10);
-  EXPECT_EQ(log_->countContaining("file not found"), 2u);
+  EXPECT_EQ(log_.countContaining("file not found"), 2u);
 }
 
 }  // namespace
