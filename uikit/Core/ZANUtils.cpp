@@ -28,6 +28,8 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 bool ZANIsPad() { return deviceIdiom() == platform::ui::UserInterfaceIdiom::Pad; }
 bool ZANIsPhone() { return deviceIdiom() == platform::ui::UserInterfaceIdiom::Phone; }
 
+// The platform stands for a current system, whose view controllers answer the status-bar-hidden
+// preference.
 double ZANStatusBarOffset() { return 20; }
 
 double ZANHeaderMinHeight() { return ZANIsPad() ? 84 : 76; }

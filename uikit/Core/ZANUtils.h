@@ -23,7 +23,8 @@
 bool ZANIsPad();
 // The device's interface idiom is the phone one (found once).
 bool ZANIsPhone();
-// 20: view controllers on this platform answer the status-bar-hidden preference.
+// 20 (view controllers answer the status-bar-hidden preference on the systems this platform
+// stands for).
 double ZANStatusBarOffset();
 // 84 on a tablet, else 76.
 double ZANHeaderMinHeight();
