@@ -2,6 +2,10 @@
 // loader's location and its fallbacks when the font bundle is missing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "platform/base/assert.h"
 #include "uikit/Core/tests/KitTestSupport.h"
 #include "uikit/Typography/ZANTypography.h"
@@ -63,6 +67,16 @@ TEST_F(TypographyTest, EveryFaceOfTheBundleLoadsUnderItsOwnName) {
   }
   EXPECT_TRUE(loader.fontOfSize(Face::Italic, 15).descriptor().italic);
   EXPECT_GT(loader.fontOfSize(Face::Bold, 15).descriptor().weight, loader.fontOfSize(Face::Light, 15).descriptor().weight);
+}
+
+TEST_F(TypographyTest, TheFontBundleCarriesTheFamilysLicence) {
+  const auto bundle = std::filesystem::path(kit_test::testBundle()) / PVXSolvaneBundle;
+  std::ifstream licence(bundle / "LICENSE.txt");
+  std::stringstream text;
+  text << licence.rdbuf();
+  EXPECT_NE(text.str().find("OFL-1.1"), std::string::npos);
+  EXPECT_NE(text.str().find("Reserved Font Name"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_regular_file(bundle / PVXSolvaneBoldItalicFontFilename));
 }
 
 TEST_F(TypographyTest, LargeTextIsEighteenPointsOrFourteenInABoldFace) {
