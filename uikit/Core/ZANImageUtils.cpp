@@ -79,6 +79,6 @@ std::optional<UiImage> zan_imageWithBlendMode(const UiImage& image, BlendMode mo
 void krv_setAccessibleTextColorForBackgroundColor(platform::ui::Label& label, const Color& background) {
   const KRVColorGroupTextColorOptions options =
       ZANTypography::isLargeForContrastRatios(label.font()) ? KRVColorGroupTextColorOptionLargeText : 0;
-  if (auto color = KRVColorGroup::textColorOnColor(background, label.textColor().alpha, options))
-    label.setTextColor(*color);
+  // No qualifying colour gives the label its default text colour, as clearing it does.
+  label.setTextColor(KRVColorGroup::textColorOnColor(background, label.textColor().alpha, options).value_or(Color::black()));
 }

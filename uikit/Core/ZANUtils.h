@@ -81,5 +81,5 @@ std::optional<platform::ui::UiImage> zan_imageWithBlendMode(const platform::ui::
                                                             const platform::ui::Color& color);
 
 // Sets the label's text colour to the one legible over `background` at the text colour's alpha
-// (large-text rule from the label's font); leaves it when no colour qualifies.
+// (large-text rule from the label's font); the label's default colour when none qualifies.
 void krv_setAccessibleTextColorForBackgroundColor(platform::ui::Label& label, const platform::ui::Color& background);

@@ -184,6 +184,18 @@ TEST(ZANUtilsTest, TheDividerRunsAlongTheCellsBottomInsideTheInsets) {
   EXPECT_EQ(bitmap.pixelAt(50, 5)[3], 0);
 }
 
+TEST(ZANUtilsTest, ALabelTakesTheLegibleTextColourAtItsOwnAlpha) {
+  platform::ui::Label label;
+  label.setFont(ZANTypography::solvaneRegularWithSize(14));
+  label.setTextColor(Color{1, 1, 1, 0.1});
+  krv_setAccessibleTextColorForBackgroundColor(label, Color::white(1));
+  EXPECT_EQ(label.textColor(), (Color{0, 0, 0, 69.0 / 128}));
+  label.setFont(ZANTypography::solvaneRegularWithSize(18));  // large text needs less
+  label.setTextColor(Color{1, 1, 1, 0.1});
+  krv_setAccessibleTextColorForBackgroundColor(label, Color::white(1));
+  EXPECT_EQ(label.textColor(), (Color{0, 0, 0, 54.0 / 128}));
+}
+
 TEST(ZANUtilsTest, DeviceMetricsOfAPhone) {
   EXPECT_FALSE(ZANIsPad());
   EXPECT_TRUE(ZANIsPhone());
