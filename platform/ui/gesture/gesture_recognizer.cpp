@@ -98,9 +98,9 @@ TouchSet GestureRecognizer::activeTouches() const {
 std::size_t GestureRecognizer::numberOfTouches() const { return activeTouches().size(); }
 
 Point GestureRecognizer::locationInView(const View* view) const {
-  if (view == nullptr || touches_.empty()) return lastLocation_;
-  auto window = touches_.front()->window();
-  return window ? view->convertPointFrom(lastLocation_, window.get()) : lastLocation_;
+  auto window = lastWindow_.lock();
+  if (view == nullptr || !window) return lastLocation_;
+  return view->convertPointFrom(lastLocation_, window.get());
 }
 
 Point GestureRecognizer::locationOfTouch(std::size_t index, const View* view) const {

@@ -146,6 +146,7 @@ class GestureRecognizer : public ObservableObject {
   std::vector<std::weak_ptr<GestureRecognizer>> requiredToFail_;
   TouchSet touches_;  // received, in the order they came down
   Point lastLocation_;  // window coordinates, the centre when the touches were last seen
+  std::weak_ptr<Window> lastWindow_;  // of those touches
   std::optional<GestureRecognizerState> pendingState_;  // waiting for a failure requirement
   GestureRecognizerState state_ = GestureRecognizerState::Possible;
   bool enabled_ = true;
