@@ -97,6 +97,10 @@ TouchSet GestureRecognizer::activeTouches() const {
 
 std::size_t GestureRecognizer::numberOfTouches() const { return activeTouches().size(); }
 
+bool GestureRecognizer::receivesTouch(const Touch& touch) const {
+  return std::any_of(touches_.begin(), touches_.end(), [&](const auto& t) { return t.get() == &touch; });
+}
+
 Point GestureRecognizer::locationInView(const View* view) const {
   auto window = lastWindow_.lock();
   if (view == nullptr || !window) return lastLocation_;

@@ -100,6 +100,8 @@ class GestureRecognizer : public ObservableObject {
   virtual Point locationInView(const View* view) const;
   // Touches still down that this recogniser receives.
   std::size_t numberOfTouches() const;
+  // Whether the recogniser receives `touch` (it came down on its view and was not ignored).
+  bool receivesTouch(const Touch& touch) const;
   Point locationOfTouch(std::size_t index, const View* view) const;
 
   // --- For subclasses and arbitration ------------------------------------------------------------
