@@ -2,6 +2,7 @@
 #include "platform/ui/view/view.h"
 
 #include "platform/base/assert.h"
+#include "platform/ui/layout/internal/view_constraint_state.h"
 #include "platform/ui/window/screen.h"
 #include "platform/ui/window/window.h"
 

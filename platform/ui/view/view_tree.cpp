@@ -74,6 +74,7 @@ void View::insertAt(const std::shared_ptr<View>& view, std::size_t index) {
   auto oldWindow = keep->window();
   auto newWindow = window();
   Color oldTint = keep->tintColor();
+  bool leftConstrainedTree = keep->constraintsWillLeaveTree();
 
   keep->willMoveToSuperview(self);
   moveToWindow(*keep, oldWindow, newWindow, true);
@@ -87,6 +88,7 @@ void View::insertAt(const std::shared_ptr<View>& view, std::size_t index) {
   keep->superview_ = self;
   placeLayer();
   if (!keep->tintColor_ && keep->tintColor() != oldTint) keep->notifyTintChange();
+  keep->constraintsDidEnterTree(leftConstrainedTree);
   moveToWindow(*keep, oldWindow, newWindow, false);
   keep->didMoveToSuperview();
   didAddSubview(keep);
@@ -130,6 +132,7 @@ void View::removeFromSuperview() {
   std::shared_ptr<View> self = shared_from_this();
   auto oldWindow = window();
   Color oldTint = tintColor();
+  bool leftConstrainedTree = constraintsWillLeaveTree();
 
   willMoveToSuperview(nullptr);
   moveToWindow(*this, oldWindow, nullptr, true);
@@ -139,6 +142,7 @@ void View::removeFromSuperview() {
   layer_->removeFromSuperlayer();
   superview_.reset();
   if (!tintColor_ && tintColor() != oldTint) notifyTintChange();
+  constraintsDidEnterTree(leftConstrainedTree);
   moveToWindow(*this, oldWindow, nullptr, false);
   didMoveToSuperview();
 }
