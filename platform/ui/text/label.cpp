@@ -31,17 +31,20 @@ void Label::setText(std::optional<std::string> text) {
   text_ = std::move(text);
   attributed_ = false;
   rebuild();
+  invalidateIntrinsicContentSize();
 }
 
 void Label::setAttributedText(AttributedString text) {
   text_ = text.string();
   attributed_ = true;
   textLayer().setText(std::move(text));
+  invalidateIntrinsicContentSize();
 }
 
 void Label::setFont(Font font) {
   font_ = std::move(font);
   rebuild();
+  invalidateIntrinsicContentSize();
 }
 
 void Label::setTextColor(Color color) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dispatch/run_main_loop.h"
+#include "platform/ui/text/label.h"
 #include "platform/ui/layout/tests/layout_fixtures.h"
 #include "platform/ui/window/window.h"
 
@@ -146,6 +147,22 @@ TEST(LayoutPass, ChangedIntrinsicSizeAndConstantMoveTheLayoutOnTheNextPass) {
   bottom->setActive(false);
   EXPECT_FALSE(bottom->isActive());
   EXPECT_EQ(overlay->constraints().size(), 3u);
+}
+
+TEST(LayoutPass, LabelTextChangeResizesItThroughItsIntrinsicSize) {
+  auto root = makeRoot({0, 0, 320, 100});
+  auto label = std::make_shared<Label>();
+  label->setTranslatesAutoresizingMaskIntoConstraints(false);
+  label->setText("Saved");
+  root->addSubview(label);
+  install(*root, {"H:|-10-[label]", "V:|-10-[label]"}, {{"label", label}});
+  root->layoutIfNeeded();
+  EXPECT_EQ(label->frame().size, label->intrinsicContentSize());
+  double before = label->frame().width();
+  label->setText("Note saved to your notes");
+  root->layoutIfNeeded();
+  EXPECT_GT(label->frame().width(), before);
+  EXPECT_EQ(label->frame().size, label->intrinsicContentSize());
 }
 
 TEST(LayoutPass, UnsatisfiableRequiredConstraintIsReportedOnceAndBroken) {
