@@ -39,9 +39,34 @@ void LayoutEngine::update() {
   } else {
     lightSync();
   }
+  // A view whose intrinsic size follows its width (a label that wraps) is measured again once the
+  // solution has given it a width; a few rounds settle it.
+  for (int round = 0; solutionChanged_ && round < 3; ++round) {
+    solutionChanged_ = false;
+    applyFrames();
+    remeasure();
+  }
   if (solutionChanged_) {
     solutionChanged_ = false;
     applyFrames();
+  }
+}
+
+void LayoutEngine::remeasure() {
+  for (const Placed& placed : placed_)
+    if (auto view = placed.view.lock()) remeasure(*view);
+}
+
+void LayoutEngine::remeasure(View& view) {
+  std::vector<std::pair<RuleKey, Rule>> rules;
+  intrinsicRules(view, rules);
+  auto id = reinterpret_cast<std::uintptr_t>(&view);
+  for (int index = 0; index < 4; ++index) {
+    auto it = std::find_if(rules.begin(), rules.end(), [&](const auto& r) { return r.first.index == index; });
+    if (it != rules.end())
+      apply({1, id, index}, std::move(it->second));
+    else
+      uninstall({1, id, index});
   }
 }
 
@@ -136,18 +161,7 @@ void LayoutEngine::lightSync() {
 
   for (const auto& weak : pendingSizes_) {
     auto view = weak.lock();
-    if (!view || !placedViews_.count(view.get())) continue;
-    rules.clear();
-    intrinsicRules(*view, rules);
-    auto id = reinterpret_cast<std::uintptr_t>(view.get());
-    for (int index = 0; index < 4; ++index) {
-      RuleKey key{1, id, index};
-      auto it = std::find_if(rules.begin(), rules.end(), [&](const auto& r) { return r.first.index == index; });
-      if (it != rules.end())
-        apply(key, std::move(it->second));
-      else
-        uninstall(key);
-    }
+    if (view && placedViews_.count(view.get())) remeasure(*view);
   }
   pendingSizes_.clear();
 

@@ -73,7 +73,23 @@ Size Label::sizeThatFits(Size size) const {
   return ceiled(measureText(attributedText(), options).size);
 }
 
-Size Label::intrinsicContentSize() const { return sizeThatFits({0, 0}); }
+Size Label::intrinsicContentSize() const {
+  double width = 0;
+  if (numberOfLines() != 1) {
+    if (preferredMaxLayoutWidth_ > 0)
+      width = preferredMaxLayoutWidth_;
+    else if (!translatesAutoresizingMaskIntoConstraints())
+      width = bounds().width();
+  }
+  return sizeThatFits({width, 0});
+}
+
+void Label::setPreferredMaxLayoutWidth(double width) {
+  width = std::isfinite(width) ? std::max(width, 0.0) : 0.0;
+  if (width == preferredMaxLayoutWidth_) return;
+  preferredMaxLayoutWidth_ = width;
+  invalidateIntrinsicContentSize();
+}
 
 void Label::layoutSubviews() {
   View::layoutSubviews();

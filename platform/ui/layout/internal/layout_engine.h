@@ -74,6 +74,9 @@ class LayoutEngine {
   void fullSync();
   void lightSync();
   void applyFrames();
+  // Brings the intrinsic-size rules of every placed view, or of one, up to date.
+  void remeasure();
+  void remeasure(View& view);
 
   // Rule making (layout_engine_rules.cpp). Each returns false when it cannot be made now.
   bool constraintRule(const LayoutConstraint& constraint, Rule& rule);

@@ -165,6 +165,30 @@ TEST(LayoutPass, LabelTextChangeResizesItThroughItsIntrinsicSize) {
   EXPECT_EQ(label->frame().size, label->intrinsicContentSize());
 }
 
+TEST(LayoutPass, WrappingLabelGetsTheHeightOfItsTextAtItsWidthInOnePass) {
+  const std::string text = "A message long enough to wrap over several lines of a narrow box";
+  auto root = makeRoot({0, 0, 100, 400});
+  auto pinned = std::make_shared<Label>(), preferred = std::make_shared<Label>();
+  for (auto& label : {pinned, preferred}) {
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    label->setNumberOfLines(0);
+    label->setText(text);
+    root->addSubview(label);
+  }
+  preferred->setPreferredMaxLayoutWidth(60);
+  install(*root, {"H:|-10-[pinned]-10-|", "H:|[preferred]", "V:|[pinned]-[preferred]"},
+          {{"pinned", pinned}, {"preferred", preferred}});
+  root->layoutIfNeeded();
+
+  double oneLine = pinned->sizeThatFits({0, 0}).height;
+  EXPECT_EQ(pinned->frame().width(), 80);
+  EXPECT_EQ(pinned->frame().height(), pinned->sizeThatFits({80, 0}).height);
+  EXPECT_GT(pinned->frame().height(), 2 * oneLine);
+  EXPECT_LE(preferred->frame().width(), 60);
+  EXPECT_EQ(preferred->frame().height(), preferred->sizeThatFits({60, 0}).height);
+  EXPECT_EQ(preferred->frame().minY(), pinned->frame().maxY() + 8);
+}
+
 TEST(LayoutPass, UnsatisfiableRequiredConstraintIsReportedOnceAndBroken) {
   BrokenConstraints broken;
   auto root = makeRoot({0, 0, 320, 100});
