@@ -236,6 +236,31 @@ TEST(LayoutPass, ConstantThatBreaksARequiredConstraintIsReportedAndTheRestHolds)
   EXPECT_EQ(v->frame().width(), 280);
 }
 
+TEST(LayoutPass, ChangedPrioritiesAndDeactivationTakeEffectOnTheNextPass) {
+  auto root = makeRoot({0, 0, 320, 100});
+  auto v = sized(kNoIntrinsicMetric, 10);
+  root->addSubview(v);
+  install(*root, {"H:|[v]", "V:|[v]"}, {{"v", v}});
+  auto narrow = format("H:[v(==100@700)]", {{"v", v}}).front();
+  auto wide = format("H:[v(==200@600)]", {{"v", v}}).front();
+  auto cap = format("H:[v(<=150)]", {{"v", v}}).front();
+  LayoutConstraint::activateConstraints({narrow, wide});
+  root->layoutIfNeeded();
+  EXPECT_EQ(v->frame().width(), 100);
+
+  narrow->setPriority(500);
+  root->layoutIfNeeded();
+  EXPECT_EQ(v->frame().width(), 200);
+
+  cap->setActive(true);
+  root->layoutIfNeeded();
+  EXPECT_EQ(v->frame().width(), 150);
+
+  LayoutConstraint::deactivateConstraints({cap, wide});
+  root->layoutIfNeeded();
+  EXPECT_EQ(v->frame().width(), 100);
+}
+
 TEST(LayoutPass, ConstraintsCannotMoveATranslatingView) {
   BrokenConstraints broken;
   auto root = makeRoot({0, 0, 300, 300});
