@@ -246,6 +246,8 @@ void LayoutEngine::applyFrames() {
     double x = snap(solver_.value(v.x)), y = snap(solver_.value(v.y));
     double w = std::max(snap(solver_.value(v.x) + solver_.value(v.width)) - x, 0.0);
     double h = std::max(snap(solver_.value(v.y) + solver_.value(v.height)) - y, 0.0);
+    // Constants near the limits of a double can overflow; such a view keeps its frame.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) continue;
     if (auto guide = placed.guide.lock()) {
       guide->layoutFrame_ = Rect{x, y, w, h};
       continue;

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   root->addSubview(b);
   b->addSubview(c);
   for (auto& v : {a, b, c}) v->setTranslatesAutoresizingMaskIntoConstraints(false);
-  auto made = LayoutConstraint::constraintsWithVisualFormat(format, options, {{"m", 12}, {"big", 1e300}, {"p", 500}},
+  auto made = LayoutConstraint::constraintsWithVisualFormat(format, options, {{"m", 12}, {"big", 1e300}, {"max", 1.7e308}, {"p", 500}},
                                                             {{"a", a}, {"b", b}, {"c", c}});
   if (!made.ok()) {
     if (made.error().localizedDescription().empty()) __builtin_trap();
