@@ -294,39 +294,32 @@ void ConstraintSolver::forget(ConstraintId id) {
 }
 
 // --- Edit variables and stays ------------------------------------------------------------------
+// Both are weaker constraints "variable == value", held by variable in their own table.
 
-void ConstraintSolver::addEditVariable(Variable variable, double strength) {
-  PLATFORM_ASSERT(strength < kSolverRequired, "an edit variable cannot be required");
-  if (edits_.count(variable)) return;
+void ConstraintSolver::hold(std::unordered_map<Variable, ConstraintId>& table, Variable variable, double strength) {
+  PLATFORM_ASSERT(strength < kSolverRequired, "an edit variable or a stay cannot be required");
+  if (table.count(variable)) return;
   auto id = addConstraint({{{variable, 1.0}}, -value(variable)}, SolverRelation::Equal, strength);
-  if (id) edits_[variable] = *id;
+  if (id) table[variable] = *id;
 }
 
-void ConstraintSolver::removeEditVariable(Variable variable) {
-  auto it = edits_.find(variable);
-  if (it == edits_.end()) return;
-  removeConstraint(it->second);
-  edits_.erase(it);
+void ConstraintSolver::release(std::unordered_map<Variable, ConstraintId>& table, Variable variable) {
+  auto it = table.find(variable);
+  if (it == table.end()) return;
+  ConstraintId id = it->second;
+  table.erase(it);
+  removeConstraint(id);
 }
+
+void ConstraintSolver::addEditVariable(Variable variable, double strength) { hold(edits_, variable, strength); }
+void ConstraintSolver::removeEditVariable(Variable variable) { release(edits_, variable); }
+void ConstraintSolver::addStay(Variable variable, double strength) { hold(stays_, variable, strength); }
+void ConstraintSolver::removeStay(Variable variable) { release(stays_, variable); }
 
 void ConstraintSolver::suggestValue(Variable variable, double value) {
   auto it = edits_.find(variable);
   PLATFORM_ASSERT(it != edits_.end(), "a value can only be suggested for an edit variable");
   (void)setConstant(it->second, -value);  // never refused: the edit is not required
-}
-
-void ConstraintSolver::addStay(Variable variable, double strength) {
-  PLATFORM_ASSERT(strength < kSolverRequired, "a stay cannot be required");
-  if (stays_.count(variable)) return;
-  auto id = addConstraint({{{variable, 1.0}}, -value(variable)}, SolverRelation::Equal, strength);
-  if (id) stays_[variable] = *id;
-}
-
-void ConstraintSolver::removeStay(Variable variable) {
-  auto it = stays_.find(variable);
-  if (it == stays_.end()) return;
-  removeConstraint(it->second);
-  stays_.erase(it);
 }
 
 void ConstraintSolver::resetStays() {

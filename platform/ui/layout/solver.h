@@ -119,6 +119,9 @@ class ConstraintSolver {
   void rebuild(ConstraintId skip);
   // Drops a constraint's definition and any edit or stay made of it.
   void forget(ConstraintId id);
+  // Adds or removes the weaker "variable == value" of an edit or stay table.
+  void hold(std::unordered_map<Variable, ConstraintId>& table, Variable variable, double strength);
+  void release(std::unordered_map<Variable, ConstraintId>& table, Variable variable);
 
   // Simplex steps.
   void substitute(Symbol symbol, const Row& row);
