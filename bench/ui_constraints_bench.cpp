@@ -6,6 +6,7 @@
 // most 0.2.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
   }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printMedianRatio("ui-constraints-incremental", rounds);
+  // Six decimals: the incremental frame is thousands of times cheaper, which three would show as 0.
+  if (double ratio = reporter.medianRatio(rounds); ratio > 0) std::printf("ratio: ui-constraints-incremental %.6f\n", ratio);
   benchmark::Shutdown();
   return 0;
 }
