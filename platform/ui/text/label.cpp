@@ -28,17 +28,20 @@ void Label::setText(std::optional<std::string> text) {
   text_ = std::move(text);
   attributed_ = false;
   rebuild();
+  invalidateIntrinsicContentSize();
 }
 
 void Label::setAttributedText(AttributedString text) {
   text_ = text.string();
   attributed_ = true;
   textLayer().setText(std::move(text));
+  invalidateIntrinsicContentSize();
 }
 
 void Label::setFont(Font font) {
   font_ = std::move(font);
   rebuild();
+  invalidateIntrinsicContentSize();
 }
 
 void Label::setTextColor(Color color) {
@@ -67,7 +70,23 @@ Size Label::sizeThatFits(Size size) const {
   return ceiled(measureText(attributedText(), options).size);
 }
 
-Size Label::intrinsicContentSize() const { return sizeThatFits({0, 0}); }
+Size Label::intrinsicContentSize() const {
+  double width = 0;
+  if (numberOfLines() != 1) {
+    if (preferredMaxLayoutWidth_ > 0)
+      width = preferredMaxLayoutWidth_;
+    else if (!translatesAutoresizingMaskIntoConstraints())
+      width = bounds().width();
+  }
+  return sizeThatFits({width, 0});
+}
+
+void Label::setPreferredMaxLayoutWidth(double width) {
+  width = std::isfinite(width) ? std::max(width, 0.0) : 0.0;
+  if (width == preferredMaxLayoutWidth_) return;
+  preferredMaxLayoutWidth_ = width;
+  invalidateIntrinsicContentSize();
+}
 
 void Label::layoutSubviews() {
   View::layoutSubviews();

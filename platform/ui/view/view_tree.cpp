@@ -77,6 +77,7 @@ void View::insertAt(const std::shared_ptr<View>& view, std::size_t index) {
   auto oldWindow = keep->window();
   auto newWindow = window();
   Color oldTint = keep->tintColor();
+  bool leftConstrainedTree = keep->constraintsWillLeaveTree();
 
   keep->willMoveToSuperview(self);
   moveToWindow(*keep, oldWindow, newWindow, true);
@@ -90,6 +91,7 @@ void View::insertAt(const std::shared_ptr<View>& view, std::size_t index) {
   keep->superview_ = self;
   placeLayer();
   if (!keep->tintColor_ && keep->tintColor() != oldTint) keep->notifyTintChange();
+  keep->constraintsDidEnterTree(leftConstrainedTree);
   moveToWindow(*keep, oldWindow, newWindow, false);
   keep->didMoveToSuperview();
   didAddSubview(keep);
@@ -133,6 +135,7 @@ void View::removeFromSuperview() {
   std::shared_ptr<View> self = shared_from_this();
   auto oldWindow = window();
   Color oldTint = tintColor();
+  bool leftConstrainedTree = constraintsWillLeaveTree();
 
   willMoveToSuperview(nullptr);
   moveToWindow(*this, oldWindow, nullptr, true);
@@ -142,6 +145,7 @@ void View::removeFromSuperview() {
   layer_->removeFromSuperlayer();
   superview_.reset();
   if (!tintColor_ && tintColor() != oldTint) notifyTintChange();
+  constraintsDidEnterTree(leftConstrainedTree);
   moveToWindow(*this, oldWindow, nullptr, false);
   didMoveToSuperview();
 }
