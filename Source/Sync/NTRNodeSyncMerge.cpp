@@ -12,7 +12,7 @@ void NTRNodeSyncManager::merge(const std::shared_ptr<Pass>& pass, const std::sha
                                NTRBlobStore& blobStore, NTRLabelStore& labelStore, NTRNodeStore& nodeStore) {
   auto account = accountStore.getAccountById(pass->accountId);
 
-  if (JRCRNotesBoolean(answer->upgradeRecommended())) {
+  if (JRCRNotesBoolean(*answer, "upgradeRecommended")) {
     // Nothing of an answer for an outdated client is merged.
     if (auto version = platform::Bundle::mainBundle()->version())
       (void)platform::UserDefaults::standardUserDefaults()->setObject(platform::PropertyList(*version),
@@ -29,7 +29,7 @@ void NTRNodeSyncManager::merge(const std::shared_ptr<Pass>& pass, const std::sha
     auto toVersion = answer->toVersion();
     account->setLastSyncVersion(toVersion ? std::optional<std::string>(toVersion.value()) : std::nullopt);
     account->setSyncProtocolVersion(2);
-    account->setIsSyncComplete(!JRCRNotesBoolean(answer->truncated()));
+    account->setIsSyncComplete(!JRCRNotesBoolean(*answer, "truncated"));
   }
   if (answer->nodes()) {
     const auto serverNodes = JRCRNotesElements<JRCRNotes_Node>(answer->nodes());
@@ -62,7 +62,7 @@ void NTRNodeSyncManager::mergeFinished(const std::shared_ptr<Pass>& pass,
     if (delegate) delegate->nodeSyncManagerDidUpdateAccount(*this, pass->accountId);
   }
 
-  if (JRCRNotesBoolean(answer->truncated())) {
+  if (JRCRNotesBoolean(*answer, "truncated")) {
     outcome->resyncNeeded = false;
     continueChain(pass->accountId);
   } else if (outcome->resyncNeeded) {

@@ -52,8 +52,8 @@ std::optional<std::vector<std::string>> JRCRNotesStrings(const JRCRPropertyValue
   return strings;
 }
 
-bool JRCRNotesBoolean(const JRCRPropertyValue<platform::json::Value>& value) {
-  const auto* json = value.raw().json();
+bool JRCRNotesBoolean(const JRCRObject& object, std::string_view member) {
+  const auto* json = object.JSONValueForKey(member);
   if (json == nullptr) return false;
   if (auto flag = json->boolValue()) return *flag;
   if (auto number = json->doubleValue()) return *number != 0;

@@ -78,6 +78,6 @@ std::vector<std::shared_ptr<T>> JRCRNotesElements(const JRCRPropertyValue<std::s
 // The strings of an array field, in order; other elements are skipped. Nothing when absent.
 std::optional<std::vector<std::string>> JRCRNotesStrings(const JRCRPropertyValue<std::shared_ptr<JRCRArray>>& array);
 
-// A number field as a boolean: true for a true boolean, a non-zero number or the string "true";
-// false for anything else, absence included.
-bool JRCRNotesBoolean(const JRCRPropertyValue<platform::json::Value>& value);
+// A boolean field's JSON member as it is stored: true for a true boolean, a non-zero number or the
+// string "true"; false for anything else, absence included.
+bool JRCRNotesBoolean(const JRCRObject& object, std::string_view member);
