@@ -160,9 +160,9 @@ void NTRNodeSyncManager::requestFinished(const std::shared_ptr<Pass>& pass, cons
                                          const std::optional<platform::Error>& error) {
   std::optional<platform::Error> failure = error;
   auto answer = std::dynamic_pointer_cast<JRCRNotes_DownSync>(object);
-  // An answer that is no down-sync (nothing at all, or another object) is a failed pass: merging it
-  // would clear the account's sync version.
-  if (!failure && !answer) {
+  // An answer that is no down-sync (nothing at all, an empty body, another JSON value or object) is
+  // a failed pass: merging it would clear the account's sync version.
+  if (!failure && (!answer || !answer->JSONObject())) {
     failure = platform::Error(kNTRNodeSyncErrorDomain, NTRNodeSyncErrorNoDownSync,
                               {{platform::kLocalizedDescriptionKey, std::string("The sync answer held no changes.")}});
   }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -115,6 +116,10 @@ class NTRNodeSyncManager : public std::enable_shared_from_this<NTRNodeSyncManage
   int maxChainedPasses() const { return maxChainedPasses_; }
   void setMaxChainedPasses(int passes) { maxChainedPasses_ = passes < 1 ? 1 : passes; }
 
+  // Test hook, in the manner of a fault injector: runs on the merge's queue after an answer was
+  // merged and before the store saves it.
+  void setAfterMergeHookForTesting(std::function<void()> hook) { afterMergeHook_ = std::move(hook); }
+
   // Starts a pass for the authoriser's account, or remembers the wish while a pass is in flight.
   // Without an authoriser, identity or user id nothing happens. The outcome arrives through the
   // delegate.
@@ -207,4 +212,5 @@ class NTRNodeSyncManager : public std::enable_shared_from_this<NTRNodeSyncManage
   int maxChainedPasses_ = kDefaultMaxChainedPasses;
   // Passes run in the current chain, the first included.
   int chainedPasses_ = 0;
+  std::function<void()> afterMergeHook_;
 };

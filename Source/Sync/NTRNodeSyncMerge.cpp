@@ -36,6 +36,7 @@ void NTRNodeSyncManager::merge(const std::shared_ptr<Pass>& pass, const std::sha
     if (updateNodesFromServerNodes(serverNodes, pass->accountId, nodeStore, blobStore, pass->versions, outcome->report))
       outcome->resyncNeeded = true;
   }
+  if (afterMergeHook_) afterMergeHook_();
 }
 
 void NTRNodeSyncManager::mergeFinished(const std::shared_ptr<Pass>& pass,

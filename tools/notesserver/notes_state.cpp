@@ -34,12 +34,14 @@ std::shared_ptr<Object> copyObject(const Object& object) { return deepCopy(Value
 
 // A share request "WR" adds the person as a writer to the node's roles, "RM" removes them.
 void applyShareRequests(Object& node) {
-  const Value* requests = node.find("shareRequests");
-  if (requests == nullptr || !requests->array()) return;
+  const Value* found = node.find("shareRequests");
+  if (found == nullptr || !found->array()) return;
+  // Held by value: adding a member below may move the object's members.
+  const auto requests = found->array();
   Value* roles = node.find("roleInfo");
   if (roles == nullptr || !roles->array()) roles = &node.set("roleInfo", Value(std::make_shared<Array>()));
   auto& list = *roles->array();
-  for (const auto& request : *requests->array()) {
+  for (const auto& request : *requests) {
     if (!request.object()) continue;
     const auto email = stringMember(*request.object(), "email");
     const auto type = stringMember(*request.object(), "type");

@@ -158,6 +158,12 @@ class NTRSyncTest : public ntr_test::NTRStoreTest {
         << "the sync did not finish";
   }
 
+  std::string eventsText() const {
+    std::string text;
+    for (const auto& event : delegate_->events) text += "[" + event + "] ";
+    return text;
+  }
+
   std::shared_ptr<NTRAccount> makeAccount() {
     auto account = store_->accountStore()->createAccountWithId(kAccountId, kEmail);
     EXPECT_TRUE(account);
