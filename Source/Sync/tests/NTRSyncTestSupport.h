@@ -12,9 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "SSOAuth/SSOAuthorization.h"
-#include "SSOAuth/SSOConfiguration.h"
-#include "SSOAuth/SSOIdentity.h"
 #include "Source/Model/NTRAccount.h"
 #include "Source/Model/NTRBlob.h"
 #include "Source/Model/NTRListItem.h"
@@ -25,7 +22,7 @@
 #include "Source/Store/NTRBlobStore.h"
 #include "Source/Store/NTRNodeStore.h"
 #include "Source/Sync/NTRNodeSyncManager.h"
-#include "fetcher/NFKOAuth2Authentication.h"
+#include "Source/Sync/tests/NTRTokenAuthorization.h"
 #include "platform/base/process_info.h"
 #include "platform/net/server_trust.h"
 #include "tools/notesserver/notes_server.h"
@@ -36,47 +33,6 @@ namespace ntr_sync_test {
 inline constexpr const char* kAccountId = "u1";
 inline constexpr const char* kEmail = "Ada@Example.com";
 inline constexpr const char* kToken = "token-u1";
-
-// Stamps "Authorization: Bearer <token>" at once; its identity is a signed-in account.
-class TokenAuthorization : public SSOAuthorization {
- public:
-  TokenAuthorization(std::string token, std::shared_ptr<SSOIdentityPrivate> identity)
-      : token_(std::move(token)), identity_(std::move(identity)) {}
-
-  void authorizeRequest(platform::UrlRequest request, DidFinishHandler didFinish) override {
-    request.setValueForHttpHeaderField("Bearer " + token_, "Authorization");
-    didFinish(shared_from_this(), std::move(request), std::nullopt);
-  }
-  void authorizeRequest(std::shared_ptr<platform::UrlRequest> request, CompletionHandler handler) override {
-    if (request) request->setValueForHttpHeaderField("Bearer " + token_, "Authorization");
-    handler(std::nullopt);
-  }
-  void stopAuthorization() override {}
-  void stopAuthorizationForRequest(const platform::UrlRequest&) override {}
-  bool isAuthorizingRequest(const platform::UrlRequest&) override { return false; }
-  bool isAuthorizedRequest(const platform::UrlRequest& request) override {
-    return request.valueForHttpHeaderField("Authorization") == "Bearer " + token_;
-  }
-  std::optional<std::string> userEmail() override { return identity_ ? identity_->userEmail() : std::nullopt; }
-  std::optional<std::string> accessToken() override { return token_; }
-  std::optional<platform::Date> tokenExpirationDate() override { return std::nullopt; }
-  std::shared_ptr<SSOIdentityPrivate> identity() const override { return identity_; }
-  bool isLibraryAuth() const override { return false; }
-  const std::vector<std::string>& scopes() const override { return scopes_; }
-
- private:
-  std::string token_;
-  std::shared_ptr<SSOIdentityPrivate> identity_;
-  std::vector<std::string> scopes_;
-};
-
-// An identity of the account (user id and e-mail), or one without a user id.
-inline std::shared_ptr<SSOIdentityPrivate> makeIdentity(std::optional<std::string> userID, const std::string& email) {
-  auto identity = SSOIdentityPrivate::make(SSOConfiguration::make("sync-tests.apps.test"));
-  identity->auth()->setUserID(std::move(userID));
-  identity->auth()->setUserEmail(email);
-  return identity;
-}
 
 // The reports in the order they came, as short lines:
 //   "start", "nodes U|D|I" (each set's ids joined by ","), "account", "finish", "finish <domain> <code>",
@@ -139,7 +95,7 @@ class NTRSyncTest : public ntr_test::NTRStoreTest {
     manager_ = NTRNodeSyncManager::make(store_);
     delegate_ = std::make_shared<RecordingDelegate>();
     manager_->setDelegate(delegate_);
-    manager_->setAuthorizer(std::make_shared<TokenAuthorization>(kToken, makeIdentity(kAccountId, kEmail)));
+    manager_->setAuthorizer(std::make_shared<ntr_sync_test::TokenAuthorization>(kToken, makeIdentity(kAccountId, kEmail)));
   }
   ~NTRSyncTest() override {
     manager_.reset();
