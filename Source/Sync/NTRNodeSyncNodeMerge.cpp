@@ -109,31 +109,25 @@ bool NTRNodeSyncManager::updateNodesFromServerNodes(const std::vector<std::share
       updated.insert(clientId);
     }
   }
-  if (auto items = nodeStore.listItemsForIds(ids, accountId)) {
-    for (const auto& item : *items) {
-      auto serverNode = serverNodeFor(*item);
-      if (!canUpdateNode(*item, serverNode, nodeClientVersionsDuringUpsync, weft)) continue;
+  // List items and media entries: an updated child puts its parent's client id into the report.
+  auto syncChildren = [&](const auto& children, const char* type, auto deleteChild, bool keepsWeftDirty) {
+    if (!children) return;
+    for (const auto& child : *children) {
+      auto serverNode = serverNodeFor(*child);
+      if (!canUpdateNode(*child, serverNode, nodeClientVersionsDuringUpsync, weft)) continue;
       if (isServerNodeDeleted(*serverNode)) {
-        nodeStore.deleteListItem(item);
-      } else if (isType(*serverNode, {kNodeTypeListItem})) {
-        copyIds(*item, *serverNode);
-        if (!item->needsWeftSync().value_or(false)) item->setIsDirty(false);
+        deleteChild(child);
+      } else if (isType(*serverNode, {type})) {
+        copyIds(*child, *serverNode);
+        if (!keepsWeftDirty || !child->needsWeftSync().value_or(false)) child->setIsDirty(false);
       }
-      if (auto parent = item->parentId()) updated.insert(*parent);
+      if (auto parent = child->parentId()) updated.insert(*parent);
     }
-  }
-  if (auto blobs = blobStore.blobsForIds(ids, accountId)) {
-    for (const auto& blob : *blobs) {
-      auto serverNode = serverNodeFor(*blob);
-      if (!canUpdateNode(*blob, serverNode, nodeClientVersionsDuringUpsync, weft)) continue;
-      if (isServerNodeDeleted(*serverNode)) {
-        blobStore.deleteBlob(blob);
-      } else if (isType(*serverNode, {kNodeTypeBlob})) {
-        copyIds(*blob, *serverNode);
-        blob->setIsDirty(false);
-      }
-      if (auto parent = blob->parentId()) updated.insert(*parent);
-    }
-  }
+  };
+  syncChildren(nodeStore.listItemsForIds(ids, accountId), kNodeTypeListItem,
+               [&](const std::shared_ptr<NTRListItem>& item) { nodeStore.deleteListItem(item); }, true);
+  // Media entries have no Weft exception.
+  syncChildren(blobStore.blobsForIds(ids, accountId), kNodeTypeBlob,
+               [&](const std::shared_ptr<NTRBlob>& blob) { blobStore.deleteBlob(blob); }, false);
   return false;
 }

@@ -9,15 +9,11 @@
 //                              every bearer token is an account of its own
 //   --max-nodes-per-answer N   cut answers after N nodes and mark them truncated
 //   --dump FILE                write the state of every account as JSON to FILE on the way out
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "tools/notesserver/notes_server.h"
 #include "tools/testserver/serve_until_closed.h"
@@ -72,24 +68,16 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   // Reports each sync as it arrives.
-  std::atomic<bool> stopping{false};
-  std::thread reporter([&] {
-    std::size_t reported = 0;
-    while (!stopping) {
-      const auto syncs = server->syncs();
-      for (; reported < syncs.size(); ++reported) {
-        const auto& sync = syncs[reported];
-        std::printf("sync %zu: status %d, %zu nodes answered%s%s\n", reported + 1, sync.status, sync.nodesAnswered,
-                    sync.problems.empty() ? "" : ", refused: ", sync.problems.empty() ? "" : sync.problems.front().c_str());
-      }
-      std::fflush(stdout);
-      ::usleep(100000);
+  std::size_t reported = 0;
+  testserver::serveUntilClosedReporting([&] {
+    const auto syncs = server->syncs();
+    for (; reported < syncs.size(); ++reported) {
+      const auto& sync = syncs[reported];
+      std::printf("sync %zu: status %d, %zu nodes answered%s%s\n", reported + 1, sync.status, sync.nodesAnswered,
+                  sync.problems.empty() ? "" : ", refused: ", sync.problems.empty() ? "" : sync.problems.front().c_str());
     }
+    std::fflush(stdout);
   });
-
-  testserver::serveUntilClosed();
-  stopping = true;
-  reporter.join();
   int status = 0;
   if (!dumpFile.empty()) {
     std::ofstream out(dumpFile);

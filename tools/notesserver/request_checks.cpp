@@ -17,32 +17,17 @@ class Checker {
 
   // A present member must be a string; `required` members must be present.
   const std::string* string(const Object& object, std::string_view key, const std::string& where, bool required) {
-    const Value* value = object.find(key);
-    if (value == nullptr) {
-      if (required) fail(where + "." + std::string(key) + " is missing");
-      return nullptr;
-    }
-    if (value->string() == nullptr) fail(where + "." + std::string(key) + " is not a string");
-    return value->string();
+    const Value* value = member(object, key, where, required, &Value::isString, "a string");
+    return value ? value->string() : nullptr;
   }
   const Object* object(const Object& parent, std::string_view key, const std::string& where, bool required) {
-    const Value* value = parent.find(key);
-    if (value == nullptr) {
-      if (required) fail(where + "." + std::string(key) + " is missing");
-      return nullptr;
-    }
-    if (!value->isObject()) fail(where + "." + std::string(key) + " is not an object");
-    return value->object().get();
+    const Value* value = member(parent, key, where, required, &Value::isObject, "an object");
+    return value ? value->object().get() : nullptr;
   }
   const platform::json::Array* array(const Object& parent, std::string_view key, const std::string& where,
                                      bool required) {
-    const Value* value = parent.find(key);
-    if (value == nullptr) {
-      if (required) fail(where + "." + std::string(key) + " is missing");
-      return nullptr;
-    }
-    if (!value->isArray()) fail(where + "." + std::string(key) + " is not an array");
-    return value->array().get();
+    const Value* value = member(parent, key, where, required, &Value::isArray, "an array");
+    return value ? value->array().get() : nullptr;
   }
   void dateTime(const Object& object, std::string_view key, const std::string& where, bool required) {
     if (const auto* text = string(object, key, where, required); text && !isRFC3339DateTime(*text))
@@ -69,6 +54,22 @@ class Checker {
   }
 
  private:
+  // The member when it is present and of the kind; a missing required member or one of another kind
+  // is a problem.
+  const Value* member(const Object& object, std::string_view key, const std::string& where, bool required,
+                      bool (Value::*isKind)() const, const char* kindName) {
+    const Value* value = object.find(key);
+    if (value == nullptr) {
+      if (required) fail(where + "." + std::string(key) + " is missing");
+      return nullptr;
+    }
+    if (!(value->*isKind)()) {
+      fail(where + "." + std::string(key) + " is not " + kindName);
+      return nullptr;
+    }
+    return value;
+  }
+
   std::vector<std::string> problems_;
 };
 

@@ -34,15 +34,7 @@ constexpr const char* kArrayAttributes = "T@\"NSArray\",&,N,D";
   }                     \
   static const JRCRClassRegistration jrcrRegistration##Name(&Name::staticClass);
 #include "Source/Service/Notes/JRCRNotesWireTable.h"
-#undef NOTES_CLASS
-#undef NOTES_STRING
-#undef NOTES_STRING_KEY
-#undef NOTES_NUMBER
-#undef NOTES_NUMBER_KEY
-#undef NOTES_DATETIME
-#undef NOTES_OBJECT
-#undef NOTES_ARRAY
-#undef NOTES_END
+#include "Source/Service/Notes/internal/JRCRNotesWireTableDone.h"
 
 std::optional<std::vector<std::string>> JRCRNotesStrings(const JRCRPropertyValue<std::shared_ptr<JRCRArray>>& array) {
   if (!array) return std::nullopt;

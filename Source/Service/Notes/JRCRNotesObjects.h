@@ -20,15 +20,7 @@
 #define NOTES_ARRAY(name, setter, elementClass)
 #define NOTES_END(Name)
 #include "Source/Service/Notes/JRCRNotesWireTable.h"
-#undef NOTES_CLASS
-#undef NOTES_STRING
-#undef NOTES_STRING_KEY
-#undef NOTES_NUMBER
-#undef NOTES_NUMBER_KEY
-#undef NOTES_DATETIME
-#undef NOTES_OBJECT
-#undef NOTES_ARRAY
-#undef NOTES_END
+#include "Source/Service/Notes/internal/JRCRNotesWireTableDone.h"
 
 // Then each class with its typed accessors.
 #define NOTES_CLASS(Name)         \
@@ -46,15 +38,7 @@
   }                     \
   ;
 #include "Source/Service/Notes/JRCRNotesWireTable.h"
-#undef NOTES_CLASS
-#undef NOTES_STRING
-#undef NOTES_STRING_KEY
-#undef NOTES_NUMBER
-#undef NOTES_NUMBER_KEY
-#undef NOTES_DATETIME
-#undef NOTES_OBJECT
-#undef NOTES_ARRAY
-#undef NOTES_END
+#include "Source/Service/Notes/internal/JRCRNotesWireTableDone.h"
 
 // The kinds the client writes itself.
 inline constexpr const char* kJRCRNotesKindNode = "notes#node";
