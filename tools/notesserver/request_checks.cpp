@@ -1,6 +1,5 @@
 #include "tools/notesserver/request_checks.h"
 
-#include <regex>
 #include <set>
 
 namespace notesserver {
@@ -183,9 +182,35 @@ void checkUserInfo(Checker& check, const Object& userInfo) {
 }  // namespace
 
 bool isRFC3339DateTime(std::string_view text) {
-  static const std::regex pattern(
-      R"(\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])[Tt]([01]\d|2[0-3]):[0-5]\d:([0-5]\d|60)(\.\d+)?([Zz]|[+-]([01]\d|2[0-3]):[0-5]\d))");
-  return std::regex_match(text.begin(), text.end(), pattern);
+  std::size_t at = 0;
+  // `count` digits whose value lies in [low, high].
+  auto number = [&](std::size_t count, int low, int high) {
+    if (at + count > text.size()) return false;
+    int value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const char c = text[at + i];
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    at += count;
+    return value >= low && value <= high;
+  };
+  auto literal = [&](std::string_view choices) {
+    if (at >= text.size() || choices.find(text[at]) == std::string_view::npos) return false;
+    ++at;
+    return true;
+  };
+  if (!(number(4, 0, 9999) && literal("-") && number(2, 1, 12) && literal("-") && number(2, 1, 31) && literal("Tt") &&
+        number(2, 0, 23) && literal(":") && number(2, 0, 59) && literal(":") && number(2, 0, 60)))
+    return false;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    const std::size_t digits = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    if (at == digits) return false;
+  }
+  if (literal("Zz")) return at == text.size();
+  return literal("+-") && number(2, 0, 23) && literal(":") && number(2, 0, 59) && at == text.size();
 }
 
 std::vector<std::string> checkUpSync(const Value& body) {
