@@ -76,7 +76,20 @@ void NTRNodeSyncManager::setAuthorizer(std::shared_ptr<SSOAuthorization> authori
   notesService_->setAuthorizer(authorizer_);
 }
 
+namespace {
+
+// The user id of the authoriser's identity, or nothing.
+std::optional<std::string> accountIdOf(const std::shared_ptr<SSOAuthorization>& authorizer) {
+  auto identity = authorizer ? authorizer->identity() : nullptr;
+  auto accountId = identity ? identity->userID() : std::nullopt;
+  if (!accountId || accountId->empty()) return std::nullopt;
+  return accountId;
+}
+
+}  // namespace
+
 void NTRNodeSyncManager::syncNodes() {
+  if (!accountIdOf(authorizer_)) return;
   if (isSyncing_) {
     syncRequested_ = true;
     return;
@@ -86,13 +99,9 @@ void NTRNodeSyncManager::syncNodes() {
 }
 
 void NTRNodeSyncManager::startPass() {
-  auto identity = authorizer_ ? authorizer_->identity() : nullptr;
-  auto accountId = identity ? identity->userID() : std::nullopt;
-  if (!accountId || accountId->empty()) return;
-  if (isSyncing_) {
-    syncRequested_ = true;
-    return;
-  }
+  const auto accountId = accountIdOf(authorizer_);
+  if (!accountId) return;
+  const auto identity = authorizer_->identity();
 
   auto accountStore = storeManager_->accountStore();
   if (!accountStore) {
