@@ -3,6 +3,7 @@
 #include "platform/base/json_reader.h"
 #include "platform/base/json_writer.h"
 #include "tools/notesserver/request_checks.h"
+#include "tools/notesserver/server_answers.h"
 
 namespace notesserver {
 
@@ -11,21 +12,19 @@ namespace {
 using platform::json::Object;
 using platform::json::Value;
 
-constexpr const char* kJSONType = "application/json; charset=UTF-8";
-
-// The JSON text of a value the server built itself (always writable); "{}" should writing fail.
-std::string written(const Value& value, const platform::json::WriteOptions& options = {}) {
-  auto text = platform::json::write(value, options);
-  return text ? std::move(*text) : std::string("{}");
-}
-
 std::string join(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += (text.empty() ? "" : "; ") + line;
   return text;
 }
 
-// The API's error body: {"error": {"code": 400, "message": "...", "errors": [{"reason": ..., "message": ...}]}}
+}  // namespace
+
+std::string written(const Value& value, const platform::json::WriteOptions& options) {
+  auto text = platform::json::write(value, options);
+  return text ? std::move(*text) : std::string("{}");
+}
+
 std::string errorBody(int status, const std::string& reason, const std::string& message) {
   auto item = std::make_shared<Object>(Object{{"reason", reason}, {"message", message}});
   auto errors = std::make_shared<platform::json::Array>();
@@ -39,8 +38,6 @@ void answerError(httplib::Response& response, int status, const std::string& rea
   response.set_content(errorBody(status, reason, message), kJSONType);
 }
 
-}  // namespace
-
 std::unique_ptr<NotesServer> NotesServer::https(const testserver::TestCertificate& certificate) {
   return std::unique_ptr<NotesServer>(new NotesServer(testserver::LoopbackServer::https(certificate)));
 }
@@ -48,6 +45,7 @@ std::unique_ptr<NotesServer> NotesServer::https(const testserver::TestCertificat
 NotesServer::NotesServer(std::unique_ptr<testserver::LoopbackServer> server) : server_(std::move(server)) {
   server_->on("POST", kChangesPath,
               [this](const httplib::Request& request, httplib::Response& response) { handleChanges(request, response); });
+  serveMedia();
 }
 
 NotesServer::~NotesServer() = default;
@@ -106,7 +104,10 @@ std::string NotesServer::dumpJSON() const {
 }
 
 std::optional<std::string> NotesServer::accountForRequest(const httplib::Request& request) const {
-  const auto authorization = request.get_header_value("Authorization");
+  return accountForAuthorization(request.get_header_value("Authorization"));
+}
+
+std::optional<std::string> NotesServer::accountForAuthorization(const std::string& authorization) const {
   constexpr std::string_view kBearer = "Bearer ";
   if (authorization.rfind(kBearer, 0) != 0 || authorization.size() == kBearer.size()) return std::nullopt;
   const auto token = authorization.substr(kBearer.size());

@@ -5,7 +5,12 @@
 // client's version (cut and marked truncated when asked), with the account's user info when it
 // changed. Each access token names an account: tokens are registered by the test, or, when any
 // token is accepted, a token is its own account. State lives in memory and can be dumped as JSON.
-// Media uploads and downloads are not served here.
+//
+// Media: the resumable upload of a node's media (start: POST
+// /resumable/upload/notes/v1/media/<server id>, then the upload protocol of tools/uploadserver) for
+// a node the account holds, answered with the media's description (a "notes#blob"), and authorised
+// downloads of uploaded media at GET /media/<media id>, refused with 406 when the "accept" list
+// leaves out the media's type.
 //
 // Thread-safe: requests are served on the server's threads under one lock; tests read and configure
 // from any thread.
@@ -24,10 +29,21 @@
 #include "tools/notesserver/notes_state.h"
 #include "tools/testserver/loopback_server.h"
 #include "tools/testserver/test_ca.h"
+#include "tools/uploadserver/upload_server.h"
 
 namespace notesserver {
 
 inline constexpr const char* kChangesPath = "/notes/v1/changes";
+inline constexpr const char* kMediaUploadPrefix = "/resumable/upload/notes/v1/media/";
+inline constexpr const char* kMediaDownloadPrefix = "/media/";
+
+// Media as the server holds it.
+struct StoredMedia {
+  std::string account;
+  std::string nodeServerId;
+  std::string contentType;
+  std::string bytes;
+};
 
 // One sync request as the server received it.
 struct ReceivedSync {
@@ -64,6 +80,8 @@ class NotesServer {
   void setUserInfo(const std::string& account, std::shared_ptr<platform::json::Object> userInfo);
 
   std::vector<ReceivedSync> syncs() const;
+  // The media uploaded under this id, or nothing.
+  std::optional<StoredMedia> media(const std::string& mediaId) const;
   // A copy of the account's state; an empty state for an unknown account.
   AccountState account(const std::string& account) const;
   // {"accounts": {"<id>": {"version": n, "nodes": [...], "userInfo": {...}}}}, indented.
@@ -73,8 +91,13 @@ class NotesServer {
   explicit NotesServer(std::unique_ptr<testserver::LoopbackServer> server);
   void handleChanges(const httplib::Request& request, httplib::Response& response);
   std::optional<std::string> accountForRequest(const httplib::Request& request) const;
+  std::optional<std::string> accountForAuthorization(const std::string& authorization) const;
+  // Media (notes_media.cpp).
+  void serveMedia();
+  bool checkMediaUpload(const httplib::Request& request, httplib::Response& response);
+  void answerMediaUpload(const uploadserver::UploadState& state, httplib::Response& response);
+  void handleMediaDownload(const httplib::Request& request, httplib::Response& response);
 
-  std::unique_ptr<testserver::LoopbackServer> server_;
   mutable std::mutex mutex_;
   std::map<std::string, std::string> tokens_;
   bool acceptAnyToken_ = false;
@@ -83,6 +106,11 @@ class NotesServer {
   std::deque<std::string> rawAnswers_;
   std::map<std::string, AccountState> accounts_;
   std::vector<ReceivedSync> syncs_;
+  std::map<std::string, StoredMedia> media_;
+  std::uint64_t nextMediaId_ = 1;
+  // Declared last: the server stops before the upload protocol it serves and the state go.
+  std::unique_ptr<uploadserver::UploadServer> uploads_;
+  std::unique_ptr<testserver::LoopbackServer> server_;
 };
 
 }  // namespace notesserver
