@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/base/assert.h"
+#include "platform/ui/controller/view_controller.h"
 #include "platform/ui/view/view.h"
 #include "platform/ui/window/window.h"
 
@@ -16,7 +17,11 @@ std::shared_ptr<Window> View::window() const {
   return std::static_pointer_cast<Window>(std::const_pointer_cast<View>(root->weak_from_this().lock()));
 }
 
-Responder* View::nextResponder() const { return superview_.lock().get(); }
+Responder* View::nextResponder() const {
+  // The controller outlives this call: whoever holds it holds it longer than the weak link.
+  if (auto controller = controller_.lock()) return controller.get();
+  return superview_.lock().get();
+}
 
 Window* View::responderWindow() const {
   const View* root = this;
@@ -36,10 +41,14 @@ bool View::isDescendant(const View& ancestor) const {
 void View::moveToWindow(View& view, const std::shared_ptr<Window>& oldWindow,
                         const std::shared_ptr<Window>& newWindow, bool before) {
   if (oldWindow == newWindow) return;
-  if (before)
+  auto controller = view.controller_.lock();
+  if (before) {
     view.willMoveToWindow(newWindow);
-  else
+    if (controller) controller->rootViewWillMoveToWindow(newWindow.get());
+  } else {
     view.didMoveToWindow();
+    if (controller) controller->rootViewDidMoveToWindow();
+  }
   std::vector<std::shared_ptr<View>> children = view.subviews_;
   for (const auto& child : children) moveToWindow(*child, oldWindow, newWindow, before);
 }

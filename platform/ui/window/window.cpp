@@ -62,7 +62,16 @@ void Window::makeKeyAndVisible() {
 
 void Window::setHidden(bool hidden) {
   if (hidden == isHidden()) return;
+  // The controllers on screen in this window (the root and those presented over it) appear and
+  // disappear with it.
+  std::vector<std::shared_ptr<ViewController>> shown;
+  for (auto c = rootViewController_; c; c = c->presentedViewController()) {
+    auto view = c->viewIfLoaded();
+    if (view && view->window().get() == this) shown.push_back(c);
+  }
+  for (const auto& c : shown) c->beginAppearanceTransition(!hidden, false);
   View::setHidden(hidden);
+  for (const auto& c : shown) c->endAppearanceTransition();
   if (hidden && isKeyWindow()) {
     keyWindowSlot() = nullptr;
     resignKeyWindow();
@@ -72,7 +81,23 @@ void Window::setHidden(bool hidden) {
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+  if (controller == rootViewController_) return;
+  bool visible = !isHidden();
+  if (auto old = std::move(rootViewController_)) {
+    rootViewController_.reset();
+    if (visible) old->beginAppearanceTransition(false, false);
+    if (auto view = old->viewIfLoaded(); view && view->superview().get() == this) view->removeFromSuperview();
+    if (visible) old->endAppearanceTransition();
+  }
   rootViewController_ = std::move(controller);
+  if (!rootViewController_) return;
+  auto keep = rootViewController_;
+  const auto& view = keep->view();
+  view->setFrame(bounds());
+  view->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+  if (visible) keep->beginAppearanceTransition(true, false);
+  insertSubview(view, 0);  // under anything presented over the window
+  if (visible) keep->endAppearanceTransition();
 }
 
 void Window::treeNeedsLayout() {

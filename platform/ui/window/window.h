@@ -39,10 +39,14 @@ class Window : public View {
   // Makes this the key window; the previous key window resigns.
   void makeKeyWindow();
   void makeKeyAndVisible();
-  // Hiding the key window leaves the application without one.
+  // Hiding the key window leaves the application without one. The controllers on screen in the
+  // window appear and disappear with it.
   void setHidden(bool hidden) override;
 
   const std::shared_ptr<ViewController>& rootViewController() const { return rootViewController_; }
+  // Puts the controller's view over the window's bounds (following its size) below the other
+  // subviews, in place of the old root's; while the window is shown the old root disappears and the
+  // new one appears. A hidden window's root appears when the window is shown.
   void setRootViewController(std::shared_ptr<ViewController> controller);
 
   // The responder that takes key input in this window, if any (see Responder).
