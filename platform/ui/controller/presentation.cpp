@@ -43,7 +43,7 @@ class PresentationFlow {
   static bool dismiss(ViewController& caller, bool animated, std::function<void()> completion);
 
  private:
-  static void tearDownAtOnce(const std::shared_ptr<ViewController>& presented);
+  static void tearDownAtOnce(std::shared_ptr<ViewController> presented);
 };
 
 std::shared_ptr<ViewController> ViewController::presentationContext(ModalPresentationStyle style) {
@@ -207,7 +207,7 @@ bool PresentationFlow::present(ViewController& source, const std::shared_ptr<Vie
 
 // A controller presented above the one being dismissed goes without animation and without its
 // presenter appearing in between.
-void PresentationFlow::tearDownAtOnce(const std::shared_ptr<ViewController>& presented) {
+void PresentationFlow::tearDownAtOnce(std::shared_ptr<ViewController> presented) {
   if (presented->presented_) tearDownAtOnce(presented->presented_);
   auto presenter = presented->presenting_.lock();
   auto pc = presented->presentationController_;

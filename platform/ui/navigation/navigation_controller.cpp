@@ -141,6 +141,7 @@ void NavigationController::loadView() {
   root->addSubview(navigationBar());
   bar_->setHidden(barHidden_);
   setView(root);
+  root->addGestureRecognizer(interactivePopGestureRecognizer());
   if (!shown_ && !stack_.empty()) {
     shown_ = stack_.back();
     shownStack_ = stack_;
@@ -269,40 +270,6 @@ void NavigationController::viewWillDisappear(bool animated) {
 void NavigationController::viewDidDisappear(bool animated) {
   ViewController::viewDidDisappear(animated);
   if (shown_) shown_->endAppearanceTransition();
-}
-
-// --- The interactive pop ------------------------------------------------------------------------
-
-bool NavigationController::canBeginInteractivePop() const {
-  if (stack_.size() < 2 || pending_ || running_ || interactivePop_ || appearanceState() != AppearanceState::Appeared)
-    return false;
-  auto& top = const_cast<ViewController&>(*stack_.back());
-  return !top.navigationItem()->hidesBackButton();
-}
-
-bool NavigationController::beginInteractivePop() {
-  if (!canBeginInteractivePop()) return false;
-  interactivePop_ = std::make_shared<PercentDrivenInteractiveTransition>();
-  popViewController(true);
-  return true;
-}
-
-void NavigationController::updateInteractivePop(double fraction) {
-  if (interactivePop_) interactivePop_->updateInteractiveTransition(fraction);
-}
-
-void NavigationController::endInteractivePop(double velocityX) {
-  if (!interactivePop_) return;
-  auto pop = interactivePop_;
-  bool finish = velocityX >= 300 || (velocityX > -300 && pop->percentComplete() >= 0.5);
-  if (finish)
-    pop->finishInteractiveTransition();
-  else
-    pop->cancelInteractiveTransition();
-}
-
-void NavigationController::cancelInteractivePop() {
-  if (auto pop = interactivePop_) pop->cancelInteractiveTransition();
 }
 
 }  // namespace platform::ui

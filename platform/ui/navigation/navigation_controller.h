@@ -28,6 +28,7 @@ namespace platform::ui {
 class NavigationBar;
 class NavigationController;
 class PercentDrivenInteractiveTransition;
+class ScreenEdgePanGestureRecognizer;
 
 // Numbered as the platform numbers them.
 enum class NavigationOperation { None = 0, Push = 1, Pop = 2 };
@@ -90,6 +91,9 @@ class NavigationController : public ViewController {
   virtual void setNavigationBarHidden(bool hidden, bool animated = false);
 
   // --- The interactive pop ---------------------------------------------------------------------
+  // The pan from the screen's left edge that drives an interactive pop; on the controller's view,
+  // allowed to begin only when canBeginInteractivePop().
+  const std::shared_ptr<ScreenEdgePanGestureRecognizer>& interactivePopGestureRecognizer();
   // Whether an interactive pop may start now: two or more controllers, the top's item shows its back
   // button, no transition running, and the controller on screen.
   bool canBeginInteractivePop() const;
@@ -116,7 +120,7 @@ class NavigationController : public ViewController {
   std::shared_ptr<ViewController> childViewControllerForStatusBarHidden() const override { return topViewController(); }
 
  private:
-  struct Change;
+  class PopGestureDelegate;
 
   void requestTransition(bool animated, NavigationOperation operation);
   void startTransition();
@@ -142,8 +146,9 @@ class NavigationController : public ViewController {
   std::shared_ptr<detail::TransitionRun> pending_;
   std::shared_ptr<detail::TransitionRun> running_;
   bool pendingAnimated_ = false;
-  NavigationOperation pendingOperation_ = NavigationOperation::None;
   std::shared_ptr<PercentDrivenInteractiveTransition> interactivePop_;
+  std::shared_ptr<ScreenEdgePanGestureRecognizer> popGesture_;
+  std::shared_ptr<PopGestureDelegate> popGestureDelegate_;
 };
 
 }  // namespace platform::ui
