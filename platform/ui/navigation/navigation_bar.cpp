@@ -34,8 +34,7 @@ NavigationBar::NavigationBar(Rect frame) : View(frame), watcher_(std::make_share
   setAutoresizingMask(kAutoresizingFlexibleWidth);
   hairline_ = std::make_shared<View>();
   hairline_->setBackgroundColor(Color::white(0.7));
-  addSubview(hairline_);
-  setBarStyle(BarStyle::Default);
+  setBackgroundColor(Color::white(0.97));
 }
 
 NavigationBar::~NavigationBar() {
@@ -144,6 +143,8 @@ void NavigationBar::watch() {
 }
 
 void NavigationBar::reload() {
+  if (weak_from_this().expired()) return;  // still being made: its owner sets the items next
+  if (hairline_->superview().get() != this) addSubview(hairline_);
   setBackgroundColor(barTintColor_ ? *barTintColor_
                                    : (barStyle_ == BarStyle::Black ? Color::white(0.1) : Color::white(0.97)));
   for (const auto* view : {&backView_, &titleView_}) {
