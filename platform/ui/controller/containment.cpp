@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "platform/base/assert.h"
+#include "platform/ui/animation/view_animation.h"
+#include "platform/ui/view/view.h"
 #include "platform/ui/controller/view_controller.h"
 
 namespace platform::ui {
@@ -40,6 +42,48 @@ void ViewController::willMoveToParentViewController(const std::shared_ptr<ViewCo
 void ViewController::didMoveToParentViewController(const std::shared_ptr<ViewController>&) {
   movingToParent_ = false;
   movingFromParent_ = false;
+}
+
+bool ViewController::transitionFromViewController(const std::shared_ptr<ViewController>& from,
+                                                  const std::shared_ptr<ViewController>& to, double duration,
+                                                  ViewAnimationOptions options, std::function<void()> animations,
+                                                  std::function<void(bool finished)> completion) {
+  auto self = sharedFromThis();
+  if (!from || !to || from == to || from->parent_.lock() != self || to->parent_.lock() != self) return false;
+  auto fromView = from->viewIfLoaded();
+  auto superview = fromView ? fromView->superview() : nullptr;
+  if (!superview) return false;
+  // The calls follow this controller's own appearance: only a controller on screen makes its
+  // children appear and disappear.
+  bool onScreen = appearance_ == AppearanceState::Appeared && shouldAutomaticallyForwardAppearanceMethods();
+  bool animated = duration > 0;
+  from->beginManagedAppearance();
+  to->beginManagedAppearance();
+  if (onScreen) {
+    from->beginAppearanceTransition(false, animated);
+    to->beginAppearanceTransition(true, animated);
+  }
+  const auto& toView = to->view();
+  ViewAnimation::performWithoutAnimation([&] { superview->insertSubviewAbove(toView, fromView.get()); });
+  auto done = [from, to, fromView, onScreen, completion = std::move(completion)](bool finished) {
+    fromView->removeFromSuperview();
+    if (onScreen) {
+      from->endAppearanceTransition();
+      to->endAppearanceTransition();
+    }
+    from->endManagedAppearance();
+    to->endManagedAppearance();
+    if (completion) completion(finished);
+  };
+  if (!animated) {
+    ViewAnimation::performWithoutAnimation([&] {
+      if (animations) animations();
+    });
+    done(true);
+    return true;
+  }
+  ViewAnimation::animate(duration, 0, options, animations ? animations : [] {}, done);
+  return true;
 }
 
 }  // namespace platform::ui

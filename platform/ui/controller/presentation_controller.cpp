@@ -25,17 +25,19 @@ PresentationController::PresentationController(std::shared_ptr<ViewController> p
 PresentationController::~PresentationController() = default;
 
 std::shared_ptr<View> PresentationController::presentedView() const {
-  return presented_ ? presented_->view() : nullptr;
+  auto presented = presented_.lock();
+  return presented ? presented->view() : nullptr;
 }
 
 Rect PresentationController::frameOfPresentedViewInContainerView() const {
   Rect bounds = containerView_ ? containerView_->bounds() : Rect{};
-  if ((style_ != ModalPresentationStyle::FormSheet && style_ != ModalPresentationStyle::PageSheet) || !presented_ ||
-      horizontallyCompact(*presented_))
+  auto presented = presented_.lock();
+  if ((style_ != ModalPresentationStyle::FormSheet && style_ != ModalPresentationStyle::PageSheet) || !presented ||
+      horizontallyCompact(*presented))
     return bounds;
   Size size = kFormSheetSize;
   if (style_ == ModalPresentationStyle::PageSheet) size = {std::min(bounds.width(), 768.0), bounds.height()};
-  Size preferred = presented_->preferredContentSize();
+  Size preferred = presented->preferredContentSize();
   if (style_ == ModalPresentationStyle::FormSheet && preferred.width > 0 && preferred.height > 0) size = preferred;
   size.width = std::min(size.width, bounds.width());
   size.height = std::min(size.height, bounds.height());
@@ -52,7 +54,8 @@ bool PresentationController::shouldRemovePresentersView() const {
     case ModalPresentationStyle::FormSheet:
     case ModalPresentationStyle::Popover:
       // Shown full screen where the width is compact.
-      return presented_ && horizontallyCompact(*presented_);
+      if (auto presented = presented_.lock()) return horizontallyCompact(*presented);
+      return false;
     default:
       return false;
   }
@@ -77,7 +80,7 @@ void PresentationController::containerViewDidLayoutSubviews() {
 
 void PresentationController::viewWillTransitionToSize(Size size,
                                                       const std::shared_ptr<TransitionCoordinator>& coordinator) {
-  if (presented_) presented_->viewWillTransitionToSize(size, coordinator);
+  if (auto presented = presented_.lock()) presented->viewWillTransitionToSize(size, coordinator);
 }
 
 void PresentationController::preferredContentSizeDidChangeForChild(ViewController&) {

@@ -3,9 +3,9 @@
 // whether the presenter's view leaves the screen, and hooks around the presentation and dismissal
 // transitions and the container's layout. Subclasses (custom presentations) override the hooks.
 //
-// Main thread only. The presented controller holds its presentation controller while presented; the
-// presentation controller holds both controllers strongly until the dismissal has completed, and the
-// container view while it is on screen.
+// Main thread only. The presented controller holds its presentation controller while presented (and
+// the presenter holds the presented controller); the presentation controller holds the two
+// controllers weakly, so that no cycle keeps them, and the container view while it is on screen.
 #pragma once
 
 #include <memory>
@@ -25,8 +25,8 @@ class PresentationController : public std::enable_shared_from_this<PresentationC
   PresentationController(const PresentationController&) = delete;
   PresentationController& operator=(const PresentationController&) = delete;
 
-  const std::shared_ptr<ViewController>& presentedViewController() const { return presented_; }
-  const std::shared_ptr<ViewController>& presentingViewController() const { return presenting_; }
+  std::shared_ptr<ViewController> presentedViewController() const { return presented_.lock(); }
+  std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
   // The view the presentation lives in: over the presenter's window while presented; null before.
   const std::shared_ptr<View>& containerView() const { return containerView_; }
   // The view that is animated in; the presented controller's view by default.
@@ -64,8 +64,8 @@ class PresentationController : public std::enable_shared_from_this<PresentationC
  private:
   friend class PresentationFlow;
 
-  std::shared_ptr<ViewController> presented_;
-  std::shared_ptr<ViewController> presenting_;
+  std::weak_ptr<ViewController> presented_;
+  std::weak_ptr<ViewController> presenting_;
   std::shared_ptr<View> containerView_;
   ModalPresentationStyle style_ = ModalPresentationStyle::FullScreen;
   // Where the presenter's view was before the presentation took it off the screen.

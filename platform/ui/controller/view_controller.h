@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/animation/view_animation.h"
 #include "platform/ui/controller/transitioning.h"
 #include "platform/ui/geometry/rect.h"
 #include "platform/ui/gesture/screen_edge_pan_gesture_recognizer.h"
@@ -141,6 +142,14 @@ class ViewController : public Responder, public ObservableObject {
   // True from an addition (or the will-move call of a removal) until the did-move call.
   bool isMovingToParentViewController() const { return movingToParent_; }
   bool isMovingFromParentViewController() const { return movingFromParent_; }
+  // Replaces the view of child `from` by that of child `to` in its superview: `to`'s view goes in at
+  // once, `animations` run as a view animation of `duration` (at once when 0), then `from`'s view
+  // leaves and `completion` runs. While this controller is on screen the two get their appearance
+  // calls around it. False, with nothing done, when they are not both children of this controller or
+  // `from`'s view is in no superview.
+  bool transitionFromViewController(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
+                                    double duration, ViewAnimationOptions options, std::function<void()> animations,
+                                    std::function<void(bool finished)> completion);
   // The nearest navigation controller among this controller and its ancestors' parents.
   std::shared_ptr<NavigationController> navigationController() const;
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/base/application.h"
 #include "platform/base/assert.h"
+#include "platform/base/notification_center.h"
+#include "platform/ui/window/screen.h"
 #include "platform/ui/controller/tests/controller_fixtures.h"
 #include "platform/ui/navigation/navigation_item.h"
 #include "platform/ui/observe/observable_object.h"
@@ -201,6 +204,73 @@ TEST_F(ControllerTest, ARotationTellsTheTreeInOrderAndCompletesTheCoordinator) {
   EXPECT_TRUE(completed);
   EXPECT_EQ(root->view()->bounds().size, (Size{480, 320}));
   EXPECT_EQ(root->transitionCoordinator(), nullptr);
+}
+
+TEST_F(ControllerTest, AScreenSizedWindowTurnsWithTheInterfaceAndTellsItsRoot) {
+  Interface::shared().reset();
+  auto screenWindow = std::make_shared<Window>();
+  auto root = controller("R");
+  screenWindow->setRootViewController(root);
+  screenWindow->makeKeyAndVisible();
+  take();
+  Interface::shared().setStatusBarOrientation(InterfaceOrientation::LandscapeLeft);
+  EXPECT_EQ(take(), (Log{"R.willTransitionToSize"}));
+  run(0.35);
+  EXPECT_EQ(screenWindow->frame(), Screen::main().bounds());
+  EXPECT_GT(screenWindow->bounds().width(), screenWindow->bounds().height());
+  EXPECT_EQ(root->view()->bounds().size, screenWindow->bounds().size);
+  // A window that does not cover the screen stays as it is.
+  Rect small = window->frame();
+  Interface::shared().setStatusBarOrientation(InterfaceOrientation::Portrait);
+  run(0.35);
+  EXPECT_EQ(window->frame(), small);
+  EXPECT_EQ(screenWindow->frame(), Screen::main().bounds());
+  screenWindow->setHidden(true);
+  Interface::shared().reset();
+}
+
+TEST_F(ControllerTest, MemoryWarningsReachTheRootItsChildrenAndPresentedControllers) {
+  class Counting : public ViewController {
+   public:
+    void didReceiveMemoryWarning() override {
+      ViewController::didReceiveMemoryWarning();
+      ++warnings;
+    }
+    int warnings = 0;
+  };
+  auto root = std::make_shared<Counting>();
+  auto child = std::make_shared<Counting>();
+  auto presented = std::make_shared<Counting>();
+  root->addChildViewController(child);
+  window->setRootViewController(root);
+  ASSERT_TRUE(root->presentViewController(presented, false));
+  run(0);
+  NotificationCenter::defaultCenter().post(kApplicationDidReceiveMemoryWarningNotification, nullptr);
+  EXPECT_EQ(root->warnings, 1);
+  EXPECT_EQ(child->warnings, 1);
+  EXPECT_EQ(presented->warnings, 1);
+}
+
+TEST_F(ControllerTest, TransitionBetweenChildrenSwapsTheirViewsWithAppearanceCalls) {
+  auto parent = controller("P");
+  auto first = controller("F");
+  auto second = controller("S");
+  parent->addChildViewController(first);
+  parent->view()->addSubview(first->view());
+  first->didMoveToParentViewController(parent);
+  parent->addChildViewController(second);
+  window->setRootViewController(parent);
+  take();
+  bool finished = false;
+  EXPECT_FALSE(parent->transitionFromViewController(first, controller("X"), 0.2, 0, {}, {})) << "not a child";
+  ASSERT_TRUE(parent->transitionFromViewController(first, second, 0.2, 0, [&] { second->view()->setAlpha(0.5); },
+                                                   [&](bool done) { finished = done; }));
+  EXPECT_EQ(take(), (Log{"F.willDisappear", "S.viewDidLoad", "S.willAppear"}));
+  EXPECT_EQ(second->view()->superview(), parent->view());
+  run(0.25);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(take(), (Log{"F.didDisappear", "S.didAppear"}));
+  EXPECT_EQ(first->view()->superview(), nullptr);
 }
 
 TEST_F(ControllerTest, TraitOverridesReachTheChildAndItsChildren) {
