@@ -191,6 +191,69 @@ TEST_F(PresentationTest, AnInteractiveDismissalCancelledAt40PercentRestoresTheFr
   EXPECT_EQ(a->view()->window(), window);
 }
 
+// A transitioning delegate whose presentation is driven by hand.
+class DrivenPresentation : public TransitioningDelegate {
+ public:
+  std::shared_ptr<InteractiveTransitioning> interactionControllerForPresentation(
+      const std::shared_ptr<AnimatedTransitioning>&) override {
+    return driver;
+  }
+  std::shared_ptr<PercentDrivenInteractiveTransition> driver = std::make_shared<PercentDrivenInteractiveTransition>();
+};
+
+TEST_F(PresentationTest, ACancelledInteractivePresentationLeavesThePresenterAsItWas) {
+  auto b = controller("B");
+  auto delegate = std::make_shared<DrivenPresentation>();
+  b->setTransitioningDelegate(delegate);
+  bool presented = false;
+  // Calls made before the transition starts are kept for it.
+  delegate->driver->updateInteractiveTransition(0.3);
+  ASSERT_TRUE(a->presentViewController(b, true, [&] { presented = true; }));
+  EXPECT_NEAR(presentedY(*b->view()), 240 + 0.7 * 480, 1e-6);
+  delegate->driver->cancelInteractiveTransition();
+  run(0.5);
+  EXPECT_FALSE(presented);
+  EXPECT_EQ(take(), (Log{"B.viewDidLoad", "A.willDisappear", "B.willAppear", "B.willDisappear", "B.didDisappear",
+                         "A.willAppear", "A.didAppear"}));
+  EXPECT_EQ(a->presentedViewController(), nullptr);
+  EXPECT_EQ(b->presentingViewController(), nullptr);
+  EXPECT_EQ(b->presentationController(), nullptr);
+  EXPECT_EQ(b->view()->superview(), nullptr);
+  EXPECT_EQ(window->subviews().size(), 1u);
+  EXPECT_EQ(a->view()->window(), window);
+  // And a new presentation goes through.
+  b->setTransitioningDelegate(nullptr);
+  ASSERT_TRUE(a->presentViewController(b, false, [&] { presented = true; }));
+  run(0);
+  EXPECT_TRUE(presented);
+}
+
+TEST_F(PresentationTest, OverCurrentContextCoversTheControllerThatDefinesTheContext) {
+  auto pane = controller("P");
+  a->addChildViewController(pane);
+  pane->view()->setFrame(Rect{0, 100, 320, 200});
+  a->view()->addSubview(pane->view());
+  pane->didMoveToParentViewController(a);
+  pane->setDefinesPresentationContext(true);
+  auto inner = controller("I");
+  pane->addChildViewController(inner);
+  pane->view()->addSubview(inner->view());
+  inner->didMoveToParentViewController(pane);
+  take();
+
+  auto b = controller("B");
+  b->setModalPresentationStyle(ModalPresentationStyle::OverCurrentContext);
+  ASSERT_TRUE(inner->presentViewController(b, false));
+  run(0);
+  EXPECT_EQ(b->presentingViewController(), pane);
+  EXPECT_EQ(inner->presentedViewController(), b) << "a child sees what its context presents";
+  EXPECT_EQ(b->view()->convertRect(b->view()->bounds(), nullptr), (Rect{0, 100, 320, 200}));
+  EXPECT_EQ(pane->view()->window(), window);
+  ASSERT_TRUE(b->dismissViewController(false));
+  run(0);
+  EXPECT_EQ(pane->presentedViewController(), nullptr);
+}
+
 // A custom presentation: the presented view takes the lower half and its own animator runs.
 class HalfSheet : public PresentationController {
  public:
