@@ -44,7 +44,31 @@ class PresentationFlow {
 
  private:
   static void tearDownAtOnce(std::shared_ptr<ViewController> presented);
+  // Publishes the run as both controllers' coordinator, sends the will-calls (the presenter's only
+  // when its view comes or goes) and starts it.
+  static void start(const std::shared_ptr<detail::TransitionRun>& run, ViewController& presented,
+                    ViewController& presenter, bool presenting, bool presenterMoves, bool animated);
 };
+
+void PresentationFlow::start(const std::shared_ptr<detail::TransitionRun>& run, ViewController& presented,
+                             ViewController& presenter, bool presenting, bool presenterMoves, bool animated) {
+  presenter.coordinator_ = run;
+  presented.coordinator_ = run;
+  presented.beginManagedAppearance();
+  presenter.beginManagedAppearance();
+  // The controller that goes away first, then the one that comes.
+  if (presenting) {
+    if (presenterMoves) presenter.beginAppearanceTransition(false, animated);
+    presented.beginAppearanceTransition(true, animated);
+    presented.presentationController_->presentationTransitionWillBegin();
+  } else {
+    presented.beginAppearanceTransition(false, animated);
+    if (presenterMoves) presenter.beginAppearanceTransition(true, animated);
+    presented.presentationController_->dismissalTransitionWillBegin();
+  }
+  run->start();
+}
+
 
 std::shared_ptr<ViewController> ViewController::presentationContext(ModalPresentationStyle style) {
   std::shared_ptr<ViewController> context = sharedFromThis();
@@ -57,21 +81,11 @@ std::shared_ptr<ViewController> ViewController::presentationContext(ModalPresent
 }
 
 std::shared_ptr<ViewController> ViewController::presentedViewController() const {
-  for (const ViewController* c = this; c;) {
-    if (c->presented_) return c->presented_;
-    auto parent = c->parent_.lock();
-    c = parent.get();
-  }
-  return nullptr;
+  return firstUpTheParents([](const ViewController& c) { return c.presented_; });
 }
 
 std::shared_ptr<ViewController> ViewController::presentingViewController() const {
-  for (const ViewController* c = this; c;) {
-    if (auto presenter = c->presenting_.lock()) return presenter;
-    auto parent = c->parent_.lock();
-    c = parent.get();
-  }
-  return nullptr;
+  return firstUpTheParents([](const ViewController& c) { return c.presenting_.lock(); });
 }
 
 bool ViewController::presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
@@ -178,13 +192,7 @@ bool PresentationFlow::present(ViewController& source, const std::shared_ptr<Vie
       if (completion) completion();
       return;
     }
-    // Undo the calls: the presented controller never showed, the presenter never left.
-    presented->beginAppearanceTransition(false, true);
-    presented->endAppearanceTransition();
-    if (removes) {
-      presenter->beginAppearanceTransition(true, true);
-      presenter->endAppearanceTransition();
-    }
+    detail::undoAppearance(presented.get(), removes ? presenter.get() : nullptr);
     presented->endManagedAppearance();
     presenter->endManagedAppearance();
     presenter->presented_.reset();
@@ -192,16 +200,7 @@ bool PresentationFlow::present(ViewController& source, const std::shared_ptr<Vie
     presented->presentationController_.reset();
     pc->release();
   };
-  auto run = detail::TransitionRun::make(std::move(plan));
-  presenter->coordinator_ = run;
-  presented->coordinator_ = run;
-
-  presented->beginManagedAppearance();
-  presenter->beginManagedAppearance();
-  if (removes) presenter->beginAppearanceTransition(false, animated);
-  presented->beginAppearanceTransition(true, animated);
-  pc->presentationTransitionWillBegin();
-  run->start();
+  start(detail::TransitionRun::make(std::move(plan)), *presented, *presenter, true, removes, animated);
   return true;
 }
 
@@ -332,25 +331,11 @@ bool PresentationFlow::dismiss(ViewController& caller, bool animated, std::funct
       if (completion) completion();
       return;
     }
-    if (removed) {
-      presenter->beginAppearanceTransition(false, true);
-      presenter->endAppearanceTransition();
-    }
-    presented->beginAppearanceTransition(true, true);
-    presented->endAppearanceTransition();
+    detail::undoAppearance(removed ? presenter.get() : nullptr, presented.get());
     presented->endManagedAppearance();
     presenter->endManagedAppearance();
   };
-  auto run = detail::TransitionRun::make(std::move(plan));
-  presenter->coordinator_ = run;
-  presented->coordinator_ = run;
-
-  presented->beginManagedAppearance();
-  presenter->beginManagedAppearance();
-  presented->beginAppearanceTransition(false, animated);
-  if (removed) presenter->beginAppearanceTransition(true, animated);
-  pc->dismissalTransitionWillBegin();
-  run->start();
+  start(detail::TransitionRun::make(std::move(plan)), *presented, *presenter, false, removed, animated);
   return true;
 }
 

@@ -169,4 +169,15 @@ void TransitionRun::notifyWhenInteractionChanges(Block handler) {
   interactionHandlers_.push_back(std::move(handler));
 }
 
+void undoAppearance(ViewController* coming, ViewController* going) {
+  if (coming) {
+    coming->beginAppearanceTransition(false, true);
+    coming->endAppearanceTransition();
+  }
+  if (going) {
+    going->beginAppearanceTransition(true, true);
+    going->endAppearanceTransition();
+  }
+}
+
 }  // namespace platform::ui::detail

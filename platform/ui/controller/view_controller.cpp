@@ -167,12 +167,7 @@ std::shared_ptr<NavigationController> ViewController::navigationController() con
 }
 
 std::shared_ptr<TransitionCoordinator> ViewController::transitionCoordinator() const {
-  for (const ViewController* c = this; c;) {
-    if (c->coordinator_) return c->coordinator_;
-    auto parent = c->parent_.lock();
-    c = parent.get();
-  }
-  return nullptr;
+  return firstUpTheParents([](const ViewController& c) { return c.coordinator_; });
 }
 
 // --- Status bar ---------------------------------------------------------------------------------

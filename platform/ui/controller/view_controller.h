@@ -244,6 +244,16 @@ class ViewController : public Responder, public ObservableObject {
   friend class PresentationFlow;
   friend class NavigationController;
 
+  // The first answer of `get` that is not null, asked of this controller and then of each ancestor.
+  template <class Get>
+  auto firstUpTheParents(Get get) const -> decltype(get(*this)) {
+    std::shared_ptr<ViewController> hold;
+    for (const ViewController* c = this; c; c = hold.get()) {
+      if (auto found = get(*c)) return found;
+      hold = c->parent_.lock();
+    }
+    return nullptr;
+  }
   void setAppearance(AppearanceState state, bool animated);
   void forwardAppearanceToChildren(bool begin, bool isAppearing, bool animated);
   std::shared_ptr<ViewController> presentationContext(ModalPresentationStyle style);

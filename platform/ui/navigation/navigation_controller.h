@@ -125,6 +125,7 @@ class NavigationController : public ViewController {
   void requestTransition(bool animated, NavigationOperation operation);
   void startTransition();
   void settleWithoutTransition();
+  void completeWaitingTransition();
   void finishTransition(bool completed, const std::shared_ptr<ViewController>& from,
                         const std::shared_ptr<ViewController>& to, bool animated);
   void commitMembership();

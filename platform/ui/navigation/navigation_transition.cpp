@@ -49,9 +49,13 @@ void NavigationController::settleWithoutTransition() {
   shownStack_ = stack_;
   commitMembership();
   refreshBarItems();
-  // A coordinator handed out for a change that will not animate completes at once.
+  completeWaitingTransition();
+}
+
+// A coordinator handed out for a change that will not be animated completes at once.
+void NavigationController::completeWaitingTransition() {
   if (auto waiting = std::exchange(pending_, nullptr)) {
-    setTransitionCoordinator(nullptr);
+    setTransitionCoordinator(running_);
     waiting->start();
   }
 }
@@ -139,20 +143,14 @@ void NavigationController::finishTransition(bool completed, const std::shared_pt
     commitMembership();
     if (auto delegate = this->delegate()) delegate->didShowViewController(*this, to, animated);
   } else {
-    to->beginAppearanceTransition(false, animated);
-    to->endAppearanceTransition();
-    from->beginAppearanceTransition(true, animated);
-    from->endAppearanceTransition();
+    detail::undoAppearance(to.get(), from.get());
     // The stack returns to what is on screen; changes asked for meanwhile are dropped with it.
     for (const auto& c : stack_)
       if (std::find(shownStack_.begin(), shownStack_.end(), c) == shownStack_.end()) c->willMoveToParentViewController(nullptr);
     stack_ = shownStack_;
     commitMembership();
     refreshBarItems();
-    if (auto waiting = std::exchange(pending_, nullptr)) {
-      setTransitionCoordinator(nullptr);
-      waiting->start();
-    }
+    completeWaitingTransition();
   }
   if (!pending_ && shown_ != topViewController()) {
     requestTransition(pendingAnimated_, NavigationOperation::None);

@@ -113,4 +113,8 @@ class TransitionRun final : public ContextTransitioning,
   double percent_ = 0;
 };
 
+// A cancelled transition undoes its will-calls: the controller that was coming (if it was told so)
+// disappears again, then the one that was going (if it was told so) appears again.
+void undoAppearance(ViewController* coming, ViewController* going);
+
 }  // namespace platform::ui::detail
