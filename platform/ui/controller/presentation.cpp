@@ -48,6 +48,13 @@ class PresentationFlow {
   // when its view comes or goes) and starts it.
   static void start(const std::shared_ptr<detail::TransitionRun>& run, ViewController& presented,
                     ViewController& presenter, bool presenting, bool presenterMoves, bool animated);
+  // The run has ended: neither controller is in a transition or has a coordinator any more.
+  static void endRun(ViewController& presented, ViewController& presenter) {
+    presented.beingPresented_ = presented.beingDismissed_ = false;
+    presenter.transitionRunning_ = false;
+    presented.coordinator_.reset();
+    presenter.coordinator_.reset();
+  }
 };
 
 void PresentationFlow::start(const std::shared_ptr<detail::TransitionRun>& run, ViewController& presented,
@@ -179,10 +186,7 @@ bool PresentationFlow::present(ViewController& source, const std::shared_ptr<Vie
   };
   plan.finish = [pc, presented, presenter, removes, completion = std::move(completion)](bool completed) {
     pc->presentationTransitionDidEnd(completed);
-    presented->beingPresented_ = false;
-    presenter->transitionRunning_ = false;
-    presented->coordinator_.reset();
-    presenter->coordinator_.reset();
+    endRun(*presented, *presenter);
     if (completed) {
       presented->endAppearanceTransition();
       if (removes) presenter->endAppearanceTransition();
@@ -314,10 +318,7 @@ bool PresentationFlow::dismiss(ViewController& caller, bool animated, std::funct
   };
   plan.finish = [pc, presented, presenter, removed, completion = std::move(completion)](bool completed) {
     pc->dismissalTransitionDidEnd(completed);
-    presented->beingDismissed_ = false;
-    presenter->transitionRunning_ = false;
-    presented->coordinator_.reset();
-    presenter->coordinator_.reset();
+    endRun(*presented, *presenter);
     if (completed) {
       if (removed) presenter->endAppearanceTransition();
       presented->endAppearanceTransition();
