@@ -93,6 +93,7 @@ void ViewController::setAppearance(AppearanceState state, bool animated) {
       forwardAppearanceToChildren(true, false, animated);
       break;
     case AppearanceState::Appeared:
+      lastTraits_ = traitCollection();
       viewDidAppear(animated);
       forwardAppearanceToChildren(false, true, animated);
       break;
@@ -296,12 +297,21 @@ void ViewController::performRotation(InterfaceOrientation to, InterfaceOrientati
   plan.container = view_ ? view_->superview() : nullptr;
   plan.animated = duration > 0;
   plan.animator = std::make_shared<RotationAnimator>(view_, newSize, duration);
-  plan.finish = [keep, from](bool) {
+  // A rotation may change the size classes (a phone's height is compact in landscape).
+  std::optional<TraitCollection> previous = lastTraits_;
+  TraitCollection traits = traitCollection();
+  bool traitsChange = previous && *previous != traits;
+  plan.finish = [keep, from, previous, traits, traitsChange](bool) {
     keep->coordinator_.reset();
     keep->didRotateFromInterfaceOrientation(from);
+    if (traitsChange) {
+      keep->lastTraits_ = traits;
+      keep->notifyTraitsChange(previous);
+    }
   };
   auto run = detail::TransitionRun::make(std::move(plan));
   coordinator_ = run;
+  if (traitsChange) willTransitionToTraitCollection(traits, run);
   willRotateToInterfaceOrientation(to, duration);
   viewWillTransitionToSize(newSize, run);
   willAnimateRotationToInterfaceOrientation(to, duration);
@@ -332,6 +342,7 @@ void ViewController::setOverrideTraitCollection(std::optional<TraitCollection> t
 }
 
 void ViewController::notifyTraitsChange(const std::optional<TraitCollection>& previous) {
+  lastTraits_ = traitCollection();
   traitCollectionDidChange(previous);
   auto children = children_;
   for (const auto& child : children) child->notifyTraitsChange(previous);

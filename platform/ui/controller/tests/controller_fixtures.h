@@ -46,6 +46,13 @@ class RecordingController : public ViewController {
     ViewController::viewWillTransitionToSize(size, coordinator);
   }
 
+  void willTransitionToTraitCollection(const TraitCollection& traits,
+                                       const std::shared_ptr<TransitionCoordinator>& coordinator) override {
+    note("willTransitionToTraits");
+    ViewController::willTransitionToTraitCollection(traits, coordinator);
+  }
+  void traitCollectionDidChange(const std::optional<TraitCollection>&) override { note("traitsChanged"); }
+
   const std::string& name() const { return name_; }
   bool logLayout = false;
 

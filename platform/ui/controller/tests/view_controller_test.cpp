@@ -214,8 +214,10 @@ TEST_F(ControllerTest, AScreenSizedWindowTurnsWithTheInterfaceAndTellsItsRoot) {
   screenWindow->makeKeyAndVisible();
   take();
   Interface::shared().setStatusBarOrientation(InterfaceOrientation::LandscapeLeft);
-  EXPECT_EQ(take(), (Log{"R.willTransitionToSize"}));
+  EXPECT_EQ(take(), (Log{"R.willTransitionToTraits", "R.willTransitionToSize"})) << "a phone's height turns compact";
   run(0.35);
+  EXPECT_EQ(take(), (Log{"R.traitsChanged"}));
+  EXPECT_EQ(root->traitCollection().verticalSizeClass, UserInterfaceSizeClass::Compact);
   EXPECT_EQ(screenWindow->frame(), Screen::main().bounds());
   EXPECT_GT(screenWindow->bounds().width(), screenWindow->bounds().height());
   EXPECT_EQ(root->view()->bounds().size, screenWindow->bounds().size);
