@@ -59,6 +59,8 @@ std::shared_ptr<Touch> TouchDispatcher::begin(Window& window, const TouchStep& s
 }
 
 void TouchDispatcher::dispatch(Window& window, const std::vector<TouchStep>& steps, double time) {
+  // Touches of a window that went away can never end; they leave with it.
+  std::erase_if(live_, [](const Live& live) { return live.touch->window_.expired(); });
   for (auto& live : live_) {
     live.touch->phase_ = TouchPhase::Stationary;
     live.touch->previous_ = live.touch->location_;
@@ -83,7 +85,7 @@ void TouchDispatcher::dispatch(Window& window, const std::vector<TouchStep>& ste
     touch.phase_ = step.phase;
     if (step.phase != TouchPhase::Stationary) changed.push_back(found->touch);
   }
-  if (changed.empty() && steps.empty()) return;
+  if (changed.empty()) return;
 
   event_.timestamp_ = time;
   event_.touches_.clear();
@@ -141,7 +143,6 @@ void TouchDispatcher::cancelAll() {
   }
   for (const auto& [window, steps] : byWindow)
     dispatch(static_cast<Window&>(*window), steps, event_.timestamp_);
-  live_.clear();
 }
 
 void TouchDispatcher::callView(View& view, TouchPhase phase, const TouchSet& touches, const Event& event) {
