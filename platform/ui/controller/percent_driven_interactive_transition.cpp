@@ -15,7 +15,11 @@ PercentDrivenInteractiveTransition::PercentDrivenInteractiveTransition()
 PercentDrivenInteractiveTransition::~PercentDrivenInteractiveTransition() = default;
 
 void PercentDrivenInteractiveTransition::startInteractiveTransition(ContextTransitioning& context) {
-  if (context_ != nullptr) return;  // one transition at a time
+  if (context_ != nullptr) {
+    // Still busy with the last transition: this one runs as a plain animation rather than hang.
+    context.runAnimations();
+    return;
+  }
   context_ = &context;
   ending_ = false;
   container_ = context.containerView();

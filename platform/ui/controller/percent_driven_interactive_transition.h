@@ -4,7 +4,8 @@
 // (cancel), after which the animator's completion reports the outcome to the context.
 //
 // Main thread only. Calls made before the system has started the transition are remembered and
-// applied when it starts. The object holds the transition's container view while it drives it.
+// applied when it starts. One transition at a time: one started while the last is still running to
+// its end or back runs as a plain animation. The object holds the transition's container view while it drives it.
 #pragma once
 
 #include <memory>

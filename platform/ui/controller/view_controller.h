@@ -176,8 +176,13 @@ class ViewController : public Responder, public ObservableObject {
   std::shared_ptr<ViewController> presentingViewController() const;
   // The presentation controller of this controller's presentation, while it is presented.
   std::shared_ptr<PresentationController> presentationController() const { return presentationController_; }
-  bool isBeingPresented() const { return beingPresented_; }
-  bool isBeingDismissed() const { return beingDismissed_; }
+  // While this controller, or the ancestor it lives in, is being presented or dismissed.
+  bool isBeingPresented() const {
+    return firstUpTheParents([](const ViewController& c) { return c.beingPresented_ ? &c : nullptr; }) != nullptr;
+  }
+  bool isBeingDismissed() const {
+    return firstUpTheParents([](const ViewController& c) { return c.beingDismissed_ ? &c : nullptr; }) != nullptr;
+  }
 
   // The coordinator of the transition this controller (or its parent) takes part in, while it runs.
   std::shared_ptr<TransitionCoordinator> transitionCoordinator() const;

@@ -50,6 +50,10 @@ TEST_F(PresentationTest, PresentingAndDismissingFullScreenRunTheCallsInThePlatfo
   ASSERT_TRUE(b->dismissViewController(true, [&] { dismissed = true; }));
   EXPECT_EQ(take(), (Log{"B.willDisappear", "A.willAppear"}));
   EXPECT_TRUE(b->isBeingDismissed());
+  auto child = controller("C");
+  b->addChildViewController(child);
+  EXPECT_TRUE(child->isBeingDismissed()) << "so is what lives in it";
+  take();
   EXPECT_EQ(a->view()->window(), window) << "the presenter's view is back under the one going away";
   run(0.35);
   EXPECT_EQ(take(), (Log{"A.didAppear", "B.didDisappear"}));

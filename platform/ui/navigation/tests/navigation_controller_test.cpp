@@ -235,6 +235,24 @@ TEST_F(NavigationTest, ChangesMadeWhileATransitionRunsAreShownWhenItEnds) {
   EXPECT_EQ(b->view()->superview(), nullptr);
 }
 
+TEST_F(NavigationTest, ChangesMadeDuringACancelledPopAreDroppedWithIt) {
+  pushB();
+  ASSERT_TRUE(nav->beginInteractivePop());
+  turn();
+  auto c = controller("C");
+  nav->pushViewController(c, true);
+  EXPECT_EQ(nav->viewControllers(), (Controllers{a, c}));
+  nav->updateInteractivePop(0.2);
+  nav->cancelInteractivePop();
+  run(0.5);
+  run(0.5);
+  EXPECT_EQ(nav->viewControllers(), (Controllers{a, b})) << "the stack is what the screen shows";
+  EXPECT_EQ(c->parentViewController(), nullptr);
+  EXPECT_EQ(b->view()->window(), window);
+  EXPECT_EQ(nav->transitionCoordinator(), nullptr);
+  EXPECT_FALSE(c->isViewLoaded()) << "C never showed";
+}
+
 TEST_F(NavigationTest, OffScreenTheStackChangesWithoutTransitions) {
   auto c = controller("C");
   auto offscreen = NavigationController::withRoot(c);
