@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ui/font/font.h"
+#include "platform/ui/gesture/tap_gesture_recognizer.h"
 #include "platform/ui/navigation/bar_button_item.h"
 #include "platform/ui/navigation/navigation_item.h"
 #include "platform/ui/text/label.h"
@@ -34,7 +35,8 @@ NavigationBar::NavigationBar(Rect frame) : View(frame), watcher_(std::make_share
   setAutoresizingMask(kAutoresizingFlexibleWidth);
   hairline_ = std::make_shared<View>();
   hairline_->setBackgroundColor(Color::white(0.7));
-  setBackgroundColor(Color::white(0.97));
+  backdrop_ = std::make_shared<View>();
+  backdrop_->setBackgroundColor(Color::white(0.97));
 }
 
 NavigationBar::~NavigationBar() {
@@ -103,8 +105,27 @@ std::shared_ptr<Label> NavigationBar::makeLabel(const std::string& text, bool bo
   return label;
 }
 
+// A tap on the view runs `action`.
+void NavigationBar::onTap(View& view, std::function<void()> action) {
+  auto tap = std::make_shared<TapGestureRecognizer>();
+  tap->addTarget(nullptr, [action = std::move(action)](GestureRecognizer& recognizer) {
+    if (recognizer.state() == kGestureRecognizerStateRecognized) action();
+  });
+  view.setUserInteractionEnabled(true);
+  view.addGestureRecognizer(tap);
+}
+
 std::shared_ptr<View> NavigationBar::makeItemView(const std::shared_ptr<BarButtonItem>& item) {
-  if (item->customView()) return item->customView();
+  if (item->customView()) return item->customView();  // handles its own touches
+  auto view = makeDrawnItemView(item);
+  std::weak_ptr<BarButtonItem> weak = item;
+  onTap(*view, [weak] {
+    if (auto held = weak.lock()) held->sendAction();
+  });
+  return view;
+}
+
+std::shared_ptr<View> NavigationBar::makeDrawnItemView(const std::shared_ptr<BarButtonItem>& item) {
   Color tint = item->tintColor() ? *item->tintColor() : tintColor();
   if (!item->isEnabled()) tint = Color::white(0.6);
   if (item->image()) {
@@ -145,8 +166,9 @@ void NavigationBar::watch() {
 void NavigationBar::reload() {
   if (weak_from_this().expired()) return;  // still being made: its owner sets the items next
   if (hairline_->superview().get() != this) addSubview(hairline_);
-  setBackgroundColor(barTintColor_ ? *barTintColor_
-                                   : (barStyle_ == BarStyle::Black ? Color::white(0.1) : Color::white(0.97)));
+  if (backdrop_->superview().get() != this) insertSubview(backdrop_, 0);
+  backdrop_->setBackgroundColor(barTintColor_ ? *barTintColor_
+                                              : (barStyle_ == BarStyle::Black ? Color::white(0.1) : Color::white(0.97)));
   for (const auto* view : {&backView_, &titleView_}) {
     if (*view) (*view)->removeFromSuperview();
   }
@@ -162,7 +184,10 @@ void NavigationBar::reload() {
 
   auto top = topItem();
   if (top) {
-    if (auto title = backButtonTitle()) backView_ = makeLabel("\u2039 " + *title, false, tintColor());
+    if (auto title = backButtonTitle()) {
+      backView_ = makeLabel("\u2039 " + *title, false, tintColor());
+      onTap(*backView_, [this] { performBackAction(); });  // the bar owns the view
+    }
     if (top->titleView())
       titleView_ = top->titleView();
     else if (top->title())
@@ -221,6 +246,10 @@ void NavigationBar::layoutSubviews() {
   }
   hairline_->setFrame(Rect{b.minX(), b.maxY() - 0.5, b.width(), 0.5});
   bringSubviewToFront(*hairline_);
+  // The bar's colour reaches up under the status bar above it.
+  double above = std::max(0.0, frame().minY());
+  backdrop_->setFrame(Rect{b.minX(), b.minY() - above, b.width(), b.height() + above});
+  sendSubviewToBack(*backdrop_);
 }
 
 }  // namespace platform::ui

@@ -5,6 +5,8 @@
 //
 // Main thread only. The bar holds its items strongly and watches the top and back items, laying
 // itself out again when any of them changes (title, items, item titles, images, enabled states).
+// A tap on the back button runs the back action; a tap on an item's view sends the item's action
+// (custom views handle their own touches).
 #pragma once
 
 #include <functional>
@@ -71,6 +73,8 @@ class NavigationBar : public View {
   void reload();
   void watch();
   std::shared_ptr<View> makeItemView(const std::shared_ptr<BarButtonItem>& item);
+  std::shared_ptr<View> makeDrawnItemView(const std::shared_ptr<BarButtonItem>& item);
+  static void onTap(View& view, std::function<void()> action);
   std::shared_ptr<Label> makeLabel(const std::string& text, bool bold, std::optional<Color> color);
   Color contentColor() const;
 
@@ -88,6 +92,7 @@ class NavigationBar : public View {
   std::shared_ptr<Label> promptLabel_;
   std::vector<std::pair<std::weak_ptr<BarButtonItem>, std::shared_ptr<View>>> leftViews_, rightViews_;
   std::shared_ptr<View> hairline_;
+  std::shared_ptr<View> backdrop_;  // the bar's background, reaching under the status bar
 };
 
 }  // namespace platform::ui

@@ -7,6 +7,7 @@
 #include "platform/ui/controller/percent_driven_interactive_transition.h"
 #include "platform/ui/controller/tests/controller_fixtures.h"
 #include "platform/ui/gesture/screen_edge_pan_gesture_recognizer.h"
+#include "platform/ui/navigation/bar_button_item.h"
 #include "platform/ui/navigation/navigation_bar.h"
 #include "platform/ui/navigation/navigation_item.h"
 #include "platform/ui/touch/touch_injection.h"
@@ -251,6 +252,32 @@ TEST_F(NavigationTest, ChangesMadeDuringACancelledPopAreDroppedWithIt) {
   EXPECT_EQ(b->view()->window(), window);
   EXPECT_EQ(nav->transitionCoordinator(), nullptr);
   EXPECT_FALSE(c->isViewLoaded()) << "C never showed";
+}
+
+TEST_F(NavigationTest, TapsOnTheBarSendTheItemsActionsAndTheBackButtonPops) {
+  int done = 0;
+  b->navigationItem()->setRightBarButtonItem(BarButtonItem::withSystemItem(
+      BarButtonSystemItem::Done, {}, [&](const std::shared_ptr<BarButtonItem>&) { ++done; }));
+  pushB();
+  const auto& bar = nav->navigationBar();
+  bar->layoutIfNeeded();
+  auto centre = [&](const std::shared_ptr<View>& view) {
+    return view->convertPoint(Point{view->bounds().midX(), view->bounds().midY()}, nullptr);
+  };
+  auto doneView = bar->viewForItem(*b->navigationItem()->rightBarButtonItem());
+  ASSERT_NE(doneView, nullptr);
+  injectTouches(*window, TouchSequence::tap(centre(doneView), 1001));
+  EXPECT_EQ(done, 1);
+  b->navigationItem()->rightBarButtonItem()->setEnabled(false);
+  bar->layoutIfNeeded();
+  injectTouches(*window, TouchSequence::tap(centre(bar->viewForItem(*b->navigationItem()->rightBarButtonItem())), 1002));
+  EXPECT_EQ(done, 1) << "a disabled item does nothing";
+
+  ASSERT_NE(bar->backButtonView(), nullptr);
+  injectTouches(*window, TouchSequence::tap(centre(bar->backButtonView()), 1003));
+  EXPECT_EQ(nav->viewControllers(), (Controllers{a}));
+  run(0.4);
+  EXPECT_EQ(a->view()->window(), window);
 }
 
 TEST_F(NavigationTest, OffScreenTheStackChangesWithoutTransitions) {
