@@ -186,7 +186,10 @@ void NavigationBar::reload() {
   if (top) {
     if (auto title = backButtonTitle()) {
       backView_ = makeLabel("\u2039 " + *title, false, tintColor());
-      onTap(*backView_, [this] { performBackAction(); });  // the bar owns the view
+      std::weak_ptr<View> weakBar = weak_from_this();
+      onTap(*backView_, [weakBar] {
+        if (auto bar = weakBar.lock()) static_cast<NavigationBar&>(*bar).performBackAction();
+      });
     }
     if (top->titleView())
       titleView_ = top->titleView();
