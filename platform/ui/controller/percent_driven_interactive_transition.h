@@ -23,9 +23,10 @@ class PercentDrivenInteractiveTransition : public InteractiveTransitioning {
 
   void startInteractiveTransition(ContextTransitioning& context) override;
 
-  // The animator's duration for the running transition (0 before it starts).
-  double duration() const { return duration_; }
-  double percentComplete() const { return percent_; }
+  // The animator's duration for the running transition (0 before it starts), and the fraction set
+  // last. Virtual, as the rest, for animators that are their own interaction controller.
+  virtual double duration() const { return duration_; }
+  virtual double percentComplete() const { return percent_; }
   double completionSpeed() const override { return completionSpeed_; }
   void setCompletionSpeed(double speed) { completionSpeed_ = speed > 0 ? speed : 1; }
   TimingFunction completionCurve() const override { return completionCurve_; }

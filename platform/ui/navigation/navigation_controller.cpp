@@ -80,6 +80,8 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
   std::vector<std::shared_ptr<ViewController>> list;
   for (auto& c : controllers) {
     if (!c || c.get() == this || std::find(list.begin(), list.end(), c) != list.end()) continue;
+    auto parent = c->parentViewController();
+    PLATFORM_ASSERT(!parent || parent.get() == this, "a controller of another parent in a navigation stack");
     list.push_back(std::move(c));
   }
   for (const auto& old : stack_)

@@ -80,7 +80,8 @@ class NavigationController : public ViewController {
                                                                            bool animated);
   virtual std::vector<std::shared_ptr<ViewController>> popToRootViewController(bool animated);
   // Replaces the stack: a push when the new top is new, a pop when it was on the stack, no visible
-  // change when it is the top already. Null entries and repeats are dropped.
+  // change when it is the top already. Null entries and repeats are dropped; a controller that has
+  // another parent is a programming error.
   virtual void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated);
 
   virtual std::shared_ptr<NavigationControllerDelegate> delegate() const { return delegate_.lock(); }
