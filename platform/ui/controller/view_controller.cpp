@@ -110,10 +110,14 @@ void ViewController::forwardAppearanceToChildren(bool begin, bool isAppearing, b
   for (const auto& child : children) {
     const auto& childView = child->viewIfLoaded();
     if (!childView || !childView->isDescendant(*view_)) continue;
-    if (begin)
+    if (begin) {
       child->beginAppearanceTransition(isAppearing, animated);
-    else
-      child->endAppearanceTransition();
+      continue;
+    }
+    // A child that came in (or went out) while this controller was on its way catches up.
+    if (child->appearance_ == (isAppearing ? AppearanceState::Disappeared : AppearanceState::Appeared))
+      child->beginAppearanceTransition(isAppearing, animated);
+    child->endAppearanceTransition();
   }
 }
 

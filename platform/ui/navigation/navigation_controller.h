@@ -88,7 +88,7 @@ class NavigationController : public ViewController {
   virtual void setDelegate(const std::shared_ptr<NavigationControllerDelegate>& delegate) { delegate_ = delegate; }
 
   const std::shared_ptr<NavigationBar>& navigationBar();
-  bool isNavigationBarHidden() const { return barHidden_; }
+  virtual bool isNavigationBarHidden() const { return barHidden_; }
   virtual void setNavigationBarHidden(bool hidden, bool animated = false);
 
   // --- The interactive pop ---------------------------------------------------------------------

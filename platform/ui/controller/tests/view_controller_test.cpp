@@ -86,6 +86,38 @@ TEST_F(ControllerTest, ChildrenFollowTheirParentsAppearanceWhileTheirViewsAreInI
   EXPECT_EQ(take(), (Log{"S.willMoveToParent", "S.viewDidLoad", "S.willAppear", "S.didAppear"}));
 }
 
+TEST_F(ControllerTest, AChildAddedWhileItsParentAppearsAppearsWithIt) {
+  // Added in the parent's will-appear: the parent's calls reach it.
+  class Parent : public testing::RecordingController {
+   public:
+    using RecordingController::RecordingController;
+    void viewWillAppear(bool animated) override {
+      RecordingController::viewWillAppear(animated);
+      if (!child) return;
+      addChildViewController(child);
+      view()->addSubview(child->view());
+      child->didMoveToParentViewController(sharedFromThis());
+    }
+    std::shared_ptr<ViewController> child;
+  };
+  auto parent = std::make_shared<Parent>("P", log);
+  parent->child = controller("C");
+  window->setRootViewController(parent);
+  EXPECT_EQ(take(), (Log{"P.viewDidLoad", "P.willAppear", "C.willMoveToParent", "C.viewDidLoad", "C.didMoveToParent",
+                         "C.willAppear", "P.didAppear", "C.didAppear"}));
+
+  // Added between the parent's will- and did-appear: it catches up at the did-call.
+  auto other = controller("O");
+  auto late = controller("L");
+  other->view();
+  other->beginAppearanceTransition(true, false);
+  other->addChildViewController(late);
+  other->view()->addSubview(late->view());
+  other->endAppearanceTransition();
+  EXPECT_EQ(take(), (Log{"O.viewDidLoad", "O.willAppear", "L.willMoveToParent", "L.viewDidLoad", "O.didAppear",
+                         "L.willAppear", "L.didAppear"}));
+}
+
 TEST_F(ControllerTest, ContainmentRefusesCycles) {
   ScopedThrowingAssertions throwing;
   auto a = controller("A");
