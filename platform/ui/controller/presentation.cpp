@@ -108,15 +108,12 @@ bool PresentationFlow::present(ViewController& source, const std::shared_ptr<Vie
                                std::function<void()> completion) {
   if (!presented || presented.get() == &source || presented->parent_.lock() || presented->presenting_.lock())
     return false;
+  // A controller on screen elsewhere (a window's root) cannot be presented as well.
+  if (auto view = presented->viewIfLoaded(); view && view->window()) return false;
   auto sourceShared = source.sharedFromThis();
   ModalPresentationStyle style = presented->modalPresentationStyle_;
   if (style == ModalPresentationStyle::None) style = ModalPresentationStyle::FullScreen;
   auto presenter = source.presentationContext(style);
-  // Presenting over a controller that presents already goes to the top of its presentations.
-  if (!isOverStyle(style)) {
-    while (presenter->presented_ && !presenter->presented_->beingDismissed_ && !presenter->transitionRunning_)
-      presenter = presenter->presented_;
-  }
   if (presenter->presented_ || presenter->transitionRunning_ || presenter->beingPresented_ ||
       presenter->beingDismissed_)
     return false;

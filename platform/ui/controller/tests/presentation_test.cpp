@@ -111,6 +111,11 @@ TEST_F(PresentationTest, PresentationsThatCannotHappenAreRefusedWithoutCompletio
   EXPECT_FALSE(b->dismissViewController(false, mark)) << "a transition is running";
   run(0.4);
   EXPECT_FALSE(a->presentViewController(b, false, mark)) << "already presented";
+  EXPECT_FALSE(a->presentViewController(controller("E"), false, mark)) << "A presents B already";
+  auto other = std::make_shared<Window>(Rect{0, 0, 100, 100});
+  auto root = controller("R");
+  other->setRootViewController(root);
+  EXPECT_FALSE(b->presentViewController(root, false, mark)) << "a window's root is on screen already";
   EXPECT_FALSE(called);
 }
 
