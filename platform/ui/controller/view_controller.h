@@ -11,8 +11,8 @@
 // A.viewWillDisappear, B.viewWillAppear, the animation, B.viewDidAppear, A.viewDidDisappear, then the
 // completion. Dismissing: B.viewWillDisappear, A.viewWillAppear, the animation, A.viewDidAppear,
 // B.viewDidDisappear, then the completion. Styles that leave the presenter's view on screen (over
-// full screen, form and page sheets, custom presentations whose presentation controller keeps the
-// presenter's view) send the presenter nothing. A cancelled interactive transition undoes the
+// full screen and over current context, form and page sheets on a regular-width screen, custom
+// presentations whose presentation controller keeps the presenter's view) send the presenter nothing. A cancelled interactive transition undoes the
 // calls: the controller that was to appear gets will-disappear and did-disappear, the one that was
 // to go gets will-appear and did-appear.
 //
@@ -235,8 +235,10 @@ class ViewController : public Responder, public ObservableObject {
   // them by hand (counted).
   void beginManagedAppearance() { ++managedAppearance_; }
   void endManagedAppearance() { --managedAppearance_; }
-  // Told by the interface after a rotation or size change of the window this controller is the
-  // root of, and by containers to their children: sends the rotation calls in order.
+  // Told by the window this controller is the root of after the interface turned: the trait
+  // transition (when the size classes change), will-rotate, the size transition with its coordinator
+  // and will-animate-rotation; the root view takes `newSize` over `duration`; then did-rotate and the
+  // trait change.
   void performRotation(InterfaceOrientation to, InterfaceOrientation from, Size newSize, double duration);
 
  protected:
