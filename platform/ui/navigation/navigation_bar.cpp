@@ -8,6 +8,7 @@
 #include "platform/ui/navigation/bar_button_item.h"
 #include "platform/ui/navigation/navigation_item.h"
 #include "platform/ui/text/label.h"
+#include "platform/ui/window/interface.h"
 
 namespace platform::ui {
 namespace {
@@ -17,7 +18,10 @@ constexpr double kSpacing = 8;
 constexpr const char* kItemKeys[] = {"title", "titleView", "prompt", "backBarButtonItem", "leftBarButtonItems",
                                      "leftBarButtonItem", "rightBarButtonItems", "rightBarButtonItem",
                                      "hidesBackButton", "leftItemsSupplementBackButton"};
-constexpr const char* kButtonKeys[] = {"title", "image", "customView", "enabled", "tintColor", "width"};
+constexpr const char* kButtonKeys[] = {"title",  "image",          "landscapeImagePhone", "customView",
+                                       "enabled", "tintColor",     "style",               "width",
+                                       "possibleTitles", "accessibilityLabel", "accessibilityValue",
+                                       "accessibilityHint"};
 
 }  // namespace
 
@@ -118,6 +122,13 @@ void NavigationBar::onTap(View& view, std::function<void()> action) {
 std::shared_ptr<View> NavigationBar::makeItemView(const std::shared_ptr<BarButtonItem>& item) {
   if (item->customView()) return item->customView();  // handles its own touches
   auto view = makeDrawnItemView(item);
+  // Assistive technologies see a button with the item's texts (its title when it has no label).
+  view->setIsAccessibilityElement(true);
+  view->setAccessibilityTraits(kAccessibilityTraitButton);
+  view->setAccessibilityLabel(item->accessibilityLabel() ? item->accessibilityLabel() : item->title());
+  view->setAccessibilityValue(item->accessibilityValue());
+  view->setAccessibilityHint(item->accessibilityHint());
+  view->setAccessibilityIdentifier(item->accessibilityIdentifier());
   std::weak_ptr<BarButtonItem> weak = item;
   onTap(*view, [weak] {
     if (auto held = weak.lock()) held->sendAction();
@@ -128,9 +139,14 @@ std::shared_ptr<View> NavigationBar::makeItemView(const std::shared_ptr<BarButto
 std::shared_ptr<View> NavigationBar::makeDrawnItemView(const std::shared_ptr<BarButtonItem>& item) {
   Color tint = item->tintColor() ? *item->tintColor() : tintColor();
   if (!item->isEnabled()) tint = Color::white(0.6);
-  if (item->image()) {
-    auto view = std::make_shared<View>(Rect{{0, 0}, item->image()->size()});
-    view->layer()->setContents(item->image()->bitmap());
+  // A phone in landscape shows the landscape image where the item has one.
+  const auto& image = item->landscapeImagePhone() && Interface::shared().idiom() == UserInterfaceIdiom::Phone &&
+                              isLandscape(Interface::shared().statusBarOrientation())
+                          ? item->landscapeImagePhone()
+                          : item->image();
+  if (image) {
+    auto view = std::make_shared<View>(Rect{{0, 0}, image->size()});
+    view->layer()->setContents(image->bitmap());
     return view;
   }
   std::string title = item->title().value_or("");
@@ -186,6 +202,9 @@ void NavigationBar::reload() {
   if (top) {
     if (auto title = backButtonTitle()) {
       backView_ = makeLabel("\u2039 " + *title, false, tintColor());
+      backView_->setIsAccessibilityElement(true);
+      backView_->setAccessibilityTraits(kAccessibilityTraitButton);
+      backView_->setAccessibilityLabel(*title);
       std::weak_ptr<View> weakBar = weak_from_this();
       onTap(*backView_, [weakBar] {
         if (auto bar = weakBar.lock()) static_cast<NavigationBar&>(*bar).performBackAction();

@@ -79,9 +79,13 @@ TEST(NavigationBarTest, ItemsAreLaidOutLeftTitleRightAndFollowTheirChanges) {
   auto title = bar->titleDisplayView();
   EXPECT_NEAR(title->frame().midX(), 160, 1) << "a short title is centred on the bar";
 
+  EXPECT_EQ(doneView->accessibilityLabel(), std::optional<std::string>("Done"));
+  EXPECT_EQ(doneView->accessibilityTraits(), kAccessibilityTraitButton);
   done->setTitle("Save");
+  done->setAccessibilityLabel("Save the note");
   bar->layoutIfNeeded();
   EXPECT_EQ(textOf(bar->viewForItem(*done)), std::optional<std::string>("Save"));
+  EXPECT_EQ(bar->viewForItem(*done)->accessibilityLabel(), std::optional<std::string>("Save the note"));
   top->setTitle("Accounts");
   EXPECT_EQ(textOf(bar->titleDisplayView()), std::optional<std::string>("Accounts"));
   auto titleView = std::make_shared<View>(Rect{0, 0, 100, 20});
