@@ -95,11 +95,29 @@ TEST(NavigationBarTest, ItemsAreLaidOutLeftTitleRightAndFollowTheirChanges) {
   top->setPrompt("Choose an account");
   EXPECT_EQ(bar->sizeThatFits({320, 0}).height, NavigationBar::kHeightWithPrompt);
 
-  // The bar draws.
-  bar->setFrame(Rect{0, 0, 320, NavigationBar::kHeightWithPrompt});
+  // The bar draws its items: dark title text in the middle, the tint's blue on the right, and only
+  // the bar's pale grey at the left, where nothing stands.
+  top->setTitleView(nullptr);
+  top->setPrompt(std::nullopt);
   bar->layoutIfNeeded();
   auto picture = pictureOfView(*bar, 1);
-  EXPECT_TRUE(picture.ok());
+  ASSERT_TRUE(picture.ok());
+  auto count = [&](Rect area, auto&& match) {
+    int n = 0;
+    const auto& px = picture->pixels();
+    auto width = static_cast<int>(picture->pixelSize().width);
+    for (int y = int(area.minY()); y < int(area.maxY()); ++y)
+      for (int x = int(area.minX()); x < int(area.maxX()); ++x) {
+        const std::uint8_t* p = &px[(static_cast<std::size_t>(y) * width + x) * 4];
+        if (match(p[0], p[1], p[2])) ++n;
+      }
+    return n;
+  };
+  auto dark = [](int r, int g, int b) { return r < 80 && g < 80 && b < 80; };
+  auto blue = [](int r, int, int b) { return b > 180 && r < 100; };
+  EXPECT_GT(count(bar->titleDisplayView()->frame(), dark), 20);
+  EXPECT_GT(count(bar->viewForItem(*done)->frame(), blue), 20);
+  EXPECT_EQ(count(Rect{0, 0, 8, 44}, [](int r, int g, int b) { return r < 200 || g < 200 || b < 200; }), 0);
 }
 
 TEST(NavigationBarTest, TheBackActionRunsWhenUsed) {
