@@ -20,7 +20,7 @@ ViewController::ViewController() {
   declareProperty("title", [this] { return detail::boxString(title_); },
                   [this](const PropertyValue& v) { setTitle(detail::unboxString(v)); });
   declareProperty(
-      "preferredContentSize", [this] { return PropertyValue::of(preferredContentSize_); },
+      "preferredContentSize", [this] { return PropertyValue::of(preferredContentSize()); },
       [this](const PropertyValue& v) {
         if (const Size* size = v.as<Size>()) setPreferredContentSize(*size);
       });

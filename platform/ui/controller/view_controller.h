@@ -112,8 +112,9 @@ class ViewController : public Responder, public ObservableObject {
   // The item a navigation bar shows for this controller, made on first use; its title follows the
   // controller's title while it has none of its own.
   const std::shared_ptr<NavigationItem>& navigationItem();
-  // The size a container should give the view; (0, 0) when the controller has no preference.
-  Size preferredContentSize() const { return preferredContentSize_; }
+  // The size a container should give the view; (0, 0) when the controller has no preference. A
+  // subclass may answer from its content; it then announces changes with will/didChangeValueForKey.
+  virtual Size preferredContentSize() const { return preferredContentSize_; }
   virtual void setPreferredContentSize(Size size);
   // Told when a child's preferred content size changes; the default does nothing.
   virtual void preferredContentSizeDidChangeForChild(ViewController& child) { (void)child; }
