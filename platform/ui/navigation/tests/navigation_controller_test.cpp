@@ -280,6 +280,22 @@ TEST_F(NavigationTest, TapsOnTheBarSendTheItemsActionsAndTheBackButtonPops) {
   EXPECT_EQ(a->view()->window(), window);
 }
 
+TEST_F(NavigationTest, APresentedNavigationControllerPassesItsAppearanceToItsTop) {
+  auto r = controller("R");
+  auto presentedNav = NavigationController::withRoot(r);
+  take();
+  ASSERT_TRUE(a->presentViewController(presentedNav, true)) << "A's presentation context is the window's root";
+  run(0.4);
+  EXPECT_EQ(take(), (Log{"R.viewDidLoad", "A.willDisappear", "R.willAppear", "R.didAppear", "A.didDisappear"}));
+  EXPECT_EQ(r->navigationController(), presentedNav);
+  EXPECT_EQ(presentedNav->presentingViewController(), nav) << "the window's root presents";
+  EXPECT_EQ(r->presentingViewController(), nav);
+  ASSERT_TRUE(r->dismissViewController(true));
+  run(0.4);
+  EXPECT_EQ(take(), (Log{"R.willDisappear", "A.willAppear", "A.didAppear", "R.didDisappear"}));
+  EXPECT_EQ(nav->presentedViewController(), nullptr);
+}
+
 TEST_F(NavigationTest, OffScreenTheStackChangesWithoutTransitions) {
   auto c = controller("C");
   auto offscreen = NavigationController::withRoot(c);
