@@ -48,12 +48,21 @@ class PresentationFlow {
   // when its view comes or goes) and starts it.
   static void start(const std::shared_ptr<detail::TransitionRun>& run, ViewController& presented,
                     ViewController& presenter, bool presenting, bool presenterMoves, bool animated);
-  // The run has ended: neither controller is in a transition or has a coordinator any more.
+  // The run has ended: neither controller is in a transition or has a coordinator any more, and
+  // their views' window moves count again (the views are in their places by now).
   static void endRun(ViewController& presented, ViewController& presenter) {
     presented.beingPresented_ = presented.beingDismissed_ = false;
     presenter.transitionRunning_ = false;
     presented.coordinator_.reset();
     presenter.coordinator_.reset();
+    presented.endManagedAppearance();
+    presenter.endManagedAppearance();
+  }
+  // The presentation is over: the two controllers part and the presentation controller lets go.
+  static void unlink(ViewController& presented, ViewController* presenter) {
+    if (presenter) presenter->presented_.reset();
+    presented.presenting_.reset();
+    if (auto pc = std::exchange(presented.presentationController_, nullptr)) pc->release();
   }
 };
 
@@ -187,19 +196,12 @@ bool PresentationFlow::present(ViewController& source, const std::shared_ptr<Vie
     if (completed) {
       presented->endAppearanceTransition();
       if (removes) presenter->endAppearanceTransition();
-      presented->endManagedAppearance();
-      presenter->endManagedAppearance();
       presented->setNeedsStatusBarAppearanceUpdate();
       if (completion) completion();
       return;
     }
     detail::undoAppearance(presented.get(), removes ? presenter.get() : nullptr);
-    presented->endManagedAppearance();
-    presenter->endManagedAppearance();
-    presenter->presented_.reset();
-    presented->presenting_.reset();
-    presented->presentationController_.reset();
-    pc->release();
+    unlink(*presented, presenter.get());
   };
   start(detail::TransitionRun::make(std::move(plan)), *presented, *presenter, true, removes, animated);
   return true;
@@ -231,11 +233,8 @@ void PresentationFlow::tearDownAtOnce(std::shared_ptr<ViewController> presented)
       pc->removedPresenterView_ = false;
     }
     pc->dismissalTransitionDidEnd(true);
-    pc->release();
   }
-  if (presenter) presenter->presented_.reset();
-  presented->presenting_.reset();
-  presented->presentationController_.reset();
+  unlink(*presented, presenter.get());
 }
 
 bool PresentationFlow::dismiss(ViewController& caller, bool animated, std::function<void()> completion) {
@@ -319,19 +318,12 @@ bool PresentationFlow::dismiss(ViewController& caller, bool animated, std::funct
     if (completed) {
       if (removed) presenter->endAppearanceTransition();
       presented->endAppearanceTransition();
-      presented->endManagedAppearance();
-      presenter->endManagedAppearance();
-      presenter->presented_.reset();
-      presented->presenting_.reset();
-      presented->presentationController_.reset();
-      pc->release();
+      unlink(*presented, presenter.get());
       presenter->setNeedsStatusBarAppearanceUpdate();
       if (completion) completion();
       return;
     }
     detail::undoAppearance(removed ? presenter.get() : nullptr, presented.get());
-    presented->endManagedAppearance();
-    presenter->endManagedAppearance();
   };
   start(detail::TransitionRun::make(std::move(plan)), *presented, *presenter, false, removed, animated);
   return true;
