@@ -91,6 +91,31 @@ TEST_F(PresentationTest, StylesThatKeepThePresenterOnScreenSendItNothing) {
   }
 }
 
+TEST_F(PresentationTest, AFormSheetOnATabletIsACentredBoxOverThePresenter) {
+  Interface::shared().setIdiom(UserInterfaceIdiom::Pad);
+  auto big = std::make_shared<Window>(Rect{0, 0, 1024, 768});
+  auto root = controller("R");
+  big->setRootViewController(root);
+  big->makeKeyAndVisible();
+  for (Size preferred : {Size{}, Size{400, 300}}) {
+    auto sheet = controller("S");
+    sheet->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+    sheet->setPreferredContentSize(preferred);
+    take();
+    ASSERT_TRUE(root->presentViewController(sheet, false));
+    run(0);
+    Size size = preferred.width > 0 ? preferred : Size{540, 620};
+    EXPECT_EQ(sheet->view()->convertRect(sheet->view()->bounds(), nullptr),
+              (Rect{(1024 - size.width) / 2, (768 - size.height) / 2, size.width, size.height}));
+    EXPECT_EQ(take(), (Log{"S.viewDidLoad", "S.willAppear", "S.didAppear"})) << "the presenter stays on screen";
+    EXPECT_EQ(root->view()->window(), big);
+    ASSERT_TRUE(root->dismissViewController(false));
+    run(0);
+  }
+  big->setHidden(true);
+  Interface::shared().reset();
+}
+
 TEST_F(PresentationTest, PresentationsThatCannotHappenAreRefusedWithoutCompletion) {
   auto b = controller("B");
   bool called = false;
