@@ -14,7 +14,7 @@ namespace {
 const Color kHeaderTextGray = Color::rgba(0.43, 0.43, 0.45);
 
 // The view the table makes for a section title.
-std::shared_ptr<View> titleView(const std::string& title, TableViewStyle style, bool header) {
+std::shared_ptr<View> titleView(const std::string& title, TableViewStyle style) {
   auto view = std::make_shared<View>();
   if (style == TableViewStyle::Plain) view->setBackgroundColor(Color::rgba(0.97, 0.97, 0.97));
   auto label = std::make_shared<Label>();
@@ -148,7 +148,7 @@ std::shared_ptr<View> TableView::makeSupplementary(bool header, int section) {
   const auto& s = geometry_->sections[section];
   const auto& title = header ? s.headerTitle : s.footerTitle;
   if (!title) return nullptr;
-  return titleView(*title, style_, header);
+  return titleView(*title, style_);
 }
 
 std::shared_ptr<TableViewCell> TableView::makeCell(IndexPath path) {

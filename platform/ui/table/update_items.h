@@ -44,6 +44,7 @@ class UpdateMap {
   std::optional<IndexPath> newIndexPath(IndexPath old) const;
   // Whether the row (or its section) is reloaded: its place stays, its content is asked again.
   bool isReloaded(IndexPath old) const;
+  bool isSectionReloaded(int oldSection) const { return reloadedSections_.count(oldSection) > 0; }
 
  private:
   friend class UpdateBatch;
