@@ -324,7 +324,7 @@ void TableView::scrollToRowAtIndexPath(IndexPath path, TableViewScrollPosition p
   double height = bounds().height();
   EdgeInsets inset = adjustedContentInset();
   double visible = height - inset.top - inset.bottom;
-  double y;
+  double y = 0;
   switch (position) {
     case TableViewScrollPosition::None:
       scrollRectToVisible(row, animated);
