@@ -20,6 +20,8 @@ std::optional<std::string> TableViewDataSource::titleForHeaderInSection(TableVie
 std::optional<std::string> TableViewDataSource::titleForFooterInSection(TableView&, int) { return {}; }
 bool TableViewDataSource::canEditRowAtIndexPath(TableView&, IndexPath) { return true; }
 void TableViewDataSource::commitEditingStyle(TableView&, TableViewCellEditingStyle, IndexPath) {}
+bool TableViewDataSource::canMoveRowAtIndexPath(TableView&, IndexPath) { return false; }
+void TableViewDataSource::moveRowAtIndexPath(TableView&, IndexPath, IndexPath) {}
 
 std::optional<double> TableViewDelegate::heightForRowAtIndexPath(TableView&, IndexPath) { return {}; }
 std::optional<double> TableViewDelegate::estimatedHeightForRowAtIndexPath(TableView&, IndexPath) { return {}; }

@@ -46,6 +46,9 @@ class TableViewDataSource {
   virtual std::optional<std::string> titleForFooterInSection(TableView& tableView, int section);
   virtual bool canEditRowAtIndexPath(TableView& tableView, IndexPath indexPath);  // true
   virtual void commitEditingStyle(TableView& tableView, TableViewCellEditingStyle style, IndexPath indexPath);
+  virtual bool canMoveRowAtIndexPath(TableView& tableView, IndexPath indexPath);  // false
+  // The user moved a row (the table already shows it there): the data source follows.
+  virtual void moveRowAtIndexPath(TableView& tableView, IndexPath from, IndexPath to);
 };
 
 // Optional answers are std::optional: nothing means "not answered", and the table's own value holds.
