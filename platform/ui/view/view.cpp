@@ -2,6 +2,7 @@
 #include "platform/ui/view/view.h"
 
 #include "platform/base/assert.h"
+#include "platform/ui/gesture/gesture_recognizer.h"
 #include "platform/ui/window/screen.h"
 #include "platform/ui/window/window.h"
 
@@ -17,6 +18,7 @@ View::View(Rect frame, std::shared_ptr<Layer> layer) : layer_(std::move(layer)) 
 }
 
 View::~View() {
+  for (const auto& recognizer : gestureRecognizers_) recognizer->leaveView();
   layer_->view_ = nullptr;
   // Subviews that outlive this view leave its layer too, so that their layers stay where they are.
   for (const auto& subview : subviews_) subview->layer_->removeFromSuperlayer();

@@ -23,6 +23,7 @@
 namespace platform::ui {
 
 class Window;
+class GestureRecognizer;
 struct TraitCollection;
 
 // Which of a view's margins and sides follow its superview's size changes; combine with |.
@@ -101,8 +102,20 @@ class View : public Responder, public Accessible, public std::enable_shared_from
   std::shared_ptr<View> viewWithTag(int tag);
   bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
   void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+  // An exclusive-touch view takes a touch only while no other view is touched, and while it is
+  // touched no other view takes one.
   bool isExclusiveTouch() const { return exclusiveTouch_; }
   void setExclusiveTouch(bool exclusive) { exclusiveTouch_ = exclusive; }
+
+  // --- Gesture recognisers (gesture/gesture_recognizer.h) --------------------------------------
+  // The view owns its recognisers. Adding one that belongs to another view moves it here; removing
+  // one cancels the gesture it follows.
+  void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+  void removeGestureRecognizer(const GestureRecognizer& recognizer);
+  const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
+  // Asked before a recogniser of this view or of an ancestor begins on a touch of this view; no
+  // refuses the gesture. The default is yes.
+  virtual bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer);
 
   // --- Tree ----------------------------------------------------------------------------------
   std::shared_ptr<View> superview() const { return superview_.lock(); }
@@ -208,6 +221,7 @@ class View : public Responder, public Accessible, public std::enable_shared_from
   std::shared_ptr<Layer> layer_;
   std::weak_ptr<View> superview_;
   std::vector<std::shared_ptr<View>> subviews_;
+  std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
   std::optional<Color> tintColor_;
   ContentMode contentMode_ = ContentMode::ScaleToFill;
   AutoresizingMask autoresizingMask_ = kAutoresizingNone;

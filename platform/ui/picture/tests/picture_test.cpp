@@ -12,10 +12,13 @@
 
 #include "platform/ui/image/ui_image.h"
 #include "platform/ui/layer/shape_layer.h"
+#include "platform/ui/picture/tests/reference_picture.h"
 #include "platform/ui/text/text_layer.h"
 
 namespace platform::ui {
 namespace {
+
+using testing::differingPixels;
 
 std::filesystem::path testdata() {
   const char* source = std::getenv("VELL_SOURCE_DIR");
@@ -118,22 +121,6 @@ std::shared_ptr<View> fixedTree(double shift = 0) {
   transparent->setAlpha(0);
   root->addSubview(transparent);
   return root;
-}
-
-// The largest channel difference of any pixel, and how many pixels differ by more than `tolerance`.
-int differingPixels(const platform::Image& a, const platform::Image& b, int tolerance) {
-  if (a.pixelSize() != b.pixelSize()) return -1;
-  int count = 0;
-  for (int y = 0; y < a.pixelSize().height; ++y)
-    for (int x = 0; x < a.pixelSize().width; ++x) {
-      auto p = a.pixelAt(x, y), q = b.pixelAt(x, y);
-      for (int i = 0; i < 4; ++i)
-        if (std::abs(int(p[i]) - int(q[i])) > tolerance) {
-          ++count;
-          break;
-        }
-    }
-  return count;
 }
 
 constexpr int kTolerance = 6;

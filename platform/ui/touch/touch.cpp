@@ -1,0 +1,57 @@
+// Touches and the touch event: where a touch is in a view's space, and which touches an event
+// names for a view, a window or a recogniser.
+#include "platform/ui/touch/touch.h"
+
+#include <algorithm>
+
+#include "platform/ui/gesture/gesture_recognizer.h"
+#include "platform/ui/touch/event.h"
+#include "platform/ui/window/window.h"
+
+namespace platform::ui {
+
+std::shared_ptr<Window> Touch::window() const { return std::dynamic_pointer_cast<Window>(window_.lock()); }
+
+std::vector<std::shared_ptr<GestureRecognizer>> Touch::gestureRecognizers() const {
+  std::vector<std::shared_ptr<GestureRecognizer>> result;
+  for (const auto& weak : recognizers_)
+    if (auto recognizer = weak.lock()) result.push_back(std::move(recognizer));
+  return result;
+}
+
+Point Touch::convert(Point windowPoint, const View* view) const {
+  if (view == nullptr) return windowPoint;
+  auto window = window_.lock();
+  return window ? view->convertPointFrom(windowPoint, window.get()) : windowPoint;
+}
+
+Point Touch::locationInView(const View* view) const { return convert(location_, view); }
+
+Point Touch::previousLocationInView(const View* view) const { return convert(previous_, view); }
+
+TouchSet Event::touchesForView(const View& view) const {
+  TouchSet result;
+  for (const auto& touch : touches_)
+    if (touch->view().get() == &view) result.push_back(touch);
+  return result;
+}
+
+TouchSet Event::touchesForWindow(const Window& window) const {
+  TouchSet result;
+  for (const auto& touch : touches_)
+    if (touch->window().get() == &window) result.push_back(touch);
+  return result;
+}
+
+TouchSet Event::touchesForGestureRecognizer(const GestureRecognizer& recognizer) const {
+  TouchSet result;
+  for (const auto& touch : touches_) {
+    auto recognizers = touch->gestureRecognizers();
+    bool receives = std::any_of(recognizers.begin(), recognizers.end(),
+                                [&](const auto& r) { return r.get() == &recognizer; });
+    if (receives) result.push_back(touch);
+  }
+  return result;
+}
+
+}  // namespace platform::ui
