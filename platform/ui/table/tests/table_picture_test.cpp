@@ -1,15 +1,11 @@
 // A picture of a grouped table with a table header, a titled section and one cell of each style,
 // against a checked-in reference PNG.
 //
-// To regenerate the reference after an intended change of drawing, run the test program with
-// VELL_UPDATE_PICTURES=1; it writes table/tests/testdata/grouped_table.png in the source tree
-// (found through VELL_SOURCE_DIR, which CTest sets). Look at the new PNG before committing it.
+// VELL_UPDATE_PICTURES=1 regenerates the reference (see picture/tests/reference_picture.h).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "platform/ui/picture/picture.h"
+#include "platform/ui/picture/tests/reference_picture.h"
 #include "platform/ui/table/table_view.h"
 
 namespace platform::ui {
@@ -43,22 +39,6 @@ class FourStyles : public TableViewDataSource {
   }
 };
 
-// The number of pixels whose channels differ by more than `tolerance`; -1 for other sizes.
-int differingPixels(const platform::Image& a, const platform::Image& b, int tolerance) {
-  if (a.pixelSize() != b.pixelSize()) return -1;
-  int count = 0;
-  for (int y = 0; y < a.pixelSize().height; ++y)
-    for (int x = 0; x < a.pixelSize().width; ++x) {
-      auto p = a.pixelAt(x, y), q = b.pixelAt(x, y);
-      for (int i = 0; i < 4; ++i)
-        if (std::abs(int(p[i]) - int(q[i])) > tolerance) {
-          ++count;
-          break;
-        }
-    }
-  return count;
-}
-
 TEST(TablePicture, GroupedTableWithFourCellStylesMatchesItsReference) {
   auto table = std::make_shared<TableView>(Rect{0, 0, 320, 330}, TableViewStyle::Grouped);
   auto header = std::make_shared<Label>(Rect{0, 0, 320, 56});
@@ -73,14 +53,8 @@ TEST(TablePicture, GroupedTableWithFourCellStylesMatchesItsReference) {
 
   auto picture = pictureOfView(*table, 2);
   ASSERT_TRUE(picture.ok()) << picture.error().description();
-  const char* sourceDir = std::getenv("VELL_SOURCE_DIR");
-  auto reference = std::filesystem::path(sourceDir ? sourceDir : ".") / "platform/ui/table/tests/testdata/grouped_table.png";
-  if (std::getenv("VELL_UPDATE_PICTURES")) {
-    ASSERT_TRUE(writePicture(picture.value(), reference).ok());
-  }
-  auto expected = platform::Image::decodeFile(reference);
-  ASSERT_TRUE(expected.ok()) << "no reference at " << reference << "; run with VELL_UPDATE_PICTURES=1";
-  EXPECT_EQ(differingPixels(picture.value(), expected.value(), 6), 0);
+  testing::expectMatchesReference(
+      picture.value(), testing::referencePicturePath("platform/ui/table/tests/testdata", "grouped_table"));
 }
 
 }  // namespace
