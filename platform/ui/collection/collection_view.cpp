@@ -3,8 +3,10 @@
 #include "platform/ui/collection/collection_view.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/base/assert.h"
+#include "platform/ui/touch/touch.h"
 
 namespace platform::ui {
 
@@ -281,6 +283,22 @@ void CollectionView::tapItemAtIndexPath(IndexPath path) {
   }
   if (cell) cell->setHighlighted(false);
   if (delegate) delegate->didUnhighlightItemAtIndexPath(*this, path);
+}
+
+void CollectionView::touchesBegan(const TouchSet& touches, const Event& event) {
+  touchedItem_ = indexPathForItemAtPoint(touches.front()->locationInView(this));
+  ScrollView::touchesBegan(touches, event);
+}
+
+void CollectionView::touchesEnded(const TouchSet& touches, const Event& event) {
+  auto item = std::exchange(touchedItem_, std::nullopt);
+  if (item && indexPathForItemAtPoint(touches.front()->locationInView(this)) == item) tapItemAtIndexPath(*item);
+  ScrollView::touchesEnded(touches, event);
+}
+
+void CollectionView::touchesCancelled(const TouchSet& touches, const Event& event) {
+  touchedItem_.reset();
+  ScrollView::touchesCancelled(touches, event);
 }
 
 }  // namespace platform::ui

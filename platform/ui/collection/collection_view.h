@@ -151,6 +151,12 @@ class CollectionView : public ScrollView {
 
   void layoutSubviews() override;
 
+  // A touch that comes down on an item and lifts on it taps the item (tapItemAtIndexPath); a touch
+  // taken by scrolling is cancelled and selects nothing.
+  void touchesBegan(const TouchSet& touches, const Event& event) override;
+  void touchesEnded(const TouchSet& touches, const Event& event) override;
+  void touchesCancelled(const TouchSet& touches, const Event& event) override;
+
  protected:
   void contentOffsetDidChange() override;
 
@@ -189,6 +195,7 @@ class CollectionView : public ScrollView {
   bool allowsMultipleSelection_ = false;
   int updateDepth_ = 0;
   UpdateBatch pendingUpdate_;
+  std::optional<IndexPath> touchedItem_;
 };
 
 }  // namespace platform::ui

@@ -57,6 +57,7 @@ ScrollView::Observable::Observable(ScrollView& view) : view_(&view) {
 ScrollView::ScrollView(Rect frame)
     : View(frame), observable_(std::make_shared<Observable>(*this)), deceleration_(std::make_unique<Deceleration>()) {
   setClipsToBounds(true);
+  installPanRecognizer();
 }
 
 ScrollView::~ScrollView() {

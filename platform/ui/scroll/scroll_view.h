@@ -20,6 +20,7 @@
 namespace platform::ui {
 
 class DisplayLink;
+class PanGestureRecognizer;
 class ScrollView;
 class Window;
 
@@ -124,6 +125,11 @@ class ScrollView : public View {
   ObservableObject& observable() const;
 
   // --- Dragging ------------------------------------------------------------------------------
+  // The pan that drags the scroll view; it begins only while scrolling is on and there is room to
+  // scroll (or the view always bounces). Others may add targets to it or require it to fail.
+  std::shared_ptr<PanGestureRecognizer> panGestureRecognizer() const;
+  bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
+
   // A drag starts: stops any deceleration or animation where it is. Refused (false) while
   // scrolling is disabled.
   bool beginDragging();
@@ -153,8 +159,10 @@ class ScrollView : public View {
 
  private:
   class Observable;
+  class PanRecognizer;
   enum class Motion { None, Deceleration, Animation };
 
+  void installPanRecognizer();
   void applyOffset(Point offset);
   bool canScrollHorizontally() const;
   bool canScrollVertically() const;
@@ -196,6 +204,7 @@ class ScrollView : public View {
   double animationStart_ = 0;
   bool animationIsScrollToTop_ = false;
   std::shared_ptr<DisplayLink> link_;
+  std::shared_ptr<PanGestureRecognizer> pan_;
 };
 
 }  // namespace platform::ui

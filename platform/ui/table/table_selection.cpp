@@ -1,8 +1,10 @@
 // Selecting the rows of a table, by the program or by a tap.
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/table/internal/table_geometry.h"
 #include "platform/ui/table/table_view.h"
+#include "platform/ui/touch/touch.h"
 
 namespace platform::ui {
 
@@ -68,6 +70,29 @@ void TableView::tapRowAtIndexPath(IndexPath path) {
   selected_.insert(*target);
   if (auto cell = cellForRowAtIndexPath(*target)) cell->setSelected(true, false);
   if (delegate) delegate->didSelectRowAtIndexPath(*this, *target);
+}
+
+void TableView::touchesBegan(const TouchSet& touches, const Event& event) {
+  touchedRow_ = indexPathForRowAtPoint(touches.front()->locationInView(this));
+  auto delegate = delegate_.lock();
+  if (touchedRow_ && (!delegate || delegate->shouldHighlightRowAtIndexPath(*this, *touchedRow_)))
+    if (auto cell = cellForRowAtIndexPath(*touchedRow_)) cell->setHighlighted(true);
+  ScrollView::touchesBegan(touches, event);
+}
+
+void TableView::touchesEnded(const TouchSet& touches, const Event& event) {
+  auto row = std::exchange(touchedRow_, std::nullopt);
+  if (row) {
+    if (auto cell = cellForRowAtIndexPath(*row)) cell->setHighlighted(false);
+    if (indexPathForRowAtPoint(touches.front()->locationInView(this)) == row) tapRowAtIndexPath(*row);
+  }
+  ScrollView::touchesEnded(touches, event);
+}
+
+void TableView::touchesCancelled(const TouchSet& touches, const Event& event) {
+  if (auto row = std::exchange(touchedRow_, std::nullopt))
+    if (auto cell = cellForRowAtIndexPath(*row)) cell->setHighlighted(false);
+  ScrollView::touchesCancelled(touches, event);
 }
 
 }  // namespace platform::ui

@@ -184,6 +184,12 @@ class TableView : public ScrollView {
 
   void layoutSubviews() override;
 
+  // A touch that comes down on a row and lifts on it taps the row (tapRowAtIndexPath); a touch
+  // taken by scrolling is cancelled and selects nothing.
+  void touchesBegan(const TouchSet& touches, const Event& event) override;
+  void touchesEnded(const TouchSet& touches, const Event& event) override;
+  void touchesCancelled(const TouchSet& touches, const Event& event) override;
+
  protected:
   void contentOffsetDidChange() override;
 
@@ -237,6 +243,7 @@ class TableView : public ScrollView {
   int updateDepth_ = 0;
   UpdateBatch pendingUpdate_;
   TableViewRowAnimation pendingAnimation_ = TableViewRowAnimation::None;
+  std::optional<IndexPath> touchedRow_;  // highlighted under a finger
 };
 
 }  // namespace platform::ui
