@@ -65,15 +65,7 @@ void scroll(benchmark::State& state, int items) {
 // The two sizes run in alternating rounds; the figure is the median of the rounds' ratios.
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  constexpr int kRounds = 7;
-  std::vector<std::pair<std::string, std::string>> rounds;
-  for (int round = 0; round < kRounds; ++round) {
-    std::string small = "scroll/10000/round" + std::to_string(round);
-    std::string large = "scroll/100000/round" + std::to_string(round);
-    benchmark::RegisterBenchmark(small.c_str(), scroll, 10000)->Unit(benchmark::kMicrosecond)->MinTime(0.05);
-    benchmark::RegisterBenchmark(large.c_str(), scroll, 100000)->Unit(benchmark::kMicrosecond)->MinTime(0.05);
-    rounds.emplace_back(large + "/min_time:0.050", small + "/min_time:0.050");
-  }
+  auto rounds = registerAlternatingRounds("scroll", scroll, 10000, 100000);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printMedianRatio("ui-scroll-100k-vs-10k", rounds);

@@ -9,6 +9,13 @@ void CollectionReusableView::applyLayoutAttributes(const CollectionViewLayoutAtt
   attributes.applyTo(*this);
 }
 
+std::shared_ptr<CollectionViewLayoutAttributes> CollectionReusableView::preferredLayoutAttributesFittingAttributes(
+    const CollectionViewLayoutAttributes& attributes) {
+  auto preferred = attributes.copy();
+  preferred->setSize(sizeThatFits(attributes.size()));
+  return preferred;
+}
+
 CollectionViewCell::CollectionViewCell(Rect frame)
     : CollectionReusableView(frame), contentView_(std::make_shared<View>(Rect{{0, 0}, frame.size})) {
   contentView_->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);

@@ -24,6 +24,10 @@ class CollectionReusableView : public View {
   // Applies the layout's attributes; called only when they differ from those last applied.
   // Subclasses with attributes of their own read their fields here and call this base.
   virtual void applyLayoutAttributes(const CollectionViewLayoutAttributes& attributes);
+  // The attributes the view would like for its content, asked when the layout sizes cells
+  // itself: by default those given with the size that sizeThatFits answers for their size.
+  virtual std::shared_ptr<CollectionViewLayoutAttributes> preferredLayoutAttributesFittingAttributes(
+      const CollectionViewLayoutAttributes& attributes);
   // The attributes last applied, if any.
   const std::shared_ptr<CollectionViewLayoutAttributes>& appliedAttributes() const { return applied_; }
 

@@ -51,14 +51,26 @@ void CollectionView::prepareLayout() {
 
 void CollectionView::layoutSubviews() {
   ScrollView::layoutSubviews();
-  prepareLayout();
-  tile();
+  // Cells that size themselves may change the layout; lay out again (bounded).
+  for (int pass = 0; pass < 4; ++pass) {
+    prepareLayout();
+    tile();
+    if (!layout_->needsPrepare()) break;
+  }
 }
 
-void CollectionView::apply(CollectionReusableView& view, const CollectionViewLayoutAttributes& attributes) {
-  if (view.applied_ && view.applied_->isEqual(attributes)) return;
+bool CollectionView::apply(CollectionReusableView& view, const CollectionViewLayoutAttributes& attributes) {
+  if (view.applied_ && view.applied_->isEqual(attributes)) return false;
   view.applyLayoutAttributes(attributes);
   view.applied_ = attributes.copy();
+  return true;
+}
+
+void CollectionView::askPreferredSize(CollectionReusableView& view, const CollectionViewLayoutAttributes& attributes) {
+  if (attributes.representedElementCategory() != CollectionElementCategory::Cell) return;
+  auto preferred = view.preferredLayoutAttributesFittingAttributes(attributes);
+  if (preferred && layout_->shouldInvalidateLayoutForPreferredLayoutAttributes(*preferred, attributes))
+    layout_->invalidateLayoutWithContext(*layout_->invalidationContextForPreferredLayoutAttributes(*preferred, attributes));
 }
 
 void CollectionView::tile() {
@@ -71,7 +83,7 @@ void CollectionView::tile() {
     if (next.count(key)) continue;
     auto shown = visible_.find(key);
     if (shown != visible_.end()) {
-      apply(*shown->second, *attributes);
+      if (apply(*shown->second, *attributes)) askPreferredSize(*shown->second, *attributes);
       next[key] = shown->second;
       visible_.erase(shown);
       continue;
@@ -88,6 +100,7 @@ void CollectionView::tile() {
     apply(*view, *attributes);
     addSubview(view);
     next[key] = view;
+    askPreferredSize(*view, *attributes);
     if (std::get<0>(key) == CollectionElementCategory::Cell && delegate)
       delegate->willDisplayCell(*this, static_cast<CollectionViewCell&>(*view), attributes->indexPath());
   }

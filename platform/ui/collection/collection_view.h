@@ -173,7 +173,10 @@ class CollectionView : public ScrollView {
   void tile();
   std::shared_ptr<CollectionReusableView> makeView(const CollectionViewLayoutAttributes& attributes);
   void recycle(const Key& key, const std::shared_ptr<CollectionReusableView>& view);
-  void apply(CollectionReusableView& view, const CollectionViewLayoutAttributes& attributes);
+  // Applies attributes that differ from the view's last ones; true when it did.
+  bool apply(CollectionReusableView& view, const CollectionViewLayoutAttributes& attributes);
+  // Lets a self-sizing layout hear the size the cell would like.
+  void askPreferredSize(CollectionReusableView& view, const CollectionViewLayoutAttributes& attributes);
   void recordUpdate(const std::function<void(UpdateBatch&)>& change);
   void applyUpdate(const UpdateBatch& batch, std::function<void(bool)> completion);
   bool multipleSelectionNow() const { return allowsMultipleSelection_; }

@@ -50,6 +50,19 @@ std::unique_ptr<CollectionViewLayoutInvalidationContext> CollectionViewLayout::i
   return std::make_unique<CollectionViewLayoutInvalidationContext>();
 }
 
+bool CollectionViewLayout::shouldInvalidateLayoutForPreferredLayoutAttributes(const CollectionViewLayoutAttributes&,
+                                                                              const CollectionViewLayoutAttributes&) {
+  return false;
+}
+
+std::unique_ptr<CollectionViewLayoutInvalidationContext>
+CollectionViewLayout::invalidationContextForPreferredLayoutAttributes(const CollectionViewLayoutAttributes& preferred,
+                                                                      const CollectionViewLayoutAttributes&) {
+  auto context = std::make_unique<CollectionViewLayoutInvalidationContext>();
+  context->invalidateItemsAtIndexPaths({preferred.indexPath()});
+  return context;
+}
+
 void CollectionViewLayout::prepareForCollectionViewUpdates(const std::vector<UpdateItem>& items) {
   updateItems_ = items;
 }

@@ -74,6 +74,14 @@ class CollectionViewLayout {
   virtual bool shouldInvalidateLayoutForBoundsChange(Rect newBounds);
   virtual std::unique_ptr<CollectionViewLayoutInvalidationContext> invalidationContextForBoundsChange(Rect newBounds);
 
+  // Self-sizing: whether a cell's preferred attributes (what it would like, see
+  // CollectionReusableView::preferredLayoutAttributesFittingAttributes) differ enough from the
+  // layout's to lay out again (no by default), and what that invalidation covers.
+  virtual bool shouldInvalidateLayoutForPreferredLayoutAttributes(const CollectionViewLayoutAttributes& preferred,
+                                                                  const CollectionViewLayoutAttributes& original);
+  virtual std::unique_ptr<CollectionViewLayoutInvalidationContext> invalidationContextForPreferredLayoutAttributes(
+      const CollectionViewLayoutAttributes& preferred, const CollectionViewLayoutAttributes& original);
+
   // Updates: told the changes before the update's attributes are asked, and when they are done.
   virtual void prepareForCollectionViewUpdates(const std::vector<UpdateItem>& updateItems);
   virtual void finalizeCollectionViewUpdates();

@@ -15,6 +15,11 @@ void CollectionViewFlowLayout::setItemSize(Size s) {
   itemSize_ = s;
   invalidateLayout();
 }
+void CollectionViewFlowLayout::setEstimatedItemSize(Size s) {
+  estimatedItemSize_ = s;
+  measured_.clear();
+  invalidateLayout();
+}
 void CollectionViewFlowLayout::setMinimumLineSpacing(double s) {
   lineSpacing_ = s;
   invalidateLayout();
@@ -87,9 +92,14 @@ void CollectionViewFlowLayout::layoutSection(int index, double& main, double cro
 
   int count = cv.numberOfItemsInSection(index);
   section.items.resize(count);
-  std::vector<Size> sizes(count, itemSize_);
+  const bool selfSizing = estimatedItemSize_.width > 0 && estimatedItemSize_.height > 0;
+  std::vector<Size> sizes(count, selfSizing ? estimatedItemSize_ : itemSize_);
+  if (selfSizing)
+    for (auto it = measured_.lower_bound({index, 0}); it != measured_.end() && it->first.section == index; ++it)
+      if (it->first.row < count) sizes[it->first.row] = it->second;
   if (delegate)
-    for (int i = 0; i < count; ++i) sizes[i] = delegate->sizeForItemAtIndexPath(cv, *this, {index, i}).value_or(itemSize_);
+    for (int i = 0; i < count; ++i)
+      if (auto asked = delegate->sizeForItemAtIndexPath(cv, *this, {index, i})) sizes[i] = *asked;
 
   double previousSpacing = -1;
   int first = 0;
@@ -188,6 +198,21 @@ std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layout
 }
 
 Size CollectionViewFlowLayout::collectionViewContentSize() { return contentSize_; }
+
+bool CollectionViewFlowLayout::shouldInvalidateLayoutForPreferredLayoutAttributes(
+    const CollectionViewLayoutAttributes& preferred, const CollectionViewLayoutAttributes& original) {
+  if (estimatedItemSize_.width <= 0 || estimatedItemSize_.height <= 0) return false;
+  if (original.representedElementCategory() != CollectionElementCategory::Cell) return false;
+  if (preferred.size() == original.size()) return false;
+  measured_[original.indexPath()] = preferred.size();
+  return true;
+}
+
+void CollectionViewFlowLayout::invalidateLayoutWithContext(const CollectionViewLayoutInvalidationContext& context) {
+  // New counts move items: sizes measured for the old places no longer belong to them.
+  if (context.invalidateDataSourceCounts()) measured_.clear();
+  CollectionViewLayout::invalidateLayoutWithContext(context);
+}
 
 bool CollectionViewFlowLayout::shouldInvalidateLayoutForBoundsChange(Rect newBounds) {
   return (vertical() ? newBounds.width() : newBounds.height()) != preparedCrossExtent_;

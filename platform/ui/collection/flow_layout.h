@@ -9,6 +9,7 @@
 // size: the layout keeps each section's lines sorted along the scrolling axis.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,10 @@ class CollectionViewFlowLayout : public CollectionViewLayout {
   void setScrollDirection(CollectionViewScrollDirection direction);
   Size itemSize() const { return itemSize_; }
   void setItemSize(Size size);
+  // Non-zero: cells size themselves; items start at this size and take the size their cell asks
+  // for once it shows (a delegate's size still wins).
+  Size estimatedItemSize() const { return estimatedItemSize_; }
+  void setEstimatedItemSize(Size size);
   double minimumLineSpacing() const { return lineSpacing_; }
   void setMinimumLineSpacing(double spacing);
   double minimumInteritemSpacing() const { return interitemSpacing_; }
@@ -45,6 +50,9 @@ class CollectionViewFlowLayout : public CollectionViewLayout {
   Size collectionViewContentSize() override;
   // A change of the size across the scrolling axis lays the lines out again.
   bool shouldInvalidateLayoutForBoundsChange(Rect newBounds) override;
+  bool shouldInvalidateLayoutForPreferredLayoutAttributes(const CollectionViewLayoutAttributes& preferred,
+                                                          const CollectionViewLayoutAttributes& original) override;
+  void invalidateLayoutWithContext(const CollectionViewLayoutInvalidationContext& context) override;
 
  private:
   struct Line {
@@ -66,6 +74,8 @@ class CollectionViewFlowLayout : public CollectionViewLayout {
 
   CollectionViewScrollDirection direction_ = CollectionViewScrollDirection::Vertical;
   Size itemSize_{50, 50};
+  Size estimatedItemSize_;
+  std::map<IndexPath, Size> measured_;  // self-sized items
   double lineSpacing_ = 10;
   double interitemSpacing_ = 10;
   EdgeInsets sectionInset_;

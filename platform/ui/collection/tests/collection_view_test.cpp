@@ -337,3 +337,42 @@ TEST_F(CollectionViewTest, ScrollToItemPlacesItAsAsked) {
 
 }  // namespace
 }  // namespace platform::ui
+
+namespace platform::ui {
+namespace {
+
+// A cell whose content asks for a height of its own.
+class TallCell : public CollectionViewCell {
+ public:
+  using CollectionViewCell::CollectionViewCell;
+  Size sizeThatFits(Size size) const override { return {size.width, height}; }
+  double height = 80;
+};
+
+TEST(SelfSizingTest, CellsTakeTheSizeTheyAskForAndTheLinesFollow) {
+  auto layout = std::make_shared<CollectionViewFlowLayout>();
+  layout->setEstimatedItemSize({300, 40});
+  auto view = std::make_shared<CollectionView>(Rect{0, 0, 320, 480}, layout);
+  struct Rows : CollectionViewDataSource {
+    int numberOfItemsInSection(CollectionView&, int) override { return 20; }
+    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& v, IndexPath p) override {
+      auto cell = std::static_pointer_cast<TallCell>(v.dequeueReusableCellWithReuseIdentifier("tall", p));
+      cell->height = p.item() == 1 ? 120 : 80;
+      return cell;
+    }
+  };
+  auto rows = std::make_shared<Rows>();
+  view->registerCellClass("tall", [] { return std::make_shared<TallCell>(); });
+  view->setDataSource(rows);
+  view->layoutIfNeeded();
+  auto frame = [&](int item) { return view->layoutAttributesForItemAtIndexPath({0, item})->frame(); };
+  EXPECT_EQ(frame(0).height(), 80);
+  EXPECT_EQ(frame(1), (Rect{10, 90, 300, 120}));
+  EXPECT_EQ(frame(2).minY(), 220);
+  EXPECT_EQ(view->cellForItemAtIndexPath({0, 1})->frame(), frame(1));
+  // Rows not shown yet keep the estimate.
+  EXPECT_EQ(frame(19).height(), 40);
+}
+
+}  // namespace
+}  // namespace platform::ui
