@@ -49,6 +49,8 @@ void TableView::layoutSubviews() {
     tile();
     if (geometryValid_) break;
   }
+  // The content is as wide as the table, whatever width it had when the rows were measured.
+  if (contentSize().width != bounds().width()) setContentSize({bounds().width(), contentSize().height});
 }
 
 void TableView::tile() {

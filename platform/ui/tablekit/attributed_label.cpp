@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/gesture/long_press_gesture_recognizer.h"
+#include "platform/ui/gesture/tap_gesture_recognizer.h"
 #include "platform/ui/text/internal/pango_text.h"
 #include "platform/ui/text/text_layer.h"
 
@@ -31,7 +33,31 @@ bool AttributedLabelDelegate::attributedLabelShouldPresentActionSheet(Attributed
   return true;
 }
 
-AttributedLabel::AttributedLabel(Rect frame) : Label(frame) { setUserInteractionEnabled(true); }
+AttributedLabel::AttributedLabel(Rect frame) : Label(frame) {
+  setUserInteractionEnabled(true);
+  auto onLink = [](GestureRecognizer& recognizer) {
+    auto view = recognizer.view();
+    auto* label = dynamic_cast<AttributedLabel*>(view.get());
+    if (!label) return;
+    Point point = recognizer.locationInView(label);
+    if (&recognizer == label->tap_.get() && recognizer.state() == GestureRecognizerState::Ended)
+      label->handleTapAtPoint(point);
+    if (&recognizer == label->longPress_.get() && recognizer.state() == GestureRecognizerState::Began)
+      label->handleLongPressAtPoint(point);
+  };
+  tap_ = std::make_shared<TapGestureRecognizer>();
+  tap_->addTarget(nullptr, onLink);
+  longPress_ = std::make_shared<LongPressGestureRecognizer>();
+  longPress_->addTarget(nullptr, onLink);
+  addGestureRecognizer(tap_);
+  addGestureRecognizer(longPress_);
+}
+
+bool AttributedLabel::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
+  if (&recognizer == tap_.get() || &recognizer == longPress_.get())
+    return linkAtPoint(recognizer.locationInView(this)).has_value();
+  return Label::gestureRecognizerShouldBegin(recognizer);
+}
 
 void AttributedLabel::setLinkColor(std::optional<Color> color) {
   linkColor_ = color;

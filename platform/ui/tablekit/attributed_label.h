@@ -1,6 +1,7 @@
 // Attributed labels with links: a label whose attributed text carries links over character
 // ranges, drawn in the link colour, and that finds the link under a point so that a tap on it
-// reaches the delegate with the link's URL.
+// reaches the delegate with the link's URL. The label's own tap and long-press recognisers begin
+// only on a link; touches elsewhere go on to the views below as usual.
 //
 // Main thread only. The delegate is held weakly. Ranges count UTF-16 code units, as the
 // attributed string's do.
@@ -66,6 +67,8 @@ class AttributedLabel : public Label {
   // its actions for it.
   bool handleLongPressAtPoint(Point point);
 
+  bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
+
  private:
   void restyle();
 
@@ -73,6 +76,7 @@ class AttributedLabel : public Label {
   std::optional<Color> linkColor_;
   AttributedString plain_;  // the text without the link styling
   std::vector<Link> links_;
+  std::shared_ptr<GestureRecognizer> tap_, longPress_;
 };
 
 }  // namespace platform::ui

@@ -147,3 +147,35 @@ TEST(SnapshotRotationTest, APictureStandsInAndStretchesBetweenItsFixedEdges) {
 
 }  // namespace
 }  // namespace platform::ui
+
+#include "platform/ui/touch/tests/touch_fixtures.h"
+
+namespace platform::ui {
+namespace {
+
+class LinkTouchTest : public testing::TouchTest {};
+
+TEST_F(LinkTouchTest, ATapOnALinkSelectsItAndATapBesideItGoesToTheViewBelow) {
+  auto below = std::make_shared<testing::LoggingView>(Rect{0, 0, 320, 100});
+  window->addSubview(below);
+  auto label = std::make_shared<AttributedLabel>(Rect{10, 10, 300, 40});
+  below->addSubview(label);
+  auto log = std::make_shared<LinkLog>();
+  label->setDelegate(log);
+  label->setLabelText("Read the terms now");
+  label->addLink("https://example.test/terms", {9, 5});
+  Font font = label->font();
+  double start = sizeOfText("Read the ", font).width, end = sizeOfText("Read the terms", font).width;
+
+  tap({10 + (start + end) / 2, 30}, 0.1);
+  EXPECT_EQ(log->urls, (std::vector<std::string>{"https://example.test/terms"}));
+  EXPECT_EQ(below->log, (std::vector<std::string>{"began", "cancelled"}));  // the link took the tap
+
+  below->log.clear();
+  tap({10 + start / 2, 30}, 1);
+  EXPECT_EQ(log->urls.size(), 1u);
+  EXPECT_EQ(below->log, (std::vector<std::string>{"began", "ended"}));
+}
+
+}  // namespace
+}  // namespace platform::ui
