@@ -90,11 +90,14 @@ void CollectionView::tile() {
     }
     auto view = makeView(*attributes);
     if (!view) continue;
-    if (std::get<0>(key) == CollectionElementCategory::Cell) {
-      // During an update, an inserted item appears from where the layout says.
-      auto initial = layout_->currentUpdateItems().empty()
-                         ? nullptr
-                         : layout_->initialLayoutAttributesForAppearingItemAtIndexPath(attributes->indexPath());
+    if (!layout_->currentUpdateItems().empty()) {
+      // During an update, an element that appears starts from where the layout says.
+      std::shared_ptr<CollectionViewLayoutAttributes> initial;
+      if (std::get<0>(key) == CollectionElementCategory::Cell)
+        initial = layout_->initialLayoutAttributesForAppearingItemAtIndexPath(attributes->indexPath());
+      else if (std::get<0>(key) == CollectionElementCategory::SupplementaryView)
+        initial = layout_->initialLayoutAttributesForAppearingSupplementaryElementOfKind(std::get<1>(key),
+                                                                                        attributes->indexPath());
       if (initial) ViewAnimation::performWithoutAnimation([&] { apply(*view, *initial); });
     }
     apply(*view, *attributes);

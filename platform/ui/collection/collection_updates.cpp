@@ -112,8 +112,11 @@ void CollectionView::applyUpdate(const UpdateBatch& batch, std::function<void(bo
         tile();
         for (auto& [key, view] : leaving) {
           IndexPath old = std::get<2>(key);
-          auto final = std::get<0>(key) == CollectionElementCategory::Cell
+          auto category = std::get<0>(key);
+          auto final = category == CollectionElementCategory::Cell
                            ? layout_->finalLayoutAttributesForDisappearingItemAtIndexPath(old)
+                       : category == CollectionElementCategory::SupplementaryView
+                           ? layout_->finalLayoutAttributesForDisappearingSupplementaryElementOfKind(std::get<1>(key), old)
                            : nullptr;
           if (final)
             apply(*view, *final);

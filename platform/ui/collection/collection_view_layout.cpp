@@ -32,6 +32,10 @@ std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewLayout::layoutAttr
 
 Size CollectionViewLayout::collectionViewContentSize() { return {}; }
 
+std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewLayout::makeLayoutAttributes() const {
+  return CollectionViewLayoutAttributes::forCell({});
+}
+
 void CollectionViewLayout::invalidateLayout() {
   CollectionViewLayoutInvalidationContext context;
   context.everything_ = true;
@@ -87,6 +91,16 @@ std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewLayout::initialLay
 std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewLayout::finalLayoutAttributesForDisappearingItemAtIndexPath(
     IndexPath) {
   // The collection view fades out what it removes from its last attributes.
+  return nullptr;
+}
+
+std::shared_ptr<CollectionViewLayoutAttributes>
+CollectionViewLayout::initialLayoutAttributesForAppearingSupplementaryElementOfKind(const std::string&, IndexPath) {
+  return nullptr;
+}
+
+std::shared_ptr<CollectionViewLayoutAttributes>
+CollectionViewLayout::finalLayoutAttributesForDisappearingSupplementaryElementOfKind(const std::string&, IndexPath) {
   return nullptr;
 }
 

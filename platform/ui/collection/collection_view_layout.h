@@ -65,6 +65,9 @@ class CollectionViewLayout {
   virtual std::shared_ptr<CollectionViewLayoutAttributes> layoutAttributesForDecorationViewOfKind(
       const std::string& kind, IndexPath indexPath);
   virtual Size collectionViewContentSize();
+  // A blank attributes object of the class this layout hands out (plain attributes by default); a
+  // layout with attributes of its own subclass overrides this.
+  virtual std::shared_ptr<CollectionViewLayoutAttributes> makeLayoutAttributes() const;
 
   // Invalidation: the layout is prepared again before its next use.
   void invalidateLayout();
@@ -92,6 +95,11 @@ class CollectionViewLayout {
       IndexPath itemIndexPath);
   virtual std::shared_ptr<CollectionViewLayoutAttributes> finalLayoutAttributesForDisappearingItemAtIndexPath(
       IndexPath itemIndexPath);
+  // The same for supplementary views; nothing by default (they move, or fade out when removed).
+  virtual std::shared_ptr<CollectionViewLayoutAttributes> initialLayoutAttributesForAppearingSupplementaryElementOfKind(
+      const std::string& kind, IndexPath elementIndexPath);
+  virtual std::shared_ptr<CollectionViewLayoutAttributes> finalLayoutAttributesForDisappearingSupplementaryElementOfKind(
+      const std::string& kind, IndexPath elementIndexPath);
 
   // Where scrolling stops: the proposal unless a layout says otherwise.
   virtual Point targetContentOffsetForProposedContentOffset(Point proposedContentOffset);

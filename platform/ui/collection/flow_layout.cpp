@@ -143,14 +143,16 @@ void CollectionViewFlowLayout::layoutSection(int index, double& main, double cro
 }
 
 std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewFlowLayout::itemAttributes(int section, int item) const {
-  auto attributes = CollectionViewLayoutAttributes::forCell({section, item});
+  auto attributes = makeLayoutAttributes();
+  attributes->setRepresentedElement(CollectionElementCategory::Cell, std::nullopt, {section, item});
   attributes->setFrame(sections_[section].items[item]);
   return attributes;
 }
 
 std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewFlowLayout::supplementary(const char* kind, int section,
                                                                                          Rect frame) const {
-  auto attributes = CollectionViewLayoutAttributes::forSupplementaryView(kind, {section, 0});
+  auto attributes = makeLayoutAttributes();
+  attributes->setRepresentedElement(CollectionElementCategory::SupplementaryView, kind, {section, 0});
   attributes->setFrame(frame);
   attributes->setZIndex(10);
   return attributes;

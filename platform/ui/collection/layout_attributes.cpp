@@ -34,6 +34,13 @@ std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewLayoutAttributes::
   return a;
 }
 
+void CollectionViewLayoutAttributes::setRepresentedElement(CollectionElementCategory category,
+                                                           std::optional<std::string> kind, IndexPath indexPath) {
+  category_ = category;
+  kind_ = category == CollectionElementCategory::Cell ? std::nullopt : std::move(kind);
+  indexPath_ = indexPath;
+}
+
 Rect CollectionViewLayoutAttributes::frame() const {
   Rect box{-size_.width / 2, -size_.height / 2, size_.width, size_.height};
   box = transform_.isIdentity() ? box : transform_.apply(box);

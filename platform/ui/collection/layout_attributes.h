@@ -52,6 +52,9 @@ class CollectionViewLayoutAttributes {
   CollectionElementCategory representedElementCategory() const { return category_; }
   // Nothing for cells.
   const std::optional<std::string>& representedElementKind() const { return kind_; }
+  // What the attributes stand for; layouts that make attributes of their own class (see
+  // CollectionViewLayout::makeLayoutAttributes) set it once, before handing them out.
+  void setRepresentedElement(CollectionElementCategory category, std::optional<std::string> kind, IndexPath indexPath);
 
   // A copy of the same class with every field.
   virtual std::shared_ptr<CollectionViewLayoutAttributes> copy() const;

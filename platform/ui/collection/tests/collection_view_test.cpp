@@ -376,3 +376,64 @@ TEST(SelfSizingTest, CellsTakeTheSizeTheyAskForAndTheLinesFollow) {
 
 }  // namespace
 }  // namespace platform::ui
+
+namespace platform::ui {
+namespace {
+
+// Attributes with a field of their own, handed out by a flow layout subclass.
+class MarkedAttributes : public CollectionViewLayoutAttributes {
+ public:
+  std::shared_ptr<CollectionViewLayoutAttributes> copy() const override {
+    return std::make_shared<MarkedAttributes>(*this);
+  }
+  bool isEqual(const CollectionViewLayoutAttributes& other) const override {
+    auto* o = dynamic_cast<const MarkedAttributes*>(&other);
+    return o && o->mark == mark && CollectionViewLayoutAttributes::isEqual(other);
+  }
+  int mark = 0;
+};
+
+class MarkingLayout : public CollectionViewFlowLayout {
+ public:
+  std::shared_ptr<CollectionViewLayoutAttributes> makeLayoutAttributes() const override {
+    auto a = std::make_shared<MarkedAttributes>();
+    a->mark = mark;
+    return a;
+  }
+  int mark = 1;
+};
+
+class MarkCell : public CollectionViewCell {
+ public:
+  void applyLayoutAttributes(const CollectionViewLayoutAttributes& attributes) override {
+    CollectionViewCell::applyLayoutAttributes(attributes);
+    if (auto* marked = dynamic_cast<const MarkedAttributes*>(&attributes)) mark = marked->mark;
+  }
+  int mark = 0;
+};
+
+TEST(LayoutAttributesClassTest, AFlowLayoutSubclassHandsOutItsOwnAttributesAndCellsSeeTheirFields) {
+  auto layout = std::make_shared<MarkingLayout>();
+  auto view = std::make_shared<CollectionView>(Rect{0, 0, 320, 480}, layout);
+  struct One : CollectionViewDataSource {
+    int numberOfItemsInSection(CollectionView&, int) override { return 1; }
+    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& v, IndexPath p) override {
+      return v.dequeueReusableCellWithReuseIdentifier("m", p);
+    }
+  };
+  auto one = std::make_shared<One>();
+  view->registerCellClass("m", [] { return std::make_shared<MarkCell>(); });
+  view->setDataSource(one);
+  view->layoutIfNeeded();
+  auto cell = std::static_pointer_cast<MarkCell>(view->cellForItemAtIndexPath({0, 0}));
+  EXPECT_EQ(cell->mark, 1);
+  EXPECT_NE(dynamic_cast<MarkedAttributes*>(view->layoutAttributesForItemAtIndexPath({0, 0}).get()), nullptr);
+  // Only the extra field changes: the cell still hears of it.
+  layout->mark = 2;
+  layout->invalidateLayout();
+  view->layoutIfNeeded();
+  EXPECT_EQ(cell->mark, 2);
+}
+
+}  // namespace
+}  // namespace platform::ui
