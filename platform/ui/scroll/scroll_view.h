@@ -6,7 +6,8 @@
 // Main thread only. A scroll view holds its delegate weakly. Its content offset, content size and
 // content inset can be observed with key-value observing through observable() (keys
 // "contentOffset", "contentSize" and "contentInset", values of type Point, Size and EdgeInsets);
-// every change is announced synchronously, whoever makes it.
+// every change made through the scroll view (a setter, a drag, a deceleration frame, an animation
+// frame) is announced synchronously. The observers get this face, not the view, as the object.
 //
 // Drags come from a pan (the scroll view's pan recogniser) or from the programmatic drag API
 // below, which takes the pan's translation and release velocity: the two are one path.

@@ -111,6 +111,11 @@ TEST_F(CollectionViewTest, FlowLayoutFillsLinesAndSpreadsThem) {
   // Section 1 starts after section 0's bottom inset, with its own header.
   EXPECT_EQ(frameOf(0, 1), (Rect{110, 470 + 30 + 5, 100, 100}));
   EXPECT_EQ(view->contentSize(), (Size{320, 470 + 30 + 5 + 100 + 5}));
+  // Headers come from the data source where the layout puts them.
+  auto header = view->supplementaryViewForElementKind(kCollectionElementKindSectionHeader, {0, 0});
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->frame(), (Rect{0, 0, 320, 30}));
+  EXPECT_EQ(header->reuseIdentifier(), "header");
 }
 
 TEST_F(CollectionViewTest, LastLineKeepsTheSpacingOfTheLineAbove) {
