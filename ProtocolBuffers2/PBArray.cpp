@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -42,6 +43,44 @@ std::string describeUInt64(const void* e) {
 std::string describeFloat(const void* e) { return PBStringWithFormat("%f", static_cast<double>(load<float>(e))); }
 std::string describeDouble(const void* e) { return PBStringWithFormat("%lf", load<double>(e)); }
 
+// Boxing and unboxing: elements to platform numbers and back.
+template <class T>
+platform::json::Value boxNumber(const void* element) {
+  return platform::json::Value(load<T>(element));
+}
+platform::json::Value boxBool(const void* element) { return platform::json::Value(load<std::uint8_t>(element) != 0); }
+
+// The number's integer value as a C cast from its own type would give it. Doubles are truncated
+// and saturate to the signed 64-bit range, NaN gives 0: where a cast would be undefined.
+std::uint64_t integerBits(const platform::json::Value& number) {
+  if (auto value = number.boolValue()) return *value ? 1 : 0;
+  if (auto value = number.int64()) return static_cast<std::uint64_t>(*value);
+  if (auto value = number.uint64()) return *value;
+  const double value = number.doubleValue().value_or(0);
+  if (std::isnan(value)) return 0;
+  if (value >= 9223372036854775808.0) return static_cast<std::uint64_t>(INT64_MAX);
+  if (value <= -9223372036854775808.0) return static_cast<std::uint64_t>(INT64_MIN);
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+}
+double floatingValue(const platform::json::Value& number) {
+  if (auto value = number.boolValue()) return *value ? 1 : 0;
+  return number.doubleValue().value_or(0);
+}
+template <class T>
+void unboxInteger(const platform::json::Value& number, void* element) {
+  const T value = static_cast<T>(integerBits(number));
+  std::memcpy(element, &value, sizeof value);
+}
+void unboxBool(const platform::json::Value& number, void* element) {
+  const std::uint8_t value = static_cast<std::int8_t>(integerBits(number)) != 0 ? 1 : 0;
+  std::memcpy(element, &value, sizeof value);
+}
+template <class T>
+void unboxFloating(const platform::json::Value& number, void* element) {
+  const T value = static_cast<T>(floatingValue(number));
+  std::memcpy(element, &value, sizeof value);
+}
+
 [[noreturn]] void raiseTypeMismatch(const char* expected) {
   PBRaise("PBArrayTypeMismatchException", PBStringWithFormat("array value type mismatch (expected '%s')", expected));
 }
@@ -58,14 +97,14 @@ void checkNotNull(const PBObjectRef& object) {
 }  // namespace
 
 const PBValueTypeInfo PBValueTypes[PBArrayValueTypeCount] = {
-    {sizeof(PBObjectRef), "PBArrayValueTypeObject", describeObject},
-    {1, "PBArrayValueTypeBool", describeBool},
-    {4, "PBArrayValueTypeInt32", describeInt32},
-    {4, "PBArrayValueTypeUInt32", describeUInt32},
-    {8, "PBArrayValueTypeInt64", describeInt64},
-    {8, "PBArrayValueTypeUInt64", describeUInt64},
-    {4, "PBArrayValueTypeFloat", describeFloat},
-    {8, "PBArrayValueTypeDouble", describeDouble},
+    {sizeof(PBObjectRef), "PBArrayValueTypeObject", nullptr, nullptr, describeObject},
+    {1, "PBArrayValueTypeBool", boxBool, unboxBool, describeBool},
+    {4, "PBArrayValueTypeInt32", boxNumber<std::int32_t>, unboxInteger<std::int32_t>, describeInt32},
+    {4, "PBArrayValueTypeUInt32", boxNumber<std::uint32_t>, unboxInteger<std::uint32_t>, describeUInt32},
+    {8, "PBArrayValueTypeInt64", boxNumber<std::int64_t>, unboxInteger<std::int64_t>, describeInt64},
+    {8, "PBArrayValueTypeUInt64", boxNumber<std::uint64_t>, unboxInteger<std::uint64_t>, describeUInt64},
+    {4, "PBArrayValueTypeFloat", boxNumber<float>, unboxFloating<float>, describeFloat},
+    {8, "PBArrayValueTypeDouble", boxNumber<double>, unboxFloating<double>, describeDouble},
 };
 
 PBArrayValueType PBArrayValueTypeForPBType(std::int32_t type) {

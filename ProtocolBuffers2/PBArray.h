@@ -9,10 +9,14 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "ProtocolBuffers2/PBObject.h"
+#include "platform/base/json_value.h"
 
 enum PBArrayValueType : std::int32_t {
   PBArrayValueTypeObject = 0,
@@ -31,8 +35,21 @@ inline constexpr std::int32_t PBArrayValueTypeCount = 8;
 struct PBValueTypeInfo {
   std::size_t width;                               // bytes per element
   const char* name;                                // "PBArrayValueTypeInt32", for error texts
+  // The element as a platform number, and a platform number (a JSON number or boolean) stored as an
+  // element; none for objects. Unboxing converts as a C cast from the number's own type: a Bool is
+  // the number's low signed 8 bits being non-zero (256 gives false).
+  platform::json::Value (*box)(const void* element);
+  void (*unbox)(const platform::json::Value& number, void* element);
   std::string (*describe)(const void* element);   // the element as `description` prints it
 };
+
+// One element of a platform array as the bridges below see it: a shared object (a string, byte
+// string or message), or a value of platform/base's JSON model, where numbers and booleans are the
+// boxed numbers and null is the marker of "no value". Key-value coding over the elements uses the
+// messages' own accessors by name, so the runtime needs nothing of the view layer: a view-layer
+// PropertyValue takes the JSON value as it is.
+using PBPlatformValue = std::variant<platform::json::Value, PBObjectRef>;
+using PBPlatformArray = std::vector<PBPlatformValue>;
 extern const PBValueTypeInfo PBValueTypes[PBArrayValueTypeCount];
 
 // The element type of a repeated field of the given PBType.
@@ -62,6 +79,11 @@ class PBArray : public PBObject {
                                                   PBArrayValueType valueType);
   static std::shared_ptr<PBArray> arrayWithObject(PBObjectRef object);
   static std::shared_ptr<PBArray> arrayWithInt32(std::int32_t value);
+  // The platform array's elements: for objects each element must be an object (else
+  // PBArrayTypeMismatchException); for numbers each must be a number or boolean, unboxed through the
+  // table (else PBArrayNumberExpectedException "NSNumber expected (got '<class>')").
+  PBArray(const PBPlatformArray& array, PBArrayValueType valueType);
+  static std::shared_ptr<PBArray> arrayWithArray(const PBPlatformArray& array, PBArrayValueType valueType);
   // A mutable object array of the listed objects up to the first null.
   static std::shared_ptr<PBMutableArray> arrayWithObjects(std::initializer_list<PBObjectRef> objects);
   // A mutable Int32 array of the listed values up to the first 2147483647.
@@ -89,6 +111,21 @@ class PBArray : public PBObject {
   // First or last element of an object array, null when empty.
   PBObjectRef firstObject() const;
   PBObjectRef lastObject() const;
+
+  // ---- bridges to the platform's collections ----
+
+  // The elements as a platform array: objects as they are, numbers boxed.
+  PBPlatformArray array() const;
+  // The closure's results for each element in order (numbers boxed first), leaving out nothing.
+  PBPlatformArray arrayWithConversion(
+      const std::function<std::optional<PBPlatformValue>(const PBPlatformValue& element)>& conversion) const;
+  // Object arrays of messages: each element's value for the key (a field's accessor name, e.g.
+  // "eventCode" or "impressionsArray"), the null marker where an element has no value. An element
+  // that is no message, or a key no field answers, raises "UndefinedKeyException".
+  PBPlatformArray valueForKey(std::string_view key) const;
+  // Sets the key's field on each element: numbers converted to the field's type, objects of the
+  // field's kind (else NSInvalidArgumentException); the null marker clears the field.
+  void setValue(const PBPlatformValue& value, std::string_view forKey) const;
 
   // A new array of the receiver's class: the receiver's elements, then the other's.
   std::shared_ptr<PBArray> arrayByAppendingArray(const PBArray& array) const;
@@ -152,6 +189,8 @@ class PBMutableArray final : public PBArray {
                                                          PBArrayValueType valueType);
   static std::shared_ptr<PBMutableArray> arrayWithObject(PBObjectRef object);
   static std::shared_ptr<PBMutableArray> arrayWithInt32(std::int32_t value);
+  PBMutableArray(const PBPlatformArray& array, PBArrayValueType valueType) : PBArray(array, valueType) {}
+  static std::shared_ptr<PBMutableArray> arrayWithArray(const PBPlatformArray& array, PBArrayValueType valueType);
 
   // Appending. A null object raises NSInvalidArgumentException.
   void addObject(PBObjectRef object);

@@ -14,17 +14,8 @@ using sso_internal::utf8Text;
 
 namespace {
 
-constexpr const char* kFormRefreshToken = "refreshToken";
-constexpr const char* kFormUserEmail = "userEmail";
-constexpr const char* kFormUserID = "userID";
 constexpr const char* kArchiveAccessToken = "accessToken";
 constexpr const char* kArchiveExpirationDate = "expirationDate";
-
-std::optional<std::string> nonEmptyField(const NFKOAuth2StringDictionary& fields, const char* name) {
-  auto it = fields.find(name);
-  if (it == fields.end() || it->second.empty()) return std::nullopt;
-  return it->second;
-}
 
 }  // namespace
 
@@ -46,21 +37,16 @@ std::shared_ptr<SSOIdentityPrivate> SSOIdentityPrivate::make(std::shared_ptr<SSO
 
 void SSOIdentityPrivate::loadFromKeychainItem(const platform::KeychainItem& item) {
   // Data that is not UTF-8 or not a form text loads nothing: the identity then has no credential.
-  std::optional<NFKOAuth2StringDictionary> fields;
+  std::optional<SSOIdentityCredential> credential;
   if (item.data) {
-    if (auto text = utf8Text(*item.data)) fields = NFKOAuth2Authentication::dictionaryWithResponseString(*text);
+    if (auto text = utf8Text(*item.data)) credential = SSOIdentityCredential::fromFormText(*text);
   }
-  if (fields) {
-    auto refreshToken = nonEmptyField(*fields, kFormRefreshToken);
-    auto email = nonEmptyField(*fields, kFormUserEmail);
-    auto userID = nonEmptyField(*fields, kFormUserID);
-    if (refreshToken && email && userID) {
-      auto auth = auth_.load();
-      auth->setRefreshToken(refreshToken);
-      auth->setUserEmail(email);
-      auth->setUserID(userID);
-      loadCachedAccessToken(*auth);
-    }
+  if (credential) {
+    auto auth = auth_.load();
+    auth->setRefreshToken(credential->refreshToken);
+    auth->setUserEmail(credential->userEmail);
+    auth->setUserID(credential->userID);
+    loadCachedAccessToken(*auth);
   }
   auto fullName = SSOKeychain::optionalDataForKey(kSSOKeychainOptionalDataKeyFullName, this);
   if (fullName && !fullName->empty()) {
@@ -97,8 +83,7 @@ std::optional<platform::KeychainItem> SSOIdentityPrivate::keychainItem() const {
   if (!refreshToken || refreshToken->empty() || !email || email->empty() || !userID || userID->empty()) {
     return std::nullopt;
   }
-  std::string form = NFKOAuth2Authentication::encodedQueryParametersForDictionary(
-      {{kFormRefreshToken, *refreshToken}, {kFormUserEmail, *email}, {kFormUserID, *userID}});
+  std::string form = SSOIdentityCredential{*refreshToken, *email, *userID}.formText();
   platform::KeychainItem item;
   item.account = *userID;
   item.data = bytesOf(form);

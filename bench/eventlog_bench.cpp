@@ -3,19 +3,14 @@
 // the C++ protocol-buffers library's generated code serialising the same events, stamped alike,
 // and appending the length-prefixed records to one file with plain write(2); prints the ratio.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <string>
 
+#include "bench/eventlog_peer.h"
 #include "bench/ratio_reporter.h"
 #include "event_log.pb.h"
-#include "event_log.pbschema.pb.h"
 #include "metrics/ZVLFellwoodLogger.h"
 #include "platform/dispatch/dispatch_queue.h"
 
@@ -26,21 +21,8 @@ namespace fs = std::filesystem;
 constexpr int kEvents = 100000;
 const std::string kPayload(120, 'i');  // about the size of one impression batch
 
-struct Folder {
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "vell-eventlog-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
-
 void OursAppend(benchmark::State& state) {
-  Folder folder;
+  BenchFolder folder("vell-eventlog-bench");
   ZVLFellwoodLoggerEnvironment environment;
   environment.logDirectory = folder.path / "0";
   environment.application = std::make_shared<platform::Application>();
@@ -61,38 +43,15 @@ void OursAppend(benchmark::State& state) {
   }
 }
 
-// The peer: each event made, stamped like ours (wall-clock ms, uptime, zone offset), serialised,
-// its length written as a varint and both appended with write(2).
+// The peer: the same events made, stamped and appended with the C++ protocol-buffers library.
 void PeerAppend(benchmark::State& state) {
-  Folder folder;
+  BenchFolder folder("vell-eventlog-bench");
   int round = 0;
-  std::string record;
   for (auto _ : state) {
-    const int fd = ::open((folder.path / std::to_string(++round)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0) std::abort();
-    for (int i = 0; i < kEvents; ++i) {
-      vell::eventlog::LogEvent event;
+    appendPeerEvents(folder.path / std::to_string(++round), kEvents, [](vell::eventlog::LogEvent& event, int i) {
       event.set_event_code(i);
       event.set_source_extension(kPayload);
-      const auto now = std::chrono::system_clock::now().time_since_epoch();
-      const std::int64_t millis = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-      event.set_event_time_ms(millis);
-      event.set_event_uptime_ms(millis - 1);
-      std::time_t seconds = std::time(nullptr);
-      std::tm local{};
-      ::localtime_r(&seconds, &local);
-      event.set_timezone_offset_seconds(local.tm_gmtoff);
-      record.clear();
-      auto length = static_cast<std::uint32_t>(event.ByteSizeLong());
-      while (length >= 0x80) {
-        record.push_back(static_cast<char>(length | 0x80));
-        length >>= 7;
-      }
-      record.push_back(static_cast<char>(length));
-      event.AppendToString(&record);
-      if (::write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size())) std::abort();
-    }
-    ::close(fd);
+    });
   }
 }
 

@@ -46,6 +46,15 @@ std::vector<std::pair<std::string, std::string>> registerAlternatingRounds(const
   return pairs;
 }
 
+// Benchmarks that run in turns for several rounds are named "round<N>/<name>"; the pairs of one
+// comparison over `rounds` rounds feed medianRatio().
+inline std::string roundName(int round, const char* name) { return "round" + std::to_string(round) + "/" + name; }
+inline std::vector<std::pair<std::string, std::string>> roundPairs(int rounds, const char* ours, const char* peer) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (int round = 0; round < rounds; ++round) pairs.emplace_back(roundName(round, ours), roundName(round, peer));
+  return pairs;
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter() : ConsoleReporter(OO_Tabular) {}

@@ -185,8 +185,6 @@ void PeerJSONTree(benchmark::State& state) {
 // and each printed figure is the median of the per-round ratios.
 constexpr int kRounds = 7;
 
-std::string roundName(int round, const char* name) { return "round" + std::to_string(round) + "/" + name; }
-
 void registerRounds() {
   for (int round = 0; round < kRounds; ++round) {
     benchmark::RegisterBenchmark(roundName(round, "OursAccessors").c_str(), OursAccessors)->Unit(benchmark::kMillisecond);
@@ -196,9 +194,7 @@ void registerRounds() {
 }
 
 std::vector<std::pair<std::string, std::string>> pairs(const char* ours, const char* peer) {
-  std::vector<std::pair<std::string, std::string>> rounds;
-  for (int round = 0; round < kRounds; ++round) rounds.emplace_back(roundName(round, ours), roundName(round, peer));
-  return rounds;
+  return roundPairs(kRounds, ours, peer);
 }
 
 }  // namespace

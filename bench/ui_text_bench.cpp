@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/pango_peer.h"
 #include "bench/ratio_reporter.h"
 #include "platform/ui/text/text_measure.h"
 
@@ -58,20 +59,11 @@ void BM_Ours(benchmark::State& state) {
 }
 
 void BM_Pango(benchmark::State& state) {
-  PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-  PangoContext* context = pango_font_map_create_context(map);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  pango_cairo_context_set_font_options(context, options);
-  pango_context_set_round_glyph_positions(context, FALSE);
-  PangoFontDescription* description = pango_font_description_from_string("Lato,DejaVu Sans");
-  pango_font_description_set_absolute_size(description, 15 * PANGO_SCALE);
+  PangoPeer peer(15);
   for (auto _ : state) {
     double total = 0;
     for (const Label& label : labels()) {
-      PangoLayout* layout = pango_layout_new(context);
-      pango_layout_set_font_description(layout, description);
+      PangoLayout* layout = peer.newLayout();
       pango_layout_set_text(layout, label.text.data(), static_cast<int>(label.text.size()));
       pango_layout_set_width(layout, static_cast<int>(label.width * PANGO_SCALE));
       pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -82,10 +74,6 @@ void BM_Pango(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(total);
   }
-  pango_font_description_free(description);
-  cairo_font_options_destroy(options);
-  g_object_unref(context);
-  g_object_unref(map);
 }
 
 BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);

@@ -155,7 +155,7 @@ FdSourceId RunLoop::Impl::addFdSource(int fd, unsigned events, std::function<voi
   std::lock_guard lock(mutex_);
   const FdSourceId id = nextFdSourceId_++;
   const bool common = mode == kRunLoopCommonModes;
-  std::shared_ptr<std::function<void(unsigned)>> stored = std::move(spareFdHandler_);
+  std::shared_ptr<std::function<void(unsigned)>> stored = spareFdHandler_.take().value_or(nullptr);
   if (stored)
     *stored = std::move(handler);
   else
@@ -185,7 +185,7 @@ void RunLoop::Impl::removeFdSource(FdSourceId id) {
   if (handler.use_count() == 1) {
     std::atomic_thread_fence(std::memory_order_acquire);
     *handler = nullptr;
-    spareFdHandler_ = std::move(handler);
+    spareFdHandler_.keep(std::move(handler));
   }
   // A loop asleep in poll() on the descriptor polls again without it.
   if (cachedCurrentThreadId() != thread_) signalWakeUp();

@@ -196,7 +196,7 @@ void runGatedHeld(const std::shared_ptr<TaskRuntime>& runtime, std::function<voi
       } else {
         // A held event that a cancel drops must still run its drop action.
         runtime->held.push_back([runtime, event = std::move(event), onDrop = std::move(onDrop)] {
-          if (!runtime->dispositionCancelled.load()) {
+          if (!runtime->dispositionCancelled.isRaised()) {
             event();
           } else if (onDrop) {
             onDrop();
@@ -222,7 +222,7 @@ void openGate(const std::shared_ptr<TaskRuntime>& runtime, bool cancelled) {
   if (runtime->gate.state() != TaskRuntime::Gate::Waiting) return;  // answered before
   if (cancelled) {
     runtime->gate.set(TaskRuntime::Gate::Cancelled);
-    runtime->dispositionCancelled.store(true);
+    runtime->dispositionCancelled.raise();
   } else if (runtime->held.empty()) {
     runtime->gate.set(TaskRuntime::Gate::Open);
     return;

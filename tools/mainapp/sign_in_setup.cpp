@@ -2,9 +2,7 @@
 
 #include <cstdint>
 
-#include "SSOAuth/SSOConfiguration.h"
-#include "SSOAuth/SSOIdentity.h"
-#include "SSOAuth/SSOKeychain.h"
+#include "SSOAuth/keychain/SSOSharedKeychain.h"
 #include "platform/base/random.h"
 #include "platform/security/digest.h"
 #include "tools/mainapp/container_setup.h"
@@ -12,9 +10,6 @@
 namespace mainapp {
 
 namespace {
-
-// The main app's own OAuth client; only the library's client matters for the stored identity.
-constexpr const char* kMainAppClientID = "vell-mainapp";
 
 std::string madeUpRefreshToken() {
   std::uint8_t bytes[16];
@@ -26,13 +21,13 @@ std::string madeUpRefreshToken() {
 
 platform::Expected<std::string> storeIdentity(const std::string& userId, const std::string& email,
                                               const std::optional<std::string>& refreshToken) {
-  auto identity = SSOIdentityPrivate::make(SSOConfiguration::make(kMainAppClientID));
-  auto auth = identity->auth();
-  auth->setUserID(userId);
-  auth->setUserEmail(email);
-  auth->setRefreshToken(refreshToken && !refreshToken->empty() ? *refreshToken : madeUpRefreshToken());
-  std::optional<platform::Error> error;
-  if (!SSOKeychain::writeIdentity(*identity, error)) return *error;
+  SSOIdentityCredential credential{refreshToken && !refreshToken->empty() ? *refreshToken : madeUpRefreshToken(), email,
+                                   userId};
+  if (platform::KeychainStatus status = SSOSharedKeychain::writeIdentityCredential(credential);
+      status != platform::kKeychainSuccess) {
+    return platform::Error::withDescription("com.zantor.sso.keychain", status,
+                                            "The identity could not be written to the shared keychain.");
+  }
   return "Signed in " + userId + " (" + email + ") in the shared keychain; refresh token " +
          (refreshToken && !refreshToken->empty() ? "as given" : "made up");
 }

@@ -9,6 +9,7 @@
 #include "platform/base/file_io.h"
 #include "platform/ui/draw/graphics_context.h"
 #include "platform/ui/geometry/path.h"
+#include "tools/assetpng/scaled_png.h"
 
 namespace {
 
@@ -19,16 +20,10 @@ using platform::ui::Point;
 using platform::ui::Rect;
 using platform::ui::Size;
 
-using Drawing = std::function<void(GraphicsContext&)>;
+using vell_assets::Drawing;
 
 // The glyphs are drawn black; the library tints the ones it shows lighter.
-void strokeGlyph(GraphicsContext& g, const Path& path) {
-  g.setStrokeColor(Color::black());
-  g.setLineWidth(2.5);
-  g.setLineCap(platform::ui::LineCap::Round);
-  g.setLineJoin(platform::ui::LineJoin::Round);
-  g.strokePath(path);
-}
+void strokeGlyph(GraphicsContext& g, const Path& path) { vell_assets::strokeGlyph(g, path, 2.5); }
 
 void drawCheck(GraphicsContext& g) {
   Path path;
@@ -69,21 +64,7 @@ void drawAvatar(GraphicsContext& g) {
 }
 
 bool writePng(const std::filesystem::path& folder, const std::string& name, Size size, const Drawing& draw) {
-  for (int scale : {1, 2, 3}) {
-    auto context = GraphicsContext::makeBitmap(size, scale, false);
-    if (!context.ok()) return false;
-    draw(*context.value());
-    auto image = context.value()->makeImage();
-    if (!image.ok()) return false;
-    auto png = image.value().pngData();
-    if (!png.ok()) return false;
-    std::string file = scale == 1 ? name + ".png" : name + "@" + std::to_string(scale) + "x.png";
-    if (!platform::writeFileAtomically(folder / file, png.value(), 0644).ok()) {
-      std::fprintf(stderr, "ssoassets: cannot write %s\n", (folder / file).c_str());
-      return false;
-    }
-  }
-  return true;
+  return vell_assets::writeScaledPng("ssoassets", folder, name, size, draw);
 }
 
 constexpr const char* kInfoPlist =

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/base/date.h"
+#include "platform/base/spare.h"
 #include "platform/dispatch/internal/unlocked_view.h"
 #include "platform/dispatch/monotonic_time.h"
 #include "platform/dispatch/run_loop.h"
@@ -146,7 +147,7 @@ struct RunLoop::Impl {
   std::vector<FdSource> fdSources_;
   // The emptied handler of a removed fd source that no pass held, taken by the next source added
   // (under mutex_): a socket watched per transfer then allocates nothing.
-  std::shared_ptr<std::function<void(unsigned)>> spareFdHandler_;
+  Spare<std::shared_ptr<std::function<void(unsigned)>>> spareFdHandler_;
   // Counts removals of fd sources (written under mutex_): a pass whose count is unchanged knows
   // that the handlers it copied are all still wanted.
   detail::UnlockedView<std::uint64_t> fdRemovals_;

@@ -22,7 +22,7 @@ bool Engine::Impl::flush(bool runNow) {
   std::vector<EventBatch> ready;
   ready.swap(batches);
   const std::size_t readyCount = std::exchange(batchCount, 0);
-  batches.swap(spareBatches);
+  if (auto spare = spareBatches.take()) batches.swap(*spare);
   // Only a lone batch runs at once: with two, a delegate of the first that turns the loop would
   // see the second session's later events before these.
   const auto& main = MainQueue::instance();
@@ -32,7 +32,7 @@ bool Engine::Impl::flush(bool runNow) {
     for (std::size_t i = 0; i < readyCount; ++i) ready[i].session->delegateQueue()->async(std::move(ready[i]));
   }
   for (std::size_t i = 0; i < readyCount; ++i) ready[i].clear();
-  spareBatches.swap(ready);
+  spareBatches.keep(std::move(ready));
   return true;
 }
 
@@ -71,7 +71,7 @@ void Engine::Impl::deliverResponseEvent(const SessionPtr& session, TaskEvent& ev
   // closure holds only the task: its runtime and delegate queue are reached through it.
   auto completion = [task = event.task](UrlSessionResponseDisposition disposition) {
     auto runtime = SessionAccess::runtime(task);
-    if (runtime->responseAnswered.exchange(true)) return;
+    if (!runtime->responseAnswered.raise()) return;
     bool cancel = disposition == UrlSessionResponseDisposition::Cancel;
     openGate(runtime, cancel);
     if (cancel) task->cancel();
@@ -123,7 +123,7 @@ namespace {
 void deliverCompletion(const SessionPtr& session, const TaskPtr& task, const TaskRuntime& runtime,
                        const std::optional<Error>& error, const std::shared_ptr<UrlSessionDelegate>& delegate) {
   auto result = error;
-  if (runtime.dispositionCancelled.load() && (!result || result->code() != url_error::kCancelled)) {
+  if (runtime.dispositionCancelled.isRaised() && (!result || result->code() != url_error::kCancelled)) {
     // The transfer's URL: the task's current request's, which every attempt takes.
     auto request = SessionAccess::currentRequest(*task);
     result = makeURLError(url_error::kCancelled,

@@ -1,4 +1,5 @@
 // Ending an attempt: libcurl's result, idle timeouts, failure, cancellation and the task's end.
+#include "platform/net/internal/curl_check.h"
 #include "platform/net/internal/engine_host.h"
 #include "platform/net/url_error.h"
 
@@ -53,6 +54,20 @@ void Engine::Impl::readCompletions() {
   }
 }
 
+void Engine::Impl::checkMultiCall(CURLMcode code, const char* call) {
+  if (code == CURLM_OK) return;
+  std::vector<Transfer*> running;
+  for (auto& [key, t] : transfers) {
+    if (t->inMulti) running.push_back(t.get());
+  }
+  std::string what = std::string("libcurl could not run the transfers (") + call + "): " + curl_multi_strerror(code);
+  for (Transfer* t : running) {
+    removeFromMulti(*t);
+    t->handleNeedsReset = true;
+    fail(*t, makeCurlSetupError(t->url, what, code));
+  }
+}
+
 SteadyClock::duration Engine::Impl::checkIdle(SteadyClock::time_point now) {
   SteadyClock::duration next = std::chrono::seconds(1);
   std::vector<Transfer*> expired;
@@ -77,7 +92,7 @@ SteadyClock::duration Engine::Impl::checkIdle(SteadyClock::time_point now) {
 
 void Engine::Impl::removeFromMulti(Transfer& t) {
   if (t.inMulti) {
-    curl_multi_remove_handle(multi, t.easy);
+    if (curl_multi_remove_handle(multi, t.easy) != CURLM_OK) t.handleStuck = true;
     t.inMulti = false;
   }
   if (t.bodyStream) t.bodyStream->close();
@@ -212,7 +227,7 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::option
     // Options stay until the next transfer sets them again where they differ (see configure),
     // with the header lines they point to; the session's pool too, which lets go of its idle
     // handles before it is freed.
-    const bool usable = !t.handleNeedsReset || resetHandle(t.easy, t.easyOptions);
+    const bool usable = !t.handleStuck && (!t.handleNeedsReset || resetHandle(t.easy, t.easyOptions));
     if (usable) {
       idleHandles.give(t.easy, std::move(t.easyOptions));
     } else {
@@ -222,10 +237,10 @@ void Engine::Impl::complete(Transfer& t, std::optional<Error> error, std::option
     t.easy = nullptr;
   }
   auto node = transfers.extract(key);
-  if (!spareTransfer) {
+  if (spareTransfer.empty()) {
     // Empties t (it lets go of its session and task) in place and keeps it for the next transfer.
     t.reset();
-    spareTransfer = std::move(node);
+    spareTransfer.keep(std::move(node));
   }
   // Otherwise the node goes here, and t with it.
 }

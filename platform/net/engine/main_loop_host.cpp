@@ -47,7 +47,7 @@ void Engine::Impl::endStep() {
 void Engine::Impl::socketAction(curl_socket_t socket, int mask) {
   int running = 0;
   ++curlCall;
-  curl_multi_socket_action(multi, socket, mask, &running);
+  checkMultiCall(curl_multi_socket_action(multi, socket, mask, &running), "curl_multi_socket_action");
   readCompletions();
 }
 

@@ -1,5 +1,7 @@
 // The host on the network thread: a loop around curl_multi_perform that sleeps in libcurl's poll.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "platform/net/internal/awake_wait.h"
 #include "platform/net/internal/engine_host.h"
@@ -13,7 +15,7 @@ void Engine::Impl::run() {
     bool busy = runCommands();
     int running = 0;
     ++curlCall;
-    curl_multi_perform(multi, &running);
+    checkMultiCall(curl_multi_perform(multi, &running), "curl_multi_perform");
     readCompletions();
     auto idleWait = checkIdle(SteadyClock::now());
     busy = flush() || busy;
@@ -39,18 +41,24 @@ bool Engine::Impl::spinBriefly() {
     if (stopping.load()) return true;
     if (hasCommands.load()) return true;
     int ready = 0;
-    curl_multi_poll(multi, nullptr, 0, 0, &ready);
+    if (curl_multi_poll(multi, nullptr, 0, 0, &ready) != CURLM_OK) return true;  // the loop sleeps
     return ready > 0;
   });
 }
 
+// A poll that fails returns at once; the thread then sleeps the time out instead, so that it neither
+// spins nor stops: the transfers go on, driven by curl_multi_perform, a little late.
 void Engine::Impl::sleepInPoll(int milliseconds) {
+  auto sleepInstead = [milliseconds](CURLMcode code) {
+    if (code == CURLM_OK) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  };
   if (wakeFd < 0) {
-    curl_multi_poll(multi, nullptr, 0, milliseconds, nullptr);
+    sleepInstead(curl_multi_poll(multi, nullptr, 0, milliseconds, nullptr));
     return;
   }
   curl_waitfd extra{wakeFd, CURL_WAIT_POLLIN, 0};
-  curl_multi_poll(multi, &extra, 1, milliseconds, nullptr);
+  sleepInstead(curl_multi_poll(multi, &extra, 1, milliseconds, nullptr));
   if (extra.revents != 0) {
     std::uint64_t count = 0;
     while (::read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {

@@ -14,9 +14,9 @@ void Engine::Impl::start(const SessionPtr& session, const TaskPtr& task) {
   auto runtime = SessionAccess::runtime(task);
   if (runtime->completionEmitted) return;
   Transfer* slot;
-  if (spareTransfer) {
-    spareTransfer.key() = task.get();
-    slot = transfers.insert(std::move(spareTransfer)).position->second.get();
+  if (auto node = spareTransfer.take()) {
+    node->key() = task.get();
+    slot = transfers.insert(std::move(*node)).position->second.get();
   } else {
     auto owned = std::make_unique<Transfer>();
     slot = owned.get();

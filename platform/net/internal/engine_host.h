@@ -25,6 +25,7 @@
 #include "platform/dispatch/run_loop.h"
 #include "platform/dispatch/timer.h"
 #include "platform/net/http_cookie.h"
+#include "platform/base/spare.h"
 #include "platform/net/internal/curl_check.h"
 #include "platform/net/internal/event_batch.h"
 #include "platform/net/internal/transfer.h"
@@ -53,7 +54,7 @@ struct Engine::Impl {
   std::unordered_map<UrlSessionTask*, std::unique_ptr<Transfer>> transfers;
   // The map node of the last finished transfer with its Transfer emptied, taken by the next one:
   // a new transfer then allocates neither.
-  decltype(transfers)::node_type spareTransfer;
+  Spare<decltype(transfers)::node_type> spareTransfer;
   // Easy handles of finished transfers, kept for the next ones; each carries the constant options.
   HandlePool idleHandles;
   // The step's batches are the first batchCount; those after them are emptied ones kept for reuse
@@ -61,7 +62,7 @@ struct Engine::Impl {
   std::vector<EventBatch> batches;
   std::size_t batchCount = 0;
   // The emptied batches of the last flush, which the next flush takes for `batches`.
-  std::vector<EventBatch> spareBatches;
+  Spare<std::vector<EventBatch>> spareBatches;
   std::uint64_t lastCookieAsk = 0;  // numbers the cookie storage's asks
   // Numbers the calls into libcurl that run transfers, so that the callbacks of one call (a
   // response's header lines and body come in one) read the clock once per transfer.
@@ -159,6 +160,10 @@ struct Engine::Impl {
   void run();
   bool runCommands();
   void readCompletions();
+  // After a call that runs the transfers (curl_multi_perform, curl_multi_socket_action): a failure
+  // leaves no transfer of the multi handle in a known state, so every one fails with an error that
+  // names the call, and none is left waiting for an end that would never come.
+  void checkMultiCall(CURLMcode code, const char* call);
   // Fails the transfers idle for too long at `now`; returns how long until the next may be.
   SteadyClock::duration checkIdle(SteadyClock::time_point now);
   // Hands each session's events of the step to its delegate queue. With `runNow`, only at the end of

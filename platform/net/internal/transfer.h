@@ -37,6 +37,8 @@ struct Transfer {
   // Whether the handle must be reset before another transfer takes it: false only after a plain
   // GET that was never paused, whose options configure() gives their value again for any transfer.
   bool handleNeedsReset = true;
+  // libcurl would not take the handle out of the multi handle: it is freed at the end, never reused.
+  bool handleStuck = false;
 
   std::shared_ptr<const UrlRequest> request;  // the task's current request, shared with it
   std::string url;

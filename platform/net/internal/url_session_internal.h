@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/net/internal/delivery_backpressure.h"
+#include "platform/net/internal/one_way_flag.h"
 #include "platform/net/internal/response_gate.h"
 #include "platform/net/url_session.h"
 
@@ -75,8 +76,8 @@ struct TaskRuntime {
   ResponseGate gate;
   std::vector<std::function<void()>> held;
   // Set under `mutex` with the gate; read without it by events that run after the gate let them.
-  std::atomic<bool> dispositionCancelled{false};
-  std::atomic<bool> responseAnswered{false};  // the delegate answered didReceiveResponse
+  OneWayFlag dispositionCancelled;
+  OneWayFlag responseAnswered;  // the delegate answered didReceiveResponse
 
   DeliveryBackpressure backpressure;
 

@@ -1,11 +1,14 @@
 // The small lock-free parts the URL session engine's transfers rely on.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "platform/net/internal/awake_wait.h"
 #include "platform/net/internal/delivery_backpressure.h"
 #include "platform/net/internal/handle_pool.h"
+#include "platform/net/internal/one_way_flag.h"
 #include "platform/net/internal/response_gate.h"
 
 namespace platform::detail {
@@ -74,6 +77,18 @@ TEST(AwakeWait, ReturnsAsSoonAsReadyHoldsAndGivesUpAfterItsWindow) {
 
 namespace platform::detail {
 namespace {
+
+TEST(OneWayFlag, ExactlyOneOfManyRacingRaisersWins) {
+  for (int round = 0; round < 50; ++round) {
+    OneWayFlag flag;
+    std::atomic<int> winners{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&] { winners += flag.raise() ? 1 : 0; });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(winners.load(), 1);
+    EXPECT_TRUE(flag.isRaised());
+  }
+}
 
 TEST(HandlePool, GivesBackTheLastHandleWithItsOptionsAndKeepsNoMoreThanItsCapacity) {
   HandlePool pool;

@@ -103,11 +103,12 @@ class Button : public Control {
   AccessibilityTraits accessibilityTraits() const override;
 
  protected:
+  // For subclasses of another type than custom.
+  Button(ButtonType type, Rect frame);
   ControlEvents touchUpInsideEvents() const override;
   void controlStateDidChange() override;
 
  private:
-  explicit Button(ButtonType type, Rect frame);
   // Per-state lookup: the state's own value, else the normal state's.
   template <class T>
   static std::optional<T> lookup(const std::map<ControlState, T>& values, ControlState state);

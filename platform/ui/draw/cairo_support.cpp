@@ -2,6 +2,7 @@
 #include "platform/ui/draw/internal/cairo_support.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -48,6 +49,48 @@ Expected<platform::Image> imageOfSurface(cairo_surface_t* surface, double scale)
     }
   }
   return platform::Image::fromPremultipliedRGBA({width, height}, std::move(pixels), scale);
+}
+
+Expected<PixelSize> bitmapPixels(Size size, double scale) {
+  if (!(scale > 0) || !(size.width > 0) || !(size.height > 0) || !std::isfinite(size.width * scale) ||
+      !std::isfinite(size.height * scale))
+    return Error::withDescription(kImageErrorDomain, kImageErrorInvalidArgument,
+                                  "An image context needs a positive size and scale.");
+  double width = std::ceil(size.width * scale), height = std::ceil(size.height * scale);
+  if (width * height > double(kMaxImagePixels) || width > 32767 || height > 32767)
+    return Error::withDescription(kImageErrorDomain, kImageErrorTooLarge, "The image context is too large.");
+  return PixelSize{int(width), int(height)};
+}
+
+Expected<platform::Image> drawnImage(PixelSize pixels, double scale, const std::function<void(cairo_t*)>& draw) {
+  std::vector<std::uint8_t> buffer(std::size_t(pixels.width) * std::size_t(pixels.height) * 4);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(buffer.data(), CAIRO_FORMAT_ARGB32, pixels.width,
+                                                                 pixels.height, pixels.width * 4);
+  cairo_t* cr = cairo_create(surface);
+  cairo_status_t status = cairo_status(cr);
+  if (status == CAIRO_STATUS_SUCCESS) {
+    draw(cr);
+    status = cairo_status(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS)
+    return Error::withDescription(kImageErrorDomain, kImageErrorInvalidArgument,
+                                  std::string("Cairo could not draw the bitmap: ") + cairo_status_to_string(status));
+  // A native word 0xAARRGGBB becomes the bytes R, G, B, A: whole words at a time, which the
+  // compiler turns into vector shuffles.
+  for (std::size_t i = 0; i < buffer.size(); i += 4) {
+    std::uint32_t p;
+    std::memcpy(&p, &buffer[i], 4);
+    std::uint32_t rgba;
+    if constexpr (std::endian::native == std::endian::little)
+      rgba = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    else
+      rgba = (p << 8) | (p >> 24);
+    std::memcpy(&buffer[i], &rgba, 4);
+  }
+  return platform::Image::fromPremultipliedRGBA(pixels, std::move(buffer), scale);
 }
 
 void paintBitmap(cairo_t* cr, const platform::Image& bitmap, const Rect& rect, double alpha) {

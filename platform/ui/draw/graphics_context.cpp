@@ -45,13 +45,10 @@ void addStops(cairo_pattern_t* pattern, const std::vector<GradientStop>& stops) 
 }  // namespace
 
 Expected<std::unique_ptr<GraphicsContext>> GraphicsContext::makeBitmap(Size size, double scale, bool opaque) {
-  if (!(scale > 0) || !(size.width > 0) || !(size.height > 0) || !std::isfinite(size.width * scale) ||
-      !std::isfinite(size.height * scale))
-    return drawError("An image context needs a positive size and scale.");
-  double width = std::ceil(size.width * scale), height = std::ceil(size.height * scale);
-  if (width * height > double(kMaxImagePixels) || width > 32767 || height > 32767)
-    return Error::withDescription(kImageErrorDomain, kImageErrorTooLarge, "The image context is too large.");
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
+  auto pixels = detail::bitmapPixels(size, scale);
+  if (!pixels.ok()) return pixels.error();
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels.value().width, pixels.value().height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return drawError("Cairo could not make the bitmap.");

@@ -86,6 +86,7 @@ void GestureArena::deliver(const Event& event) {
     for (const auto& touch : recognizer->touches_) {
       if (!contains(event.allTouches(), touch.get())) continue;
       Point location = touch->locationInView(nullptr);
+      recognizer->lastWindow_ = touch->window();
       sum.x += location.x;
       sum.y += location.y;
       ++counted;

@@ -97,10 +97,14 @@ TouchSet GestureRecognizer::activeTouches() const {
 
 std::size_t GestureRecognizer::numberOfTouches() const { return activeTouches().size(); }
 
+bool GestureRecognizer::receivesTouch(const Touch& touch) const {
+  return std::any_of(touches_.begin(), touches_.end(), [&](const auto& t) { return t.get() == &touch; });
+}
+
 Point GestureRecognizer::locationInView(const View* view) const {
-  if (view == nullptr || touches_.empty()) return lastLocation_;
-  auto window = touches_.front()->window();
-  return window ? view->convertPointFrom(lastLocation_, window.get()) : lastLocation_;
+  auto window = lastWindow_.lock();
+  if (view == nullptr || !window) return lastLocation_;
+  return view->convertPointFrom(lastLocation_, window.get());
 }
 
 Point GestureRecognizer::locationOfTouch(std::size_t index, const View* view) const {

@@ -100,6 +100,8 @@ class GestureRecognizer : public ObservableObject {
   virtual Point locationInView(const View* view) const;
   // Touches still down that this recogniser receives.
   std::size_t numberOfTouches() const;
+  // Whether the recogniser receives `touch` (it came down on its view and was not ignored).
+  bool receivesTouch(const Touch& touch) const;
   Point locationOfTouch(std::size_t index, const View* view) const;
 
   // --- For subclasses and arbitration ------------------------------------------------------------
@@ -146,6 +148,7 @@ class GestureRecognizer : public ObservableObject {
   std::vector<std::weak_ptr<GestureRecognizer>> requiredToFail_;
   TouchSet touches_;  // received, in the order they came down
   Point lastLocation_;  // window coordinates, the centre when the touches were last seen
+  std::weak_ptr<Window> lastWindow_;  // of those touches
   std::optional<GestureRecognizerState> pendingState_;  // waiting for a failure requirement
   GestureRecognizerState state_ = GestureRecognizerState::Possible;
   bool enabled_ = true;

@@ -1,8 +1,6 @@
 // Long presses: the wait for the press duration and the movement allowance before it.
 #include "platform/ui/gesture/long_press_gesture_recognizer.h"
 
-#include <cmath>
-
 namespace platform::ui {
 
 using Gesture = GestureRecognizerState;
@@ -14,7 +12,7 @@ void LongPressGestureRecognizer::touchesBegan(const TouchSet& touches, const Eve
     pressTimer_.stop();
     return setState(Gesture::Failed);
   }
-  for (const auto& touch : touches) starts_.push_back({touch.get(), touch->locationInView(nullptr)});
+  starts_.record(touches);
   if (down == std::size_t(touchesRequired_)) {
     pressTimer_.start(minimumPressDuration_, [this] {
       if (state() == Gesture::Possible) setState(Gesture::Began);
@@ -26,14 +24,9 @@ void LongPressGestureRecognizer::touchesMoved(const TouchSet& touches, const Eve
   Gesture now = state();
   if (now == Gesture::Began || now == Gesture::Changed) return setState(Gesture::Changed);
   if (now != Gesture::Possible) return;
-  for (const auto& touch : touches) {
-    for (const auto& start : starts_) {
-      Point p = touch->locationInView(nullptr);
-      if (start.touch == touch.get() && std::hypot(p.x - start.location.x, p.y - start.location.y) > allowableMovement_) {
-        pressTimer_.stop();
-        return setState(Gesture::Failed);
-      }
-    }
+  if (starts_.movedBeyond(touches, allowableMovement_)) {
+    pressTimer_.stop();
+    setState(Gesture::Failed);
   }
 }
 

@@ -6,10 +6,9 @@
 // the press begins). Main thread only.
 #pragma once
 
-#include <vector>
-
 #include "platform/ui/gesture/gesture_recognizer.h"
 #include "platform/ui/gesture/internal/clock_timer.h"
+#include "platform/ui/gesture/internal/touch_starts.h"
 
 namespace platform::ui {
 
@@ -32,15 +31,11 @@ class LongPressGestureRecognizer : public GestureRecognizer {
   void reset() override;
 
  private:
-  struct Start {
-    const Touch* touch;
-    Point location;  // window coordinates
-  };
 
   double minimumPressDuration_ = 0.5;
   double allowableMovement_ = 10;
   int touchesRequired_ = 1;
-  std::vector<Start> starts_;
+  TouchStarts starts_;
   ClockTimer pressTimer_;
 };
 

@@ -23,16 +23,13 @@ void TapGestureRecognizer::touchesBegan(const TouchSet& touches, const Event&) {
     Point at = touch->locationInView(nullptr);
     if (tapsDone_ == 0 && starts_.empty()) firstTap_ = at;
     if (tapsDone_ > 0 && distance(at, firstTap_) > kTapNextTapDistance) return failNow();
-    starts_.push_back({touch.get(), at});
   }
+  starts_.record(touches);
   mostTouchesThisTap_ = std::max(mostTouchesThisTap_, down.size());
 }
 
 void TapGestureRecognizer::touchesMoved(const TouchSet& touches, const Event&) {
-  for (const auto& touch : touches)
-    for (const auto& start : starts_)
-      if (start.touch == touch.get() && distance(touch->locationInView(nullptr), start.location) > kTapAllowableMovement)
-        return failNow();
+  if (starts_.movedBeyond(touches, kTapAllowableMovement)) failNow();
 }
 
 void TapGestureRecognizer::touchesEnded(const TouchSet& touches, const Event& event) {

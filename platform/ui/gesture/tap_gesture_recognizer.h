@@ -6,10 +6,9 @@
 // kTapNextTapInterval of the last lift (a wait on the animation clock) or too far from the first.
 #pragma once
 
-#include <vector>
-
 #include "platform/ui/gesture/gesture_recognizer.h"
 #include "platform/ui/gesture/internal/clock_timer.h"
+#include "platform/ui/gesture/internal/touch_starts.h"
 
 namespace platform::ui {
 
@@ -34,17 +33,13 @@ class TapGestureRecognizer : public GestureRecognizer {
   void reset() override;
 
  private:
-  struct Start {
-    const Touch* touch;
-    Point location;  // window coordinates
-  };
   void failNow();
 
   int tapsRequired_ = 1;
   int touchesRequired_ = 1;
   int tapsDone_ = 0;
   std::size_t mostTouchesThisTap_ = 0;
-  std::vector<Start> starts_;
+  TouchStarts starts_;
   Point firstTap_;
   ClockTimer nextTapTimer_;
 };

@@ -65,6 +65,38 @@ void paintPatch(cairo_t* cr, cairo_surface_t* surface, const Rect& source, const
   cairo_surface_destroy(part);
 }
 
+// The bitmap as shown, its orientation applied, scaled into `rect`.
+void drawUpright(cairo_t* cr, const platform::Image& bitmap, ImageOrientation orientation, const Rect& rect) {
+  cairo_save(cr);
+  cairo_translate(cr, rect.minX(), rect.minY());
+  cairo_scale(cr, rect.width(), rect.height());
+  cairo_matrix_t m = orientationMatrix(orientation);
+  cairo_transform(cr, &m);
+  detail::paintBitmap(cr, bitmap, {0, 0, 1, 1});
+  cairo_restore(cr);
+}
+
+// The bitmap drawn upright into a new surface of the given pixels; null when Cairo fails.
+cairo_surface_t* uprightSurface(const platform::Image& bitmap, ImageOrientation orientation, int pixelWidth,
+                                int pixelHeight) {
+  if (orientation == ImageOrientation::Up) return detail::surfaceOfImage(bitmap);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  cairo_t* cr = cairo_create(surface);
+  drawUpright(cr, bitmap, orientation, {0, 0, double(pixelWidth), double(pixelHeight)});
+  cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  return surface;
+}
+
 }  // namespace
 
 UiImage::UiImage(std::shared_ptr<const platform::Image> bitmap, ImageOrientation orientation)
@@ -88,13 +120,14 @@ Expected<UiImage> UiImage::fromFile(const std::filesystem::path& file) {
 
 std::optional<UiImage> UiImage::named(std::string_view name, const Bundle& bundle) {
   std::filesystem::path given(name);
-  std::string stem = given.stem().string();
   std::string extension = given.extension().string();
+  // The name without its extension keeps its folder part: "dir/x.png" is "dir/x" in png.
+  std::string stem(name);
   std::vector<std::string> extensions;
   if (!extension.empty()) {
+    stem.resize(stem.size() - extension.size());
     extensions.push_back(extension.substr(1));
   } else {
-    stem = std::string(name);
     extensions = {"png", "jpg", "jpeg"};
   }
   // The screen's own scale first, then the sharper variants, then the plain file.
@@ -196,20 +229,16 @@ Expected<UiImage> UiImage::tinted(const Color& color, double targetScale) const 
 
 void UiImage::drawInCairo(cairo_t* cr, const Rect& rect) const {
   Size shown = size();
-  bool resizes = capInsets_ != EdgeInsets{} && orientation_ == ImageOrientation::Up && rect.size != shown;
-  if (!resizes) {
-    cairo_save(cr);
-    cairo_translate(cr, rect.minX(), rect.minY());
-    cairo_scale(cr, rect.width(), rect.height());
-    cairo_matrix_t m = orientationMatrix(orientation_);
-    cairo_transform(cr, &m);
-    detail::paintBitmap(cr, *bitmap_, {0, 0, 1, 1});
-    cairo_restore(cr);
+  if (capInsets_ == EdgeInsets{} || rect.size == shown) {
+    drawUpright(cr, *bitmap_, orientation_, rect);
     return;
   }
-  cairo_surface_t* surface = detail::surfaceOfImage(*bitmap_);
-  if (!surface) return;
+  // Cap insets are in the shown (oriented) image: the patches come from its upright form.
   double s = scale();
+  cairo_surface_t* surface =
+      uprightSurface(*bitmap_, orientation_, static_cast<int>(std::lround(shown.width * s)),
+                     static_cast<int>(std::lround(shown.height * s)));
+  if (!surface) return;
   const EdgeInsets& c = capInsets_;
   // Columns and rows of the nine patches, in source points and destination points.
   std::array<double, 4> sx{0, c.left, shown.width - c.right, shown.width};

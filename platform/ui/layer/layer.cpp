@@ -202,6 +202,8 @@ void Layer::layoutIfNeeded() {
   for (Layer* parent = superlayer_; parent; parent = parent->superlayer_)
     if (parent->needsLayout_) return parent->layoutIfNeeded();
   std::shared_ptr<Layer> keep = shared_from_this();  // a layout may drop the last other hold
+  // The constraints of the view tree come first: they set frames that the layouts below rely on.
+  if (view_) view_->solveConstraintsForLayout();
   layoutPass();
   // Layouts that kept marking each other wait for the next pass, which a window schedules.
   if (subtreeNeedsLayout_ && !superlayer_ && view_) view_->treeNeedsLayout();

@@ -1,14 +1,19 @@
 // The painter's algorithm over layers: shadow, background, contents, the layer kind's own
-// drawing, sublayers, border; opacity and masks apply to the layer as one group.
+// drawing, sublayers, border. Opacity and masks apply to the layer as one group, unless the layer
+// refuses group opacity: then its own drawing and each sublayer take its opacity one by one.
+// Every value is read as it shows now, animated or not.
 #include "platform/ui/picture/layer_painter.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/ui/draw/internal/cairo_support.h"
+#include "platform/ui/image/image_view.h"
 #include "platform/ui/image/ui_image.h"
 #include "platform/ui/layer/gradient_layer.h"
 #include "platform/ui/layer/shape_layer.h"
+#include "platform/ui/picture/internal/shown_value.h"
+#include "platform/ui/picture/internal/stroke_part.h"
 #include "platform/ui/text/internal/pango_text.h"
 #include "platform/ui/text/text_layer.h"
 
@@ -16,47 +21,50 @@ namespace platform::ui::detail {
 
 namespace {
 
+// What shows of a layer's geometry and looks now.
+Rect shownBounds(const Layer& l) { return shownValue(l, "bounds", l.bounds()); }
+double shownOpacity(const Layer& l) { return std::clamp(shownValue(l, "opacity", l.opacity()), 0.0, 1.0); }
+bool shownHidden(const Layer& l) { return shownValue(l, "hidden", l.isHidden()); }
+double shownCornerRadius(const Layer& l) { return shownValue(l, "cornerRadius", l.cornerRadius()); }
+
 Path outline(const Layer& layer) {
-  return layer.cornerRadius() > 0 ? Path::roundedRect(layer.bounds(), layer.cornerRadius()) : Path::rect(layer.bounds());
+  Rect b = shownBounds(layer);
+  double radius = shownCornerRadius(layer);
+  return radius > 0 ? Path::roundedRect(b, radius) : Path::rect(b);
 }
 
 // Where the contents image lies in the bounds for a gravity; `image` is its size in points.
 Rect contentsFrame(ContentsGravity gravity, const Rect& b, Size image) {
-  double w = image.width, h = image.height;
-  switch (gravity) {
-    case ContentsGravity::Resize: return b;
-    case ContentsGravity::ResizeAspect:
-    case ContentsGravity::ResizeAspectFill: {
-      if (w <= 0 || h <= 0) return b;
-      double sx = b.width() / w, sy = b.height() / h;
-      double s = gravity == ContentsGravity::ResizeAspect ? std::min(sx, sy) : std::max(sx, sy);
-      return {b.midX() - w * s / 2, b.midY() - h * s / 2, w * s, h * s};
-    }
-    default: break;
+  static constexpr ContentMode modes[] = {
+      ContentMode::Center,      ContentMode::Top,         ContentMode::Bottom,      ContentMode::Left,
+      ContentMode::Right,       ContentMode::TopLeft,     ContentMode::TopRight,    ContentMode::BottomLeft,
+      ContentMode::BottomRight, ContentMode::ScaleToFill, ContentMode::ScaleAspectFit, ContentMode::ScaleAspectFill,
+  };
+  return imageFrame(modes[static_cast<int>(gravity)], b, image);
+}
+
+// Runs `draw` so that what it paints shows at `alpha`, as one group.
+template <class Draw>
+void withAlpha(cairo_t* cr, double alpha, Draw&& draw) {
+  if (alpha >= 1) {
+    draw();
+    return;
   }
-  double x = b.midX() - w / 2, y = b.midY() - h / 2;
-  switch (gravity) {
-    case ContentsGravity::Top: case ContentsGravity::TopLeft: case ContentsGravity::TopRight: y = b.minY(); break;
-    case ContentsGravity::Bottom: case ContentsGravity::BottomLeft: case ContentsGravity::BottomRight: y = b.maxY() - h; break;
-    default: break;
-  }
-  switch (gravity) {
-    case ContentsGravity::Left: case ContentsGravity::TopLeft: case ContentsGravity::BottomLeft: x = b.minX(); break;
-    case ContentsGravity::Right: case ContentsGravity::TopRight: case ContentsGravity::BottomRight: x = b.maxX() - w; break;
-    default: break;
-  }
-  return {x, y, w, h};
+  cairo_push_group(cr);
+  draw();
+  cairo_pop_group_to_source(cr);
+  cairo_paint_with_alpha(cr, alpha);
 }
 
 void paintContents(cairo_t* cr, const Layer& layer) {
   const auto& image = layer.contents();
   if (!image) return;
   double scale = layer.contentsScale() > 0 ? layer.contentsScale() : 1;
-  Rect part = layer.contentsRect();
+  Rect part = shownValue(layer, "contentsRect", layer.contentsRect());
   if (part.width() <= 0 || part.height() <= 0) return;
   PixelSize pixels = image->pixelSize();
   Size shown{pixels.width * part.width() / scale, pixels.height * part.height() / scale};
-  Rect frame = contentsFrame(layer.contentsGravity(), layer.bounds(), shown);
+  Rect frame = contentsFrame(layer.contentsGravity(), shownBounds(layer), shown);
   // The whole image placed so that its contentsRect part fills the frame.
   Rect whole{frame.minX() - part.minX() * frame.width() / part.width(),
              frame.minY() - part.minY() * frame.height() / part.height(), frame.width() / part.width(),
@@ -76,33 +84,41 @@ cairo_line_join_t join(LineJoin j) {
 }
 
 void paintShape(cairo_t* cr, const ShapeLayer& shape) {
-  if (!shape.path()) return;
+  auto path = shownValue(shape, "path", shape.path());
+  if (!path) return;
   cairo_new_path(cr);
-  appendPath(cr, *shape.path());
-  if (shape.fillColor()) {
+  appendPath(cr, *path);
+  if (auto fill = shownValue(shape, "fillColor", shape.fillColor())) {
     cairo_set_fill_rule(cr, shape.fillRule() == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-    setSourceColor(cr, *shape.fillColor());
-    cairo_fill_preserve(cr);
+    setSourceColor(cr, *fill);
+    cairo_fill(cr);
   }
-  if (shape.strokeColor() && shape.lineWidth() > 0 && shape.strokeEnd() > shape.strokeStart()) {
-    cairo_set_line_width(cr, shape.lineWidth());
+  auto stroke = shownValue(shape, "strokeColor", shape.strokeColor());
+  double width = shownValue(shape, "lineWidth", shape.lineWidth());
+  double start = std::clamp(shownValue(shape, "strokeStart", shape.strokeStart()), 0.0, 1.0);
+  double end = std::clamp(shownValue(shape, "strokeEnd", shape.strokeEnd()), 0.0, 1.0);
+  if (stroke && width > 0 && end > start) {
+    appendPathPart(cr, *path, start, end);
+    cairo_set_line_width(cr, width);
     cairo_set_line_cap(cr, cap(shape.lineCap()));
     cairo_set_line_join(cr, join(shape.lineJoin()));
-    cairo_set_miter_limit(cr, std::max(1.0, shape.miterLimit()));
-    setSourceColor(cr, *shape.strokeColor());
-    cairo_stroke_preserve(cr);
+    cairo_set_miter_limit(cr, std::max(1.0, shownValue(shape, "miterLimit", shape.miterLimit())));
+    setSourceColor(cr, *stroke);
+    cairo_stroke(cr);
   }
   cairo_new_path(cr);
 }
 
 void paintGradient(cairo_t* cr, const GradientLayer& gradient) {
-  const auto& colors = gradient.colors();
+  auto colors = shownValue(gradient, "colors", gradient.colors());
   if (colors.empty()) return;
-  Rect b = gradient.bounds();
-  Point s = gradient.startPoint(), e = gradient.endPoint();
+  Rect b = shownBounds(gradient);
+  Point s = shownValue(gradient, "startPoint", gradient.startPoint());
+  Point e = shownValue(gradient, "endPoint", gradient.endPoint());
   cairo_pattern_t* pattern = cairo_pattern_create_linear(b.minX() + s.x * b.width(), b.minY() + s.y * b.height(),
                                                          b.minX() + e.x * b.width(), b.minY() + e.y * b.height());
-  auto locations = gradient.effectiveLocations();
+  auto locations = shownValue(gradient, "locations", gradient.locations());
+  if (locations.size() != colors.size()) locations = gradient.effectiveLocations();
   for (std::size_t i = 0; i < colors.size() && i < locations.size(); ++i)
     cairo_pattern_add_color_stop_rgba(pattern, locations[i], colors[i].red, colors[i].green, colors[i].blue, colors[i].alpha);
   cairo_set_source(cr, pattern);
@@ -111,18 +127,39 @@ void paintGradient(cairo_t* cr, const GradientLayer& gradient) {
   cairo_pattern_destroy(pattern);
 }
 
+// An image view's image, placed by the view's content mode; a template image in its tint colour.
+void paintImage(cairo_t* cr, const ImageLayer& layer) {
+  const auto& image = layer.image();
+  if (!image) return;
+  const View* view = layer.view();
+  Rect frame = imageFrame(view ? view->contentMode() : ContentMode::ScaleToFill, shownBounds(layer), image->size());
+  if (image->renderingMode() != ImageRenderingMode::AlwaysTemplate) {
+    image->drawInCairo(cr, frame);
+    return;
+  }
+  cairo_push_group(cr);
+  image->drawInCairo(cr, frame);
+  cairo_pattern_t* coverage = cairo_pop_group(cr);
+  setSourceColor(cr, view ? view->tintColor() : View::defaultTintColor());
+  cairo_mask(cr, coverage);
+  cairo_pattern_destroy(coverage);
+}
+
 void paintText(cairo_t* cr, const TextLayer& text) {
-  Rect b = text.bounds();
+  if (text.text().length() == 0) return;
+  Rect b = shownBounds(text);
+  const EdgeInsets& insets = text.textInsets();
   TextLayoutOptions options = text.layoutOptions();
-  double top = b.minY();
+  double top = b.minY() + insets.top;
   if (text.centersVertically()) {
     double height = measureText(text.text(), options).size.height;
-    top = b.minY() + std::max(0.0, (b.height() - height) / 2);
+    top += std::max(0.0, (b.height() - insets.vertical() - height) / 2);
   }
+  Point offset = text.textOffset();
   cairo_save(cr);
   cairo_rectangle(cr, b.minX(), b.minY(), b.width(), b.height());
   cairo_clip(cr);
-  drawTextLayout(cr, text.text(), options, {b.minX(), top});
+  drawTextLayout(cr, text.text(), options, {b.minX() + insets.left - offset.x, top - offset.y});
   cairo_restore(cr);
 }
 
@@ -130,49 +167,60 @@ void paintText(cairo_t* cr, const TextLayer& text) {
 std::vector<const Layer*> paintOrder(const Layer& layer) {
   std::vector<const Layer*> order;
   for (const auto& sublayer : layer.sublayers()) order.push_back(sublayer.get());
-  std::stable_sort(order.begin(), order.end(), [](const Layer* a, const Layer* b) { return a->zPosition() < b->zPosition(); });
+  std::stable_sort(order.begin(), order.end(), [](const Layer* a, const Layer* b) {
+    return shownValue(*a, "zPosition", a->zPosition()) < shownValue(*b, "zPosition", b->zPosition());
+  });
   return order;
 }
 
-// Everything of the layer but its shadow, opacity and mask.
-void paintBody(cairo_t* cr, const Layer& layer) {
+// Everything of the layer but its shadow and mask. `alpha` is the opacity the layer's own drawing
+// shows at, `sublayerAlpha` the one its sublayers inherit (both 1 when the layer is one group).
+void paintBody(cairo_t* cr, const Layer& layer, double alpha, double sublayerAlpha) {
   Path shape = outline(layer);
-  if (const auto& background = layer.backgroundColor(); background && background->alpha > 0) {
-    cairo_new_path(cr);
-    appendPath(cr, shape);
-    setSourceColor(cr, *background);
-    cairo_fill(cr);
-  }
+  Rect b = shownBounds(layer);
+  withAlpha(cr, alpha, [&] {
+    auto background = shownValue(layer, "backgroundColor", layer.backgroundColor());
+    if (background && background->alpha > 0) {
+      cairo_new_path(cr);
+      appendPath(cr, shape);
+      setSourceColor(cr, *background);
+      cairo_fill(cr);
+    }
+  });
   cairo_save(cr);
-  if (layer.masksToBounds()) {
+  if (shownValue(layer, "masksToBounds", layer.masksToBounds())) {
     cairo_new_path(cr);
     appendPath(cr, shape);
     cairo_clip(cr);
   }
-  paintContents(cr, layer);
-  if (auto* s = dynamic_cast<const ShapeLayer*>(&layer)) paintShape(cr, *s);
-  if (auto* g = dynamic_cast<const GradientLayer*>(&layer)) paintGradient(cr, *g);
-  if (auto* t = dynamic_cast<const TextLayer*>(&layer)) paintText(cr, *t);
+  withAlpha(cr, alpha, [&] {
+    paintContents(cr, layer);
+    if (auto* s = dynamic_cast<const ShapeLayer*>(&layer)) paintShape(cr, *s);
+    if (auto* g = dynamic_cast<const GradientLayer*>(&layer)) paintGradient(cr, *g);
+    if (auto* t = dynamic_cast<const TextLayer*>(&layer)) paintText(cr, *t);
+    if (auto* i = dynamic_cast<const ImageLayer*>(&layer)) paintImage(cr, *i);
+  });
   if (!layer.sublayers().empty()) {
-    if (!layer.sublayerTransform().isIdentity()) {
+    Transform3D sublayerTransform = shownValue(layer, "sublayerTransform", layer.sublayerTransform());
+    if (!sublayerTransform.isIdentity()) {
       // The sublayer transform turns about the centre of the bounds.
-      Rect b = layer.bounds();
       cairo_translate(cr, b.midX(), b.midY());
-      cairo_matrix_t m = cairoMatrix(layer.sublayerTransform().affine());
+      cairo_matrix_t m = cairoMatrix(sublayerTransform.affine());
       cairo_transform(cr, &m);
       cairo_translate(cr, -b.midX(), -b.midY());
     }
-    for (const Layer* sublayer : paintOrder(layer)) paintSublayer(cr, *sublayer);
+    for (const Layer* sublayer : paintOrder(layer)) paintSublayer(cr, *sublayer, sublayerAlpha);
   }
   cairo_restore(cr);
-  if (layer.borderWidth() > 0 && layer.borderColor() && layer.borderColor()->alpha > 0) {
+  double w = shownValue(layer, "borderWidth", layer.borderWidth());
+  auto border = shownValue(layer, "borderColor", layer.borderColor());
+  if (w > 0 && border && border->alpha > 0) {
     // The border lies inside the bounds, following the corners.
-    double w = layer.borderWidth();
-    Rect inner = layer.bounds().insetBy({w / 2, w / 2, w / 2, w / 2});
+    Rect inner = b.insetBy({w / 2, w / 2, w / 2, w / 2});
     cairo_new_path(cr);
-    appendPath(cr, Path::roundedRect(inner, std::max(0.0, layer.cornerRadius() - w / 2)));
+    appendPath(cr, Path::roundedRect(inner, std::max(0.0, shownCornerRadius(layer) - w / 2)));
     cairo_set_line_width(cr, w);
-    setSourceColor(cr, *layer.borderColor());
+    setSourceColor(cr, *border, alpha);
     cairo_stroke(cr);
   }
 }
@@ -184,12 +232,16 @@ bool isInvertible(const cairo_matrix_t& m) {
 
 }  // namespace
 
-void paintLayerContent(cairo_t* cr, const Layer& layer) {
-  if (layer.isHidden() || layer.opacity() <= 0) return;
+void paintLayerContent(cairo_t* cr, const Layer& layer, double inheritedAlpha) {
+  if (shownHidden(layer)) return;
+  double alpha = inheritedAlpha * shownOpacity(layer);
+  if (alpha <= 0) return;
+  // A layer with a mask is masked as a whole, so it stays one group whatever it allows.
+  bool group = layer.allowsGroupOpacity() || layer.mask();
   auto body = [&](cairo_t* c) {
     if (const auto& mask = layer.mask()) {
       cairo_push_group(c);
-      paintBody(c, layer);
+      paintBody(c, layer, 1, 1);
       cairo_pattern_t* content = cairo_pop_group(c);
       cairo_push_group(c);
       paintSublayer(c, *mask);  // the mask lies in the layer's own space
@@ -198,28 +250,28 @@ void paintLayerContent(cairo_t* cr, const Layer& layer) {
       cairo_mask(c, coverage);
       cairo_pattern_destroy(coverage);
       cairo_pattern_destroy(content);
+    } else if (group) {
+      paintBody(c, layer, 1, 1);
     } else {
-      paintBody(c, layer);
+      paintBody(c, layer, alpha, alpha);
     }
   };
   auto withOpacity = [&](cairo_t* c) {
-    if (layer.opacity() >= 1) {
+    if (group)
+      withAlpha(c, alpha, [&] { body(c); });
+    else
       body(c);
-      return;
-    }
-    cairo_push_group(c);
-    body(c);
-    cairo_pop_group_to_source(c);
-    cairo_paint_with_alpha(c, layer.opacity());
   };
-  double shadowAlpha = layer.shadowOpacity() * (layer.shadowColor() ? layer.shadowColor()->alpha : 0);
+  auto shadowColor = shownValue(layer, "shadowColor", layer.shadowColor());
+  double shadowAlpha = shownValue(layer, "shadowOpacity", layer.shadowOpacity()) * (shadowColor ? shadowColor->alpha : 0);
   if (shadowAlpha <= 0) {
     withOpacity(cr);
     return;
   }
   // A shadow radius is the blur's standard deviation; the blur is two of them.
-  Shadow shadow{layer.shadowOffset(), layer.shadowRadius() * 2, layer.shadowColor()->withAlpha(shadowAlpha)};
-  if (const auto& path = layer.shadowPath()) {
+  Shadow shadow{shownValue(layer, "shadowOffset", layer.shadowOffset()),
+                shownValue(layer, "shadowRadius", layer.shadowRadius()) * 2, shadowColor->withAlpha(shadowAlpha)};
+  if (auto path = shownValue(layer, "shadowPath", layer.shadowPath())) {
     cairo_push_group(cr);
     drawShadowOnly(cr, shadow, [&](cairo_t* c) {
       cairo_new_path(c);
@@ -228,21 +280,24 @@ void paintLayerContent(cairo_t* cr, const Layer& layer) {
       cairo_fill(c);
     });
     cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, layer.opacity());
+    cairo_paint_with_alpha(cr, alpha);
     withOpacity(cr);
   } else {
     drawWithShadow(cr, shadow, withOpacity);
   }
 }
 
-void paintSublayer(cairo_t* cr, const Layer& layer) {
-  if (layer.isHidden() || layer.opacity() <= 0) return;
-  Rect b = layer.bounds();
-  Point anchor{b.minX() + layer.anchorPoint().x * b.width(), b.minY() + layer.anchorPoint().y * b.height()};
+void paintSublayer(cairo_t* cr, const Layer& layer, double inheritedAlpha) {
+  if (shownHidden(layer) || shownOpacity(layer) <= 0) return;
+  Rect b = shownBounds(layer);
+  Point anchorPoint = shownValue(layer, "anchorPoint", layer.anchorPoint());
+  Point position = shownValue(layer, "position", layer.position());
+  Point anchor{b.minX() + anchorPoint.x * b.width(), b.minY() + anchorPoint.y * b.height()};
   cairo_save(cr);
-  cairo_translate(cr, layer.position().x, layer.position().y);
-  if (!layer.hasIdentityTransform()) {
-    cairo_matrix_t m = cairoMatrix(layer.transform().affine());
+  cairo_translate(cr, position.x, position.y);
+  Transform3D transform = shownValue(layer, "transform", layer.transform());
+  if (!transform.isIdentity()) {
+    cairo_matrix_t m = cairoMatrix(transform.affine());
     if (!isInvertible(m)) {  // flattened to nothing: not drawn
       cairo_restore(cr);
       return;
@@ -250,7 +305,7 @@ void paintSublayer(cairo_t* cr, const Layer& layer) {
     cairo_transform(cr, &m);
   }
   cairo_translate(cr, -anchor.x, -anchor.y);
-  paintLayerContent(cr, layer);
+  paintLayerContent(cr, layer, inheritedAlpha);
   cairo_restore(cr);
 }
 

@@ -11,8 +11,9 @@ namespace platform::ui::detail {
 
 // Paints `layer` (its own content and its sublayers) in its bounds' coordinate space: the caller
 // has set up the context so that the layer's bounds land where they should.
-void paintLayerContent(cairo_t* cr, const Layer& layer);
+// `inheritedAlpha` is the opacity of superlayers that do not composite as one group.
+void paintLayerContent(cairo_t* cr, const Layer& layer, double inheritedAlpha = 1);
 // Paints a sublayer: moves into its space by its position, anchor point and transform, then paints it.
-void paintSublayer(cairo_t* cr, const Layer& layer);
+void paintSublayer(cairo_t* cr, const Layer& layer, double inheritedAlpha = 1);
 
 }  // namespace platform::ui::detail

@@ -2,7 +2,7 @@
 #include "platform/ui/picture/picture.h"
 
 #include "platform/base/file_io.h"
-#include "platform/ui/draw/graphics_context.h"
+#include "platform/ui/draw/internal/cairo_support.h"
 #include "platform/ui/picture/layer_painter.h"
 #include "platform/ui/window/screen.h"
 
@@ -10,12 +10,13 @@ namespace platform::ui {
 
 Expected<platform::Image> pictureOfLayer(const Layer& layer, double scale) {
   Rect b = layer.bounds();
-  auto context = GraphicsContext::makeBitmap(b.size, scale, false);
-  if (!context.ok()) return context.error();
-  cairo_t* cr = context.value()->cairo();
-  cairo_translate(cr, -b.minX(), -b.minY());
-  detail::paintLayerContent(cr, layer);
-  return context.value()->makeImage();
+  auto pixels = detail::bitmapPixels(b.size, scale);
+  if (!pixels.ok()) return pixels.error();
+  return detail::drawnImage(pixels.value(), scale, [&](cairo_t* cr) {
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -b.minX(), -b.minY());
+    detail::paintLayerContent(cr, layer);
+  });
 }
 
 Expected<platform::Image> pictureOfView(const View& view) { return pictureOfView(view, Screen::main().scale()); }

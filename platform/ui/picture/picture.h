@@ -1,10 +1,12 @@
 // Pictures of what views show: a window, view or layer tree drawn with Cairo into a bitmap or a
 // PNG file, so that a person (or a test) can look at it.
 //
-// Main thread only. Draws the model values of every layer: backgrounds, borders, corner radii,
-// masks-to-bounds clipping, masks, shadows (with shadow paths), opacity, transforms, shape,
-// gradient and text layers, and contents images with their gravity. Hidden layers and layers of
-// zero opacity are skipped with their sublayers.
+// Main thread only. Draws every layer as it shows now (an animated property at its presentation
+// value, not its model value): backgrounds, borders, corner radii, masks-to-bounds clipping, masks,
+// shadows (with shadow paths), opacity with or without group opacity, transforms, shape layers
+// (stroked in part between stroke start and end), gradient layers, the text of labels, text views
+// and text fields, image views by their content mode, and contents images with their gravity.
+// Hidden layers and layers of zero opacity are skipped with their sublayers.
 #pragma once
 
 #include <filesystem>

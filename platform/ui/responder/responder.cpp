@@ -26,9 +26,14 @@ bool Responder::becomeFirstResponder() {
 bool Responder::resignFirstResponder() {
   if (!isFirstResponder()) return true;
   if (!canResignFirstResponder()) return false;
+  forgetFirstResponder();
+  return true;
+}
+
+void Responder::forgetFirstResponder() {
+  if (!isFirstResponder()) return;
   firstResponderOf_->firstResponder_ = nullptr;
   firstResponderOf_ = nullptr;
-  return true;
 }
 
 void Responder::touchesBegan(const TouchSet& touches, const Event& event) {

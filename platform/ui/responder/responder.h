@@ -48,6 +48,9 @@ class Responder {
  protected:
   // The window whose first responder this responder would be; nullptr when it is in none.
   virtual Window* responderWindow() const { return nullptr; }
+  // Leaves first-responder status without asking canResignFirstResponder(): for a responder that
+  // leaves its window, which cannot keep the status whatever it answers.
+  void forgetFirstResponder();
 
  private:
   friend class Window;

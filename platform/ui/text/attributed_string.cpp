@@ -7,6 +7,16 @@
 
 namespace platform::ui {
 
+TextAttributes TextAttributes::plain(const Font& font, const Color& color, TextAlignment alignment) {
+  TextAttributes a;
+  a.font = font;
+  a.foregroundColor = color;
+  ParagraphStyle style;
+  style.alignment = alignment;
+  a.paragraphStyle = style;
+  return a;
+}
+
 TextAttributes TextAttributes::merged(const TextAttributes& other) const {
   TextAttributes out = *this;
   if (other.font) out.font = other.font;

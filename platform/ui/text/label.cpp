@@ -7,16 +7,13 @@
 
 namespace platform::ui {
 
-Label::Label(Rect frame) : View(frame, std::make_shared<TextLayer>()) {}
+Label::Label(Rect frame) : View(frame, std::make_shared<TextLayer>()) {
+  // As on the platform: a title in a button or a cell leaves the touches to them.
+  setUserInteractionEnabled(false);
+}
 
 TextAttributes Label::attributes(double fontSize) const {
-  TextAttributes a;
-  a.font = font_.withSize(fontSize);
-  a.foregroundColor = textColor_;
-  ParagraphStyle style;
-  style.alignment = alignment_;
-  a.paragraphStyle = style;
-  return a;
+  return TextAttributes::plain(font_.withSize(fontSize), textColor_, alignment_);
 }
 
 void Label::rebuild() {
@@ -31,17 +28,20 @@ void Label::setText(std::optional<std::string> text) {
   text_ = std::move(text);
   attributed_ = false;
   rebuild();
+  invalidateIntrinsicContentSize();
 }
 
 void Label::setAttributedText(AttributedString text) {
   text_ = text.string();
   attributed_ = true;
   textLayer().setText(std::move(text));
+  invalidateIntrinsicContentSize();
 }
 
 void Label::setFont(Font font) {
   font_ = std::move(font);
   rebuild();
+  invalidateIntrinsicContentSize();
 }
 
 void Label::setTextColor(Color color) {
@@ -70,7 +70,23 @@ Size Label::sizeThatFits(Size size) const {
   return ceiled(measureText(attributedText(), options).size);
 }
 
-Size Label::intrinsicContentSize() const { return sizeThatFits({0, 0}); }
+Size Label::intrinsicContentSize() const {
+  double width = 0;
+  if (numberOfLines() != 1) {
+    if (preferredMaxLayoutWidth_ > 0)
+      width = preferredMaxLayoutWidth_;
+    else if (!translatesAutoresizingMaskIntoConstraints())
+      width = bounds().width();
+  }
+  return sizeThatFits({width, 0});
+}
+
+void Label::setPreferredMaxLayoutWidth(double width) {
+  width = std::isfinite(width) ? std::max(width, 0.0) : 0.0;
+  if (width == preferredMaxLayoutWidth_) return;
+  preferredMaxLayoutWidth_ = width;
+  invalidateIntrinsicContentSize();
+}
 
 void Label::layoutSubviews() {
   View::layoutSubviews();

@@ -2,7 +2,7 @@
 // to fit as the platform's labels are.
 //
 // Main thread only, as every view. A label's text and attributes live in its TextLayer, which
-// pictures draw.
+// pictures draw. A label takes no touches unless told to (user interaction is off by default).
 #pragma once
 
 #include <optional>
@@ -43,6 +43,12 @@ class Label : public View {
   double minimumScaleFactor() const { return minimumScaleFactor_; }
   void setMinimumScaleFactor(double factor);
 
+  // The width at which a label of several lines wraps its text for its intrinsic size. 0 (the
+  // default): unbounded, except for a label placed by constraints, which wraps at its current
+  // width (its layout pass measures it again once its width is known).
+  double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
+  void setPreferredMaxLayoutWidth(double width);
+
   // The text's size at the given width (infinite height), rounded up to whole points.
   Size sizeThatFits(Size size) const override;
   Size intrinsicContentSize() const override;
@@ -61,6 +67,7 @@ class Label : public View {
   TextAlignment alignment_ = TextAlignment::Natural;
   bool adjustsFontSize_ = false;
   double minimumScaleFactor_ = 0;
+  double preferredMaxLayoutWidth_ = 0;
 };
 
 }  // namespace platform::ui

@@ -52,6 +52,10 @@ struct TextAttributes {
   bool operator==(const TextAttributes&) const = default;
   // These attributes with every field that `other` sets replaced by its value.
   TextAttributes merged(const TextAttributes& other) const;
+
+  // What a text view of the platform gives its whole plain text: a font, a colour and a paragraph
+  // alignment.
+  static TextAttributes plain(const Font& font, const Color& color, TextAlignment alignment);
 };
 
 inline constexpr double kDefaultTextFontSize = 12;

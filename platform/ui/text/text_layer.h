@@ -1,7 +1,10 @@
-// A layer that draws text: an attributed string laid out in its bounds, as labels show text.
+// A layer that draws text: an attributed string laid out in its bounds, as labels, text views and
+// text fields show text.
 //
 // Main thread only, as every layer.
 #pragma once
+
+#include <algorithm>
 
 #include "platform/ui/layer/layer.h"
 #include "platform/ui/text/text_measure.h"
@@ -21,9 +24,16 @@ class TextLayer : public Layer {
   bool centersVertically() const { return centersVertically_; }
   void setCentersVertically(bool centers) { centersVertically_ = centers; }
 
+  // Space between the bounds and the text; lines wrap at the width left between the sides.
+  const EdgeInsets& textInsets() const { return textInsets_; }
+  void setTextInsets(const EdgeInsets& insets) { textInsets_ = insets; }
+  // How far the text is scrolled: the point of the text's space shown at the bounds' origin.
+  Point textOffset() const { return textOffset_; }
+  void setTextOffset(Point offset) { textOffset_ = offset; }
+
   TextLayoutOptions layoutOptions() const {
     TextLayoutOptions options;
-    options.width = bounds().width();
+    options.width = std::max(0.0, bounds().width() - textInsets_.horizontal());
     options.maximumLines = numberOfLines_;
     options.lineBreakMode = lineBreakMode_;
     return options;
@@ -34,6 +44,8 @@ class TextLayer : public Layer {
   int numberOfLines_ = 1;
   LineBreakMode lineBreakMode_ = LineBreakMode::TruncateTail;
   bool centersVertically_ = true;
+  EdgeInsets textInsets_;
+  Point textOffset_;
 };
 
 }  // namespace platform::ui

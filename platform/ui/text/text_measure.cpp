@@ -33,6 +33,14 @@ Rect boundingRect(const AttributedString& text, Size size, BoundingRectOptions o
   return {0, -ascent, layout.usedWidth, layout.visibleHeight};
 }
 
+Rect caretRect(const AttributedString& text, const TextLayoutOptions& options, std::size_t index) {
+  detail::TextLayout laid = detail::layoutText(text, options);
+  PangoRectangle strong;
+  pango_layout_get_cursor_pos(laid.layout.get(), static_cast<int>(text.byteOffset(index)), &strong, nullptr);
+  return {laid.xOffset + strong.x / double(PANGO_SCALE), strong.y / double(PANGO_SCALE), 0,
+          strong.height / double(PANGO_SCALE)};
+}
+
 ShrinkResult shrinkToFit(std::string_view text, const Font& font, double width, double minimumScaleFactor) {
   double size = font.pointSize();
   double minimum = size * std::clamp(std::isnan(minimumScaleFactor) ? 1.0 : minimumScaleFactor, 0.0, 1.0);

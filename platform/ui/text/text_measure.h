@@ -43,6 +43,11 @@ struct BoundingRectOptions {
 };
 Rect boundingRect(const AttributedString& text, Size size, BoundingRectOptions options = {});
 
+// Where the caret stands before the character at UTF-16 `index` (the end for an index past it)
+// when the text is laid out with `options`: a zero-width rect as tall as the line, from the text's
+// top-left corner.
+Rect caretRect(const AttributedString& text, const TextLayoutOptions& options, std::size_t index);
+
 // Shrink-to-fit of a single line: the largest font size, between `font.pointSize() *
 // minimumScaleFactor` and the font's size, at which the text fits `width` (the minimum when even
 // that does not fit), with the text's size at it.

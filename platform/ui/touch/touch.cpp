@@ -15,7 +15,7 @@ std::shared_ptr<Window> Touch::window() const { return std::dynamic_pointer_cast
 std::vector<std::shared_ptr<GestureRecognizer>> Touch::gestureRecognizers() const {
   std::vector<std::shared_ptr<GestureRecognizer>> result;
   for (const auto& weak : recognizers_)
-    if (auto recognizer = weak.lock()) result.push_back(std::move(recognizer));
+    if (auto recognizer = weak.lock(); recognizer && recognizer->receivesTouch(*this)) result.push_back(std::move(recognizer));
   return result;
 }
 
@@ -45,12 +45,8 @@ TouchSet Event::touchesForWindow(const Window& window) const {
 
 TouchSet Event::touchesForGestureRecognizer(const GestureRecognizer& recognizer) const {
   TouchSet result;
-  for (const auto& touch : touches_) {
-    auto recognizers = touch->gestureRecognizers();
-    bool receives = std::any_of(recognizers.begin(), recognizers.end(),
-                                [&](const auto& r) { return r.get() == &recognizer; });
-    if (receives) result.push_back(touch);
-  }
+  for (const auto& touch : touches_)
+    if (recognizer.receivesTouch(*touch)) result.push_back(touch);
   return result;
 }
 

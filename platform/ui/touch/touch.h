@@ -36,7 +36,8 @@ class Touch {
   std::shared_ptr<Window> window() const;
   // The view the touch came down on (the deepest view that takes touches there).
   std::shared_ptr<View> view() const { return view_.lock(); }
-  // The recognisers that receive this touch, nearest the view first.
+  // The recognisers that receive this touch, nearest the view first (not those that ignore it or
+  // were reset since).
   std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers() const;
 
   // In `view`'s bounds space; nullptr is the window's coordinates.

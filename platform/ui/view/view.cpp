@@ -3,6 +3,7 @@
 
 #include "platform/base/assert.h"
 #include "platform/ui/gesture/gesture_recognizer.h"
+#include "platform/ui/layout/internal/view_constraint_state.h"
 #include "platform/ui/window/screen.h"
 #include "platform/ui/window/window.h"
 

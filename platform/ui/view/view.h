@@ -18,6 +18,7 @@
 #include "platform/ui/accessibility/accessible.h"
 #include "platform/ui/geometry/geometry.h"
 #include "platform/ui/layer/layer.h"
+#include "platform/ui/layout/layout_types.h"
 #include "platform/ui/responder/responder.h"
 
 namespace platform::ui {
@@ -25,6 +26,10 @@ namespace platform::ui {
 class Window;
 class GestureRecognizer;
 struct TraitCollection;
+class LayoutConstraint;
+class LayoutGuide;
+class LayoutEngine;
+struct ViewConstraintState;
 
 // Which of a view's margins and sides follow its superview's size changes; combine with |.
 using AutoresizingMask = std::uint32_t;
@@ -168,8 +173,51 @@ class View : public Responder, public Accessible, public std::enable_shared_from
   void sizeToFit();
   // The size the content needs, kNoIntrinsicMetric on a side that has none (the default).
   virtual Size intrinsicContentSize() const;
-  // Tells the superview, whose layout places this view, to lay out again.
+  // Tells the superview, whose layout places this view, to lay out again, and the constraints
+  // made from the intrinsic size to follow the new one.
   void invalidateIntrinsicContentSize();
+
+  // --- Constraints (platform/ui/layout) -------------------------------------------------------
+  // A view that translates (the default) keeps the frame it is given and follows its superview by
+  // its autoresizing mask; constraints may refer to it but not move it. A view that does not
+  // translate is placed by the constraints: every layout pass of its tree solves them and sets
+  // its frame before layoutSubviews runs. Its autoresizing mask then does nothing.
+  bool translatesAutoresizingMaskIntoConstraints() const { return translatesAutoresizingMask_; }
+  void setTranslatesAutoresizingMaskIntoConstraints(bool translates);
+
+  // The constraints installed on this view (active constraints whose items' nearest common
+  // ancestor it is), in the order they were installed.
+  const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const;
+  // Installs and activates; a constraint whose items are not this view or below it is refused
+  // (reported on standard error).
+  void addConstraint(const std::shared_ptr<LayoutConstraint>& constraint);
+  void addConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints);
+  void removeConstraint(const std::shared_ptr<LayoutConstraint>& constraint);
+  void removeConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints);
+
+  // How strongly the view resists growing beyond (hugging, default 250) and shrinking below
+  // (compression resistance, default 750) its intrinsic content size along an axis.
+  LayoutPriority contentHuggingPriority(LayoutAxis axis) const;
+  void setContentHuggingPriority(LayoutPriority priority, LayoutAxis axis);
+  LayoutPriority contentCompressionResistancePriority(LayoutAxis axis) const;
+  void setContentCompressionResistancePriority(LayoutPriority priority, LayoutAxis axis);
+
+  const std::vector<std::shared_ptr<LayoutGuide>>& layoutGuides() const;
+  // The view owns the guide; adding a guide owned by another view moves it here.
+  void addLayoutGuide(const std::shared_ptr<LayoutGuide>& guide);
+  void removeLayoutGuide(const std::shared_ptr<LayoutGuide>& guide);
+
+  // The constraint pass before each layout pass calls updateConstraints() on every marked view of
+  // the tree, subviews before their superview. New views start marked.
+  void setNeedsUpdateConstraints();
+  bool needsUpdateConstraints() const { return needsUpdateConstraints_; }
+  // Runs the constraint pass of this view's subtree now.
+  void updateConstraintsIfNeeded();
+  // Where a view makes or updates its constraints; the default does nothing.
+  virtual void updateConstraints();
+  // Whether the view needs its constraint pass even before any constraint exists (a view that
+  // makes its constraints in updateConstraints answers yes). The default is no.
+  virtual bool requiresConstraintBasedLayout() const { return false; }
 
   // --- Hit testing and coordinates -------------------------------------------------------------
   // Whether a point of this view's bounds space counts as inside; the default is the bounds.
@@ -208,12 +256,29 @@ class View : public Responder, public Accessible, public std::enable_shared_from
 
  private:
   friend class Layer;
+  friend class LayoutConstraint;
+  friend class LayoutEngine;
 
   static void checkLayerClass(bool ok);
   const Layer* targetLayer(const View* view) const;
   void insertAt(const std::shared_ptr<View>& view, std::size_t index);
   void resizeSubviews(Size oldSize);
   void applyAutoresizing(Size oldSuperSize, Size newSuperSize);
+  // Constraint machinery (platform/ui/layout/view_constraints.cpp).
+  ViewConstraintState& constraintState();
+  View& treeRoot();
+  // Solves the tree's constraints and places the views they move; run before each layout pass.
+  void solveConstraintsForLayout();
+  void runConstraintPass();
+  void markSubtreeNeedsUpdateConstraints();
+  // The tree's solver must look at its constraints again (structure) or only at changed
+  // constants and sizes; the view that changed is marked for layout.
+  void constraintStructureChanged();
+  // Around a move in or out of a tree: constraints that would cross the new boundary are
+  // deactivated, and the trees' engines look again. The first answers whether the tree left had
+  // constraints.
+  bool constraintsWillLeaveTree();
+  void constraintsDidEnterTree(bool leftConstrainedTree);
   void notifyTintChange();
   static void moveToWindow(View& view, const std::shared_ptr<Window>& oldWindow,
                            const std::shared_ptr<Window>& newWindow, bool before);
@@ -228,7 +293,11 @@ class View : public Responder, public Accessible, public std::enable_shared_from
   bool autoresizesSubviews_ = true;
   bool userInteractionEnabled_ = true;
   bool exclusiveTouch_ = false;
+  bool translatesAutoresizingMask_ = true;
+  bool needsUpdateConstraints_ = true;
+  bool subtreeNeedsUpdateConstraints_ = false;
   int tag_ = 0;
+  std::unique_ptr<ViewConstraintState> constraintState_;  // made on first use
 };
 
 }  // namespace platform::ui

@@ -53,7 +53,8 @@ void View::resizeSubviews(Size oldSize) {
 
 void View::applyAutoresizing(Size oldSuperSize, Size newSuperSize) {
   AutoresizingMask m = autoresizingMask_;
-  if (m == kAutoresizingNone) return;
+  // A view placed by constraints does not follow its mask.
+  if (m == kAutoresizingNone || !translatesAutoresizingMask_) return;
   Rect f = frame().standardized();
   auto [x, width] = resizeAxis(f.origin.x, f.size.width, oldSuperSize.width, newSuperSize.width,
                                m & kAutoresizingFlexibleLeftMargin, m & kAutoresizingFlexibleWidth,
@@ -76,9 +77,5 @@ void View::sizeToFit() {
 }
 
 Size View::intrinsicContentSize() const { return {kNoIntrinsicMetric, kNoIntrinsicMetric}; }
-
-void View::invalidateIntrinsicContentSize() {
-  if (auto parent = superview()) parent->setNeedsLayout();
-}
 
 }  // namespace platform::ui

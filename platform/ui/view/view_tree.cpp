@@ -36,9 +36,12 @@ bool View::isDescendant(const View& ancestor) const {
 void View::moveToWindow(View& view, const std::shared_ptr<Window>& oldWindow,
                         const std::shared_ptr<Window>& newWindow, bool before) {
   if (oldWindow == newWindow) return;
-  if (before)
+  if (before) {
+    // A responder cannot stay first in a window it leaves: it is asked to resign, and loses the
+    // status even when it declines.
+    if (view.isFirstResponder() && !view.resignFirstResponder()) view.forgetFirstResponder();
     view.willMoveToWindow(newWindow);
-  else
+  } else
     view.didMoveToWindow();
   std::vector<std::shared_ptr<View>> children = view.subviews_;
   for (const auto& child : children) moveToWindow(*child, oldWindow, newWindow, before);
@@ -74,6 +77,7 @@ void View::insertAt(const std::shared_ptr<View>& view, std::size_t index) {
   auto oldWindow = keep->window();
   auto newWindow = window();
   Color oldTint = keep->tintColor();
+  bool leftConstrainedTree = keep->constraintsWillLeaveTree();
 
   keep->willMoveToSuperview(self);
   moveToWindow(*keep, oldWindow, newWindow, true);
@@ -87,6 +91,7 @@ void View::insertAt(const std::shared_ptr<View>& view, std::size_t index) {
   keep->superview_ = self;
   placeLayer();
   if (!keep->tintColor_ && keep->tintColor() != oldTint) keep->notifyTintChange();
+  keep->constraintsDidEnterTree(leftConstrainedTree);
   moveToWindow(*keep, oldWindow, newWindow, false);
   keep->didMoveToSuperview();
   didAddSubview(keep);
@@ -130,6 +135,7 @@ void View::removeFromSuperview() {
   std::shared_ptr<View> self = shared_from_this();
   auto oldWindow = window();
   Color oldTint = tintColor();
+  bool leftConstrainedTree = constraintsWillLeaveTree();
 
   willMoveToSuperview(nullptr);
   moveToWindow(*this, oldWindow, nullptr, true);
@@ -139,6 +145,7 @@ void View::removeFromSuperview() {
   layer_->removeFromSuperlayer();
   superview_.reset();
   if (!tintColor_ && tintColor() != oldTint) notifyTintChange();
+  constraintsDidEnterTree(leftConstrainedTree);
   moveToWindow(*this, oldWindow, nullptr, false);
   didMoveToSuperview();
 }

@@ -38,7 +38,11 @@ Window::~Window() {
   auto& windows = allWindows();
   windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
   if (keyWindowSlot() == this) keyWindowSlot() = nullptr;
-  if (firstResponder_ != nullptr) firstResponder_->firstResponderOf_ = nullptr;
+  // The first responder is asked to resign (a text input puts the keyboard away), and loses the
+  // status even when it declines: it is still alive here, as the window's subviews are.
+  if (Responder* responder = firstResponder_) {
+    if (!responder->resignFirstResponder()) responder->forgetFirstResponder();
+  }
 }
 
 bool Window::isKeyWindow() const { return keyWindowSlot() == this; }

@@ -7,6 +7,7 @@
 
 #include "platform/base/exception.h"
 #include "platform/ui/animation/animation_clock.h"
+#include "platform/ui/animation/layer_animations.h"
 #include "platform/ui/collection/flow_layout.h"
 
 namespace platform::ui {
@@ -79,6 +80,7 @@ class CollectionViewTest : public ::testing::Test {
   void TearDown() override {
     AnimationClock::shared().advance(0);
     AnimationClock::shared().useRealTime();
+    LayerAnimations::uninstallChangeHook();  // updates animate; other tests want bare layers
   }
   void make(std::vector<int> counts, Rect frame = {0, 0, 320, 480}) {
     layout = std::make_shared<CollectionViewFlowLayout>();

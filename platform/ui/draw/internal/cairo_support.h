@@ -19,6 +19,14 @@ cairo_surface_t* surfaceOfImage(const platform::Image& image);
 // The pixels of an ARGB32 image surface as a bitmap at `scale`.
 Expected<platform::Image> imageOfSurface(cairo_surface_t* surface, double scale);
 
+// The pixel size of a bitmap of `size` points at `scale` (sides rounded up); an error for an empty
+// or non-finite size or scale, or one past the image pixel limit or Cairo's side limit.
+Expected<PixelSize> bitmapPixels(Size size, double scale);
+// A transparent bitmap of `pixels` drawn by `draw` (whose context is in pixels), kept as an image at
+// `scale`. Cairo draws straight into the image's buffer, which is then turned from Cairo's native
+// ARGB words into RGBA bytes in place: one large buffer, not a surface and a copy.
+Expected<platform::Image> drawnImage(PixelSize pixels, double scale, const std::function<void(cairo_t*)>& draw);
+
 // Paints the whole bitmap scaled into `rect` (bilinear) with the current operator.
 void paintBitmap(cairo_t* cr, const platform::Image& bitmap, const Rect& rect, double alpha = 1);
 

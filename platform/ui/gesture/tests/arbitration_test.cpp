@@ -2,6 +2,7 @@
 // for each other and for the views.
 #include <gtest/gtest.h>
 
+#include "platform/ui/gesture/long_press_gesture_recognizer.h"
 #include "platform/ui/gesture/pan_gesture_recognizer.h"
 #include "platform/ui/gesture/screen_edge_pan_gesture_recognizer.h"
 #include "platform/ui/gesture/tap_gesture_recognizer.h"
@@ -118,6 +119,38 @@ TEST_F(ArbitrationTest, ADelegateMakesTheScrollingPanWaitForTheEdgePan) {
   EXPECT_EQ(innerLog.states.front(), "began");
   EXPECT_EQ(innerLog.states.back(), "ended");
   EXPECT_EQ(edgeLog.states.size(), edgeActions);
+}
+
+TEST_F(ArbitrationTest, ARecogniserThatBeganFirstKeepsTheOthersFromBeginning) {
+  inner->removeGestureRecognizer(*innerPan);
+  auto press = std::make_shared<LongPressGestureRecognizer>();
+  press->setAllowableMovement(1000);
+  StateLog pressLog;
+  pressLog.attach(press, owner);
+  inner->addGestureRecognizer(press);
+
+  // Held past the press, then dragged: the press goes on, the pan may not begin.
+  inject(TouchSequence().began(0, {100, 100}, at(0)).stationary(0, {100, 100}, at(0.6)));
+  inject(TouchSequence().moved(0, {200, 100}, at(0.7)).ended(0, {200, 100}, at(0.8)));
+  EXPECT_EQ(pressLog.states, (std::vector<std::string>{"began", "changed", "ended"}));
+  EXPECT_TRUE(outerLog.states.empty());
+
+  // Allowed together, both run.
+  auto delegate = std::make_shared<Delegate>();
+  delegate->simultaneous = true;
+  press->setDelegate(delegate);
+  inject(TouchSequence().began(0, {100, 100}, at(1)).stationary(0, {100, 100}, at(1.6)));
+  inject(TouchSequence().moved(0, {200, 100}, at(1.7)).ended(0, {200, 100}, at(1.8)));
+  EXPECT_EQ(outerLog.states, (std::vector<std::string>{"began", "ended"}));
+}
+
+TEST_F(ArbitrationTest, TheWaitersOwnDelegateCanAskForTheOthersFailure) {
+  auto delegate = std::make_shared<Delegate>();
+  delegate->requireFailureOf = true;  // the inner pan waits for every other recogniser
+  innerPan->setDelegate(delegate);
+  swipe(0);  // the outer pan is not waiting and wins
+  EXPECT_EQ(outerLog.states.front(), "began");
+  EXPECT_TRUE(innerLog.states.empty());
 }
 
 TEST_F(ArbitrationTest, ARequirementOnARecogniserThatSeesNoTouchDoesNotBlock) {

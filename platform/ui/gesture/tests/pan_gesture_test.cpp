@@ -141,6 +141,27 @@ TEST_F(PanTest, FingersBeyondTheMaximumAreIgnored) {
   EXPECT_EQ(translations.back(), (Point{30, 0}));
 }
 
+TEST_F(PanTest, AnIgnoredFingerIsNotTheRecognisersAnyMore) {
+  pan->setMaximumNumberOfTouches(1);
+  struct Checking : View {
+    using View::View;
+    PanGestureRecognizer* pan = nullptr;
+    std::vector<std::size_t> recognizers, panTouches;
+    void touchesBegan(const TouchSet& t, const Event& e) override {
+      recognizers.push_back(t.front()->gestureRecognizers().size());
+      panTouches.push_back(e.touchesForGestureRecognizer(*pan).size());
+    }
+  };
+  auto checking = std::make_shared<Checking>(Rect{0, 0, 320, 480});
+  checking->pan = pan.get();
+  view->addSubview(checking);
+  TouchSequence s;
+  s.began(0, {100, 100}, at(0)).began(1, {200, 200}, at(0.01)).ended(0, {100, 100}, at(0.02)).ended(1, {200, 200}, at(0.02));
+  inject(s);
+  EXPECT_EQ(checking->recognizers, (std::vector<std::size_t>{1, 0}));
+  EXPECT_EQ(checking->panTouches, (std::vector<std::size_t>{1, 1}));
+}
+
 TEST_F(PanTest, CancelledTouchesCancelABegunPan) {
   TouchSequence s;
   s.began(0, {100, 100}, at(0)).moved(0, {150, 100}, at(0.01)).cancelled(0, {150, 100}, at(0.02));

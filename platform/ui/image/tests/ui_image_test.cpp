@@ -179,6 +179,75 @@ TEST_F(NamedImages, PicksTheScreenScaleVariantAndReadsItsScale) {
   ::unsetenv("VELL_SCREEN_SCALE");
 }
 
+TEST_F(NamedImages, KeepsTheFolderOfANameWithOrWithoutExtension) {
+  // A file of the same name at the top must not stand in for the one in the folder.
+  std::filesystem::create_directories(dir_ / "icons");
+  write("x.png", solid({3, 3}, Color::black()));
+  write("icons/x.png", solid({7, 7}, Color::black()));
+  write("icons/y@2x.png", solid({8, 8}, Color::black()));
+  ::setenv("VELL_SCREEN_SCALE", "2", 1);
+  auto bundle = Bundle::bundleAtPath(dir_);
+  ASSERT_TRUE(bundle);
+  struct Case {
+    const char* name;
+    std::optional<Size> size;
+  } cases[] = {
+      {"icons/x.png", Size{7, 7}},
+      {"icons/x", Size{7, 7}},
+      {"x.png", Size{3, 3}},
+      {"icons/y.png", Size{4, 4}},
+      {"y.png", std::nullopt},
+      {"icons/z.png", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto image = UiImage::named(c.name, *bundle);
+    ASSERT_EQ(image.has_value(), c.size.has_value()) << c.name;
+    if (image) {
+      EXPECT_EQ(image->size(), *c.size) << c.name;
+    }
+  }
+  ::unsetenv("VELL_SCREEN_SCALE");
+}
+
+// The box of the pixels that are mostly red, in pixels: {minX, minY, maxX + 1, maxY + 1}.
+std::array<int, 4> redBox(const platform::Image& image) {
+  std::array<int, 4> box{1 << 20, 1 << 20, -1, -1};
+  PixelSize size = image.pixelSize();
+  for (int y = 0; y < size.height; ++y)
+    for (int x = 0; x < size.width; ++x) {
+      auto p = image.pixelAt(x, y);
+      if (p[0] > 200 && p[1] < 60) box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x + 1), std::max(box[3], y + 1)};
+    }
+  return box;
+}
+
+TEST(UiImage, CapInsetsOfATurnedImageKeepItsShownCornersWhole) {
+  // A 12 x 20 bitmap, green with a red 4 x 4 corner, shown turned: 20 x 12 points.
+  UiImage upright = drawn({12, 20}, 1, [](GraphicsContext& g) {
+    g.setFillColor(Color::rgba(0, 1, 0));
+    g.fillRect({0, 0, 12, 20});
+    g.setFillColor(Color::rgba(1, 0, 0));
+    g.fillRect({0, 0, 4, 4});
+  });
+  for (auto orientation : {ImageOrientation::Right, ImageOrientation::LeftMirrored, ImageOrientation::Down}) {
+    UiImage turned = UiImage(upright.bitmap(), orientation).resizable({4, 4, 4, 4}, ImageResizingMode::Stretch);
+    Size shown = turned.size();
+    auto picture = [&](Size size) {
+      auto context = GraphicsContext::makeBitmap(size, 1, false);
+      context.value()->drawImage(turned, {{0, 0}, size});
+      return context.value()->makeImage().value();
+    };
+    auto natural = redBox(picture(shown));
+    auto large = redBox(picture({shown.width * 3, shown.height * 3}));
+    ASSERT_EQ(natural[2] - natural[0], 4) << int(orientation);
+    EXPECT_EQ(large[2] - large[0], 4) << int(orientation);
+    EXPECT_EQ(large[3] - large[1], 4) << int(orientation);
+    // The same corner: at the near edge or as far from the far edge as before.
+    EXPECT_EQ(natural[0] == 0 ? large[0] : shown.width * 3 - large[2], natural[0] == 0 ? 0 : shown.width - natural[2]);
+    EXPECT_EQ(natural[1] == 0 ? large[1] : shown.height * 3 - large[3], natural[1] == 0 ? 0 : shown.height - natural[3]);
+  }
+}
+
 TEST(UiImage, DataRoundTripsThroughJpegAndRefusesGarbage) {
   UiImage square = solid({8, 8}, Color::rgba(0.5, 0.25, 0.75));
   auto jpeg = square.jpegData(0.9);

@@ -15,7 +15,12 @@ class Field : public View {
   using View::View;
   bool canBecomeFirstResponder() const override { return true; }
   bool canResignFirstResponder() const override { return resignable; }
+  bool resignFirstResponder() override {
+    ++resignCalls;
+    return View::resignFirstResponder();
+  }
   bool resignable = true;
+  int resignCalls = 0;
 };
 
 TEST(ResponderTest, ChainRunsFromViewThroughSuperviews) {
@@ -72,6 +77,37 @@ TEST(ResponderTest, EitherSideGoingAwayLeavesNoDanglingLink) {
   field->removeFromSuperview();
   window.reset();
   EXPECT_FALSE(field->isFirstResponder());
+}
+
+TEST(ResponderTest, LeavingTheWindowWithAnAncestorResignsEvenWhenTheResponderDeclines) {
+  auto window = std::make_shared<Window>(Rect{0, 0, 100, 100});
+  auto other = std::make_shared<Window>(Rect{0, 0, 100, 100});
+  auto container = std::make_shared<View>();
+  auto field = std::make_shared<Field>();
+  window->addSubview(container);
+  container->addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+
+  // Moving inside the same window keeps the status and asks nothing.
+  auto sibling = std::make_shared<View>();
+  window->addSubview(sibling);
+  sibling->addSubview(container);
+  EXPECT_TRUE(field->isFirstResponder());
+  EXPECT_EQ(field->resignCalls, 0);
+
+  field->resignable = false;
+  other->addSubview(container);  // into another window
+  EXPECT_EQ(field->resignCalls, 1);
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_EQ(window->firstResponder(), nullptr);
+  EXPECT_EQ(other->firstResponder(), nullptr);
+
+  field->resignable = true;
+  ASSERT_TRUE(field->becomeFirstResponder());
+  EXPECT_EQ(other->firstResponder(), field.get());
+  container->removeFromSuperview();
+  EXPECT_EQ(field->resignCalls, 2);
+  EXPECT_EQ(other->firstResponder(), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/exception.h"
+#include "platform/ui/animation/layer_animations.h"
 #include "platform/ui/table/tests/table_fixtures.h"
 #include "platform/ui/table/update_items.h"
 
@@ -110,6 +111,9 @@ class TableUpdatesTest : public ::testing::Test {
     table->setDelegate(source);
     table->layoutIfNeeded();
   }
+  // Animated updates give layers their implicit animations; other tests of this program want
+  // bare layers.
+  void TearDown() override { LayerAnimations::uninstallChangeHook(); }
   std::shared_ptr<TableView> table;
   std::shared_ptr<ListSource> source;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/assert.h"
+#include "platform/ui/animation/layer_animations.h"
 #include "platform/ui/tablekit/cell_factory.h"
 #include "platform/ui/tablekit/table_actions.h"
 
@@ -39,6 +40,8 @@ class KitTest : public ::testing::Test {
     table = std::make_shared<TableView>(Rect{0, 0, 320, 480}, TableViewStyle::Grouped);
     factory = std::make_shared<TableCellFactory>();
   }
+  // Row deletions animate; other tests of this program want bare layers.
+  void TearDown() override { LayerAnimations::uninstallChangeHook(); }
   void show(std::shared_ptr<TableViewModel> m) {
     model = std::move(m);
     table->setDataSource(model);

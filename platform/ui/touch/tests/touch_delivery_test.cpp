@@ -152,6 +152,44 @@ TEST_F(TouchDeliveryTest, CancellingAllTouchesTellsTheViews) {
   EXPECT_EQ(view->log.size(), 2u);
 }
 
+TEST_F(TouchDeliveryTest, AWindowThatGoesAwayMidTouchTakesItsTouchesWithIt) {
+  auto other = std::make_shared<Window>(Rect{0, 0, 320, 480});
+  other->makeKeyAndVisible();
+  auto view = std::make_shared<LoggingView>(Rect{0, 0, 320, 480});
+  other->addSubview(view);
+  injectTouches(*other, TouchSequence().began(0, {10, 10}, at(0)));
+  other.reset();
+  EXPECT_EQ(view->log, std::vector<std::string>{"began"});
+
+  // The same finger in another window is a new touch; the lost one takes no part in the event.
+  auto here = std::make_shared<LoggingView>(Rect{0, 0, 320, 480});
+  window->addSubview(here);
+  std::size_t alive = 0;
+  struct Counting : LoggingView {
+    using LoggingView::LoggingView;
+    std::size_t* alive = nullptr;
+    void touchesBegan(const TouchSet& t, const Event& e) override {
+      *alive = e.allTouches().size();
+      LoggingView::touchesBegan(t, e);
+    }
+  };
+  auto counting = std::make_shared<Counting>(Rect{0, 0, 320, 480});
+  counting->alive = &alive;
+  window->addSubview(counting);
+  tap({10, 10}, 1);
+  EXPECT_EQ(alive, 1u);
+  EXPECT_EQ(counting->log, (std::vector<std::string>{"began", "ended"}));
+}
+
+TEST_F(TouchDeliveryTest, AViewTakenOutOfTheTreeStillGetsTheEndOfItsTouch) {
+  auto view = std::make_shared<LoggingView>(Rect{0, 0, 100, 100});
+  window->addSubview(view);
+  inject(TouchSequence().began(0, {10, 10}, at(0)));
+  view->removeFromSuperview();
+  inject(TouchSequence().ended(0, {10, 10}, at(0.1)));
+  EXPECT_EQ(view->log, (std::vector<std::string>{"began", "ended"}));
+}
+
 TEST_F(TouchDeliveryTest, MainQueueWorkRunsBetweenEvents) {
   auto view = std::make_shared<LoggingView>(Rect{0, 0, 320, 480});
   window->addSubview(view);

@@ -1,0 +1,144 @@
+// An incremental solver for linear equalities and inequalities with strengths: the Cassowary
+// method (a simplex tableau kept optimal across changes). Required constraints always hold;
+// weaker ones are met as far as the required ones allow, a stronger one before a weaker one.
+//
+// Constraints can be added and removed one at a time, and a constraint's constant changed in
+// place, without solving from scratch. Edit variables take suggested values; stays hold a variable
+// where it is unless something stronger moves it. A required constraint that cannot hold with the
+// others is refused (the solver is left as it was before the attempt), never a hang: every
+// optimisation is bounded.
+//
+// Not thread-safe: one thread uses a solver at a time. Values are current after every call.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ui/layout/internal/solver_row.h"
+
+namespace platform::ui {
+
+// Strengths run from just above 0 to kSolverRequired. Below required, a constraint's unmet part is
+// weighed by its strength.
+inline constexpr double kSolverRequired = 1000;
+
+enum class SolverRelation { LessOrEqual, Equal, GreaterOrEqual };
+
+class ConstraintSolver {
+ public:
+  using Variable = std::uint32_t;
+  using ConstraintId = std::uint64_t;
+
+  struct Term {
+    Variable variable;
+    double coefficient;
+  };
+  // sum(coefficient × variable) + constant.
+  struct Expression {
+    std::vector<Term> terms;
+    double constant = 0;
+  };
+
+  ConstraintSolver() = default;
+  ConstraintSolver(const ConstraintSolver&) = delete;
+  ConstraintSolver& operator=(const ConstraintSolver&) = delete;
+
+  // A new variable, valued 0 until constraints move it.
+  Variable newVariable();
+  double value(Variable variable) const;
+
+  // Adds "expression <relation> 0" with a strength in (0, kSolverRequired]. Nothing when the
+  // constraint is required and cannot hold with the required constraints already there; the
+  // solver is then unchanged.
+  [[nodiscard]] std::optional<ConstraintId> addConstraint(const Expression& expression, SolverRelation relation,
+                                                          double strength);
+  void removeConstraint(ConstraintId id);
+  bool contains(ConstraintId id) const { return constraints_.count(id) != 0; }
+  std::size_t constraintCount() const { return constraints_.size(); }
+
+  // Replaces the constant of a constraint's expression, incrementally. False when the constraint
+  // is required and cannot hold with the new constant: it is then removed and the rest holds as
+  // before.
+  [[nodiscard]] bool setConstant(ConstraintId id, double constant);
+  double constant(ConstraintId id) const;
+
+  // Edit variables: a non-required constraint "variable == suggested value".
+  void addEditVariable(Variable variable, double strength);
+  void removeEditVariable(Variable variable);
+  bool hasEditVariable(Variable variable) const { return edits_.count(variable) != 0; }
+  void suggestValue(Variable variable, double value);
+
+  // Stays: a non-required constraint holding a variable at its value when the stay was made or
+  // last reset.
+  void addStay(Variable variable, double strength);
+  void removeStay(Variable variable);
+  // Anchors every stay at its variable's current value.
+  void resetStays();
+
+ private:
+  using Symbol = solver_internal::Symbol;
+  using Row = solver_internal::Row;
+  enum class Kind : std::uint8_t { External, Slack, Error, Dummy };
+
+  struct Tag {
+    Symbol marker = solver_internal::kNoSymbol;
+    Symbol other = solver_internal::kNoSymbol;
+    // The marker's coefficient in the constraint as written (before the row was solved).
+    double markerCoefficient = 1;
+    // A required equality that the others already implied: it has no row of its own.
+    bool redundant = false;
+  };
+  struct Definition {
+    Expression expression;
+    SolverRelation relation;
+    double strength;
+    Tag tag;
+  };
+
+  Symbol newSymbol(Kind kind);
+  bool isRestricted(Symbol symbol) const { return kinds_[symbol] != Kind::External; }
+  bool isPivotable(Symbol symbol) const {
+    return kinds_[symbol] == Kind::Slack || kinds_[symbol] == Kind::Error;
+  }
+
+  // Adds a definition to the tableau. Refused: it cannot hold and the tableau is as before.
+  // Failed: it cannot hold and the tableau must be rebuilt.
+  enum class Insertion { Done, Refused, Failed };
+  Insertion insert(Definition& definition);
+  Row makeRow(Definition& definition);
+  Symbol chooseSubject(const Row& row, const Tag& tag) const;
+  bool insertWithArtificialVariable(const Row& row);
+  void removeErrorWeight(Symbol symbol, double strength);
+  Symbol markerLeavingRow(Symbol marker) const;
+  // Changes a constraint's constant on the tableau; false when the result is infeasible.
+  bool shiftConstant(Definition& definition, double constant);
+  // Rebuilds the tableau from the definitions, leaving out `skip`.
+  void rebuild(ConstraintId skip);
+  // Drops a constraint's definition and any edit or stay made of it.
+  void forget(ConstraintId id);
+  // Adds or removes the weaker "variable == value" of an edit or stay table.
+  void hold(std::unordered_map<Variable, ConstraintId>& table, Variable variable, double strength);
+  void release(std::unordered_map<Variable, ConstraintId>& table, Variable variable);
+
+  // Simplex steps.
+  void substitute(Symbol symbol, const Row& row);
+  void pivot(Symbol leaving, Symbol entering);
+  bool optimize(Row& objective);
+  bool dualOptimize();
+  std::size_t pivotLimit() const;
+
+  std::vector<Kind> kinds_{Kind::Dummy};  // indexed by symbol; 0 is no symbol
+  std::unordered_map<Symbol, Row> rows_;
+  Row objective_;
+  Row* artificial_ = nullptr;
+  std::vector<Symbol> infeasible_;
+  std::map<ConstraintId, Definition> constraints_;  // in the order they were added
+  ConstraintId nextId_ = 1;
+  std::unordered_map<Variable, ConstraintId> edits_;
+  std::unordered_map<Variable, ConstraintId> stays_;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,91 @@
+// Arithmetic on the solver's sparse rows.
+#include <algorithm>
+
+#include "platform/ui/layout/internal/solver_row.h"
+
+namespace platform::ui::solver_internal {
+namespace {
+
+auto lowerBound(const std::vector<Row::Cell>& cells, Symbol symbol) {
+  return std::lower_bound(cells.begin(), cells.end(), symbol,
+                          [](const Row::Cell& cell, Symbol s) { return cell.first < s; });
+}
+
+}  // namespace
+
+double Row::coefficient(Symbol symbol) const {
+  auto it = lowerBound(cells_, symbol);
+  return it != cells_.end() && it->first == symbol ? it->second : 0.0;
+}
+
+void Row::add(Symbol symbol, double coefficient) {
+  auto it = std::lower_bound(cells_.begin(), cells_.end(), symbol,
+                             [](const Cell& cell, Symbol s) { return cell.first < s; });
+  if (it != cells_.end() && it->first == symbol) {
+    it->second += coefficient;
+    if (nearZero(it->second)) cells_.erase(it);
+  } else if (!nearZero(coefficient)) {
+    cells_.insert(it, {symbol, coefficient});
+  }
+}
+
+void Row::addRow(const Row& other, double coefficient) {
+  constant += other.constant * coefficient;
+  if (other.cells_.size() <= 2) {
+    for (const auto& [symbol, c] : other.cells_) add(symbol, c * coefficient);
+    return;
+  }
+  // A merge of the two sorted lists: linear, where repeated insertion would be quadratic.
+  std::vector<Cell> merged;
+  merged.reserve(cells_.size() + other.cells_.size());
+  auto a = cells_.begin();
+  auto b = other.cells_.begin();
+  while (a != cells_.end() || b != other.cells_.end()) {
+    if (b == other.cells_.end() || (a != cells_.end() && a->first < b->first)) {
+      merged.push_back(*a++);
+    } else if (a == cells_.end() || b->first < a->first) {
+      double scaled = b->second * coefficient;
+      if (!nearZero(scaled)) merged.emplace_back(b->first, scaled);
+      ++b;
+    } else {
+      double sum = a->second + b->second * coefficient;
+      if (!nearZero(sum)) merged.emplace_back(a->first, sum);
+      ++a;
+      ++b;
+    }
+  }
+  cells_ = std::move(merged);
+}
+
+void Row::remove(Symbol symbol) {
+  auto it = lowerBound(cells_, symbol);
+  if (it != cells_.end() && it->first == symbol) cells_.erase(it);
+}
+
+void Row::negate() {
+  constant = -constant;
+  for (auto& cell : cells_) cell.second = -cell.second;
+}
+
+void Row::solveFor(Symbol symbol) {
+  double factor = -1.0 / coefficient(symbol);
+  remove(symbol);
+  constant *= factor;
+  for (auto& cell : cells_) cell.second *= factor;
+}
+
+void Row::solveFor(Symbol lhs, Symbol rhs) {
+  add(lhs, -1.0);
+  solveFor(rhs);
+}
+
+bool Row::substitute(Symbol symbol, const Row& row) {
+  auto it = lowerBound(cells_, symbol);
+  if (it == cells_.end() || it->first != symbol) return false;
+  double c = it->second;
+  cells_.erase(it);
+  addRow(row, c);
+  return true;
+}
+
+}  // namespace platform::ui::solver_internal

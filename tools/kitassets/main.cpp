@@ -1,0 +1,70 @@
+// Draws the UI kit's images into a program bundle folder: the icons beside the program
+// ("zan_ic_add.png" and so on) and "ZantorKitCore.bundle" with its images, its English strings
+// table and its Info.plist. Run at build time: kitassets <bundle folder>.
+#include <cstdio>
+#include <string>
+
+#include "drawing.h"
+#include "platform/base/file_io.h"
+#include "uikit/Core/KRVIcon.h"
+#include "uikit/Core/ZANResources.h"
+
+namespace {
+
+// The English text of each core string, in the order of kZantorKitCoreStringTable.
+constexpr const char* kEnglish[] = {
+    "Navigate back", "Forward", "Back", "Menu", "Search", "Help", "Keyboard", "Add", "Person", "Mute",
+    "Info", "Close", "Sound off", "Cancel", "Settings", "Volume up", "Refresh", "Done", "Previous", "Next",
+    "Star", "Text message", "Reply to all", "Clear", "Create", "More options", "Reply", "Delete",
+    "Volume down", "Email",
+};
+static_assert(std::size(kEnglish) == kZantorKitCoreStringTable.size());
+
+bool writeText(const std::filesystem::path& file, const std::string& text) {
+  if (platform::writeFileAtomically(file, platform::Bytes(text.begin(), text.end()), 0644).ok()) return true;
+  std::fprintf(stderr, "kitassets: cannot write %s\n", file.c_str());
+  return false;
+}
+
+std::string stringsTable() {
+  std::string text = "/* The kit's core texts (English). */\n";
+  for (std::size_t i = 0; i < kZantorKitCoreStringTable.size(); ++i)
+    text += "\"" + std::string(kZantorKitCoreStringTable[i]) + "\" = \"" + kEnglish[i] + "\";\n";
+  return text;
+}
+
+constexpr const char* kCoreInfoPlist =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<plist version=\"1.0\"><dict>"
+    "<key>CFBundleIdentifier</key><string>com.zantor.kit.Core</string>"
+    "<key>CFBundleName</key><string>ZantorKitCore</string>"
+    "</dict></plist>\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: kitassets <bundle folder>\n");
+    return 2;
+  }
+  const std::filesystem::path base(argv[1]);
+  const std::filesystem::path core = base / kZantorKitCoreBundle;
+  std::error_code error;
+  std::filesystem::create_directories(core / "en.lproj", error);
+  if (error) {
+    std::fprintf(stderr, "kitassets: cannot create %s: %s\n", core.c_str(), error.message().c_str());
+    return 1;
+  }
+  bool ok = writeText(core / "Info.plist", kCoreInfoPlist);
+  ok = ok && writeText(core / "en.lproj" / "ZantorKitCore.strings", stringsTable());
+  for (const auto& asset : kitassets::coreImages()) ok = ok && kitassets::writeAsset(core, asset);
+  for (KRVIconType type = 0; type < kKRVIconTypeCount && ok; ++type) {
+    const std::string identifier = *KRVIcon::identifierForType(type);
+    ok = kitassets::writeAsset(base, {*KRVIcon::fileNameForType(type), {24, 24}, kitassets::iconDrawing(identifier)});
+  }
+  if (!ok) {
+    std::fprintf(stderr, "kitassets: drawing the kit's images failed\n");
+    return 1;
+  }
+  return 0;
+}
