@@ -66,22 +66,12 @@ double ceilHeight(const Label& label, double width) {
 
 }  // namespace
 
-CellImageView::CellImageView() { layer()->setContentsGravity(ContentsGravity::ResizeAspect); }
-
-void CellImageView::setImage(std::optional<UiImage> image) {
-  image_ = std::move(image);
-  layer()->setContents(image_ ? image_->bitmap() : nullptr);
-  if (image_) layer()->setContentsScale(image_->scale());
-  if (auto parent = superview()) parent->setNeedsLayout();
-}
-
-Size CellImageView::sizeThatFits(Size) const { return image_ ? image_->size() : Size{}; }
-
 TableViewCell::TableViewCell(TableViewCellStyle style, std::optional<std::string> reuseIdentifier)
     : View(Rect{0, 0, 320, kDefaultHeight}), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
   setBackgroundColor(Color::white(1));
   contentView_ = std::make_shared<View>(bounds());
-  imageView_ = std::make_shared<CellImageView>();
+  imageView_ = std::make_shared<ImageView>();
+  imageView_->setContentMode(ContentMode::ScaleAspectFit);
   contentView_->addSubview(imageView_);
   textLabel_ = std::make_shared<Label>();
   contentView_->addSubview(textLabel_);
@@ -139,7 +129,7 @@ const std::shared_ptr<Label>& TableViewCell::detailTextLabel() const {
   return detailTextLabel_;
 }
 
-const std::shared_ptr<CellImageView>& TableViewCell::imageView() const {
+const std::shared_ptr<ImageView>& TableViewCell::imageView() const {
   install();
   return imageView_;
 }
@@ -203,6 +193,7 @@ void TableViewCell::setEditing(bool editing, bool) {
 }
 
 void TableViewCell::updateSelectionViews() {
+  imageView_->setHighlighted(selected_ || highlighted_);
   bool show = (selected_ || highlighted_) && selectionStyle_ != TableViewCellSelectionStyle::None;
   if (!selectedBackgroundView_) return;
   install();

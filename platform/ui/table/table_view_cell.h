@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/image/ui_image.h"
+#include "platform/ui/image/image_view.h"
 #include "platform/ui/text/label.h"
 #include "platform/ui/view/view.h"
 
@@ -24,18 +24,6 @@ enum class TableViewCellStyle { Default, Value1, Value2, Subtitle };
 enum class TableViewCellAccessoryType { None, DisclosureIndicator, DetailDisclosureButton, Checkmark, DetailButton };
 enum class TableViewCellSelectionStyle { None, Blue, Gray, Default };
 enum class TableViewCellEditingStyle { None, Delete, Insert };
-
-// The image of a cell: shows its image scaled to fit, and asks for the image's size.
-class CellImageView : public View {
- public:
-  CellImageView();
-  const std::optional<UiImage>& image() const { return image_; }
-  void setImage(std::optional<UiImage> image);
-  Size sizeThatFits(Size size) const override;
-
- private:
-  std::optional<UiImage> image_;
-};
 
 class TableViewCell : public View {
  public:
@@ -51,7 +39,8 @@ class TableViewCell : public View {
   const std::shared_ptr<Label>& textLabel() const;
   // None in the default style.
   const std::shared_ptr<Label>& detailTextLabel() const;
-  const std::shared_ptr<CellImageView>& imageView() const;
+  // Shows its highlighted image while the cell is selected or highlighted.
+  const std::shared_ptr<ImageView>& imageView() const;
 
   TableViewCellAccessoryType accessoryType() const { return accessoryType_; }
   void setAccessoryType(TableViewCellAccessoryType type);
@@ -105,7 +94,7 @@ class TableViewCell : public View {
   std::shared_ptr<View> contentView_;
   std::shared_ptr<Label> textLabel_;
   std::shared_ptr<Label> detailTextLabel_;
-  std::shared_ptr<CellImageView> imageView_;
+  std::shared_ptr<ImageView> imageView_;
   TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;
   std::shared_ptr<View> accessoryView_;
   std::shared_ptr<View> typeAccessory_;  // drawn for the accessory type

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ui/draw/graphics_context.h"
+#include "platform/ui/image/image_view.h"
 #include "platform/ui/tablekit/cell_objects.h"
 
 namespace platform::ui {
@@ -140,12 +141,12 @@ void GroupedCellBackground::tableViewWillDisplayCell(TableView& tableView, Table
   Size size = tableView.rectForRowAtIndexPath(indexPath).size;
   auto current = cell.backgroundView();
   if (current && current->tag() == tag && current->frame().size == size) return;
-  auto background = std::make_shared<CellImageView>();
+  auto background = std::make_shared<ImageView>();
   background->setTag(static_cast<int>(tag));
   background->setImage(imageFor(first, last, false, divider, size));
   background->setFrame({{0, 0}, size});
   cell.setBackgroundView(background);
-  auto selected = std::make_shared<CellImageView>();
+  auto selected = std::make_shared<ImageView>();
   selected->setImage(imageFor(first, last, true, divider, size));
   cell.setSelectedBackgroundView(selected);
   cell.setBackgroundColor(Color::clear());

@@ -212,5 +212,20 @@ TEST_F(TableViewTest, SelectionSurvivesScrollingAwayAndBackButNotReuse) {
   EXPECT_TRUE(source->calls.empty());  // the program's selection tells no delegate
 }
 
+TEST_F(TableViewTest, ASelectedCellShowsItsHighlightedImage) {
+  make(1, 3);
+  auto pixel = [](std::uint8_t v) {
+    auto bitmap = platform::Image::fromPremultipliedRGBA({1, 1}, std::vector<std::uint8_t>{v, v, v, 255}, 1).value();
+    return UiImage(std::make_shared<const platform::Image>(bitmap));
+  };
+  auto cell = table->cellForRowAtIndexPath({0, 1});
+  cell->imageView()->setImage(pixel(0));
+  cell->imageView()->setHighlightedImage(pixel(255));
+  table->tapRowAtIndexPath({0, 1});
+  EXPECT_TRUE(cell->imageView()->isHighlighted());
+  table->deselectRowAtIndexPath({0, 1}, false);
+  EXPECT_FALSE(cell->imageView()->isHighlighted());
+}
+
 }  // namespace
 }  // namespace platform::ui
