@@ -13,7 +13,8 @@ Label::Label(Rect frame) : View(frame, std::make_shared<TextLayer>()) {
 }
 
 TextAttributes Label::attributes(double fontSize) const {
-  return TextAttributes::plain(font_.withSize(fontSize), textColor_, alignment_);
+  const Color& color = highlighted_ && highlightedTextColor_ ? *highlightedTextColor_ : textColor_;
+  return TextAttributes::plain(font_.withSize(fontSize), color, alignment_);
 }
 
 void Label::rebuild() {
@@ -46,6 +47,16 @@ void Label::setFont(Font font) {
 
 void Label::setTextColor(Color color) {
   textColor_ = color;
+  rebuild();
+}
+
+void Label::setHighlighted(bool highlighted) {
+  highlighted_ = highlighted;
+  rebuild();
+}
+
+void Label::setHighlightedTextColor(std::optional<Color> color) {
+  highlightedTextColor_ = std::move(color);
   rebuild();
 }
 
