@@ -21,12 +21,23 @@ using platform::ui::Transaction;
 
 namespace {
 
+// Changes made without implicit animations.
+template <class Changes>
+void withoutActions(Changes&& changes) {
+  Transaction::begin();
+  Transaction::setDisableActions(true);
+  changes();
+  Transaction::commit();
+}
+
 std::shared_ptr<ShapeLayer> makeShadowSublayer() {
   auto layer = std::make_shared<ShapeLayer>();
-  layer->setBackgroundColor(Color::clear());
-  layer->setShadowColor(Color::black());
-  // A shape layer fills its path black by default; these cast shadows only.
-  layer->setFillColor(std::nullopt);
+  withoutActions([&] {
+    layer->setBackgroundColor(Color::clear());
+    layer->setShadowColor(Color::black());
+    // A shape layer fills its path black by default; these cast shadows only.
+    layer->setFillColor(std::nullopt);
+  });
   return layer;
 }
 
@@ -78,15 +89,14 @@ void PVXShadowLayer::setMetrics(const PVXShadowMetrics& metrics) {
   bottomAnimations.addAnimation(bottom);
 
   // The model values, without implicit animations of their own on top of the groups.
-  Transaction::begin();
-  Transaction::setDisableActions(true);
-  topShadow_->setShadowOffset(metrics.topShadowOffset());
-  topShadow_->setShadowRadius(metrics.topShadowRadius());
-  topShadow_->setShadowOpacity(metrics.topShadowOpacity());
-  bottomShadow_->setShadowOffset(metrics.bottomShadowOffset());
-  bottomShadow_->setShadowRadius(metrics.bottomShadowRadius());
-  bottomShadow_->setShadowOpacity(metrics.bottomShadowOpacity());
-  Transaction::commit();
+  withoutActions([&] {
+    topShadow_->setShadowOffset(metrics.topShadowOffset());
+    topShadow_->setShadowRadius(metrics.topShadowRadius());
+    topShadow_->setShadowOpacity(metrics.topShadowOpacity());
+    bottomShadow_->setShadowOffset(metrics.bottomShadowOffset());
+    bottomShadow_->setShadowRadius(metrics.bottomShadowRadius());
+    bottomShadow_->setShadowOpacity(metrics.bottomShadowOpacity());
+  });
 }
 
 void PVXShadowLayer::setShadowPath(std::optional<Path> path) {
@@ -128,16 +138,19 @@ void PVXShadowLayer::layoutSublayers() {
 }
 
 void PVXShadowLayer::commonLayoutSublayers() {
-  // A size change made through the plain layer's (or a view's) setter shows up here first.
-  dropSublayerPathsIfResized();
-  const Rect b = bounds();
-  for (const auto& sublayer : {bottomShadow_, topShadow_}) {
-    sublayer->setBounds(b);
-    sublayer->setPosition(middle(b));
-  }
-  if (shadowMaskEnabled_) rebuildMasks(false);
-  for (const auto& sublayer : {bottomShadow_, topShadow_})
-    if (!sublayer->shadowPath()) sublayer->setShadowPath(shadowPath() ? *shadowPath() : defaultShadowPath());
+  // The shadows follow the shape at once: a layout is no animation.
+  withoutActions([&] {
+    // A size change made through the plain layer's (or a view's) setter shows up here first.
+    dropSublayerPathsIfResized();
+    const Rect b = bounds();
+    for (const auto& sublayer : {bottomShadow_, topShadow_}) {
+      sublayer->setBounds(b);
+      sublayer->setPosition(middle(b));
+    }
+    if (shadowMaskEnabled_) rebuildMasks(false);
+    for (const auto& sublayer : {bottomShadow_, topShadow_})
+      if (!sublayer->shadowPath()) sublayer->setShadowPath(shadowPath() ? *shadowPath() : defaultShadowPath());
+  });
 }
 
 PVXShadowLayer::Path PVXShadowLayer::defaultShadowPath() const {

@@ -10,7 +10,7 @@
 // Main thread only. The layer owns its two sublayers. The shadow setters below hide the plain
 // layer's: call them on a PVXShadowLayer so that the sublayers follow. A change of the bounds'
 // size (however it is made) drops the sublayers' shadow paths at the next layout, which rebuilds
-// them from the new shape.
+// them from the new shape. Layout moves the sublayers without implicit animation.
 #pragma once
 
 #include <memory>
