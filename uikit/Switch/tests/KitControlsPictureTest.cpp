@@ -1,0 +1,79 @@
+// Pictures of the kit's controls a person can look at: the activity indicator at three moments of
+// its cycle, and the switch off, on and in the middle of a drag, each compared with its reference
+// under Switch/tests/references (VELL_UPDATE_REFERENCES=1 writes the references instead).
+#include <gtest/gtest.h>
+
+#include "platform/ui/animation/animation_clock.h"
+#include "platform/ui/picture/picture.h"
+#include "platform/ui/touch/touch_injection.h"
+#include "platform/ui/window/window.h"
+#include "uikit/ActivityIndicator/KRVActivityIndicator.h"
+#include "uikit/Core/tests/KitPictureSupport.h"
+#include "uikit/Switch/KRVSwitch.h"
+
+using platform::ui::AnimationClock;
+using platform::ui::Rect;
+using platform::ui::View;
+
+namespace {
+
+class KitControlsPictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock().useManualTime(1000);
+    window = std::make_shared<platform::ui::Window>(Rect{0, 0, 200, 200});
+    window->setHidden(false);
+    stage = std::make_shared<View>(Rect{0, 0, 64, 48});
+    stage->setBackgroundColor(platform::ui::Color::white(1));
+    window->addSubview(stage);
+  }
+  void TearDown() override {
+    platform::ui::cancelAllTouches();
+    clock().advance(1);
+    clock().useRealTime();
+  }
+  static AnimationClock& clock() { return AnimationClock::shared(); }
+  void check(const std::string& name) {
+    stage->layoutIfNeeded();
+    kit_test::checkAgainstReference(platform::ui::pictureOfView(*stage, 2).value(), "Switch/tests/references/" + name);
+  }
+
+  std::shared_ptr<platform::ui::Window> window;
+  std::shared_ptr<View> stage;
+};
+
+TEST_F(KitControlsPictureTest, TheActivityIndicatorGrowsShrinksAndChangesColourAsItSpins) {
+  auto indicator = std::make_shared<KRVActivityIndicator>(Rect{8, 0, 48, 48});
+  indicator->setSpinnerRadius(20);
+  indicator->setStrokeWidth(4);
+  indicator->setShowTrack(true);
+  stage->addSubview(indicator);
+  stage->layoutIfNeeded();
+  indicator->startAnimating();
+  clock().advance(0.4);  // the head grows
+  check("activity_indicator_growing.png");
+  clock().advance(0.6);  // the tail catches up
+  check("activity_indicator_shrinking.png");
+  clock().advance(0.8);  // the second cycle, in the second colour
+  check("activity_indicator_second_cycle.png");
+  indicator->stopAnimatingImmediately();
+}
+
+TEST_F(KitControlsPictureTest, TheSwitchOffOnAndInTheMiddleOfADrag) {
+  auto control = KRVSwitch::switchControl();
+  control->setFrame({14, 10, 36, 27});
+  stage->addSubview(control);
+  check("switch_off.png");
+  control->setOn(true);
+  check("switch_on.png");
+
+  control->setOn(false);
+  platform::ui::TouchSequence drag;
+  double t = clock().now() + 0.01;
+  drag.began(0, {24, 23.5}, t);
+  for (double x = 25; x <= 40; x += 1) drag.moved(0, {x, 23.5}, t += 0.01);
+  platform::ui::injectTouches(*window, drag);  // the finger stays down, the thumb at x = 20 + 5
+  check("switch_mid_drag.png");
+}
+
+}  // namespace
