@@ -1,6 +1,7 @@
 // Pictures of the kit's controls a person can look at: the activity indicator at three moments of
 // its cycle, and the switch off, on and in the middle of a drag, each compared with its reference
-// under Switch/tests/references (VELL_UPDATE_REFERENCES=1 writes the references instead).
+// under tests/references (VELL_UPDATE_PICTURES=1 writes them; look at a new picture before
+// committing it).
 #include <gtest/gtest.h>
 
 #include "platform/ui/animation/animation_clock.h"
@@ -8,7 +9,7 @@
 #include "platform/ui/touch/touch_injection.h"
 #include "platform/ui/window/window.h"
 #include "uikit/ActivityIndicator/KRVActivityIndicator.h"
-#include "uikit/Core/tests/KitPictureSupport.h"
+#include "platform/ui/picture/tests/reference_picture.h"
 #include "uikit/Switch/KRVSwitch.h"
 
 using platform::ui::AnimationClock;
@@ -35,7 +36,9 @@ class KitControlsPictureTest : public ::testing::Test {
   static AnimationClock& clock() { return AnimationClock::shared(); }
   void check(const std::string& name) {
     stage->layoutIfNeeded();
-    kit_test::checkAgainstReference(platform::ui::pictureOfView(*stage, 2).value(), "Switch/tests/references/" + name);
+    platform::ui::testing::expectMatchesReference(
+        platform::ui::pictureOfView(*stage, 2).value(),
+        platform::ui::testing::referencePicturePath("uikit/Switch/tests/references", name));
   }
 
   std::shared_ptr<platform::ui::Window> window;
@@ -51,11 +54,11 @@ TEST_F(KitControlsPictureTest, TheActivityIndicatorGrowsShrinksAndChangesColourA
   stage->layoutIfNeeded();
   indicator->startAnimating();
   clock().advance(0.4);  // the head grows
-  check("activity_indicator_growing.png");
+  check("activity_indicator_growing");
   clock().advance(0.6);  // the tail catches up
-  check("activity_indicator_shrinking.png");
+  check("activity_indicator_shrinking");
   clock().advance(0.8);  // the second cycle, in the second colour
-  check("activity_indicator_second_cycle.png");
+  check("activity_indicator_second_cycle");
   indicator->stopAnimatingImmediately();
 }
 
@@ -63,9 +66,9 @@ TEST_F(KitControlsPictureTest, TheSwitchOffOnAndInTheMiddleOfADrag) {
   auto control = KRVSwitch::switchControl();
   control->setFrame({14, 10, 36, 27});
   stage->addSubview(control);
-  check("switch_off.png");
+  check("switch_off");
   control->setOn(true);
-  check("switch_on.png");
+  check("switch_on");
 
   control->setOn(false);
   platform::ui::TouchSequence drag;
@@ -73,7 +76,7 @@ TEST_F(KitControlsPictureTest, TheSwitchOffOnAndInTheMiddleOfADrag) {
   drag.began(0, {24, 23.5}, t);
   for (double x = 25; x <= 40; x += 1) drag.moved(0, {x, 23.5}, t += 0.01);
   platform::ui::injectTouches(*window, drag);  // the finger stays down, the thumb at x = 20 + 5
-  check("switch_mid_drag.png");
+  check("switch_mid_drag");
 }
 
 }  // namespace
