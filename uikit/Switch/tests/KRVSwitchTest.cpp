@@ -2,25 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/animation/animation_clock.h"
-#include "platform/ui/touch/touch_injection.h"
-#include "platform/ui/window/window.h"
+#include "platform/ui/touch/tests/touch_fixtures.h"
 #include "uikit/Core/tests/KitTestSupport.h"
 #include "uikit/Switch/ZANResourcesSwitch.h"
 
-using platform::ui::AnimationClock;
 using platform::ui::Point;
 using platform::ui::Rect;
 using platform::ui::TouchSequence;
 
 namespace {
 
-class SwitchTest : public ::testing::Test {
+class SwitchTest : public platform::ui::testing::TouchTest {
  protected:
   void SetUp() override {
-    clock().useManualTime(1000);
-    window = std::make_shared<platform::ui::Window>(Rect{0, 0, 200, 100});
-    window->setHidden(false);
+    TouchTest::SetUp();
     control = KRVSwitch::switchControl();
     window->addSubview(control);
     window->layoutIfNeeded();
@@ -29,9 +24,8 @@ class SwitchTest : public ::testing::Test {
   }
   void TearDown() override {
     clock().advance(1);
-    clock().useRealTime();
+    TouchTest::TearDown();
   }
-  static AnimationClock& clock() { return AnimationClock::shared(); }
   double now() const { return clock().now(); }
   // A drag that begins once the finger has moved the pan's 10 points from the off thumb (x = 10),
   // then carries the thumb `carried` points further.
@@ -44,7 +38,6 @@ class SwitchTest : public ::testing::Test {
     platform::ui::injectTouches(*window, drag);
   }
 
-  std::shared_ptr<platform::ui::Window> window;
   std::shared_ptr<KRVSwitch> control;
   int changes = 0;
 };

@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/animation/animation_clock.h"
-#include "platform/ui/touch/touch_injection.h"
-#include "platform/ui/window/window.h"
+#include "platform/ui/touch/tests/touch_fixtures.h"
 #include "uikit/Core/tests/KitTestSupport.h"
 
-using platform::ui::AnimationClock;
 using platform::ui::Point;
 using platform::ui::Rect;
 using platform::ui::TouchSequence;
@@ -26,12 +23,10 @@ class RecordingDelegate : public KRVThumbTrackDelegate {
   std::vector<double> asked, jumps, animated;
 };
 
-class ThumbTrackTest : public ::testing::Test {
+class ThumbTrackTest : public platform::ui::testing::TouchTest {
  protected:
   void SetUp() override {
-    clock().useManualTime(1000);
-    window = std::make_shared<platform::ui::Window>(Rect{0, 0, 320, 100});
-    window->setHidden(false);
+    TouchTest::SetUp();
     track = KRVThumbTrack::make({0, 0, 212, 24});
     window->addSubview(track);
     window->layoutIfNeeded();
@@ -44,14 +39,11 @@ class ThumbTrackTest : public ::testing::Test {
     track->setDelegate(delegate);
   }
   void TearDown() override {
-    platform::ui::cancelAllTouches();
     clock().advance(1);
-    clock().useRealTime();
+    TouchTest::TearDown();
   }
-  static AnimationClock& clock() { return AnimationClock::shared(); }
   double now() const { return clock().now(); }
 
-  std::shared_ptr<platform::ui::Window> window;
   std::shared_ptr<KRVThumbTrack> track;
   std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
   std::vector<double> events;

@@ -4,26 +4,21 @@
 // committing it).
 #include <gtest/gtest.h>
 
-#include "platform/ui/animation/animation_clock.h"
 #include "platform/ui/picture/picture.h"
-#include "platform/ui/touch/touch_injection.h"
-#include "platform/ui/window/window.h"
+#include "platform/ui/touch/tests/touch_fixtures.h"
 #include "uikit/ActivityIndicator/KRVActivityIndicator.h"
 #include "platform/ui/picture/tests/reference_picture.h"
 #include "uikit/Switch/KRVSwitch.h"
 
-using platform::ui::AnimationClock;
 using platform::ui::Rect;
 using platform::ui::View;
 
 namespace {
 
-class KitControlsPictureTest : public ::testing::Test {
+class KitControlsPictureTest : public platform::ui::testing::TouchTest {
  protected:
   void SetUp() override {
-    clock().useManualTime(1000);
-    window = std::make_shared<platform::ui::Window>(Rect{0, 0, 200, 200});
-    window->setHidden(false);
+    TouchTest::SetUp();
     stage = std::make_shared<View>(Rect{0, 0, 64, 48});
     stage->setBackgroundColor(platform::ui::Color::white(1));
     window->addSubview(stage);
@@ -31,9 +26,8 @@ class KitControlsPictureTest : public ::testing::Test {
   void TearDown() override {
     platform::ui::cancelAllTouches();
     clock().advance(1);
-    clock().useRealTime();
+    TouchTest::TearDown();
   }
-  static AnimationClock& clock() { return AnimationClock::shared(); }
   void check(const std::string& name) {
     stage->layoutIfNeeded();
     platform::ui::testing::expectMatchesReference(
@@ -41,7 +35,6 @@ class KitControlsPictureTest : public ::testing::Test {
         platform::ui::testing::referencePicturePath("uikit/Switch/tests/references", name));
   }
 
-  std::shared_ptr<platform::ui::Window> window;
   std::shared_ptr<View> stage;
 };
 
@@ -75,7 +68,7 @@ TEST_F(KitControlsPictureTest, TheSwitchOffOnAndInTheMiddleOfADrag) {
   double t = clock().now() + 0.01;
   drag.began(0, {24, 23.5}, t);
   for (double x = 25; x <= 40; x += 1) drag.moved(0, {x, 23.5}, t += 0.01);
-  platform::ui::injectTouches(*window, drag);  // the finger stays down, the thumb at x = 20 + 5
+  inject(drag);  // the finger stays down, the thumb at x = 20 + 5
   check("switch_mid_drag");
 }
 
