@@ -78,7 +78,17 @@ void Label::setMinimumScaleFactor(double factor) {
 Size Label::sizeThatFits(Size size) const {
   TextLayoutOptions options = textLayer().layoutOptions();
   options.width = size.width > 0 ? size.width : std::numeric_limits<double>::infinity();
-  return ceiled(measureText(attributedText(), options).size);
+  if (measured_ && measured_->text == attributedText()) {
+    // Text that fitted within a wider width lays out the same within any width it still fits.
+    TextLayoutOptions atCachedWidth = options;
+    atCachedWidth.width = measured_->options.width;
+    const bool sameWidth = options.width == measured_->options.width;
+    const bool stillFits = options.width <= measured_->options.width && options.width >= measured_->size.width;
+    if (atCachedWidth == measured_->options && (sameWidth || stillFits)) return measured_->size;
+  }
+  Size measuredSize = ceiled(measureText(attributedText(), options).size);
+  measured_ = Measured{attributedText(), options, measuredSize};
+  return measuredSize;
 }
 
 Size Label::intrinsicContentSize() const {

@@ -77,6 +77,15 @@ class Label : public View {
   bool adjustsFontSize_ = false;
   double minimumScaleFactor_ = 0;
   double preferredMaxLayoutWidth_ = 0;
+  // The last measurement: a button asks for its title's size several times per layout, and the
+  // text rarely changes between. Checked against the text and options, so nothing invalidates it;
+  // a narrower width that the measured text still fits in reuses it.
+  struct Measured {
+    AttributedString text;
+    TextLayoutOptions options;
+    Size size;
+  };
+  mutable std::optional<Measured> measured_;
 };
 
 }  // namespace platform::ui
