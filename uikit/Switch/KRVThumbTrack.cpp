@@ -61,9 +61,10 @@ void KRVThumbTrack::commonInit(std::shared_ptr<const KRVColorGroup> colorGroup) 
   thumbView_->addGestureRecognizer(panRecognizer_);
 
   // The thumb's ink: unbounded, no background fill. It shows only while shouldDisplayInk is set.
-  inkView_ = std::make_shared<KRVInkView>(thumbView_->bounds());
-  inkView_->setInkStyle(KRVInkStyleUnbounded);
-  thumbView_->addSubview(inkView_);
+  if (!colorGroup) colorGroup = KRVColorGroup::zantorBlueColors();
+  touchController_ = KRVInkTouchController::make(thumbView_, *colorGroup,
+                                                 std::static_pointer_cast<KRVThumbTrack>(shared_from_this()));
+  touchController_->defaultInkView()->setInkStyle(KRVInkStyleUnbounded);
 
   setColorGroup(std::move(colorGroup));
   clearColor_ = Color::white(1, 0);
@@ -77,7 +78,7 @@ void KRVThumbTrack::setColorGroup(std::shared_ptr<const KRVColorGroup> group) {
   const Color regular = colorGroup_->regularColor().value();
   thumbOnColor_ = regular;
   trackOnColor_ = interpolateOnOffColors_ ? regular.withAlpha(0.5) : regular;
-  inkView_->setInkColor(colorGroup_->buttonInkColor());
+  touchController_->defaultInkView()->setInkColor(colorGroup_->buttonInkColor());
   updateColors(0);
 }
 

@@ -10,7 +10,8 @@
 // code is never reported. The control answers touches in a band at least 48 points tall.
 //
 // Main thread only. Made by make() (a view takes subviews only once a shared pointer holds it).
-// The track owns its thumb, track view and recognisers, and holds its delegate weakly.
+// The track owns its thumb, track view, recognisers and the thumb's ink touch controller, and
+// holds its delegate weakly.
 #pragma once
 
 #include <functional>
@@ -21,7 +22,7 @@
 #include "platform/ui/gesture/pan_gesture_recognizer.h"
 #include "platform/ui/gesture/tap_gesture_recognizer.h"
 #include "platform/ui/layer/shape_layer.h"
-#include "uikit/Core/Ink/KRVInkView.h"
+#include "uikit/Core/Ink/KRVInkTouchController.h"
 #include "uikit/Core/KRVColorGroup.h"
 #include "uikit/Switch/KRVThumbView.h"
 
@@ -44,7 +45,7 @@ class KRVThumbTrackDelegate {
   virtual void thumbTrackDidAnimateToValue(KRVThumbTrack&, double) {}
 };
 
-class KRVThumbTrack : public platform::ui::Control {
+class KRVThumbTrack : public platform::ui::Control, public KRVInkTouchControllerDelegate {
  public:
   using Color = platform::ui::Color;
   using Point = platform::ui::Point;
@@ -109,8 +110,8 @@ class KRVThumbTrack : public platform::ui::Control {
   void setPanningAllowedOnEntireControl(bool allowed);
   bool shouldDisplayInk() const { return shouldDisplayInk_; }
   void setShouldDisplayInk(bool display) { shouldDisplayInk_ = display; }
-  double thumbMaxRippleRadius() const { return inkView_->maxRippleRadius(); }
-  void setThumbMaxRippleRadius(double radius) { inkView_->setMaxRippleRadius(radius); }
+  double thumbMaxRippleRadius() const { return touchController_->defaultInkView()->maxRippleRadius(); }
+  void setThumbMaxRippleRadius(double radius) { touchController_->defaultInkView()->setMaxRippleRadius(radius); }
 
   std::shared_ptr<KRVThumbTrackDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<KRVThumbTrackDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -128,8 +129,12 @@ class KRVThumbTrack : public platform::ui::Control {
   double valueForThumbPosition(Point position) const;
   double thumbPanRange() const;
   double thumbPanOffset() const;
-  // Whether the thumb's ink follows touches (the ink's owner asks).
-  bool shouldInkTouchControllerProcessInkTouches() const { return shouldDisplayInk_; }
+  // The thumb's ink touch controller, whose delegate the track is.
+  const std::shared_ptr<KRVInkTouchController>& touchController() const { return touchController_; }
+  // The thumb's ink follows touches only while shouldDisplayInk is set.
+  std::optional<bool> shouldInkTouchControllerProcessInkTouches(KRVInkTouchController&) override {
+    return shouldDisplayInk_;
+  }
 
   void setEnabled(bool enabled) override;
   void layoutSubviews() override;
@@ -166,7 +171,7 @@ class KRVThumbTrack : public platform::ui::Control {
   Color thumbOnColor_;
   Color trackOnColor_;
   Color clearColor_ = Color::white(1, 0);
-  std::shared_ptr<KRVInkView> inkView_;
+  std::shared_ptr<KRVInkTouchController> touchController_;
   std::shared_ptr<platform::ui::View> trackView_;
   std::shared_ptr<platform::ui::ShapeLayer> trackMaskLayer_;
   std::shared_ptr<platform::ui::Layer> trackOnLayer_;

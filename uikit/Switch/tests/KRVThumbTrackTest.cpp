@@ -191,4 +191,21 @@ TEST_F(ThumbTrackTest, TheControlAndTheThumbAnswerTouchesBeyondTheirEdges) {
   EXPECT_FALSE(tall->thumbView()->pointInside({-14.1, 10}));
 }
 
+TEST_F(ThumbTrackTest, TheThumbShowsInkUnderTheFingerOnlyWhileInkIsWanted) {
+  const auto& ink = track->touchController()->defaultInkView()->inkLayer();
+  TouchSequence press;
+  press.began(0, {6, 12}, now() + 0.01).stationary(0, {6, 12}, now() + 0.05);
+  inject(press);
+  EXPECT_EQ(ink.ripples().size(), 1u);
+  EXPECT_EQ(track->touchController()->defaultInkView()->inkStyle(), KRVInkStyleUnbounded);
+  platform::ui::cancelAllTouches();
+  clock().advance(1);
+
+  track->setShouldDisplayInk(false);
+  TouchSequence again;
+  again.began(0, {6, 12}, now() + 0.01).stationary(0, {6, 12}, now() + 0.05);
+  inject(again);
+  EXPECT_TRUE(ink.ripples().empty());
+}
+
 }  // namespace
