@@ -4,6 +4,7 @@
 
 #include <numbers>
 
+#include "platform/base/application.h"
 #include "platform/ui/animation/animation.h"
 #include "platform/ui/animation/animation_clock.h"
 #include "platform/ui/animation/layer_animations.h"
@@ -258,6 +259,23 @@ TEST_F(ActivityIndicatorTest, TheTrackIsHiddenUnlessAskedFor) {
   indicator->setShowTrack(true);
   EXPECT_FALSE(indicator->trackLayer()->isHidden());
   EXPECT_EQ(KRVActivityIndicator::defaultHeight(), 24);
+}
+
+TEST_F(ActivityIndicatorTest, AnAppInTheBackgroundStopsSpinningAndStartsAgainInTheForeground) {
+  ASSERT_FALSE(KRVActivityIndicator::isExtension());  // the test program is no extension
+  show();
+  indicator->startAnimating();
+  auto& center = platform::NotificationCenter::defaultCenter();
+  center.post(platform::kApplicationDidEnterBackgroundNotification);
+  EXPECT_EQ(strokeAnimation("strokeEnd"), nullptr);
+  EXPECT_TRUE(indicator->isAnimating());
+  indicator->removeFromSuperview();
+  window->addSubview(indicator);  // a window while in the background starts nothing
+  EXPECT_EQ(strokeAnimation("strokeEnd"), nullptr);
+  center.post(platform::kApplicationWillEnterForegroundNotification);
+  clock().advance(0);  // the step cut short in the background completes at the next frame
+  EXPECT_NE(strokeAnimation("strokeEnd"), nullptr);
+  EXPECT_TRUE(outerRotates());
 }
 
 }  // namespace
