@@ -32,25 +32,26 @@ double normalizedRotation(std::int64_t k) {
   return turns - std::trunc(turns);
 }
 
-struct Spec {
+// One basic animation of a step.
+struct StepAnimation {
   const char* keyPath;
   double from, to, duration;
   double begin = 0;  // 0: when added
   std::optional<KRVAnimationCurveType> curve = std::nullopt;
 };
 
-void add(Layer& layer, const Spec& spec) {
-  platform::ui::BasicAnimation animation(spec.keyPath);
-  animation.setFromValue(spec.from);
-  animation.setToValue(spec.to);
-  animation.setDuration(spec.duration);
-  animation.setBeginTime(spec.begin);
+void add(Layer& layer, const StepAnimation& step) {
+  platform::ui::BasicAnimation animation(step.keyPath);
+  animation.setFromValue(step.from);
+  animation.setToValue(step.to);
+  animation.setDuration(step.duration);
+  animation.setBeginTime(step.begin);
   // Rotations hold their end; stroke ends show their start before they begin, too.
-  const bool rotation = std::string_view(spec.keyPath) == "transform.rotation.z";
+  const bool rotation = std::string_view(step.keyPath) == "transform.rotation.z";
   animation.setFillMode(rotation ? FillMode::Forwards : FillMode::Both);
   animation.setRemovedOnCompletion(false);
-  if (spec.curve) animation.setTimingFunction(KRVAnimationCurve::animationTimingFunctionForCurve(*spec.curve));
-  platform::ui::LayerAnimations::of(layer).addAnimation(animation, spec.keyPath);
+  if (step.curve) animation.setTimingFunction(KRVAnimationCurve::animationTimingFunctionForCurve(*step.curve));
+  platform::ui::LayerAnimations::of(layer).addAnimation(animation, step.keyPath);
 }
 
 }  // namespace
