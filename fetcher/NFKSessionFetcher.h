@@ -74,6 +74,7 @@ enum NFKSessionFetcherError : std::int64_t {
 using NFKData = std::shared_ptr<const platform::Bytes>;
 
 class NFKSessionFetcher;
+class NFKReadMonitorInputStream;
 using NFKSessionFetcherCompletionHandler = std::function<void(NFKData data, std::optional<platform::Error> error)>;
 using NFKSessionFetcherConfigurationBlock = std::function<void(NFKSessionFetcher& fetcher,
                                                                platform::UrlSessionConfiguration& configuration)>;
@@ -373,6 +374,50 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   // "NFKSessionFetcher 0x... (<URL>)".
   std::string description() const;
 
+  // ---- Fetch logging (developers' HTML and text log of every finished fetch; off by default)
+  // Process-wide settings; each setter copies its value.
+  static bool isLoggingEnabled();
+  static void setLoggingEnabled(bool enabled);
+  static bool isLoggingToFileEnabled();
+  static void setLoggingToFileEnabled(bool enabled);
+  // Root of all runs: "NFKHTTPDebugLogs" in the documents folder unless set; created when missing.
+  static std::optional<std::filesystem::path> loggingDirectory();
+  static void setLoggingDirectory(std::optional<std::filesystem::path> path);
+  // This run's folder in the root; nothing when it cannot be made (logging is then off for the run).
+  static std::optional<std::filesystem::path> logDirectoryForCurrentRun();
+  static void setLogDirectoryForCurrentRun(std::optional<std::filesystem::path> path);
+  static std::string loggingProcessName();
+  static void setLoggingProcessName(std::optional<std::string> name);
+  static std::string loggingDateStamp();
+  static void setLoggingDateStamp(std::optional<std::string> stamp);
+  static std::string processNameLogPrefix();
+  static std::string symlinkNameSuffix();
+  static std::string htmlFileName();
+  static std::optional<std::string> snipSubstringOfString(const std::optional<std::string>& text,
+                                                          std::string_view betweenStartString,
+                                                          std::string_view endString);
+  // One "  name: value\n" line per header; credentials and cookies are cut.
+  static std::string headersStringForDictionary(const platform::HttpHeaderFields& headers);
+  static void deleteLogDirectoriesOlderThanDate(platform::Date date);
+  // Writes this fetch to the log (when logging is on); the record also goes to `log`.
+  void logFetchWithError(const std::optional<platform::Error>& error);
+  // With logging on, a stream whose bytes are collected into loggedStreamData as they are read.
+  std::shared_ptr<platform::InputStream> loggedInputStreamForInputStream(std::shared_ptr<platform::InputStream> stream);
+  NFKSessionFetcherBodyStreamProvider loggedStreamProviderForStreamProvider(NFKSessionFetcherBodyStreamProvider provider);
+  // The read monitor's report of bytes read for the upload.
+  void inputStream(NFKReadMonitorInputStream& stream, const std::uint8_t* readIntoBuffer, std::size_t length);
+  std::optional<std::string> formattedStringFromData(const platform::Bytes* data, std::string_view contentType,
+                                                     std::optional<platform::json::Value>* JSON = nullptr) const;
+  std::optional<std::string> stringFromStreamData(const platform::Bytes* data, std::string_view contentType) const;
+  // Texts that replace the logged bodies once.
+  std::optional<std::string> logRequestBody() const;
+  void setLogRequestBody(std::optional<std::string> text);
+  std::optional<std::string> logResponseBody() const;
+  void setLogResponseBody(std::optional<std::string> text);
+  NFKData loggedStreamData() const;
+  void appendLoggedStreamData(const std::uint8_t* bytes, std::size_t length);
+  void clearLoggedStreamData();
+
   // ---- For the service, subclasses and the other parts of the fetcher
   virtual void beginFetchMayDelay(bool mayDelay, bool mayAuthorize);
   void failToBeginFetchWithError(std::optional<platform::Error> error);
@@ -421,8 +466,10 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   std::shared_ptr<platform::UrlSession> sessionNeedingInvalidation() const;
   void setSessionNeedingInvalidation(std::shared_ptr<platform::UrlSession> session);
   void endBackgroundTask() {}
-  // The fetch-logging extension is not built in: nothing is logged.
-  void logNowWithError(const std::optional<platform::Error>&) {}
+  // logFetchWithError when logging is on; returns at once otherwise.
+  void logNowWithError(const std::optional<platform::Error>& error) {
+    if (isLoggingEnabled()) logFetchWithError(error);
+  }
   virtual bool shouldReleaseCallbacksUponCompletion() const { return true; }
   std::optional<platform::UrlRequest> mutableRequestForTesting() const { return request_; }
 
@@ -649,6 +696,9 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
     std::optional<std::string> comment = "(No fetcher comment set)";
     std::optional<std::string> log;
     std::optional<platform::Url> redirectedFromURL;
+    std::optional<std::string> logRequestBody;
+    std::optional<std::string> logResponseBody;
+    std::shared_ptr<platform::Bytes> loggedStreamData;
     std::optional<platform::Error> downloadFinishedError;
     bool didCreateSessionIdentifier = false;
     std::optional<std::string> sessionIdentifierUUID;

@@ -386,6 +386,7 @@ void NFKSessionFetcher::needNewBodyStream(const SessionPtr&, const TaskPtr& task
     return;
   }
   lock.unlock();
+  provider = loggedStreamProviderForStreamProvider(std::move(provider));
   invokeOnCallbackQueueUnlessStopped([provider, completionHandler] { provider(completionHandler); });
 }
 
