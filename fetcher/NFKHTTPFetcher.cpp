@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform/base/assert.h"
-#include "platform/base/class_registry.h"
 #include "platform/base/random.h"
 #include "platform/base/url.h"
 #include "platform/dispatch/timer.h"
@@ -57,11 +56,6 @@ NFKHTTPFetcher::~NFKHTTPFetcher() {
   if (retryTimer_) retryTimer_->invalidate();
   if (downloadFile_ >= 0) ::close(downloadFile_);
   deleteTemporaryDownloadFile();
-}
-
-void NFKHTTPFetcher::registerClass() {
-  platform::ClassRegistry::shared().registerClass<NFKHTTPFetcher>(
-      "NFKHTTPFetcher", [] { return NFKHTTPFetcher::make(std::nullopt); });
 }
 
 std::shared_ptr<NFKCookieStorageProtocol> NFKHTTPFetcher::staticCookieStorage() { return nullptr; }

@@ -132,8 +132,10 @@ class NFKHTTPFetcher : public platform::UrlConnectionDelegate, public std::enabl
   ~NFKHTTPFetcher() override;
   NFKHTTPFetcher(const NFKHTTPFetcher&) = delete;  // copying a fetcher is refused
   NFKHTTPFetcher& operator=(const NFKHTTPFetcher&) = delete;
-  // Makes this class creatable by the name "NFKHTTPFetcher".
+  // Makes this class creatable by the name "NFKHTTPFetcher", as the shared fetcher operations.
   static void registerClass();
+  // This fetcher behind the operations it shares with the session fetcher.
+  std::shared_ptr<NFKFetcherSharedOperations> sharedOperations();
 
   // ---- Class operations
   // No static store exists in this system: always nothing.
