@@ -84,6 +84,7 @@ TEST_F(LoggingTest, SecretsOfHeadersAndBodiesNeverReachTheFiles) {
               respond::with(200, R"({"access_token":"AT-server-secret","refresh_token":"RT-server-secret","expires_in":3600})",
                             {{"Set-Cookie", "SID=server-cookie-secret; Path=/"}}, "application/json"));
   auto fetcher = NFKSessionFetcher::fetcherWithURLString(url("/token"));
+  fetcher->setCookieStorageMethod(3);  // a jar of its own: the answer's cookie stays out of other tests
   fetcher->setRequestValue("Bearer bearer-secret-123", "Authorization");
   fetcher->setRequestValue("session=cookie-secret-456", "Cookie");
   fetcher->setRequestValue("application/x-www-form-urlencoded", "Content-Type");
