@@ -10,7 +10,6 @@
 
 #include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
-#include "platform/net/url_parts.h"
 
 using platform::Error;
 using platform::UrlRequest;
@@ -39,26 +38,10 @@ std::optional<UrlRequest> NFKHTTPFetcher::willSendRequest(platform::UrlConnectio
   Lock lock(lock_);
   if (!request_ || !request_->url()) return proposed;
   handleCookiesForResponse(redirectResponse);
-  UrlRequest newRequest = *request_;  // method, body and headers carry over
-  const platform::Url current = *request_->url();
-  platform::Url target = *proposed.url();
-  // The scheme stays the current one, except that http may become https (never the reverse).
-  auto currentScheme = current.scheme();
-  auto proposedScheme = target.scheme();
-  bool upgrade = currentScheme && proposedScheme && platform::equalsIgnoringCase(*currentScheme, "http") &&
-                 platform::equalsIgnoringCase(*proposedScheme, "https");
-  if (currentScheme && !upgrade) {
-    if (auto replaced = platform::replacingUrlScheme(target.absoluteString(), *currentScheme)) {
-      if (auto parsed = platform::Url::parse(*replaced)) target = *parsed;
-    }
-  }
-  newRequest.setUrl(target);
-  for (const auto& [name, value] : proposed.allHttpHeaderFields().all()) newRequest.setValueForHttpHeaderField(value, name);
-  // Credentials and cookies never travel to another origin, which is not authorised again.
-  if (!platform::isSameOrigin(current.absoluteString(), target.absoluteString())) {
-    newRequest.removeCredentialHeaderFields();
-    redirectedToOtherOrigin_ = true;
-  }
+  bool crossOrigin = false;
+  UrlRequest newRequest = NFKFetcherRedirectedRequest(*request_, proposed, crossOrigin);
+  // A request taken to another origin is not authorised there again.
+  if (crossOrigin) redirectedToOtherOrigin_ = true;
   addCookiesToRequest(newRequest);
   response_ = redirectResponse;
   logNowWithError(std::nullopt);

@@ -757,6 +757,13 @@ std::string NFKFetcherApplicationIdentifier(const std::shared_ptr<platform::Bund
 // "<application identifier> <system version string>".
 std::string NFKFetcherStandardUserAgentString(const std::shared_ptr<platform::Bundle>& bundle);
 
+// The request a fetcher sends for a redirect: `current` (method, body and headers) at the proposed
+// URL with the current scheme kept (http may become https, never the reverse) and the proposed
+// headers set. Across origins the credential and cookie headers are dropped and `crossOrigin` set:
+// such a request is not authorised again.
+platform::UrlRequest NFKFetcherRedirectedRequest(const platform::UrlRequest& current, const platform::UrlRequest& proposed,
+                                                 bool& crossOrigin);
+
 // True for "localhost" (any case), "::1" and "127.0.0.1".
 bool IsLocalhost(const std::optional<std::string>& host);
 
