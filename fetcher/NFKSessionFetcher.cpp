@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "fetcher/NFKSessionCookieStorage.h"
+#include "platform/base/class_registry.h"
 #include "platform/base/random.h"
 #include "platform/dispatch/dispatch_group.h"
 #include "platform/dispatch/dispatch_queue.h"
@@ -94,4 +95,13 @@ std::string NFKSessionFetcher::description() const {
     what = "<no request>";
   }
   return std::string("NFKSessionFetcher ") + address + " (" + what + ")";
+}
+
+std::shared_ptr<NFKFetcherSharedOperations> NFKSessionFetcher::makeFetcher(
+    std::optional<platform::UrlRequest> request, std::optional<platform::UrlSessionConfiguration> configuration) {
+  if (platform::UrlSession::isAvailable()) return make(std::move(request), std::move(configuration));
+  if (!request) return nullptr;
+  auto older = platform::ClassRegistry::shared().create<NFKFetcherSharedOperations>("NFKHTTPFetcher");
+  if (older) older->setRequest(std::move(request));
+  return older;
 }

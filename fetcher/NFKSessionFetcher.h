@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fetcher/NFKFetcherAuthorizationProtocol.h"
+#include "fetcher/NFKFetcherSharedOperations.h"
 #include "fetcher/NFKSessionFetcherServiceProtocol.h"
 #include "platform/base/bytes.h"
 #include "platform/base/date.h"
@@ -74,6 +75,7 @@ enum NFKSessionFetcherError : std::int64_t {
 using NFKData = std::shared_ptr<const platform::Bytes>;
 
 class NFKSessionFetcher;
+class NFKReadMonitorInputStream;
 using NFKSessionFetcherCompletionHandler = std::function<void(NFKData data, std::optional<platform::Error> error)>;
 using NFKSessionFetcherConfigurationBlock = std::function<void(NFKSessionFetcher& fetcher,
                                                                platform::UrlSessionConfiguration& configuration)>;
@@ -117,7 +119,9 @@ using NFKSessionFetcherByteTransferReportBlock =
 // The value of backgroundTaskIdentifier when no background task is held.
 inline constexpr std::uint64_t kNFKInvalidBackgroundTaskIdentifier = 0;
 
-class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enable_shared_from_this<NFKSessionFetcher> {
+class NFKSessionFetcher : public platform::UrlSessionDelegate,
+                          public NFKFetcherSharedOperations,
+                          public std::enable_shared_from_this<NFKSessionFetcher> {
  public:
   // ---- Creation
   // initWithRequest:configuration: (either may be absent).
@@ -128,6 +132,12 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   // A fetcher without request when the text is not a URL.
   static std::shared_ptr<NFKSessionFetcher> fetcherWithURLString(std::string_view urlString);
   static std::shared_ptr<NFKSessionFetcher> fetcherWithDownloadResumeData(NFKData resumeData);
+  // make() where the platform may lack URL sessions: then, with a request and the class
+  // "NFKHTTPFetcher" registered, an older connection-based fetcher for the request (the
+  // configuration is dropped), else nothing. Callers use only the shared operations.
+  static std::shared_ptr<NFKFetcherSharedOperations> makeFetcher(
+      std::optional<platform::UrlRequest> request = std::nullopt,
+      std::optional<platform::UrlSessionConfiguration> configuration = std::nullopt);
   ~NFKSessionFetcher() override;
   NFKSessionFetcher(const NFKSessionFetcher&) = delete;  // copying a fetcher is refused
   NFKSessionFetcher& operator=(const NFKSessionFetcher&) = delete;
@@ -171,7 +181,7 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   static void load();
 
   // ---- Beginning and stopping
-  virtual void beginFetchWithCompletionHandler(NFKSessionFetcherCompletionHandler handler);
+  void beginFetchWithCompletionHandler(NFKSessionFetcherCompletionHandler handler) override;
   // The completion calls `target`'s finishing operation with (fetcher, data, error); the callback
   // holds the target until it is released.
   template <class Target>
@@ -191,19 +201,19 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
       ((*target).*selector)(weak.lock(), std::move(data), std::move(error));
     };
   }
-  virtual void stopFetching();
+  void stopFetching() override;
   // Waits until the fetch has ended and its callbacks ran (the main run loop turns meanwhile when
   // called on the main thread with main-queue callbacks); false when the timeout passed first.
-  virtual bool waitForCompletionWithTimeout(double timeoutInSeconds);
+  bool waitForCompletionWithTimeout(double timeoutInSeconds) override;
 
   // ---- Request and body
   std::optional<platform::UrlRequest> request() const;
   // Ignored while fetching.
-  void setRequest(std::optional<platform::UrlRequest> request);
+  void setRequest(std::optional<platform::UrlRequest> request) override;
   // Sets (nothing removes) a header of the request; ignored while fetching.
   void setRequestValue(std::optional<std::string> value, std::string_view field);
   NFKData bodyData() const;
-  void setBodyData(NFKData data);
+  void setBodyData(NFKData data) override;
   std::optional<platform::Url> bodyFileURL() const;
   void setBodyFileURL(std::optional<platform::Url> url);
   NFKSessionFetcherBodyStreamProvider bodyStreamProvider() const;
@@ -261,9 +271,9 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
 
   // ---- Security, cookies, authorisation
   std::optional<std::vector<std::string>> allowedInsecureSchemes() const;
-  void setAllowedInsecureSchemes(std::optional<std::vector<std::string>> schemes);
+  void setAllowedInsecureSchemes(std::optional<std::vector<std::string>> schemes) override;
   bool allowLocalhostRequest() const;
-  void setAllowLocalhostRequest(bool value);
+  void setAllowLocalhostRequest(bool value) override;
   bool allowInvalidServerCertificates() const;
   void setAllowInvalidServerCertificates(bool value);
   std::shared_ptr<platform::HttpCookieStorage> cookieStorage() const;
@@ -277,7 +287,7 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   void setProxyCredential(std::optional<platform::UrlCredential> credential);
   std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer() const;
   // Ignored while fetching.
-  void setAuthorizer(std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer);
+  void setAuthorizer(std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer) override;
 
   // ---- Service
   std::shared_ptr<NFKSessionFetcherServiceProtocol> service() const;
@@ -318,29 +328,29 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
 
   // ---- Retry (back-off from a random minimum, capped in count through the maximum and in time)
   bool isRetryEnabled() const;
-  void setRetryEnabled(bool enabled);
+  void setRetryEnabled(bool enabled) override;
   double minRetryInterval() const;
   // A value not above 0 draws a new random minimum in [1, 2).
-  void setMinRetryInterval(double seconds);
+  void setMinRetryInterval(double seconds) override;
   double maxRetryInterval() const;
   // A value not above 0 stores -1 (unset).
-  void setMaxRetryInterval(double seconds);
+  void setMaxRetryInterval(double seconds) override;
   double retryFactor() const;
   void setRetryFactor(double factor);
-  std::uint64_t retryCount() const;
+  std::uint64_t retryCount() const override;
   double nextRetryInterval() const;
   std::shared_ptr<platform::Timer> retryTimer() const;
 
   // ---- State
   bool skipBackgroundTask() const;
   void setSkipBackgroundTask(bool value);
-  virtual bool isFetching() const;
+  bool isFetching() const override;
   // The HTTP status; 0 without an HTTP response.
-  std::int64_t statusCode() const;
-  virtual std::optional<platform::HttpHeaderFields> responseHeaders() const;
+  std::int64_t statusCode() const override;
+  std::optional<platform::HttpHeaderFields> responseHeaders() const override;
   std::shared_ptr<const platform::UrlResponse> response() const;
   std::int64_t downloadedLength() const;
-  NFKData downloadedData() const;
+  NFKData downloadedData() const override;
   void setDownloadedData(NFKData data);
   std::optional<platform::Date> initialBeginFetchDate() const;
   std::any userData() const;
@@ -351,11 +361,11 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   void setProperty(std::any value, const std::string& key);
   std::any propertyForKey(const std::string& key) const;
   void addPropertiesFromDictionary(const platform::InfoDictionary& dictionary);
-  std::optional<std::string> comment() const;
-  void setComment(std::optional<std::string> comment);
+  std::optional<std::string> comment() const override;
+  void setComment(std::optional<std::string> comment) override;
   // setCommentWithFormat: the text is formatted by the caller.
   void setCommentWithFormat(std::optional<std::string> text) { setComment(std::move(text)); }
-  std::optional<std::string> log() const;
+  std::optional<std::string> log() const override;
   void setLog(std::optional<std::string> log);
   std::shared_ptr<platform::Executor> callbackQueue() const;
   // Nothing sets the main queue.
@@ -371,7 +381,51 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   std::uint64_t backgroundTaskIdentifier() const { return kNFKInvalidBackgroundTaskIdentifier; }
 
   // "NFKSessionFetcher 0x... (<URL>)".
-  std::string description() const;
+  std::string description() const override;
+
+  // ---- Fetch logging (developers' HTML and text log of every finished fetch; off by default)
+  // Process-wide settings; each setter copies its value.
+  static bool isLoggingEnabled();
+  static void setLoggingEnabled(bool enabled);
+  static bool isLoggingToFileEnabled();
+  static void setLoggingToFileEnabled(bool enabled);
+  // Root of all runs: "NFKHTTPDebugLogs" in the documents folder unless set; created when missing.
+  static std::optional<std::filesystem::path> loggingDirectory();
+  static void setLoggingDirectory(std::optional<std::filesystem::path> path);
+  // This run's folder in the root; nothing when it cannot be made (logging is then off for the run).
+  static std::optional<std::filesystem::path> logDirectoryForCurrentRun();
+  static void setLogDirectoryForCurrentRun(std::optional<std::filesystem::path> path);
+  static std::string loggingProcessName();
+  static void setLoggingProcessName(std::optional<std::string> name);
+  static std::string loggingDateStamp();
+  static void setLoggingDateStamp(std::optional<std::string> stamp);
+  static std::string processNameLogPrefix();
+  static std::string symlinkNameSuffix();
+  static std::string htmlFileName();
+  static std::optional<std::string> snipSubstringOfString(const std::optional<std::string>& text,
+                                                          std::string_view betweenStartString,
+                                                          std::string_view endString);
+  // One "  name: value\n" line per header; credentials and cookies are cut.
+  static std::string headersStringForDictionary(const platform::HttpHeaderFields& headers);
+  static void deleteLogDirectoriesOlderThanDate(platform::Date date);
+  // Writes this fetch to the log (when logging is on); the record also goes to `log`.
+  void logFetchWithError(const std::optional<platform::Error>& error);
+  // With logging on, a stream whose bytes are collected into loggedStreamData as they are read.
+  std::shared_ptr<platform::InputStream> loggedInputStreamForInputStream(std::shared_ptr<platform::InputStream> stream);
+  NFKSessionFetcherBodyStreamProvider loggedStreamProviderForStreamProvider(NFKSessionFetcherBodyStreamProvider provider);
+  // The read monitor's report of bytes read for the upload.
+  void inputStream(NFKReadMonitorInputStream& stream, const std::uint8_t* readIntoBuffer, std::size_t length);
+  std::optional<std::string> formattedStringFromData(const platform::Bytes* data, std::string_view contentType,
+                                                     std::optional<platform::json::Value>* JSON = nullptr) const;
+  std::optional<std::string> stringFromStreamData(const platform::Bytes* data, std::string_view contentType) const;
+  // Texts that replace the logged bodies once.
+  std::optional<std::string> logRequestBody() const;
+  void setLogRequestBody(std::optional<std::string> text);
+  std::optional<std::string> logResponseBody() const;
+  void setLogResponseBody(std::optional<std::string> text);
+  NFKData loggedStreamData() const;
+  void appendLoggedStreamData(const std::uint8_t* bytes, std::size_t length);
+  void clearLoggedStreamData();
 
   // ---- For the service, subclasses and the other parts of the fetcher
   virtual void beginFetchMayDelay(bool mayDelay, bool mayAuthorize);
@@ -421,8 +475,10 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
   std::shared_ptr<platform::UrlSession> sessionNeedingInvalidation() const;
   void setSessionNeedingInvalidation(std::shared_ptr<platform::UrlSession> session);
   void endBackgroundTask() {}
-  // The fetch-logging extension is not built in: nothing is logged.
-  void logNowWithError(const std::optional<platform::Error>&) {}
+  // logFetchWithError when logging is on; returns at once otherwise.
+  void logNowWithError(const std::optional<platform::Error>& error) {
+    if (isLoggingEnabled()) logFetchWithError(error);
+  }
   virtual bool shouldReleaseCallbacksUponCompletion() const { return true; }
   std::optional<platform::UrlRequest> mutableRequestForTesting() const { return request_; }
 
@@ -649,6 +705,9 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate, public std::enabl
     std::optional<std::string> comment = "(No fetcher comment set)";
     std::optional<std::string> log;
     std::optional<platform::Url> redirectedFromURL;
+    std::optional<std::string> logRequestBody;
+    std::optional<std::string> logResponseBody;
+    std::shared_ptr<platform::Bytes> loggedStreamData;
     std::optional<platform::Error> downloadFinishedError;
     bool didCreateSessionIdentifier = false;
     std::optional<std::string> sessionIdentifierUUID;
@@ -697,6 +756,13 @@ std::string NFKFetcherSystemVersionString();
 std::string NFKFetcherApplicationIdentifier(const std::shared_ptr<platform::Bundle>& bundle);
 // "<application identifier> <system version string>".
 std::string NFKFetcherStandardUserAgentString(const std::shared_ptr<platform::Bundle>& bundle);
+
+// The request a fetcher sends for a redirect: `current` (method, body and headers) at the proposed
+// URL with the current scheme kept (http may become https, never the reverse) and the proposed
+// headers set. Across origins the credential and cookie headers are dropped and `crossOrigin` set:
+// such a request is not authorised again.
+platform::UrlRequest NFKFetcherRedirectedRequest(const platform::UrlRequest& current, const platform::UrlRequest& proposed,
+                                                 bool& crossOrigin);
 
 // True for "localhost" (any case), "::1" and "127.0.0.1".
 bool IsLocalhost(const std::optional<std::string>& host);

@@ -245,6 +245,9 @@ void NFKSessionFetcher::beginFetch(bool mayDelay, bool mayAuthorize, NFKSessionF
     isGET = false;
   }
   if (request_ && bodyData_ && !needsUploadTask) request_->setHttpBody(bodyData_);
+  // A body stream already on the request is sent through the fetch log's capture when logging is on.
+  if (request_ && !bodyData_ && request_->httpBodyStream() && isLoggingEnabled())
+    request_->setHttpBodyStream(loggedInputStreamForInputStream(request_->httpBodyStream()));
 
   if (mayAuthorize && authorizer_ && !isData && request_ && !redirectedToOtherOrigin_) {
     auto authorizer = authorizer_;

@@ -248,29 +248,10 @@ void NFKSessionFetcher::willPerformHttpRedirection(const SessionPtr&, const Task
       return;
     }
     if (request_ && request_->url() && proposedRequest.url()) {
-      // Rebuilt from the fetcher's own request, so method, body and headers survive; the scheme
-      // stays, except that http may become https.
-      newRequest = *request_;
-      const Url& current = *request_->url();
-      Url target = *proposedRequest.url();
-      auto currentScheme = current.scheme();
-      auto proposedScheme = target.scheme();
-      bool upgrade = currentScheme && proposedScheme && platform::equalsIgnoringCase(*currentScheme, "http") &&
-                     platform::equalsIgnoringCase(*proposedScheme, "https");
-      if (currentScheme && !upgrade) {
-        if (auto replaced = platform::replacingUrlScheme(target.absoluteString(), *currentScheme)) {
-          if (auto parsed = Url::parse(*replaced)) target = *parsed;
-        }
-      }
-      newRequest.setUrl(target);
-      for (const auto& [name, value] : proposedRequest.allHttpHeaderFields().all())
-        newRequest.setValueForHttpHeaderField(value, name);
-      // Credentials and cookies never travel to another origin, and the request is not authorised
-      // there again.
-      if (!platform::isSameOrigin(current.absoluteString(), target.absoluteString())) {
-        newRequest.removeCredentialHeaderFields();
-        redirectedToOtherOrigin_ = true;
-      }
+      const Url current = *request_->url();
+      bool crossOrigin = false;
+      newRequest = NFKFetcherRedirectedRequest(*request_, proposedRequest, crossOrigin);
+      if (crossOrigin) redirectedToOtherOrigin_ = true;
       mutableExtras().redirectedFromURL = current;
     }
     response_ = redirectResponse;
@@ -386,6 +367,7 @@ void NFKSessionFetcher::needNewBodyStream(const SessionPtr&, const TaskPtr& task
     return;
   }
   lock.unlock();
+  provider = loggedStreamProviderForStreamProvider(std::move(provider));
   invokeOnCallbackQueueUnlessStopped([provider, completionHandler] { provider(completionHandler); });
 }
 
@@ -437,4 +419,31 @@ void NFKSessionFetcher::didFinishDownloadingToURL(const SessionPtr&, const Downl
       std::filesystem::remove(temporary, ignored);
     }
   }
+}
+
+UrlRequest NFKFetcherRedirectedRequest(const UrlRequest& current, const UrlRequest& proposed, bool& crossOrigin) {
+  // Rebuilt from the fetcher's own request, so method, body and headers survive; the scheme stays,
+  // except that http may become https.
+  UrlRequest redirected = current;
+  crossOrigin = false;
+  if (!current.url() || !proposed.url()) return redirected;
+  const Url& from = *current.url();
+  Url target = *proposed.url();
+  auto currentScheme = from.scheme();
+  auto proposedScheme = target.scheme();
+  bool upgrade = currentScheme && proposedScheme && platform::equalsIgnoringCase(*currentScheme, "http") &&
+                 platform::equalsIgnoringCase(*proposedScheme, "https");
+  if (currentScheme && !upgrade) {
+    if (auto replaced = platform::replacingUrlScheme(target.absoluteString(), *currentScheme)) {
+      if (auto parsed = Url::parse(*replaced)) target = *parsed;
+    }
+  }
+  redirected.setUrl(target);
+  for (const auto& [name, value] : proposed.allHttpHeaderFields().all()) redirected.setValueForHttpHeaderField(value, name);
+  // Credentials and cookies never travel to another origin.
+  if (!platform::isSameOrigin(from.absoluteString(), target.absoluteString())) {
+    redirected.removeCredentialHeaderFields();
+    crossOrigin = true;
+  }
+  return redirected;
 }

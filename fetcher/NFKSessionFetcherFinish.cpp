@@ -41,6 +41,8 @@ void NFKSessionFetcher::finishUnsynchronized(std::optional<Error> error, bool sh
     if (!succeeded && !hasLoggedError_) {
       logNowWithError(error);
       hasLoggedError_ = true;
+    } else if (succeeded && !deferResponseBodyLogging_) {
+      logNowWithError(std::nullopt);
     }
     if (succeeded) {
       if (extras().destinationFileURL && downloadedData_ && !downloadedData_->empty()) {

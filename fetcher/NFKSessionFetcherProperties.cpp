@@ -579,7 +579,9 @@ bool NFKSessionFetcher::deferResponseBodyLogging() const {
 
 void NFKSessionFetcher::setDeferResponseBodyLogging(bool value) {
   NFK_LOCKED;
-  deferResponseBodyLogging_ = value;
+  bool wasDeferred = std::exchange(deferResponseBodyLogging_, value);
+  // The entry held back at the finish is written once the caller lets it go.
+  if (wasDeferred && !value && response_ && !isFetchingUnsynchronized() && !hasLoggedError_) logNowWithError(std::nullopt);
 }
 
 bool NFKSessionFetcher::hasLoggedError() const {

@@ -268,6 +268,13 @@ UrlSession::UrlSession(UrlSessionConfiguration configuration, std::shared_ptr<Ur
       runsOnMainLoop_(Engine::runsOnMainLoop(delegateQueue_)),
       delegate_(std::move(delegate)) {}
 
+namespace {
+std::atomic<bool> sessionsAvailable{true};
+}  // namespace
+
+bool UrlSession::isAvailable() { return sessionsAvailable.load(std::memory_order_relaxed); }
+void UrlSession::setAvailableForTesting(bool available) { sessionsAvailable = available; }
+
 UrlSession::~UrlSession() {
   if (share_) Engine::shared().releaseShare(runsOnMainLoop_, share_);
 }

@@ -31,6 +31,11 @@ class SessionAccess;
 
 class UrlSession : public std::enable_shared_from_this<UrlSession> {
  public:
+  // Whether the platform offers URL sessions: always, unless a test says it does not, to exercise
+  // callers that fall back to the older connection API.
+  static bool isAvailable();
+  static void setAvailableForTesting(bool available);
+
   // `delegateQueue` must run blocks one at a time, in order (a serial queue).
   static std::shared_ptr<UrlSession> make(UrlSessionConfiguration configuration,
                                           std::shared_ptr<UrlSessionDelegate> delegate,
