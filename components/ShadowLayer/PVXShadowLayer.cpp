@@ -200,30 +200,27 @@ std::shared_ptr<ShapeLayer> PVXShadowLayer::shadowLayerMaskForLayer(const Layer&
   return mask;
 }
 
+PVXShadowLayer::MaskedShape PVXShadowLayer::shapeOf(const Layer& sublayer) {
+  return {sublayer.bounds(), sublayer.shadowPath(), sublayer.cornerRadius()};
+}
+
 bool PVXShadowLayer::masksFitSublayers() const {
   // A mask depends only on its sublayer's bounds, shadow path and corner radius.
-  for (const auto& sublayer : {bottomShadow_, topShadow_}) {
-    const auto& mask = sublayer->mask();
-    const auto it = maskedShapes_.find(sublayer.get());
-    if (!mask || it == maskedShapes_.end()) return false;
-    if (it->second.bounds != sublayer->bounds() || it->second.path != sublayer->shadowPath() ||
-        it->second.cornerRadius != sublayer->cornerRadius())
-      return false;
-  }
-  return true;
+  return topShadow_->mask() && bottomShadow_->mask() && topMasked_ == shapeOf(*topShadow_) &&
+         bottomMasked_ == shapeOf(*bottomShadow_);
 }
 
 void PVXShadowLayer::rebuildMasks(bool topFirst) {
-  auto build = [this](ShapeLayer& sublayer) {
+  auto build = [](ShapeLayer& sublayer, std::optional<MaskedShape>& masked) {
     sublayer.setMask(shadowLayerMaskForLayer(sublayer));
-    maskedShapes_[&sublayer] = {sublayer.bounds(), sublayer.shadowPath(), sublayer.cornerRadius()};
+    masked = shapeOf(sublayer);
   };
   if (topFirst) {
-    build(*topShadow_);
-    build(*bottomShadow_);
+    build(*topShadow_, topMasked_);
+    build(*bottomShadow_, bottomMasked_);
   } else {
-    build(*bottomShadow_);
-    build(*topShadow_);
+    build(*bottomShadow_, bottomMasked_);
+    build(*topShadow_, topMasked_);
   }
 }
 

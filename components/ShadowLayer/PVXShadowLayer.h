@@ -13,7 +13,6 @@
 // them from the new shape. Layout moves the sublayers without implicit animation.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -79,11 +78,14 @@ class PVXShadowLayer : public platform::ui::Layer {
   std::shared_ptr<platform::ui::ShapeLayer> bottomShadow_;
   // The bounds' size the sublayers' paths were made for.
   Size laidOutSize_;
-  // The shape each sublayer had when its mask was built.
+  // The shape a sublayer had when its mask was built.
   struct MaskedShape {
     Rect bounds;
     std::optional<Path> path;
     double cornerRadius = 0;
+    bool operator==(const MaskedShape&) const = default;
   };
-  std::map<const platform::ui::Layer*, MaskedShape> maskedShapes_;
+  static MaskedShape shapeOf(const platform::ui::Layer& sublayer);
+  std::optional<MaskedShape> topMasked_;
+  std::optional<MaskedShape> bottomMasked_;
 };

@@ -30,6 +30,7 @@
 #include <typeindex>
 #include <type_traits>
 
+#include "platform/base/assert.h"
 #include "platform/ui/observe/property_value.h"
 
 namespace platform::ui {
@@ -111,9 +112,11 @@ class ObservableObject : public std::enable_shared_from_this<ObservableObject> {
   // with another type than the one set gives null.
   template <class T>
   void setAssociatedObject(const void* key, std::shared_ptr<T> value, AssociationPolicy policy) {
-    if (value && policy == AssociationPolicy::Copy) {
-      static_assert(std::is_copy_constructible_v<T>, "the Copy policy needs a copyable value");
-      value = std::make_shared<T>(*value);
+    if constexpr (std::is_copy_constructible_v<T>) {
+      if (value && policy == AssociationPolicy::Copy) value = std::make_shared<T>(*value);
+    } else {
+      // Objects that cannot be copied may still be retained or held weakly.
+      PLATFORM_ASSERT(policy != AssociationPolicy::Copy, "the Copy policy needs a copyable value");
     }
     setAssociation(key, std::move(value), typeid(T), policy == AssociationPolicy::Weak);
   }

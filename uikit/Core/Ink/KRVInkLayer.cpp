@@ -177,37 +177,27 @@ void KRVInkLayer::evaporateWithCompletion(Completion completion) {
   // A spread that finished has dropStartTime 0 and so always counts as nearly done.
   const bool spreadFurther = shouldFillBackgroundOnSpread_ && (now() - dropStartTime_) > spreadNearlyDoneDuration();
   const double doubled = 2 * rippleRadius() / kRippleBaseRadius;
-  BasicAnimation further =
-      fromShown(*ripple, "transform", Transform3D::scale(doubled, doubled, 1), evaporateDuration());
-  BasicAnimation fade = fromShown(*ripple, "opacity", 0.0, evaporateDuration());
-  KRVAnimation::applyPropertiesWithoutAnimation([&] {
-    if (spreadFurther) ripple->setTransform(Transform3D::scale(doubled, doubled, 1));
-    ripple->setOpacity(0);
-  });
-
-  Transaction::begin();
-  Transaction::setAnimationDuration(evaporateDuration());
-  Transaction::setAnimationTimingFunction(KRVAnimationCurve::animationTimingFunctionForCurve(KRVAnimationCurveLinear));
-  Transaction::setCompletionBlock([ripple, completion = std::move(completion)] {
-    ripple->removeFromSuperlayer();
-    if (completion) completion();
-  });
-  auto& animations = LayerAnimations::of(*ripple);
-  animations.addAnimation(fade, "RippleFadeOut");
-  if (spreadFurther) animations.addAnimation(further, "RippleSpreadFurther");
-  Transaction::commit();
+  // Otherwise the running spread goes on while the ripple fades.
+  std::optional<Transform3D> further;
+  if (spreadFurther) further = Transform3D::scale(doubled, doubled, 1);
+  fadeOut(ripple, further, "RippleSpreadFurther", std::move(completion));
 }
 
 void KRVInkLayer::evaporateToPoint(Point point, Completion completion) {
   auto ripple = takeOldestRipple();
   if (!ripple) return;
   const Point position = ripple->position();
-  const Transform3D condensed =
-      scaledAndMoved(kCondensedScale, {point.x - position.x, point.y - position.y}, /*moves=*/true);
-  BasicAnimation condense = fromShown(*ripple, "transform", condensed, evaporateDuration());
+  fadeOut(ripple, scaledAndMoved(kCondensedScale, {point.x - position.x, point.y - position.y}, /*moves=*/true),
+          "RippleCondense", std::move(completion));
+}
+
+void KRVInkLayer::fadeOut(const std::shared_ptr<ShapeLayer>& ripple, std::optional<Transform3D> transform,
+                          const char* transformKey, Completion completion) {
+  std::optional<BasicAnimation> move;
+  if (transform) move = fromShown(*ripple, "transform", *transform, evaporateDuration());
   BasicAnimation fade = fromShown(*ripple, "opacity", 0.0, evaporateDuration());
   KRVAnimation::applyPropertiesWithoutAnimation([&] {
-    ripple->setTransform(condensed);
+    if (transform) ripple->setTransform(*transform);
     ripple->setOpacity(0);
   });
 
@@ -219,7 +209,7 @@ void KRVInkLayer::evaporateToPoint(Point point, Completion completion) {
     if (completion) completion();
   });
   auto& animations = LayerAnimations::of(*ripple);
-  animations.addAnimation(condense, "RippleCondense");
+  if (move) animations.addAnimation(*move, transformKey);
   animations.addAnimation(fade, "RippleFadeOut");
   Transaction::commit();
 }

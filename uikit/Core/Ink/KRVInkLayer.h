@@ -80,6 +80,10 @@ class KRVInkLayer : public platform::ui::Layer {
 
  private:
   std::shared_ptr<platform::ui::ShapeLayer> takeOldestRipple();
+  // Fades `ripple` out over evaporateDuration, moving it to `transform` (under `transformKey`)
+  // when given, and removes it once faded.
+  void fadeOut(const std::shared_ptr<platform::ui::ShapeLayer>& ripple,
+               std::optional<platform::ui::Transform3D> transform, const char* transformKey, Completion completion);
   void fadeInBackground();
   void fadeOutBackground();
 
