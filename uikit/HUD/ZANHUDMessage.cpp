@@ -70,7 +70,7 @@ void ZANHUDMessage::setColorGroup(std::shared_ptr<const KRVColorGroup> group) {
 ZANHUDMessageViewClass ZANHUDMessage::viewClass() const {
   return [](const std::shared_ptr<ZANHUDMessage>& message, ZANHUDDismissHandler handler) {
     return std::static_pointer_cast<ZANHUDMessageView>(
-        ZANHUDMessageViewDefault::make(message, std::move(handler)));
+        ZANHUDMessageViewDefault::make<>(message, std::move(handler)));
   };
 }
 

@@ -48,13 +48,6 @@ AttributedString styledText(const std::optional<AttributedString>& source) {
 
 }  // namespace
 
-std::shared_ptr<ZANHUDMessageViewDefault> ZANHUDMessageViewDefault::make(std::shared_ptr<ZANHUDMessage> message,
-                                                                         ZANHUDDismissHandler dismissHandler) {
-  auto view = std::make_shared<ZANHUDMessageViewDefault>(std::move(message), std::move(dismissHandler));
-  view->buildViews();
-  return view;
-}
-
 ZANHUDMessageViewDefault::ZANHUDMessageViewDefault(std::shared_ptr<ZANHUDMessage> message,
                                                    ZANHUDDismissHandler dismissHandler)
     : ZANHUDMessageView(std::move(message), std::move(dismissHandler)) {}

@@ -21,8 +21,13 @@ class ZANHUDMessageViewDefault : public ZANHUDMessageView {
   static constexpr int kButtonTagBase = 20000;  // + the action's index
   static constexpr int kSeparatorTag = 10000;
 
-  static std::shared_ptr<ZANHUDMessageViewDefault> make(std::shared_ptr<ZANHUDMessage> message,
-                                                        ZANHUDDismissHandler dismissHandler);
+  // The view of class V (this class or a subclass), built.
+  template <class V = ZANHUDMessageViewDefault>
+  static std::shared_ptr<V> make(std::shared_ptr<ZANHUDMessage> message, ZANHUDDismissHandler dismissHandler) {
+    auto view = std::make_shared<V>(std::move(message), std::move(dismissHandler));
+    static_cast<ZANHUDMessageViewDefault&>(*view).buildViews();
+    return view;
+  }
   ZANHUDMessageViewDefault(std::shared_ptr<ZANHUDMessage> message, ZANHUDDismissHandler dismissHandler);
 
   // 288 on a tablet, 320 elsewhere; 568 on a tablet, 320 elsewhere.
