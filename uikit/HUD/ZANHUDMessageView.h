@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/ui/control/button.h"
+#include "uikit/Core/Buttons/KRVButton.h"
 #include "platform/ui/view/view.h"
 #include "uikit/HUD/ZANHUDMessage.h"
 
@@ -41,21 +41,11 @@ class ZANHUDMessageView : public platform::ui::View {
   bool dismissing_ = false;
 };
 
-// The default view's action button: a flat button that does not rise on touch and shows its titles
-// upper-cased.
-class ZANHUDMessageViewButton : public platform::ui::Button {
+// The default view's action button: a flat kit button that does not rise on touch, whose ink may
+// spread beyond its bounds without filling its background, and whose titles show upper-cased. Make
+// it with make(), which finishes the kit button's set-up.
+class ZANHUDMessageViewButton : public KRVButton {
  public:
+  static std::shared_ptr<ZANHUDMessageViewButton> make(platform::ui::Rect frame = {});
   explicit ZANHUDMessageViewButton(platform::ui::Rect frame = {});
-
-  bool uppercaseTitle() const { return uppercaseTitle_; }
-  void setUppercaseTitle(bool uppercase) { uppercaseTitle_ = uppercase; }
-  bool shouldRaiseOnTouch() const { return shouldRaiseOnTouch_; }
-  void setShouldRaiseOnTouch(bool raise) { shouldRaiseOnTouch_ = raise; }
-
-  // Upper-cases the title in the current locale while uppercaseTitle() holds, keeping its attributes.
-  void setAttributedTitle(std::optional<platform::ui::AttributedString> title, platform::ui::ControlState state);
-
- private:
-  bool uppercaseTitle_ = true;
-  bool shouldRaiseOnTouch_ = false;
 };

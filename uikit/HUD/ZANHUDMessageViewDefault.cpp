@@ -122,7 +122,7 @@ void ZANHUDMessageViewDefault::buildViews() {
     auto holder = std::make_shared<View>();
     holder->setTranslatesAutoresizingMaskIntoConstraints(false);
     buttonView_->addSubview(holder);
-    auto button = std::make_shared<ZANHUDMessageViewButton>();
+    auto button = ZANHUDMessageViewButton::make();
     button->setTranslatesAutoresizingMaskIntoConstraints(false);
     button->setTag(kButtonTagBase + static_cast<int>(i));
     holder->addSubview(button);

@@ -13,6 +13,8 @@
 #include "platform/ui/window/interface.h"
 #include "platform/ui/window/screen.h"
 #include "platform/ui/window/window.h"
+#include "uikit/Core/Animation/KRVAnimation.h"
+#include "uikit/Core/Animation/KRVAnimationCurve.h"
 #include "uikit/Core/ZANUtils.h"
 
 using platform::ui::LayoutAttribute;
@@ -29,15 +31,6 @@ constexpr double kAnimationDuration = 0.15;
 constexpr double kMaximumHUDHeight = 80;
 // The seconds a quarter turn of the interface takes.
 constexpr double kStatusBarOrientationAnimationDuration = 0.3;
-
-// The kit's design curves: ease-out for what comes in, ease-in for what goes.
-TimingFunction designEaseOut() { return TimingFunction(0, 0, 0.2, 1); }
-TimingFunction designEaseIn() { return TimingFunction(0.4, 0, 1, 1); }
-
-// The view-animation options that select a curve (its number shifted left by 16 bits).
-platform::ui::ViewAnimationOptions animationOptionsFromAnimationCurve(int curve) {
-  return static_cast<platform::ui::ViewAnimationOptions>(static_cast<unsigned>(curve)) << 16;
-}
 
 }  // namespace
 
@@ -191,10 +184,10 @@ void ZANHUDOverlayView::slideInHUDView(const std::shared_ptr<ZANHUDMessageView>&
   slide.setFromValue(view->bounds().height() + staticBottomMargin());
   slide.setToValue(0.0);
   slide.setDuration(kAnimationDuration);
-  slide.setTimingFunction(designEaseOut());
+  slide.setTimingFunction(KRVAnimationCurve::korvelEaseOut());
   slide.setDelegate(std::static_pointer_cast<ZANHUDOverlayView>(shared_from_this()));
   platform::ui::LayerAnimations::of(*view->layer()).addAnimation(slide, "translation");
-  notifyOverlayChange(HUDRectInScreenCoordinates(), kAnimationDuration, 0, designEaseOut());
+  notifyOverlayChange(HUDRectInScreenCoordinates(), kAnimationDuration, 0, KRVAnimationCurve::korvelEaseOut());
   platform::ui::Transaction::commit();
 }
 
@@ -207,27 +200,19 @@ void ZANHUDOverlayView::animationDidStop(const platform::ui::Animation&, bool) {
 void ZANHUDOverlayView::fadeInHUDView(const std::shared_ptr<ZANHUDMessageView>& view, std::function<void()> completion) {
   view->setAlpha(0);
   triggerHUDLayoutchange();
-  platform::ui::Transaction::begin();
-  platform::ui::Transaction::setAnimationTimingFunction(designEaseOut());
-  platform::ui::ViewAnimation::animate(
-      kAnimationDuration, 0, platform::ui::view_animation_option::kCurveLinear, [&] { view->setAlpha(1); },
-      [completion = std::move(completion)](bool) {
-        if (completion) completion();
-      });
-  platform::ui::Transaction::commit();
-  notifyOverlayChange(HUDRectInScreenCoordinates(), kAnimationDuration, 0, designEaseOut());
+  krv_animateWithDuration(kAnimationDuration, KRVAnimationCurveKorvelEaseOut, [&] { view->setAlpha(1); },
+                          [completion = std::move(completion)](bool) {
+                            if (completion) completion();
+                          });
+  notifyOverlayChange(HUDRectInScreenCoordinates(), kAnimationDuration, 0, KRVAnimationCurve::korvelEaseOut());
 }
 
 void ZANHUDOverlayView::fadeOutHUDView(const std::shared_ptr<ZANHUDMessageView>& view, std::function<void()> completion) {
-  notifyOverlayChange(Rect::null(), kAnimationDuration, 0, designEaseIn());
-  platform::ui::Transaction::begin();
-  platform::ui::Transaction::setAnimationTimingFunction(designEaseIn());
-  platform::ui::ViewAnimation::animate(
-      kAnimationDuration, 0, platform::ui::view_animation_option::kCurveLinear, [&] { view->setAlpha(0); },
-      [completion = std::move(completion)](bool) {
-        if (completion) completion();
-      });
-  platform::ui::Transaction::commit();
+  notifyOverlayChange(Rect::null(), kAnimationDuration, 0, KRVAnimationCurve::korvelEaseIn());
+  krv_animateWithDuration(kAnimationDuration, KRVAnimationCurveKorvelEaseIn, [&] { view->setAlpha(0); },
+                          [completion = std::move(completion)](bool) {
+                            if (completion) completion();
+                          });
 }
 
 void ZANHUDOverlayView::updateHUDPositionWithKeyboardUserInfo(const platform::InfoDictionary& userInfo) {
@@ -247,7 +232,7 @@ void ZANHUDOverlayView::updateHUDPositionWithKeyboardUserInfo(const platform::In
   const int curveNumber = curve ? *curve : 0;
   platform::ui::ViewAnimation::animate(
       seconds, 0,
-      animationOptionsFromAnimationCurve(curveNumber) | platform::ui::view_animation_option::kBeginFromCurrentState,
+      ZANAnimationOptionsFromAnimationCurve(static_cast<KRVAnimationCurveType>(curveNumber)) | platform::ui::view_animation_option::kBeginFromCurrentState,
       change);
   notifyOverlayChange(HUDRectInScreenCoordinates(), seconds, curveNumber, std::nullopt);
 }

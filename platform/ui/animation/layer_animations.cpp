@@ -11,7 +11,8 @@ namespace {
 
 bool hookInstalled = false;
 
-// Layer values that animate; "no colour" animates as a clear colour, "no path" not at all.
+}  // namespace
+
 std::optional<AnimatableValue> toAnimatable(const LayerValue& value) {
   return std::visit(
       [](const auto& v) -> std::optional<AnimatableValue> {
@@ -39,8 +40,6 @@ LayerValue toLayerValue(const AnimatableValue& value) {
       },
       value);
 }
-
-}  // namespace
 
 LayerAnimations& LayerAnimations::of(Layer& layer) {
   ensureChangeHook();

@@ -19,6 +19,11 @@
 
 namespace platform::ui {
 
+// Layer values that animate; "no colour" animates as a clear colour, "no path" not at all.
+std::optional<AnimatableValue> toAnimatable(const LayerValue& value);
+// An animation's value as the layer property takes it.
+LayerValue toLayerValue(const AnimatableValue& value);
+
 class LayerAnimations final : public Animatable, public PresentationSource {
   struct Passkey {};
 

@@ -28,7 +28,10 @@ Size clampTo(Size size, Size room) {
 
 Button::Button(Rect frame) : Button(ButtonType::Custom, frame) {}
 
-Button::Button(ButtonType type, Rect frame) : Control(frame), type_(type) {
+Button::Button(ButtonType type, Rect frame) : Button(type, frame, std::make_shared<Layer>()) {}
+
+Button::Button(ButtonType type, Rect frame, std::shared_ptr<Layer> layer)
+    : Control(frame, std::move(layer)), type_(type) {
   backgroundView_ = std::make_shared<View>();
   imageView_ = std::make_shared<View>();
   titleLabel_ = std::make_shared<Label>();

@@ -105,6 +105,8 @@ class Button : public Control {
  protected:
   // For subclasses of another type than custom.
   Button(ButtonType type, Rect frame);
+  // For subclasses backed by their own kind of layer.
+  Button(ButtonType type, Rect frame, std::shared_ptr<Layer> layer);
   ControlEvents touchUpInsideEvents() const override;
   void controlStateDidChange() override;
 

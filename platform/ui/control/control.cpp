@@ -6,6 +6,7 @@
 namespace platform::ui {
 
 Control::Control(Rect frame) : View(frame) {}
+Control::Control(Rect frame, std::shared_ptr<Layer> layer) : View(frame, std::move(layer)) {}
 
 // --- State -------------------------------------------------------------------------------------
 

@@ -57,6 +57,8 @@ class Control : public View {
   using Action = std::function<void(Control& sender, const Event* event)>;
 
   explicit Control(Rect frame = {});
+  // A control backed by `layer` instead of a plain Layer.
+  Control(Rect frame, std::shared_ptr<Layer> layer);
 
   // --- State ---------------------------------------------------------------------------------
   bool isEnabled() const { return enabled_; }

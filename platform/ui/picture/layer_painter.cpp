@@ -1,6 +1,7 @@
 // The painter's algorithm over layers: shadow, background, contents, the layer kind's own
-// drawing, sublayers, border. Opacity and masks apply to the layer as one group, unless the layer
-// refuses group opacity: then its own drawing and each sublayer take its opacity one by one.
+// drawing, sublayers, border. Opacity and masks apply to the layer as one group (a mask covers the
+// layer's shadow too), unless the layer has no mask and refuses group opacity: then its own drawing
+// and each sublayer take its opacity one by one.
 // Every value is read as it shows now, animated or not.
 #include "platform/ui/picture/layer_painter.h"
 
@@ -232,35 +233,16 @@ bool isInvertible(const cairo_matrix_t& m) {
 
 }  // namespace
 
-void paintLayerContent(cairo_t* cr, const Layer& layer, double inheritedAlpha) {
-  if (shownHidden(layer)) return;
-  double alpha = inheritedAlpha * shownOpacity(layer);
-  if (alpha <= 0) return;
-  // A layer with a mask is masked as a whole, so it stays one group whatever it allows.
-  bool group = layer.allowsGroupOpacity() || layer.mask();
-  auto body = [&](cairo_t* c) {
-    if (const auto& mask = layer.mask()) {
-      cairo_push_group(c);
-      paintBody(c, layer, 1, 1);
-      cairo_pattern_t* content = cairo_pop_group(c);
-      cairo_push_group(c);
-      paintSublayer(c, *mask);  // the mask lies in the layer's own space
-      cairo_pattern_t* coverage = cairo_pop_group(c);
-      cairo_set_source(c, content);
-      cairo_mask(c, coverage);
-      cairo_pattern_destroy(coverage);
-      cairo_pattern_destroy(content);
-    } else if (group) {
-      paintBody(c, layer, 1, 1);
-    } else {
-      paintBody(c, layer, alpha, alpha);
-    }
-  };
+namespace {
+
+// The layer's shadow and body, the body's opacity `alpha` applied to the layer as one group or to
+// each part of it.
+void paintShadowAndBody(cairo_t* cr, const Layer& layer, double alpha, bool group) {
   auto withOpacity = [&](cairo_t* c) {
     if (group)
-      withAlpha(c, alpha, [&] { body(c); });
+      withAlpha(c, alpha, [&] { paintBody(c, layer, 1, 1); });
     else
-      body(c);
+      paintBody(c, layer, alpha, alpha);
   };
   auto shadowColor = shownValue(layer, "shadowColor", layer.shadowColor());
   double shadowAlpha = shownValue(layer, "shadowOpacity", layer.shadowOpacity()) * (shadowColor ? shadowColor->alpha : 0);
@@ -285,6 +267,33 @@ void paintLayerContent(cairo_t* cr, const Layer& layer, double inheritedAlpha) {
   } else {
     drawWithShadow(cr, shadow, withOpacity);
   }
+}
+
+}  // namespace
+
+void paintLayerContent(cairo_t* cr, const Layer& layer, double inheritedAlpha) {
+  if (shownHidden(layer)) return;
+  double alpha = inheritedAlpha * shownOpacity(layer);
+  if (alpha <= 0) return;
+  const auto& mask = layer.mask();
+  if (!mask) {
+    paintShadowAndBody(cr, layer, alpha, layer.allowsGroupOpacity());
+    return;
+  }
+  // A mask covers the whole layer, its shadow included, so the layer is one group whatever it
+  // allows.
+  withAlpha(cr, alpha, [&] {
+    cairo_push_group(cr);
+    paintShadowAndBody(cr, layer, 1, true);
+    cairo_pattern_t* content = cairo_pop_group(cr);
+    cairo_push_group(cr);
+    paintSublayer(cr, *mask);  // the mask lies in the layer's own space
+    cairo_pattern_t* coverage = cairo_pop_group(cr);
+    cairo_set_source(cr, content);
+    cairo_mask(cr, coverage);
+    cairo_pattern_destroy(coverage);
+    cairo_pattern_destroy(content);
+  });
 }
 
 void paintSublayer(cairo_t* cr, const Layer& layer, double inheritedAlpha) {

@@ -15,6 +15,16 @@ using platform::ui::TimingFunction;
 
 namespace {
 
+// The curve's control points, to single precision (the kit's curves are written in it).
+void expectCurve(const InfoDictionary& note, double x1, double y1, double x2, double y2) {
+  const TimingFunction* curve = infoValue<TimingFunction>(note, "timingFunction");
+  ASSERT_TRUE(curve);
+  EXPECT_NEAR(curve->controlPoint(1)[0], x1, 1e-6);
+  EXPECT_NEAR(curve->controlPoint(1)[1], y1, 1e-6);
+  EXPECT_NEAR(curve->controlPoint(2)[0], x2, 1e-6);
+  EXPECT_NEAR(curve->controlPoint(2)[1], y2, 1e-6);
+}
+
 class ZANHUDOverlayViewTest : public hud_test::HUDTest {
  protected:
   void SetUp() override {
@@ -77,8 +87,7 @@ TEST_F(ZANHUDOverlayViewTest, EachMovementIsAnnouncedWithItsTiming) {
   EXPECT_EQ(*infoValue<std::string>(slide, "identifier"), "ZantorKitHUD");
   EXPECT_EQ(*infoValue<Rect>(slide, "frame"), (Rect{0, 667 - view->bounds().height(), 375, view->bounds().height()}));
   EXPECT_DOUBLE_EQ(*infoValue<double>(slide, "duration"), 0.15);
-  ASSERT_TRUE(infoValue<TimingFunction>(slide, "timingFunction"));
-  EXPECT_EQ(*infoValue<TimingFunction>(slide, "timingFunction"), TimingFunction(0, 0, 0.2, 1));
+  expectCurve(slide, 0, 0, 0.2, 1);
   EXPECT_FALSE(slide.contains("curve"));
   // The slide moves only the layer's translation: the frame is final from the start.
   ASSERT_TRUE(platform::ui::LayerAnimations::existing(*view->layer()));
@@ -100,7 +109,7 @@ TEST_F(ZANHUDOverlayViewTest, EachMovementIsAnnouncedWithItsTiming) {
   ASSERT_EQ(notes.notes.size(), before + 1);
   const InfoDictionary fade = notes.notes.back();
   EXPECT_TRUE(infoValue<Rect>(fade, "frame")->isNull());
-  EXPECT_EQ(*infoValue<TimingFunction>(fade, "timingFunction"), TimingFunction(0.4, 0, 1, 1));
+  expectCurve(fade, 0.4, 0, 1, 1);
   EXPECT_EQ(overlay->HUDView(), view);  // still fading
   hud_test::wait(0.2);
   EXPECT_TRUE(gone);

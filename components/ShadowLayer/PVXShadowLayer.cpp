@@ -1,0 +1,209 @@
+// The shadow layer: metrics applied as animations, layout of the two shadow sublayers and their
+// masks.
+#include "components/ShadowLayer/PVXShadowLayer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/ui/animation/animation.h"
+#include "platform/ui/animation/layer_animations.h"
+#include "platform/ui/animation/transaction.h"
+
+using platform::ui::AnimatableValue;
+using platform::ui::AnimationGroup;
+using platform::ui::BasicAnimation;
+using platform::ui::Color;
+using platform::ui::Layer;
+using platform::ui::LayerAnimations;
+using platform::ui::Point;
+using platform::ui::ShapeLayer;
+using platform::ui::Transaction;
+
+namespace {
+
+// Changes made without implicit animations.
+template <class Changes>
+void withoutActions(Changes&& changes) {
+  Transaction::begin();
+  Transaction::setDisableActions(true);
+  changes();
+  Transaction::commit();
+}
+
+std::shared_ptr<ShapeLayer> makeShadowSublayer() {
+  auto layer = std::make_shared<ShapeLayer>();
+  withoutActions([&] {
+    layer->setBackgroundColor(Color::clear());
+    layer->setShadowColor(Color::black());
+    // A shape layer fills its path black by default; these cast shadows only.
+    layer->setFillColor(std::nullopt);
+  });
+  return layer;
+}
+
+Point middle(const platform::ui::Rect& r) { return {r.midX(), r.midY()}; }
+
+// One animation of `key` from what `layer` shows now to `to`, for the enclosing transaction's
+// duration.
+BasicAnimation shadowAnimation(Layer& layer, const char* key, AnimatableValue to) {
+  BasicAnimation animation(key);
+  if (auto shown = LayerAnimations::of(layer).presentationValue(key)) animation.setFromValue(*shown);
+  animation.setToValue(std::move(to));
+  animation.setDuration(Transaction::animationDuration());
+  return animation;
+}
+
+AnimationGroup shadowGroup(Layer& layer, double radius, platform::ui::Size offset, float opacity) {
+  AnimationGroup group;
+  group.addAnimation(shadowAnimation(layer, "shadowOffset", offset));
+  group.addAnimation(shadowAnimation(layer, "shadowRadius", radius));
+  group.addAnimation(shadowAnimation(layer, "shadowOpacity", double(opacity)));
+  group.setDuration(Transaction::animationDuration());
+  return group;
+}
+
+}  // namespace
+
+PVXShadowLayer::PVXShadowLayer() : bottomShadow_(makeShadowSublayer()) {
+  topShadow_ = makeShadowSublayer();
+  addSublayer(bottomShadow_);
+  addSublayer(topShadow_);
+}
+
+void PVXShadowLayer::setElevation(double elevation) {
+  elevation_ = elevation;
+  setMetrics(*PVXShadowMetrics::metricsWithElevation(elevation));
+}
+
+void PVXShadowLayer::setMetrics(const PVXShadowMetrics& metrics) {
+  // Both groups start from what shows now, read before the running animations go.
+  AnimationGroup top =
+      shadowGroup(*topShadow_, metrics.topShadowRadius(), metrics.topShadowOffset(), metrics.topShadowOpacity());
+  AnimationGroup bottom = shadowGroup(*bottomShadow_, metrics.bottomShadowRadius(), metrics.bottomShadowOffset(),
+                                      metrics.bottomShadowOpacity());
+  auto& topAnimations = LayerAnimations::of(*topShadow_);
+  auto& bottomAnimations = LayerAnimations::of(*bottomShadow_);
+  topAnimations.removeAllAnimations();
+  bottomAnimations.removeAllAnimations();
+  topAnimations.addAnimation(top);
+  bottomAnimations.addAnimation(bottom);
+
+  // The model values, without implicit animations of their own on top of the groups.
+  withoutActions([&] {
+    topShadow_->setShadowOffset(metrics.topShadowOffset());
+    topShadow_->setShadowRadius(metrics.topShadowRadius());
+    topShadow_->setShadowOpacity(metrics.topShadowOpacity());
+    bottomShadow_->setShadowOffset(metrics.bottomShadowOffset());
+    bottomShadow_->setShadowRadius(metrics.bottomShadowRadius());
+    bottomShadow_->setShadowOpacity(metrics.bottomShadowOpacity());
+  });
+}
+
+void PVXShadowLayer::setShadowPath(std::optional<Path> path) {
+  Layer::setShadowPath(path);
+  topShadow_->setShadowPath(path);
+  bottomShadow_->setShadowPath(std::move(path));
+  if (shadowMaskEnabled_) rebuildMasks(true);
+}
+
+void PVXShadowLayer::setShadowColor(std::optional<Color> color) {
+  Layer::setShadowColor(color);
+  topShadow_->setShadowColor(color);
+  bottomShadow_->setShadowColor(color);
+}
+
+void PVXShadowLayer::setShouldRasterize(bool rasterize) {
+  Layer::setShouldRasterize(rasterize);
+  topShadow_->setShouldRasterize(rasterize);
+  bottomShadow_->setShouldRasterize(rasterize);
+}
+
+void PVXShadowLayer::setBounds(Rect bounds) {
+  Layer::setBounds(bounds);
+  dropSublayerPathsIfResized();
+}
+
+void PVXShadowLayer::dropSublayerPathsIfResized() {
+  const Size size = bounds().size;
+  if (size == laidOutSize_) return;
+  laidOutSize_ = size;
+  topShadow_->setShadowPath(std::nullopt);
+  bottomShadow_->setShadowPath(std::nullopt);
+  setNeedsLayout();
+}
+
+void PVXShadowLayer::layoutSublayers() {
+  Layer::layoutSublayers();
+  commonLayoutSublayers();
+}
+
+void PVXShadowLayer::commonLayoutSublayers() {
+  // The shadows follow the shape at once: a layout is no animation.
+  withoutActions([&] {
+    // A size change made through the plain layer's (or a view's) setter shows up here first.
+    dropSublayerPathsIfResized();
+    const Rect b = bounds();
+    for (const auto& sublayer : {bottomShadow_, topShadow_}) {
+      sublayer->setBounds(b);
+      sublayer->setPosition(middle(b));
+    }
+    if (shadowMaskEnabled_) rebuildMasks(false);
+    for (const auto& sublayer : {bottomShadow_, topShadow_})
+      if (!sublayer->shadowPath()) sublayer->setShadowPath(shadowPath() ? *shadowPath() : defaultShadowPath());
+  });
+}
+
+PVXShadowLayer::Path PVXShadowLayer::defaultShadowPath() const {
+  if (cornerRadius() > 0) return Path::roundedRect(bounds(), cornerRadius());
+  return Path::rect(bounds());
+}
+
+PVXShadowLayer::Size PVXShadowLayer::shadowSpreadForElevation(double elevation) {
+  const auto metrics = PVXShadowMetrics::metricsWithElevation(elevation);
+  const double radius = std::max(metrics->topShadowRadius(), metrics->bottomShadowRadius());
+  return {radius + std::max(metrics->topShadowOffset().width, metrics->bottomShadowOffset().width),
+          radius + std::max(metrics->topShadowOffset().height, metrics->bottomShadowOffset().height)};
+}
+
+std::shared_ptr<ShapeLayer> PVXShadowLayer::shadowLayerMaskForLayer(const Layer& sublayer) {
+  // The largest shadow the kit casts: the mask must leave all of it visible outside the shape.
+  const Size spread = shadowSpreadForElevation(PVXShadowElevationDialog);
+  const Rect b = sublayer.bounds();
+  const Rect outer{b.origin.x - 2 * spread.width, b.origin.y - 2 * spread.height, b.size.width + 4 * spread.width,
+                   b.size.height + 4 * spread.height};
+  Path path = Path::rect(outer);
+  if (sublayer.shadowPath()) {
+    path.addPath(*sublayer.shadowPath());
+  } else if (sublayer.cornerRadius() > 0) {
+    path.addRoundedRect(b, sublayer.cornerRadius());
+  } else {
+    path.addRect(b);
+  }
+  auto mask = std::make_shared<ShapeLayer>();
+  mask->setBounds(outer);
+  mask->setPosition(middle(b));
+  mask->setPath(std::move(path));
+  mask->setFillRule(platform::ui::FillRule::EvenOdd);
+  mask->setFillColor(Color::black());
+  return mask;
+}
+
+void PVXShadowLayer::rebuildMasks(bool topFirst) {
+  if (topFirst) {
+    topShadow_->setMask(shadowLayerMaskForLayer(*topShadow_));
+    bottomShadow_->setMask(shadowLayerMaskForLayer(*bottomShadow_));
+  } else {
+    bottomShadow_->setMask(shadowLayerMaskForLayer(*bottomShadow_));
+    topShadow_->setMask(shadowLayerMaskForLayer(*topShadow_));
+  }
+}
+
+void PVXShadowLayer::setApplyShadowMask(bool apply) {
+  shadowMaskEnabled_ = apply;
+  if (apply) {
+    rebuildMasks(true);
+  } else {
+    topShadow_->setMask(nullptr);
+    bottomShadow_->setMask(nullptr);
+  }
+}
