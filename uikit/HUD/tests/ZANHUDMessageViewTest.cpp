@@ -95,6 +95,14 @@ TEST_F(ZANHUDMessageViewTest, OneButtonSitsRightOfTheTextAndFillsTheHeight) {
   EXPECT_EQ(b.attributedTitle(platform::ui::kControlStateNormal)->runs()[0].attributes.font, ZANTypography::buttonFont());
   EXPECT_EQ(b.accessibilityIdentifier(), "ZANHUDMessageButtonPrefix_0");
   EXPECT_EQ(b.contentEdgeInsets(), (platform::ui::EdgeInsets{0, 5, 0, 5}));
+  EXPECT_EQ(b.accessibilityLabel(), "View");  // as written, not upper-cased
+
+  // A flat kit button: no rise, and ink that may spread past it without washing its background.
+  auto& kit = dynamic_cast<ZANHUDMessageViewButton&>(b);
+  EXPECT_FALSE(kit.shouldRaiseOnTouch());
+  EXPECT_FALSE(kit.inkView()->clipsRippleToBounds());
+  EXPECT_FALSE(kit.inkView()->fillsBackgroundOnSpread());
+  EXPECT_TRUE(kit.isUppercaseTitle());
 }
 
 TEST_F(ZANHUDMessageViewTest, TheYellowGroupColoursTheButtonTitle) {
