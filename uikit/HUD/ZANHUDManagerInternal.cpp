@@ -9,6 +9,7 @@
 #include "platform/ui/animation/animation_clock.h"
 #include "platform/ui/window/screen.h"
 #include "uikit/Core/ZANKeyboardWatcher.h"
+#include "uikit/Core/ZANOverlayWindow.h"
 #include "uikit/HUD/ZANHUDManager.h"
 
 using platform::ui::AccessibilityNotification;
@@ -176,11 +177,21 @@ void ZANHUDManagerInternal::hideHUDViewReally(const std::shared_ptr<ZANHUDMessag
   });
 }
 
-std::shared_ptr<platform::ui::Window> ZANHUDManagerInternal::bestGuessWindow() { return platform::ui::keyWindow(); }
+std::shared_ptr<platform::ui::Window> ZANHUDManagerInternal::bestGuessWindow() {
+  for (const auto& window : platform::ui::applicationWindows())
+    if (std::dynamic_pointer_cast<ZANOverlayWindow>(window)) return window;
+  return platform::ui::keyWindow();
+}
 
 bool ZANHUDManagerInternal::activateOverlay(const std::shared_ptr<ZANHUDOverlayView>& overlay) {
   auto window = bestGuessWindow();
   if (!window) return false;
+  if (auto overlayWindow = std::dynamic_pointer_cast<ZANOverlayWindow>(window)) {
+    overlayWindow->activateOverlay(overlay, platform::ui::kWindowLevelNormal);
+    return true;
+  }
+  // The view system has no presented view controllers with views of their own: the window itself
+  // stands for the top-most controller's view.
   overlay->setFrame(window->bounds());
   overlay->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth | platform::ui::kAutoresizingFlexibleHeight);
   overlay->setTranslatesAutoresizingMaskIntoConstraints(true);
@@ -189,5 +200,8 @@ bool ZANHUDManagerInternal::activateOverlay(const std::shared_ptr<ZANHUDOverlayV
 }
 
 void ZANHUDManagerInternal::deactivateOverlay(const std::shared_ptr<ZANHUDOverlayView>& overlay) {
+  if (auto overlayWindow = std::dynamic_pointer_cast<ZANOverlayWindow>(platform::ui::keyWindow()))
+    overlayWindow->deactivateOverlay(overlay);
+  // An overlay window that is not the key one lets go of it too: its container notes the removal.
   overlay->removeFromSuperview();
 }

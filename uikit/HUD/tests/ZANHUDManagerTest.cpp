@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/ui/touch/touch_injection.h"
+#include "uikit/Core/ZANOverlayWindow.h"
 #include "uikit/HUD/ZANHUDManager.h"
 #include "uikit/HUD/ZANHUDMessageViewDefault.h"
 #include "uikit/HUD/tests/HUDTestSupport.h"
@@ -292,6 +293,21 @@ TEST_F(ZANHUDManagerTest, TheOverlayIsInTheKeyWindowOnlyWhileAMessageIsUp) {
   hud_test::wait(4.5);
   EXPECT_FALSE(overlay->superview());
   EXPECT_TRUE(overlay->isHidden());
+}
+
+TEST_F(ZANHUDManagerTest, AnOverlayWindowHostsTheOverlayAtTheNormalLevel) {
+  auto overlayWindow = ZANOverlayWindow::make();
+  overlayWindow->setHidden(false);
+  const auto& overlay = ZANHUDManagerInternal::sharedInstance().overlayView();
+  ZANHUDManager::showMessage(ZANHUDMessage::messageWithText("x"));
+  settle();
+  ASSERT_EQ(overlayWindow->overlays().size(), 1u);
+  EXPECT_EQ(overlayWindow->overlays()[0], overlay);
+  EXPECT_FALSE(overlayWindow->overlayView()->isHidden());
+  hud_test::wait(4.5);
+  EXPECT_TRUE(overlayWindow->overlays().empty());
+  EXPECT_TRUE(overlayWindow->overlayView()->isHidden());
+  overlayWindow->setHidden(true);
 }
 
 TEST_F(ZANHUDManagerTest, TheBottomOffsetLiftsTheMessage) {
