@@ -6,6 +6,8 @@
 #include <map>
 #include <thread>
 
+#include "platform/base/assert.h"
+
 #include "platform/ui/touch/touch_injection.h"
 #include "uikit/Core/ZANOverlayWindow.h"
 #include "uikit/HUD/ZANHUDManager.h"
@@ -308,6 +310,21 @@ TEST_F(ZANHUDManagerTest, AnOverlayWindowHostsTheOverlayAtTheNormalLevel) {
   EXPECT_TRUE(overlayWindow->overlays().empty());
   EXPECT_TRUE(overlayWindow->overlayView()->isHidden());
   overlayWindow->setHidden(true);
+}
+
+TEST_F(ZANHUDManagerTest, TheBottomOffsetIsForTheMainThreadOnly) {
+  platform::ScopedThrowingAssertions throwing;
+  std::string failure;
+  std::thread caller([&] {
+    try {
+      ZANHUDManager::setBottomOffset(10);
+    } catch (const platform::AssertionFailure& e) {
+      failure = e.what();
+    }
+  });
+  caller.join();
+  EXPECT_NE(failure.find("Invalid parameter not satisfying"), std::string::npos) << failure;
+  EXPECT_DOUBLE_EQ(ZANHUDManagerInternal::sharedInstance().overlayView()->bottomOffset(), 0);
 }
 
 TEST_F(ZANHUDManagerTest, TheBottomOffsetLiftsTheMessage) {
