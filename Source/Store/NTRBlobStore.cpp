@@ -81,9 +81,16 @@ std::string NTRBlobStore::oldCompressedImagesDirectory() const {
 
 std::optional<NTRBlobStore::Blobs> NTRBlobStore::fetchBlobsWithPredicate(
     const std::optional<platform::Predicate>& predicate, const std::vector<platform::SortDescriptor>& sortDescriptors) {
+  return fetchBlobs(predicate, sortDescriptors, 0);
+}
+
+std::optional<NTRBlobStore::Blobs> NTRBlobStore::fetchBlobs(const std::optional<platform::Predicate>& predicate,
+                                                            const std::vector<platform::SortDescriptor>& sortDescriptors,
+                                                            std::int64_t limit) {
   platform::FetchRequest request(kBlobEntity);
   if (predicate) request.predicate = *predicate;
   request.sortDescriptors = sortDescriptors;
+  if (limit > 0) request.fetchLimit = static_cast<std::size_t>(limit);
   auto blobs = context_->executeFetchRequestAs<NTRBlob>(request);
   if (!blobs) {
     NTRLogFetchFailure("-[NTRBlobStore fetchBlobsWithPredicate:sortDescriptors:]", blobs.error());
@@ -94,13 +101,14 @@ std::optional<NTRBlobStore::Blobs> NTRBlobStore::fetchBlobsWithPredicate(
 
 std::optional<NTRBlobStore::Blobs> NTRBlobStore::fetchWhere(const char* format,
                                                             std::vector<platform::PredicateArgument> arguments,
-                                                            const std::vector<platform::SortDescriptor>& sortDescriptors) {
+                                                            const std::vector<platform::SortDescriptor>& sortDescriptors,
+                                                            std::int64_t limit) {
   auto predicate = platform::Predicate::parse(format, std::move(arguments));
   if (!predicate) {
     NTRLogFetchFailure("-[NTRBlobStore fetchBlobsWithPredicate:sortDescriptors:]", predicate.error());
     return std::nullopt;
   }
-  return fetchBlobsWithPredicate(*predicate, sortDescriptors);
+  return fetchBlobs(*predicate, sortDescriptors, limit);
 }
 
 std::shared_ptr<NTRBlob> NTRBlobStore::blobForObjectId(const platform::ObjectId& objectId) {
@@ -126,6 +134,11 @@ std::optional<NTRBlobStore::Blobs> NTRBlobStore::blobsForParentIds(
 std::optional<NTRBlobStore::Blobs> NTRBlobStore::dirtyBlobsForAccount(AccountId account) {
   if (!account) return std::nullopt;
   return fetchWhere("accountId == %@ && isDirty == 1", {*account}, {});
+}
+
+std::optional<NTRBlobStore::Blobs> NTRBlobStore::dirtyBlobsForAccount(AccountId account, std::int64_t limit) {
+  if (!account) return std::nullopt;
+  return fetchWhere("accountId == %@ && isDirty == 1", {*account}, {}, limit);
 }
 
 std::optional<NTRBlobStore::Blobs> NTRBlobStore::blobsNeedingDownload(AccountId account) {

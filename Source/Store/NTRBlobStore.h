@@ -54,6 +54,8 @@ class NTRBlobStore {
   std::optional<Blobs> blobsForParentIds(const std::optional<std::vector<std::string>>& parentIds, AccountId account);
   // Dirty blobs; nothing for an absent account.
   std::optional<Blobs> dirtyBlobsForAccount(AccountId account);
+  // The same, at most `limit` of them (0 or less: all).
+  std::optional<Blobs> dirtyBlobsForAccount(AccountId account, std::int64_t limit);
   // Blobs without a local file, larger sort value first (deleted and trashed ones included);
   // nothing for an absent account.
   std::optional<Blobs> blobsNeedingDownload(AccountId account);
@@ -114,7 +116,10 @@ class NTRBlobStore {
 
  private:
   std::optional<Blobs> fetchWhere(const char* format, std::vector<platform::PredicateArgument> arguments,
-                                  const std::vector<platform::SortDescriptor>& sortDescriptors);
+                                  const std::vector<platform::SortDescriptor>& sortDescriptors,
+                                  std::int64_t limit = 0);
+  std::optional<Blobs> fetchBlobs(const std::optional<platform::Predicate>& predicate,
+                                  const std::vector<platform::SortDescriptor>& sortDescriptors, std::int64_t limit);
   void deleteEach(const char* format, std::vector<platform::PredicateArgument> arguments);
 
   std::shared_ptr<platform::ManagedObjectContext> context_;

@@ -189,6 +189,14 @@ std::optional<NTRNodeStore::Nodes> NTRNodeStore::dirtyTopLevelNodesForAccount(Ac
       {*account}, {}, false, account);
 }
 
+std::optional<NTRNodeStore::Nodes> NTRNodeStore::dirtyTopLevelNodesForAccount(AccountId account, std::int64_t limit) {
+  if (!account) return std::nullopt;
+  return nodesWhere(
+      "accountId == %@ && isDirty == 1 && clientId != nil && clientId != '' && "
+      "(needsWeftSync == 0 || needsWeftSync == nil || serverId == nil || serverId == '')",
+      {*account}, {}, false, account, limit);
+}
+
 std::optional<NTRNodeStore::Nodes> NTRNodeStore::nodesNeedingWeftSyncForAccount(AccountId account) {
   if (!account) return std::nullopt;
   return nodesWhere("accountId == %@ && needsWeftSync == 1 && serverId != nil && serverId != ''", {*account}, {}, true,
@@ -256,6 +264,14 @@ std::optional<NTRNodeStore::ListItems> NTRNodeStore::dirtyListItemsForAccount(Ac
                                  "accountId == %@ && isDirty == 1 && (needsWeftSync == 0 || needsWeftSync == nil || "
                                  "parentServerId == nil || parentServerId == '')",
                                  {*account}, {});
+}
+
+std::optional<NTRNodeStore::ListItems> NTRNodeStore::dirtyListItemsForAccount(AccountId account, std::int64_t limit) {
+  if (!account) return std::nullopt;
+  return fetchWhere<NTRListItem>(kListItemEntity,
+                                 "accountId == %@ && isDirty == 1 && (needsWeftSync == 0 || needsWeftSync == nil || "
+                                 "parentServerId == nil || parentServerId == '')",
+                                 {*account}, {}, limit);
 }
 
 std::optional<NTRNodeStore::ListItems> NTRNodeStore::listItemsForIds(const std::optional<std::vector<std::string>>& ids,

@@ -66,6 +66,9 @@ class NTRNodeStore {
   // Dirty, except those waiting for Weft sync that have a server id; not populated. Nothing for an
   // absent account.
   std::optional<Nodes> dirtyTopLevelNodesForAccount(AccountId account);
+  // The same with a client id, at most `limit` of them (0 or less: all): a sync pass reads no more
+  // than it can send.
+  std::optional<Nodes> dirtyTopLevelNodesForAccount(AccountId account, std::int64_t limit);
   // Waiting for Weft sync with a server id; populated. Nothing for an absent account.
   std::optional<Nodes> nodesNeedingWeftSyncForAccount(AccountId account);
   // With these client ids; not populated. Nothing for absent ids or account.
@@ -84,6 +87,8 @@ class NTRNodeStore {
 
   // Queries over list items; nothing for an absent account (or ids).
   std::optional<ListItems> dirtyListItemsForAccount(AccountId account);
+  // The same, at most `limit` of them (0 or less: all).
+  std::optional<ListItems> dirtyListItemsForAccount(AccountId account, std::int64_t limit);
   std::optional<ListItems> listItemsForIds(const std::optional<std::vector<std::string>>& ids, AccountId account);
 
   // New blank objects in the context; the creator calls initializeNewNode and sets the rest.

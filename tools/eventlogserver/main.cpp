@@ -3,12 +3,8 @@
 // first line of its standard output and the CA certificate's file as the second (trust it with
 // VELL_CA_FILE), prints one line per upload received, and runs until its standard input ends or it
 // gets SIGINT or SIGTERM.
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdio>
 #include <exception>
-#include <thread>
 
 #include "tools/eventlogserver/event_log_server.h"
 #include "tools/testserver/serve_until_closed.h"
@@ -29,25 +25,17 @@ int main() {
   std::fflush(stdout);
 
   // Reports each upload as it arrives.
-  std::atomic<bool> stopping{false};
-  std::thread reporter([&] {
-    std::size_t reported = 0;
-    while (!stopping) {
-      const auto uploads = server->uploads();
-      for (; reported < uploads.size(); ++reported) {
-        const auto& upload = uploads[reported];
-        std::printf("upload %zu: status %d, %zu events%s%s\n", reported + 1, upload.status, upload.events.size(),
-                    upload.authorization.empty() ? ", unauthorised" : ", authorised",
-                    upload.problems.empty() ? "" : (", problem: " + upload.problems.front()).c_str());
-      }
-      std::fflush(stdout);
-      ::usleep(100000);
+  std::size_t reported = 0;
+  testserver::serveUntilClosedReporting([&] {
+    const auto uploads = server->uploads();
+    for (; reported < uploads.size(); ++reported) {
+      const auto& upload = uploads[reported];
+      std::printf("upload %zu: status %d, %zu events%s%s\n", reported + 1, upload.status, upload.events.size(),
+                  upload.authorization.empty() ? ", unauthorised" : ", authorised",
+                  upload.problems.empty() ? "" : (", problem: " + upload.problems.front()).c_str());
     }
+    std::fflush(stdout);
   });
-
-  testserver::serveUntilClosed();
-  stopping = true;
-  reporter.join();
   server.reset();
   return 0;
 }

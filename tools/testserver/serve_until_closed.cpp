@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 namespace testserver {
@@ -36,6 +37,20 @@ void serveUntilClosed() {
   sigset_t signals = stopSignals();
   int received = 0;
   sigwait(&signals, &received);
+}
+
+void serveUntilClosedReporting(const std::function<void()>& report) {
+  std::atomic<bool> stopping{false};
+  std::thread reporter([&] {
+    while (!stopping) {
+      report();
+      ::usleep(100000);
+    }
+  });
+  serveUntilClosed();
+  stopping = true;
+  reporter.join();
+  report();
 }
 
 }  // namespace testserver

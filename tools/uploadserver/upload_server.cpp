@@ -59,11 +59,26 @@ std::unique_ptr<UploadServer> UploadServer::https(const testserver::TestCertific
   return server;
 }
 
-UploadServer::UploadServer(std::unique_ptr<httplib::Server> server, bool secure)
-    : server_(std::move(server)), secure_(secure) {
+void UploadServer::makeDirectory() {
   std::string pattern = (std::filesystem::temp_directory_path() / "uploadserver_XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("UploadServer: no temporary directory");
   directory_ = pattern;
+}
+
+UploadServer::UploadServer(bool secure, int port) : secure_(secure), port_(port) { makeDirectory(); }
+
+std::unique_ptr<UploadServer> UploadServer::mountedOn(testserver::LoopbackServer& host, const std::string& startPattern) {
+  auto server = std::unique_ptr<UploadServer>(new UploadServer(host.isSecure(), host.port()));
+  auto* self = server.get();
+  host.on("POST", startPattern,
+          [self](const httplib::Request& request, httplib::Response& response) { self->handleStart(request, response); });
+  self->servePutsOn(host.server());
+  return server;
+}
+
+UploadServer::UploadServer(std::unique_ptr<httplib::Server> server, bool secure)
+    : server_(std::move(server)), secure_(secure) {
+  makeDirectory();
   server_->set_keep_alive_max_count(1000000);
   // Stopping waits for every open connection's keep-alive to run out, and libcurl may still hold
   // one: a short keep-alive keeps that wait short.
@@ -73,10 +88,15 @@ UploadServer::UploadServer(std::unique_ptr<httplib::Server> server, bool secure)
   auto start = [this](const httplib::Request& request, httplib::Response& response) { handleStart(request, response); };
   server_->Post(kStartPath, start);
   server_->Put(kStartPath, start);
+  servePutsOn(*server_);
+}
+
+void UploadServer::servePutsOn(httplib::Server& server) {
   // Chunk bodies are read here whatever content type the client names (a form-encoded type would
-  // otherwise be parsed and capped by the HTTP library).
-  server_->Put(R"(/upload/session/[^/]+)", [this](const httplib::Request& request, httplib::Response& response,
-                                                  const httplib::ContentReader& reader) {
+  // otherwise be parsed and capped by the HTTP library). Handlers that read their content come
+  // before the server's other routes.
+  server.Put(R"(/upload/session/[^/]+)", [this](const httplib::Request& request, httplib::Response& response,
+                                               const httplib::ContentReader& reader) {
     httplib::Request copy = request;
     copy.body.clear();
     reader([&copy](const char* data, std::size_t length) {
@@ -88,7 +108,7 @@ UploadServer::UploadServer(std::unique_ptr<httplib::Server> server, bool secure)
 }
 
 UploadServer::~UploadServer() {
-  server_->stop();
+  if (server_) server_->stop();
   if (thread_.joinable()) thread_.join();
   std::error_code ignored;
   std::filesystem::remove_all(directory_, ignored);
@@ -118,6 +138,16 @@ void UploadServer::queueFault(Fault fault) {
 void UploadServer::setOmitUploadURL(bool omit) {
   std::lock_guard lock(mutex_);
   omitUploadURL_ = omit;
+}
+
+void UploadServer::setStartCheck(StartCheck check) {
+  std::lock_guard lock(mutex_);
+  startCheck_ = std::move(check);
+}
+
+void UploadServer::setFinalAnswer(FinalAnswer answer) {
+  std::lock_guard lock(mutex_);
+  finalAnswer_ = std::move(answer);
 }
 
 void UploadServer::failNextStarts(std::vector<int> statuses) {
@@ -216,6 +246,7 @@ void UploadServer::answerStatus(const UploadState& state, httplib::Response& res
 void UploadServer::answerFinal(const UploadState& state, httplib::Response& response) const {
   response.status = 200;
   answerStatus(state, response);
+  if (finalAnswer_) return finalAnswer_(state, response);
   std::string sha = sha256OfFile(state.dataFile, state.received).value_or("");
   response.set_content("{\"id\":\"" + state.id + "\",\"size\":" + std::to_string(state.received) + ",\"sha256\":\"" +
                            sha + "\"}",
@@ -227,6 +258,7 @@ void UploadServer::handleStart(const httplib::Request& request, httplib::Respons
   SeenRequest seen{request.method, request.path, request.get_header_value(kCommandHeader), -1,
                    static_cast<std::int64_t>(request.body.size()), request.get_header_value("User-Agent")};
   requests_.push_back(seen);
+  if (startCheck_ && !startCheck_(request, response)) return;
   if (!startFailures_.empty()) {
     response.status = startFailures_.front();
     startFailures_.pop_front();
@@ -252,6 +284,8 @@ void UploadServer::handleStart(const httplib::Request& request, httplib::Respons
   state.declaredLength = declared;
   state.dataFile = directory_ / state.id;
   state.startBody = request.body;
+  state.startPath = request.path;
+  state.startAuthorization = request.get_header_value("Authorization");
   response.status = 200;
   response.set_header(kStatusHeader, "active");
   if (!omitUploadURL_) response.set_header(kURLHeader, url("/upload/session/" + state.id));

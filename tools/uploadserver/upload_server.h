@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@
 
 #include <httplib.h>
 
+#include "tools/testserver/loopback_server.h"
 #include "tools/testserver/test_ca.h"
 
 namespace uploadserver {
@@ -57,6 +59,8 @@ struct UploadState {
   std::int64_t received = 0;         // bytes held, contiguous from 0
   std::filesystem::path dataFile;
   std::string startBody;             // the start request's own body (item metadata)
+  std::string startPath;             // the path the start request went to
+  std::string startAuthorization;    // its Authorization header, empty when absent
 };
 
 // One request as the server saw it, without its body bytes.
@@ -74,6 +78,11 @@ class UploadServer {
   // Plain HTTP, or HTTPS presenting `certificate`.
   static std::unique_ptr<UploadServer> http();
   static std::unique_ptr<UploadServer> https(const testserver::TestCertificate& certificate);
+  // The protocol served by another loopback server: start requests (POST) to paths matching
+  // `startPattern` (a LoopbackServer pattern) and PUTs to its "/upload/session/<id>" (read by a
+  // handler of their own, so the host does not record them). The host must stop serving before
+  // this object goes.
+  static std::unique_ptr<UploadServer> mountedOn(testserver::LoopbackServer& host, const std::string& startPattern);
   ~UploadServer();
   UploadServer(const UploadServer&) = delete;
   UploadServer& operator=(const UploadServer&) = delete;
@@ -90,6 +99,14 @@ class UploadServer {
   void setOmitUploadURL(bool omit);
   // The next start requests are answered with these statuses, one each, before any opens an upload.
   void failNextStarts(std::vector<int> statuses);
+  // Asked first about every start request, under the server's lock: false refuses it with the answer
+  // the check wrote.
+  using StartCheck = std::function<bool(const httplib::Request& request, httplib::Response& response)>;
+  void setStartCheck(StartCheck check);
+  // Writes the answer of a finished upload in place of the default {"id", "size", "sha256"} body;
+  // called under the server's lock with the upload's state (its bytes are in state.dataFile).
+  using FinalAnswer = std::function<void(const UploadState& state, httplib::Response& response)>;
+  void setFinalAnswer(FinalAnswer answer);
 
   std::vector<SeenRequest> requests() const;
   std::vector<std::string> uploadIDs() const;
@@ -101,6 +118,10 @@ class UploadServer {
 
  private:
   UploadServer(std::unique_ptr<httplib::Server> server, bool secure);
+  // A protocol without a server of its own (mountedOn).
+  UploadServer(bool secure, int port);
+  void makeDirectory();
+  void servePutsOn(httplib::Server& server);
   void start();
   void handleStart(const httplib::Request& request, httplib::Response& response);
   void handlePut(const httplib::Request& request, httplib::Response& response);
@@ -120,6 +141,8 @@ class UploadServer {
   std::deque<int> startFailures_;
   std::vector<SeenRequest> requests_;
   std::int64_t granularity_ = 0;
+  StartCheck startCheck_;
+  FinalAnswer finalAnswer_;
   bool omitUploadURL_ = false;
   std::uint64_t nextID_ = 1;
 };

@@ -37,6 +37,8 @@ TEST(Settings, EachKnownSettingAcceptsGoodValuesAndNamesBadOnes) {
       {"VELL_API_HOST", "evil.example.com/path?", true},
       {"VELL_API_HOST", "host:99999", true},
       {"VELL_API_HOST", "host:", true},
+      {"VELL_NOTES_API_HOST", "localhost:8443", false},
+      {"VELL_NOTES_API_HOST", "notes.example.com/notes/v1", true},
       {"VELL_DEVICE_IDIOM", "pad", false},
       {"VELL_DEVICE_IDIOM", "tablet", true},
       {"VELL_INTERFACE_ORIENTATION", "landscape-left", false},

@@ -238,7 +238,7 @@ void Layer::layoutSublayers() {
   if (!view_) return;
   // The view's layout may take the view out of the tree that holds it.
   std::shared_ptr<View> keep = view_->shared_from_this();
-  keep->layoutSubviews();
+  keep->runLayout();
 }
 
 // --- Coordinates -----------------------------------------------------------------------------

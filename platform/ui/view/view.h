@@ -25,6 +25,7 @@ namespace platform::ui {
 
 class Window;
 class GestureRecognizer;
+class ViewController;
 struct TraitCollection;
 class LayoutConstraint;
 class LayoutGuide;
@@ -246,8 +247,13 @@ class View : public Responder, public Accessible, public std::enable_shared_from
   // Accessibility: by default the view's frame on the screen.
   Rect accessibilityFrame() const override;
 
-  // The responder chain: a view's next responder is its superview.
+  // The responder chain: a controller's root view passes on to its controller, any other view to
+  // its superview.
   Responder* nextResponder() const override;
+
+  // The controller whose root view this is, if any (held weakly; the controller sets it).
+  std::shared_ptr<ViewController> owningViewController() const { return controller_.lock(); }
+  void setOwningViewController(const std::shared_ptr<ViewController>& controller) { controller_ = controller; }
 
  protected:
   Window* responderWindow() const override;
@@ -260,6 +266,9 @@ class View : public Responder, public Accessible, public std::enable_shared_from
   friend class LayoutEngine;
 
   static void checkLayerClass(bool ok);
+  // One layout of this view in a layout pass: the controller's will-layout hook, layoutSubviews, the
+  // controller's did-layout hook.
+  void runLayout();
   const Layer* targetLayer(const View* view) const;
   void insertAt(const std::shared_ptr<View>& view, std::size_t index);
   void resizeSubviews(Size oldSize);
@@ -285,6 +294,7 @@ class View : public Responder, public Accessible, public std::enable_shared_from
 
   std::shared_ptr<Layer> layer_;
   std::weak_ptr<View> superview_;
+  std::weak_ptr<ViewController> controller_;
   std::vector<std::shared_ptr<View>> subviews_;
   std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
   std::optional<Color> tintColor_;

@@ -3,6 +3,8 @@
 
 #include "platform/ui/view/view.h"
 
+#include "platform/ui/controller/view_controller.h"
+
 namespace platform::ui {
 namespace {
 
@@ -67,6 +69,13 @@ void View::applyAutoresizing(Size oldSuperSize, Size newSuperSize) {
 }
 
 void View::layoutSubviews() {}
+
+void View::runLayout() {
+  auto controller = controller_.lock();
+  if (controller) controller->viewWillLayoutSubviews();
+  layoutSubviews();
+  if (controller) controller->viewDidLayoutSubviews();
+}
 
 Size View::sizeThatFits(Size) const { return bounds().size; }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/base/assert.h"
+#include "platform/ui/controller/view_controller.h"
 #include "platform/ui/view/view.h"
 #include "platform/ui/window/window.h"
 
@@ -16,7 +17,11 @@ std::shared_ptr<Window> View::window() const {
   return std::static_pointer_cast<Window>(std::const_pointer_cast<View>(root->weak_from_this().lock()));
 }
 
-Responder* View::nextResponder() const { return superview_.lock().get(); }
+Responder* View::nextResponder() const {
+  // The controller outlives this call: whoever holds it holds it longer than the weak link.
+  if (auto controller = controller_.lock()) return controller.get();
+  return superview_.lock().get();
+}
 
 Window* View::responderWindow() const {
   const View* root = this;
@@ -36,13 +41,17 @@ bool View::isDescendant(const View& ancestor) const {
 void View::moveToWindow(View& view, const std::shared_ptr<Window>& oldWindow,
                         const std::shared_ptr<Window>& newWindow, bool before) {
   if (oldWindow == newWindow) return;
+  auto controller = view.controller_.lock();
   if (before) {
     // A responder cannot stay first in a window it leaves: it is asked to resign, and loses the
     // status even when it declines.
     if (view.isFirstResponder() && !view.resignFirstResponder()) view.forgetFirstResponder();
     view.willMoveToWindow(newWindow);
-  } else
+    if (controller) controller->rootViewWillMoveToWindow(newWindow.get());
+  } else {
     view.didMoveToWindow();
+    if (controller) controller->rootViewDidMoveToWindow();
+  }
   std::vector<std::shared_ptr<View>> children = view.subviews_;
   for (const auto& child : children) moveToWindow(*child, oldWindow, newWindow, before);
 }

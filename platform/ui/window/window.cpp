@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/base/application.h"
 #include "platform/base/notification_center.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/ui/animation/view_animation.h"
 #include "platform/ui/controller/view_controller.h"
 #include "platform/ui/window/screen.h"
 
@@ -29,12 +31,21 @@ void post(const char* name, Window& window) {
 
 Window::Window() : Window(Screen::main().bounds()) {}
 
-Window::Window(Rect frame) : View(frame) {
+Window::Window(Rect frame) : View(frame), orientation_(Interface::shared().statusBarOrientation()) {
   layer()->setHidden(true);
   allWindows().push_back(this);
+  auto& center = NotificationCenter::defaultCenter();
+  observers_.push_back(center.addObserver(kApplicationDidChangeStatusBarOrientationNotification, nullptr, nullptr,
+                                          [this](const Notification&) { interfaceDidRotate(); }));
+  observers_.push_back(center.addObserver(kApplicationDidReceiveMemoryWarningNotification, nullptr, nullptr,
+                                          [this](const Notification&) {
+                                            for (auto c = rootViewController_; c; c = c->presentedViewController())
+                                              c->didReceiveMemoryWarning();
+                                          }));
 }
 
 Window::~Window() {
+  for (const auto& token : observers_) NotificationCenter::defaultCenter().removeObserver(token);
   auto& windows = allWindows();
   windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
   if (keyWindowSlot() == this) keyWindowSlot() = nullptr;
@@ -66,7 +77,16 @@ void Window::makeKeyAndVisible() {
 
 void Window::setHidden(bool hidden) {
   if (hidden == isHidden()) return;
+  // The controllers on screen in this window (the root and those presented over it) appear and
+  // disappear with it.
+  std::vector<std::shared_ptr<ViewController>> shown;
+  for (auto c = rootViewController_; c; c = c->presentedViewController()) {
+    auto view = c->viewIfLoaded();
+    if (view && view->window().get() == this) shown.push_back(c);
+  }
+  for (const auto& c : shown) c->beginAppearanceTransition(!hidden, false);
   View::setHidden(hidden);
+  for (const auto& c : shown) c->endAppearanceTransition();
   if (hidden && isKeyWindow()) {
     keyWindowSlot() = nullptr;
     resignKeyWindow();
@@ -76,7 +96,45 @@ void Window::setHidden(bool hidden) {
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+  if (controller == rootViewController_) return;
+  bool visible = !isHidden();
+  if (auto old = std::move(rootViewController_)) {
+    rootViewController_.reset();
+    if (visible) old->beginAppearanceTransition(false, false);
+    if (auto view = old->viewIfLoaded(); view && view->superview().get() == this) view->removeFromSuperview();
+    if (visible) old->endAppearanceTransition();
+  }
   rootViewController_ = std::move(controller);
+  if (!rootViewController_) return;
+  auto keep = rootViewController_;
+  const auto& view = keep->view();
+  view->setFrame(bounds());
+  view->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+  if (visible) keep->beginAppearanceTransition(true, false);
+  insertSubview(view, 0);  // under anything presented over the window
+  if (visible) keep->endAppearanceTransition();
+}
+
+// A window over the whole screen turns with the interface: it takes the screen's new bounds, and its
+// root controller hears of the rotation and of its view's new size.
+void Window::interfaceDidRotate() {
+  InterfaceOrientation from = orientation_;
+  InterfaceOrientation to = Interface::shared().statusBarOrientation();
+  orientation_ = to;
+  if (from == to || !rootViewController_) return;
+  Rect screen = Screen::main().bounds();
+  Rect before = isLandscape(from) == isLandscape(to) ? screen : Rect{0, 0, screen.height(), screen.width()};
+  if (frame() != before) return;
+  auto root = rootViewController_;
+  // Everything in the window follows its new size at once but the root view, which the rotation
+  // animates there.
+  auto rootView = root->viewIfLoaded();
+  Rect rootFrame = rootView ? rootView->frame() : Rect{};
+  ViewAnimation::performWithoutAnimation([&] {
+    setFrame(screen);
+    if (rootView && rootView->superview().get() == this) rootView->setFrame(rootFrame);
+  });
+  root->performRotation(to, from, bounds().size, kRotationDuration);
 }
 
 void Window::treeNeedsLayout() {

@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/notification_center.h"
 #include "platform/ui/view/view.h"
+#include "platform/ui/window/interface.h"
 
 namespace platform::ui {
 
@@ -25,6 +27,13 @@ inline constexpr const char* kWindowDidResignKeyNotification = "UIWindowDidResig
 inline constexpr const char* kWindowDidBecomeVisibleNotification = "UIWindowDidBecomeVisibleNotification";
 inline constexpr const char* kWindowDidBecomeHiddenNotification = "UIWindowDidBecomeHiddenNotification";
 
+// How long the interface takes to turn.
+inline constexpr double kRotationDuration = 0.3;
+
+// A window that covers the screen turns with the interface (kApplicationDidChangeStatusBarOrientation-
+// Notification): it takes the screen's new bounds and its root controller gets the rotation calls
+// (ViewController::performRotation). Memory warnings (kApplicationDidReceiveMemoryWarningNotification)
+// reach the root controller and the controllers presented over it.
 class Window : public View {
  public:
   // A window over the main screen's bounds.
@@ -39,10 +48,14 @@ class Window : public View {
   // Makes this the key window; the previous key window resigns.
   void makeKeyWindow();
   void makeKeyAndVisible();
-  // Hiding the key window leaves the application without one.
+  // Hiding the key window leaves the application without one. The controllers on screen in the
+  // window appear and disappear with it.
   void setHidden(bool hidden) override;
 
   const std::shared_ptr<ViewController>& rootViewController() const { return rootViewController_; }
+  // Puts the controller's view over the window's bounds (following its size) below the other
+  // subviews, in place of the old root's; while the window is shown the old root disappears and the
+  // new one appears. A hidden window's root appears when the window is shown.
   void setRootViewController(std::shared_ptr<ViewController> controller);
 
   // The responder that takes key input in this window, if any (see Responder).
@@ -58,10 +71,14 @@ class Window : public View {
  private:
   friend class Responder;
 
+  void interfaceDidRotate();
+
   WindowLevel level_ = kWindowLevelNormal;
   std::shared_ptr<ViewController> rootViewController_;
   Responder* firstResponder_ = nullptr;
   bool layoutScheduled_ = false;
+  InterfaceOrientation orientation_;
+  std::vector<NotificationCenter::ObserverToken> observers_;
 };
 
 // The application's windows, back to front.

@@ -1,0 +1,216 @@
+// The node sync of one signed-in account: a pass sends the account's changed notes, list items and
+// media entries (and, when the account itself changed, its settings and labels) in one up-sync
+// request, the "changes" call of the notes API, and merges the down-sync answer into the notes
+// store on a private child context. Truncated answers, answers that leave work behind and calls made
+// during a pass lead straight to the next pass, up to a bound on the passes one chain may run.
+//
+// Threads: syncNodes, the request completion and the merge completion run on the main thread, and so
+// do the reports, except nodeSyncManagerDidRequireVersionUpdate, which arrives on the queue of the
+// store's child context while the answer is merged. The flags are read and written on the main
+// thread only.
+// Ownership: made by make() and held by its owner; it holds its notes service and shares the store
+// manager and the authoriser. A pass in flight holds the manager until its merge completion ran. The
+// delegate is held weakly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Source/Service/Notes/JRCRNotesObjects.h"
+#include "Source/Service/Notes/JRCRNotesService.h"
+#include "platform/base/date.h"
+#include "platform/base/error.h"
+
+class NTRAccount;
+class NTRAccountStore;
+class NTRBlob;
+class NTRBlobStore;
+class NTRLabel;
+class NTRLabelStore;
+class NTRListItem;
+class NTRNode;
+class NTRNodeStore;
+class NTRSharee;
+class NTRShareeStore;
+class NTRStoreManager;
+class NTRTopLevelNode;
+class SSOAuthorization;
+
+// The node sync's own failures.
+inline constexpr const char* kNTRNodeSyncErrorDomain = "com.zantor.Vell.NTRNodeSyncManager";
+enum NTRNodeSyncError : std::int64_t {
+  // A successful answer held no down-sync object.
+  NTRNodeSyncErrorNoDownSync = -1,
+  // The chain of passes reached its bound while work was left.
+  NTRNodeSyncErrorTooManyPasses = -2,
+};
+
+// The change report of one pass: top-level client ids updated (1), deleted (2) and inserted (3).
+enum NTRDownsyncedNodeKey : int {
+  NTRDownsyncedNodesUpdated = 1,
+  NTRDownsyncedNodesDeleted = 2,
+  NTRDownsyncedNodesInserted = 3,
+};
+using NTRDownsyncedNodeIds = std::map<int, std::set<std::string>>;
+
+// Client id to the local client version that the request carried.
+using NTRNodeClientVersions = std::map<std::string, std::int64_t>;
+
+class NTRNodeSyncManager;
+
+class NTRNodeSyncManagerDelegate {
+ public:
+  virtual ~NTRNodeSyncManagerDelegate() = default;
+  // Before the request of a pass whose account was just created or has no sync version.
+  virtual void nodeSyncManagerDidStartInitialSyncForAccount(NTRNodeSyncManager& manager,
+                                                            const std::string& accountId) = 0;
+  // After every merged answer, also with empty sets.
+  virtual void nodeSyncManagerDidUpdateNodes(NTRNodeSyncManager& manager, const std::set<std::string>& updateNodes,
+                                             const std::set<std::string>& deleteNodes,
+                                             const std::set<std::string>& insertNodes, const std::string& accountId) = 0;
+  // After the merge, when the answer's account settings and labels were applied.
+  virtual void nodeSyncManagerDidUpdateAccount(NTRNodeSyncManager& manager, const std::string& accountId) = 0;
+  // When a pass failed (with its error) or a chain of passes ended (without).
+  virtual void nodeSyncManagerDidFinishSyncForAccount(NTRNodeSyncManager& manager, const std::string& accountId,
+                                                      const std::optional<platform::Error>& error) = 0;
+  // When the answer recommends an upgrade; on the child context's queue.
+  virtual void nodeSyncManagerDidRequireVersionUpdate(NTRNodeSyncManager& manager) = 0;
+};
+
+class NTRNodeSyncManager : public std::enable_shared_from_this<NTRNodeSyncManager> {
+  struct Passkey {};
+
+ public:
+  // At most this many wire nodes go in one request.
+  static constexpr std::size_t kMaxNodesPerUpsync = 100;
+  // The passes one chain may run before it stops with NTRNodeSyncErrorTooManyPasses.
+  static constexpr int kDefaultMaxChainedPasses = 1000;
+  // The standard user-defaults key the bundle version is stored under when an upgrade is recommended.
+  static constexpr const char* kDeprecatedClientVersionKey = "deprecatedClientVersion";
+
+  // initWithStoreManager: a notes service of its own with retries on, the client version from the
+  // bundle's "CFBundleVersion" and the capabilities. There is no construction without a store manager.
+  static std::shared_ptr<NTRNodeSyncManager> make(std::shared_ptr<NTRStoreManager> storeManager);
+  NTRNodeSyncManager(Passkey, std::shared_ptr<NTRStoreManager> storeManager);
+  NTRNodeSyncManager(const NTRNodeSyncManager&) = delete;
+  NTRNodeSyncManager& operator=(const NTRNodeSyncManager&) = delete;
+
+  std::shared_ptr<NTRNodeSyncManagerDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(const std::shared_ptr<NTRNodeSyncManagerDelegate>& delegate) { delegate_ = delegate; }
+  const std::shared_ptr<SSOAuthorization>& authorizer() const { return authorizer_; }
+  // Also gives the authoriser to the notes service.
+  void setAuthorizer(std::shared_ptr<SSOAuthorization> authorizer);
+  const std::shared_ptr<JRCRNotesService>& notesService() const { return notesService_; }
+  const std::shared_ptr<NTRStoreManager>& storeManager() const { return storeManager_; }
+  const std::shared_ptr<JRCRNotes_UpSyncRequestHeaderClientVersion>& clientVersion() const { return clientVersion_; }
+  const std::shared_ptr<JRCRArray>& capabilities() const { return capabilities_; }
+  bool isSyncing() const { return isSyncing_; }
+  bool syncRequested() const { return syncRequested_; }
+  bool hasPendingBatch() const { return hasPendingBatch_; }
+  int maxChainedPasses() const { return maxChainedPasses_; }
+  void setMaxChainedPasses(int passes) { maxChainedPasses_ = passes < 1 ? 1 : passes; }
+
+  // Test hook, in the manner of a fault injector: runs on the merge's queue after an answer was
+  // merged and before the store saves it.
+  void setAfterMergeHookForTesting(std::function<void()> hook) { afterMergeHook_ = std::move(hook); }
+
+  // Starts a pass for the authoriser's account, or remembers the wish while a pass is in flight.
+  // Without an authoriser, identity or user id nothing happens. The outcome arrives through the
+  // delegate.
+  void syncNodes();
+
+  // ---- The up-sync request (NTRNodeSyncUpsync.cpp)
+
+  // One sharee whose pending share request went into a request, and the state it takes once the
+  // server has taken the request.
+  struct SentShareRequest {
+    std::shared_ptr<NTRSharee> sharee;
+    std::string sentType;
+  };
+  // Fills `upSync`'s nodes with at most kMaxNodesPerUpsync of the account's dirty nodes and sets
+  // hasPendingBatch when the cap was reached; returns the versions sent. Share requests that went
+  // into the request are added to `sentShareRequests` when given.
+  NTRNodeClientVersions populateDirtyNodesToUpsync(JRCRNotes_UpSync& upSync, const std::string& accountId,
+                                                   std::vector<SentShareRequest>* sentShareRequests = nullptr);
+  static std::shared_ptr<JRCRNotes_Node> serverNodeFromLocalNode(const NTRNode& node);
+  static std::shared_ptr<JRCRNotes_Node> serverNodeFromLocalTopLevelNode(
+      const std::shared_ptr<NTRTopLevelNode>& node, std::vector<SentShareRequest>* sentShareRequests = nullptr);
+  static std::shared_ptr<JRCRNotes_Node> serverNodeFromLocalListItem(const std::shared_ptr<NTRListItem>& listItem);
+  static std::shared_ptr<JRCRNotes_Node> serverNodeFromLocalBlob(const std::shared_ptr<NTRBlob>& blob);
+  // The note's pending share requests (when it has a server id and a realtime data version).
+  static void updateShareesForUpsync(JRCRNotes_Node& serverNode, const NTRTopLevelNode& node,
+                                     std::vector<SentShareRequest>* sentShareRequests);
+  static void updateNodeLabelsForUpsync(JRCRNotes_Node& serverNode, const NTRTopLevelNode& node);
+  static void updateTimestampsForUpsync(JRCRNotes_Node& serverNode, const NTRTopLevelNode& node);
+  static void updateTimestampsForUpsync(JRCRNotes_Node& serverNode, const NTRNode& node);
+  // "true" when the value is true, else "false" (absent included).
+  static std::string toServerBooleanValue(std::optional<bool> value);
+  static std::shared_ptr<JRCRNotes_UserInfo> serverUserInfoFromAccount(const NTRAccount& account);
+  static std::shared_ptr<JRCRNotes_UserInfoLabelsItem> userInfoLabelItemFromLocalLabel(const NTRLabel& label);
+  static void updateServerUserInfoLabelTimestamps(JRCRNotes_UserInfoLabelsItem& item, const NTRLabel& label);
+
+  // ---- The merge of the account and labels (NTRNodeSyncAccountMerge.cpp); on the merge's queue
+
+  // Applies the user info unless the account changed after the request was built (its timeUpdated
+  // is later than `accountTimeUpdatedDuringUpsync`); returns whether it did.
+  bool updateAccount(const std::shared_ptr<NTRAccount>& account, const std::shared_ptr<JRCRNotes_UserInfo>& userInfo,
+                     NTRLabelStore& labelStore, std::optional<platform::Date> accountTimeUpdatedDuringUpsync);
+  // Makes the account's labels those of the list (all deleted for no list).
+  static void updateLabelsFromDownsync(const std::optional<std::vector<std::shared_ptr<JRCRNotes_UserInfoLabelsItem>>>& labels,
+                                       const std::shared_ptr<NTRAccount>& account, NTRLabelStore& labelStore);
+  static void updateLabel(NTRLabel& label, const JRCRNotes_UserInfoLabelsItem& serverLabel);
+
+  // ---- The merge of nodes (NTRNodeSyncNodeMerge.cpp); on the merge's queue
+
+  // Matches the server nodes with the account's local nodes by client id; a local node the server
+  // copy may overwrite takes the server's ids and becomes clean (a deleted server copy deletes it),
+  // one changed after its request keeps its changes and takes only the ids. Fills the change report.
+  // Returns whether the merge asks for another pass at once.
+  bool updateNodesFromServerNodes(const std::vector<std::shared_ptr<JRCRNotes_Node>>& serverNodes,
+                                  const std::string& accountId, NTRNodeStore& nodeStore, NTRBlobStore& blobStore,
+                                  const NTRNodeClientVersions& nodeClientVersionsDuringUpsync,
+                                  NTRDownsyncedNodeIds& downsyncedNodeIds);
+  // Whether the server copy may overwrite the local node (may copy its ids as a side effect).
+  static bool canUpdateNode(NTRNode& node, const std::shared_ptr<JRCRNotes_Node>& serverNode,
+                            const NTRNodeClientVersions& nodeClientVersionsDuringUpsync,
+                            const std::set<std::string>& nodeIdsNeedingWeftSync);
+  // Its timestamps carry a deletion time after 1970-01-01T00:00:00Z.
+  static bool isServerNodeDeleted(const JRCRNotes_Node& serverNode);
+
+ private:
+  struct Pass;
+  struct MergeOutcome;
+
+  void startPass();
+  std::shared_ptr<JRCRNotes_UpSync> buildRequest(const std::shared_ptr<NTRAccount>& account, Pass& pass);
+  void requestFinished(const std::shared_ptr<Pass>& pass, const std::shared_ptr<JRCRObject>& object,
+                       const std::optional<platform::Error>& error);
+  void merge(const std::shared_ptr<Pass>& pass, const std::shared_ptr<JRCRNotes_DownSync>& answer,
+             const std::shared_ptr<MergeOutcome>& outcome, NTRAccountStore& accountStore, NTRBlobStore& blobStore,
+             NTRLabelStore& labelStore, NTRNodeStore& nodeStore);
+  void mergeFinished(const std::shared_ptr<Pass>& pass, const std::shared_ptr<JRCRNotes_DownSync>& answer,
+                     const std::shared_ptr<MergeOutcome>& outcome, const std::optional<platform::Error>& saveError);
+  // Starts the next pass of the chain, or ends the chain with an error when it reached its bound.
+  void continueChain(const std::string& accountId);
+  void reportFinish(const std::string& accountId, const std::optional<platform::Error>& error);
+
+  std::weak_ptr<NTRNodeSyncManagerDelegate> delegate_;
+  std::shared_ptr<SSOAuthorization> authorizer_;
+  std::shared_ptr<JRCRNotesService> notesService_;
+  std::shared_ptr<NTRStoreManager> storeManager_;
+  std::shared_ptr<JRCRNotes_UpSyncRequestHeaderClientVersion> clientVersion_;
+  std::shared_ptr<JRCRArray> capabilities_;
+  bool isSyncing_ = false;
+  bool syncRequested_ = false;
+  bool hasPendingBatch_ = false;
+  int maxChainedPasses_ = kDefaultMaxChainedPasses;
+  // Passes run in the current chain, the first included.
+  int chainedPasses_ = 0;
+  std::function<void()> afterMergeHook_;
+};

@@ -1,0 +1,27 @@
+// The state of one sync pass, held by its callbacks rather than by the manager, and what the merge
+// hands to its completion. Internal to the node sync.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Source/Sync/NTRNodeSyncManager.h"
+#include "platform/base/date.h"
+
+struct NTRNodeSyncManager::Pass {
+  std::string accountId;
+  // The account's timeUpdated when the request was built.
+  std::optional<platform::Date> accountTimeUpdated;
+  NTRNodeClientVersions versions;
+  // Sharees whose pending requests went out; they take their sent state once the server took them.
+  std::vector<SentShareRequest> shareRequests;
+};
+
+// Written on the merge's queue, read by the merge completion on the main thread after the merge ran.
+struct NTRNodeSyncManager::MergeOutcome {
+  NTRDownsyncedNodeIds report{{NTRDownsyncedNodesUpdated, {}}, {NTRDownsyncedNodesDeleted, {}},
+                              {NTRDownsyncedNodesInserted, {}}};
+  bool accountUpdated = false;
+  bool resyncNeeded = false;
+};

@@ -1,0 +1,116 @@
+// The stand-in notes server on loopback HTTPS, for tests, benchmarks and the demo. It answers
+// POST /notes/v1/changes as the notes API does: it checks the up-sync body against the protocol's
+// rules (a broken rule is refused with 400 and a readable reason), gives new nodes server ids, keeps
+// per account a version that every change raises, and answers with every node changed since the
+// client's version (cut and marked truncated when asked), with the account's user info when it
+// changed. Each access token names an account: tokens are registered by the test, or, when any
+// token is accepted, a token is its own account. State lives in memory and can be dumped as JSON.
+//
+// Media: the resumable upload of a node's media (start: POST
+// /resumable/upload/notes/v1/media/<server id>, then the upload protocol of tools/uploadserver) for
+// a node the account holds, answered with the media's description (a "notes#blob"), and authorised
+// downloads of uploaded media at GET /media/<media id>, refused with 406 when the "accept" list
+// leaves out the media's type.
+//
+// Thread-safe: requests are served on the server's threads under one lock; tests read and configure
+// from any thread.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/json_value.h"
+#include "tools/notesserver/notes_state.h"
+#include "tools/testserver/loopback_server.h"
+#include "tools/testserver/test_ca.h"
+#include "tools/uploadserver/upload_server.h"
+
+namespace notesserver {
+
+inline constexpr const char* kChangesPath = "/notes/v1/changes";
+inline constexpr const char* kMediaUploadPrefix = "/resumable/upload/notes/v1/media/";
+inline constexpr const char* kMediaDownloadPrefix = "/media/";
+
+// Media as the server holds it.
+struct StoredMedia {
+  std::string account;
+  std::string nodeServerId;
+  std::string contentType;
+  std::string bytes;
+};
+
+// One sync request as the server received it.
+struct ReceivedSync {
+  std::string account;                // empty when the token named none
+  int status = 0;                     // the status answered
+  std::vector<std::string> problems;  // why it was refused; empty when taken
+  std::shared_ptr<platform::json::Object> body;  // nothing when the body was no JSON object
+  std::size_t nodesAnswered = 0;
+};
+
+class NotesServer {
+ public:
+  // HTTPS presenting `certificate` (issued for "localhost" and 127.0.0.1).
+  static std::unique_ptr<NotesServer> https(const testserver::TestCertificate& certificate);
+  ~NotesServer();
+  NotesServer(const NotesServer&) = delete;
+  NotesServer& operator=(const NotesServer&) = delete;
+
+  int port() const;
+  // "localhost:<port>": the value for VELL_NOTES_API_HOST.
+  std::string host() const;
+
+  // Requests carrying "Authorization: Bearer <token>" act on the account.
+  void addAccessToken(const std::string& token, const std::string& account);
+  // With true, a token that was not registered is an account of its own (the demo's mode).
+  void setAcceptAnyToken(bool accept);
+  void setAnswerOptions(AnswerOptions options);
+  // The next sync requests are answered with these statuses (and an error body), one each, without
+  // being applied; after them requests are served again.
+  void queueStatuses(std::vector<int> statuses);
+  // The next sync requests are answered 200 with these raw bodies, one each, without being applied.
+  void queueRawAnswers(std::vector<std::string> bodies);
+  // Sets an account's user info as another client would.
+  void setUserInfo(const std::string& account, std::shared_ptr<platform::json::Object> userInfo);
+
+  std::vector<ReceivedSync> syncs() const;
+  // The media uploaded under this id, or nothing.
+  std::optional<StoredMedia> media(const std::string& mediaId) const;
+  // A copy of the account's state; an empty state for an unknown account.
+  AccountState account(const std::string& account) const;
+  // {"accounts": {"<id>": {"version": n, "nodes": [...], "userInfo": {...}}}}, indented.
+  std::string dumpJSON() const;
+
+ private:
+  explicit NotesServer(std::unique_ptr<testserver::LoopbackServer> server);
+  void handleChanges(const httplib::Request& request, httplib::Response& response);
+  std::optional<std::string> accountForRequest(const httplib::Request& request) const;
+  std::optional<std::string> accountForAuthorization(const std::string& authorization) const;
+  // Media (notes_media.cpp).
+  void serveMedia();
+  bool checkMediaUpload(const httplib::Request& request, httplib::Response& response);
+  void answerMediaUpload(const uploadserver::UploadState& state, httplib::Response& response);
+  void handleMediaDownload(const httplib::Request& request, httplib::Response& response);
+
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string> tokens_;
+  bool acceptAnyToken_ = false;
+  AnswerOptions options_;
+  std::deque<int> statuses_;
+  std::deque<std::string> rawAnswers_;
+  std::map<std::string, AccountState> accounts_;
+  std::vector<ReceivedSync> syncs_;
+  std::map<std::string, StoredMedia> media_;
+  std::uint64_t nextMediaId_ = 1;
+  // Declared last: the server stops before the upload protocol it serves and the state go.
+  std::unique_ptr<uploadserver::UploadServer> uploads_;
+  std::unique_ptr<testserver::LoopbackServer> server_;
+};
+
+}  // namespace notesserver
