@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/ui/controller/view_controller.h"
 #include "platform/ui/accessibility/accessibility_bus.h"
 #include "platform/ui/animation/animation_clock.h"
 #include "platform/ui/window/screen.h"
@@ -190,12 +191,15 @@ bool ZANHUDManagerInternal::activateOverlay(const std::shared_ptr<ZANHUDOverlayV
     overlayWindow->activateOverlay(overlay, platform::ui::kWindowLevelNormal);
     return true;
   }
-  // The view system has no presented view controllers with views of their own: the window itself
-  // stands for the top-most controller's view.
-  overlay->setFrame(window->bounds());
+  // Over the top-most presented controller's view (the window itself when it has no controller).
+  auto controller = window->rootViewController();
+  while (controller && controller->presentedViewController()) controller = controller->presentedViewController();
+  std::shared_ptr<platform::ui::View> host = window;
+  if (controller) host = controller->view();
+  overlay->setFrame(host->bounds());
   overlay->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth | platform::ui::kAutoresizingFlexibleHeight);
   overlay->setTranslatesAutoresizingMaskIntoConstraints(true);
-  window->addSubview(overlay);
+  host->addSubview(overlay);
   return true;
 }
 

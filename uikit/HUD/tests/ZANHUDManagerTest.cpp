@@ -8,6 +8,7 @@
 
 #include "platform/base/assert.h"
 
+#include "platform/ui/controller/view_controller.h"
 #include "platform/ui/touch/touch_injection.h"
 #include "uikit/Core/ZANOverlayWindow.h"
 #include "uikit/HUD/ZANHUDManager.h"
@@ -295,6 +296,24 @@ TEST_F(ZANHUDManagerTest, TheOverlayIsInTheKeyWindowOnlyWhileAMessageIsUp) {
   hud_test::wait(4.5);
   EXPECT_FALSE(overlay->superview());
   EXPECT_TRUE(overlay->isHidden());
+}
+
+TEST_F(ZANHUDManagerTest, TheOverlayLiesOverTheTopMostPresentedControllersView) {
+  auto root = std::make_shared<platform::ui::ViewController>();
+  auto sheet = std::make_shared<platform::ui::ViewController>();
+  window->setRootViewController(root);
+  ASSERT_TRUE(root->presentViewController(sheet, false));
+  settle();
+  ASSERT_EQ(root->presentedViewController(), sheet);
+  ZANHUDManager::showMessage(ZANHUDMessage::messageWithText("x"));
+  settle();
+  const auto& overlay = ZANHUDManagerInternal::sharedInstance().overlayView();
+  EXPECT_EQ(overlay->superview(), sheet->view());
+  EXPECT_EQ(overlay->frame(), sheet->view()->bounds());
+  EXPECT_EQ(overlay->autoresizingMask(), 18u);
+  hud_test::wait(4.5);
+  EXPECT_FALSE(overlay->superview());
+  window->setRootViewController(nullptr);
 }
 
 TEST_F(ZANHUDManagerTest, AnOverlayWindowHostsTheOverlayAtTheNormalLevel) {
