@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "platform/dispatch/dispatch_queue.h"
-#include "platform/ui/controller/view_controller.h"
 #include "platform/ui/accessibility/accessibility_bus.h"
 #include "platform/ui/animation/animation_clock.h"
+#include "platform/ui/controller/view_controller.h"
 #include "platform/ui/window/screen.h"
 #include "uikit/Core/ZANKeyboardWatcher.h"
 #include "uikit/Core/ZANOverlayWindow.h"

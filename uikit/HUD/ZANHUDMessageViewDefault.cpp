@@ -3,9 +3,7 @@
 #include "uikit/HUD/ZANHUDMessageViewDefault.h"
 
 #include <algorithm>
-#include <limits>
 
-#include "platform/base/format.h"
 #include "platform/ui/accessibility/accessible.h"
 #include "platform/ui/geometry/path.h"
 #include "platform/ui/text/text_measure.h"
