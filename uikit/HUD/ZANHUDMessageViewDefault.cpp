@@ -165,6 +165,12 @@ void ZANHUDMessageViewDefault::buildViews() {
   setNeedsUpdateConstraints();
 }
 
+void ZANHUDMessageViewDefault::setImageView(std::shared_ptr<platform::ui::ImageView> imageView) {
+  imageView_ = std::move(imageView);
+  if (imageView_) imageView_->setAccessibilityIdentifier(kZANHUDMessageImageAutomationIdentifier);
+  setNeedsUpdateConstraints();
+}
+
 double ZANHUDMessageViewDefault::minimumWidth() const { return ZANIsPad() ? 288 : 320; }
 double ZANHUDMessageViewDefault::maximumWidth() const { return ZANIsPad() ? 568 : 320; }
 

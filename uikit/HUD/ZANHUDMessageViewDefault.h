@@ -67,6 +67,9 @@ class ZANHUDMessageViewDefault : public ZANHUDMessageView {
  protected:
   // Builds the subviews; run once by make(), after construction, so that a subclass's answers count.
   virtual void buildViews();
+  // For a subclass that shows a picture: the view goes into the content view, left of the text, at
+  // most 24 points square, when the constraints are made (so set it while building).
+  void setImageView(std::shared_ptr<platform::ui::ImageView> imageView);
 
   using Constraints = std::vector<std::shared_ptr<platform::ui::LayoutConstraint>>;
   Constraints containerViewConstraints() const;

@@ -249,4 +249,35 @@ TEST_F(ZANHUDMessageViewTest, StackedButtonsHaveSeparatorsAndAddTheirHeight) {
   EXPECT_DOUBLE_EQ(320 - frameIn(*view->label(), *view).maxX(), 24);
 }
 
+// A view that shows a picture left of the text, as a subclass may.
+class PictureView : public ZANHUDMessageViewDefault {
+ public:
+  using ZANHUDMessageViewDefault::ZANHUDMessageViewDefault;
+
+ protected:
+  void buildViews() override {
+    ZANHUDMessageViewDefault::buildViews();
+    auto picture = platform::Image::blank({40, 40}).value();
+    setImageView(std::make_shared<platform::ui::ImageView>(
+        platform::ui::UiImage(std::make_shared<platform::Image>(std::move(picture)))));
+  }
+};
+
+TEST_F(ZANHUDMessageViewTest, ASubclassPictureSitsLeftOfTheTextAtMost24Square) {
+  auto view = ZANHUDMessageViewDefault::make<PictureView>(message({"View"}, "Saved"), {});
+  overlay = ZANHUDOverlayView::make(window->bounds(), ZANKeyboardWatcher::sharedKeyboardWatcher());
+  window->addSubview(overlay);
+  overlay->showHUDView(view, false, {});
+  window->layoutIfNeeded();
+  ASSERT_TRUE(view->imageView());
+  const Rect picture = frameIn(*view->imageView(), *view);
+  const Rect label = frameIn(*view->label(), *view);
+  EXPECT_DOUBLE_EQ(picture.minX(), 24);
+  EXPECT_LE(picture.width(), 24);
+  EXPECT_LE(picture.height(), 24);
+  EXPECT_DOUBLE_EQ(label.minX() - picture.maxX(), 8);
+  EXPECT_NEAR(picture.midY(), frameIn(*view->contentView(), *view).midY(), 0.5);
+  EXPECT_EQ(view->imageView()->accessibilityIdentifier(), "ZANHUDMessageImageAutomationIdentifier");
+}
+
 }  // namespace
