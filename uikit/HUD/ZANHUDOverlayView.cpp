@@ -32,6 +32,29 @@ constexpr double kMaximumHUDHeight = 80;
 // The seconds a quarter turn of the interface takes.
 constexpr double kStatusBarOrientationAnimationDuration = 0.3;
 
+// Runs a slide's completion when its animation stops, finished or not. Each slide has its own, so
+// that a slide that ends after the next one began runs its own completion, not the next one's. It
+// keeps itself alive until then (animations hold their delegates weakly).
+class SlideEnd : public platform::ui::AnimationDelegate {
+ public:
+  static std::shared_ptr<SlideEnd> make(std::function<void()> completion) {
+    auto end = std::make_shared<SlideEnd>();
+    end->completion_ = std::move(completion);
+    end->self_ = end;
+    return end;
+  }
+  void animationDidStop(const platform::ui::Animation&, bool) override {
+    auto keep = std::move(self_);
+    auto completion = std::move(completion_);
+    completion_ = nullptr;
+    if (completion) completion();
+  }
+
+ private:
+  std::shared_ptr<SlideEnd> self_;
+  std::function<void()> completion_;
+};
+
 }  // namespace
 
 std::shared_ptr<ZANHUDOverlayView> ZANHUDOverlayView::make(Rect frame, std::shared_ptr<ZANKeyboardWatcher> watcher) {
@@ -178,23 +201,16 @@ void ZANHUDOverlayView::dismissHUDViewAnimated(bool animated, std::function<void
 
 void ZANHUDOverlayView::slideInHUDView(const std::shared_ptr<ZANHUDMessageView>& view, std::function<void()> completion) {
   triggerHUDLayoutchange();  // the view has its final frame before it moves
-  pendingCompletionBlock_ = std::move(completion);
   platform::ui::Transaction::begin();
   platform::ui::BasicAnimation slide("transform.translation.y");
   slide.setFromValue(view->bounds().height() + staticBottomMargin());
   slide.setToValue(0.0);
   slide.setDuration(kAnimationDuration);
   slide.setTimingFunction(KRVAnimationCurve::korvelEaseOut());
-  slide.setDelegate(std::static_pointer_cast<ZANHUDOverlayView>(shared_from_this()));
+  slide.setDelegate(SlideEnd::make(std::move(completion)));
   platform::ui::LayerAnimations::of(*view->layer()).addAnimation(slide, "translation");
   notifyOverlayChange(HUDRectInScreenCoordinates(), kAnimationDuration, 0, KRVAnimationCurve::korvelEaseOut());
   platform::ui::Transaction::commit();
-}
-
-void ZANHUDOverlayView::animationDidStop(const platform::ui::Animation&, bool) {
-  auto completion = std::move(pendingCompletionBlock_);
-  pendingCompletionBlock_ = nullptr;
-  if (completion) completion();
 }
 
 void ZANHUDOverlayView::fadeInHUDView(const std::shared_ptr<ZANHUDMessageView>& view, std::function<void()> completion) {

@@ -34,7 +34,7 @@ inline constexpr const char* kZANOverlayDurationKey = "duration";
 inline constexpr const char* kZANOverlayTimingFunctionKey = "timingFunction";
 inline constexpr const char* kZANOverlayCurveKey = "curve";
 
-class ZANHUDOverlayView : public platform::ui::View, public platform::ui::AnimationDelegate {
+class ZANHUDOverlayView : public platform::ui::View {
   struct Passkey {};
 
  public:
@@ -73,7 +73,6 @@ class ZANHUDOverlayView : public platform::ui::View, public platform::ui::Animat
   // With a message: ends it as a user action, with no action; answers whether there was one.
   bool accessibilityPerformEscape() override;
   void layoutSubviews() override;
-  void animationDidStop(const platform::ui::Animation& animation, bool finished) override;
 
   // The message view's bounds in the screen's fixed coordinate space; the null rectangle without a
   // message view or when it is in no window.
@@ -96,7 +95,6 @@ class ZANHUDOverlayView : public platform::ui::View, public platform::ui::Animat
 
   double bottomOffset_ = 0;
   std::shared_ptr<ZANHUDMessageView> HUDView_;
-  std::function<void()> pendingCompletionBlock_;
   std::shared_ptr<ZANKeyboardWatcher> watcher_;
   std::shared_ptr<platform::ui::LayoutConstraint> bottomConstraint_;
   std::shared_ptr<platform::ui::View> containingView_;

@@ -117,6 +117,18 @@ TEST_F(ZANHUDOverlayViewTest, EachMovementIsAnnouncedWithItsTiming) {
   EXPECT_FALSE(view->superview());
 }
 
+TEST_F(ZANHUDOverlayViewTest, EachSlideRunsItsOwnCompletion) {
+  auto next = ZANHUDMessageViewDefault::make<>(ZANHUDMessage::messageWithText("Next"), {});
+  std::vector<std::string> ended;
+  overlay->showHUDView(view, true, [&] { ended.push_back("first"); });
+  hud_test::wait(0.05);
+  overlay->showHUDView(next, true, [&] { ended.push_back("next"); });  // replaces the first mid-slide
+  hud_test::wait(0.12);
+  EXPECT_EQ(ended, (std::vector<std::string>{"first"}));
+  hud_test::wait(0.1);
+  EXPECT_EQ(ended, (std::vector<std::string>{"first", "next"}));
+}
+
 TEST_F(ZANHUDOverlayViewTest, AKeyboardWithoutAMessageMovesTheContainerSilently) {
   hud_test::OverlayNotes notes;
   hud_test::showKeyboard(260);
