@@ -7,6 +7,14 @@
 using platform::ui::InterfaceOrientation;
 using platform::ui::Rect;
 
+namespace {
+
+// Made as the program loads, before its own start-up code runs, so that a keyboard already up when
+// the first HUD message comes is known.
+[[maybe_unused]] const bool kWatchingFromLoad = (ZANKeyboardWatcher::sharedKeyboardWatcher(), true);
+
+}  // namespace
+
 const std::shared_ptr<ZANKeyboardWatcher>& ZANKeyboardWatcher::sharedKeyboardWatcher() {
   static const std::shared_ptr<ZANKeyboardWatcher> watcher = [] {
     auto made = std::make_shared<ZANKeyboardWatcher>(Passkey{});

@@ -3,7 +3,7 @@
 // (with itself as sender and the platform's user info unchanged) once that frame is up to date, so
 // that observers read a frame that matches the notification.
 //
-// The watcher is made on first use and never goes away. Its frame may be read from any thread (it is
+// The watcher is made when the program loads and never goes away. Its frame may be read from any thread (it is
 // kept under a lock); it is updated on the thread that posts the platform's notification.
 #pragma once
 
