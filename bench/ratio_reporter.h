@@ -28,6 +28,24 @@ inline bool initializeWithMedianOfFive(int argc, char** argv) {
   return !benchmark::ReportUnrecognizedArguments(count, arguments.data());
 }
 
+// Registers `rounds` pairs of runs of `body` at two sizes, the larger first in each pair's name list
+// as "ours" and the smaller as the peer, each run at least 0.05 s, named "<family>/<size>/round<i>".
+// Returns the pairs for RatioReporter::printMedianRatio.
+template <class Body>
+std::vector<std::pair<std::string, std::string>> registerAlternatingRounds(const std::string& family, Body body,
+                                                                           int small, int large, int rounds = 7) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (int round = 0; round < rounds; ++round) {
+    std::string smallName = family + "/" + std::to_string(small) + "/round" + std::to_string(round);
+    std::string largeName = family + "/" + std::to_string(large) + "/round" + std::to_string(round);
+    benchmark::RegisterBenchmark(smallName.c_str(), body, small)->Unit(benchmark::kMicrosecond)->MinTime(0.05);
+    benchmark::RegisterBenchmark(largeName.c_str(), body, large)->Unit(benchmark::kMicrosecond)->MinTime(0.05);
+    // The reporter knows a run by its full name, which carries the minimum time.
+    pairs.emplace_back(largeName + "/min_time:0.050", smallName + "/min_time:0.050");
+  }
+  return pairs;
+}
+
 // Benchmarks that run in turns for several rounds are named "round<N>/<name>"; the pairs of one
 // comparison over `rounds` rounds feed medianRatio().
 inline std::string roundName(int round, const char* name) { return "round" + std::to_string(round) + "/" + name; }

@@ -101,8 +101,6 @@ void PeerFetcherAndBoostJSON(benchmark::State& state) {
   }
 }
 
-std::string roundName(int round, const char* name) { return "round" + std::to_string(round) + "/" + name; }
-
 }  // namespace
 
 int main(int argc, char** argv) {

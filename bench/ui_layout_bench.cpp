@@ -74,16 +74,7 @@ void layOut(benchmark::State& state, int views) {
 // other work on a shared machine disturbs far less than one pair of runs.
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  constexpr int kRounds = 7;
-  std::vector<std::pair<std::string, std::string>> rounds;
-  for (int round = 0; round < kRounds; ++round) {
-    std::string small = "layout/1000/round" + std::to_string(round);
-    std::string large = "layout/10000/round" + std::to_string(round);
-    benchmark::RegisterBenchmark(small.c_str(), layOut, 1000)->Unit(benchmark::kMicrosecond)->MinTime(0.05);
-    benchmark::RegisterBenchmark(large.c_str(), layOut, 10000)->Unit(benchmark::kMicrosecond)->MinTime(0.05);
-    // The reporter knows a run by its full name, which carries the minimum time.
-    rounds.emplace_back(large + "/min_time:0.050", small + "/min_time:0.050");
-  }
+  auto rounds = registerAlternatingRounds("layout", layOut, 1000, 10000);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printMedianRatio("ui-layout-10k-vs-1k", rounds);

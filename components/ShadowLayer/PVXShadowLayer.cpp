@@ -100,10 +100,22 @@ void PVXShadowLayer::setMetrics(const PVXShadowMetrics& metrics) {
 }
 
 void PVXShadowLayer::setShadowPath(std::optional<Path> path) {
+  // The same path again (each layout of a button sets it) leaves the shadows and masks as they are.
+  if (path == shadowPath() && path == topShadow_->shadowPath() && path == bottomShadow_->shadowPath()) return;
   Layer::setShadowPath(path);
-  topShadow_->setShadowPath(path);
-  bottomShadow_->setShadowPath(std::move(path));
-  if (shadowMaskEnabled_) rebuildMasks(true);
+  // The shadows follow the shape at once, as at layout.
+  withoutActions([&] {
+    topShadow_->setShadowPath(path);
+    bottomShadow_->setShadowPath(std::move(path));
+  });
+  // Masks fit the sublayers' bounds: before the sublayers have the layer's size (a new or resized
+  // layer) the layout coming builds them.
+  const bool laidOut = topShadow_->bounds() == bounds() && bottomShadow_->bounds() == bounds();
+  if (!shadowMaskEnabled_) return;
+  if (laidOut && !bounds().isEmpty())
+    withoutActions([&] { rebuildMasks(true); });
+  else
+    setNeedsLayout();
 }
 
 void PVXShadowLayer::setShadowColor(std::optional<Color> color) {
@@ -147,7 +159,7 @@ void PVXShadowLayer::commonLayoutSublayers() {
       sublayer->setBounds(b);
       sublayer->setPosition(middle(b));
     }
-    if (shadowMaskEnabled_) rebuildMasks(false);
+    if (shadowMaskEnabled_ && !masksFitSublayers()) rebuildMasks(false);
     for (const auto& sublayer : {bottomShadow_, topShadow_})
       if (!sublayer->shadowPath()) sublayer->setShadowPath(shadowPath() ? *shadowPath() : defaultShadowPath());
   });
@@ -188,13 +200,30 @@ std::shared_ptr<ShapeLayer> PVXShadowLayer::shadowLayerMaskForLayer(const Layer&
   return mask;
 }
 
+bool PVXShadowLayer::masksFitSublayers() const {
+  // A mask depends only on its sublayer's bounds, shadow path and corner radius.
+  for (const auto& sublayer : {bottomShadow_, topShadow_}) {
+    const auto& mask = sublayer->mask();
+    const auto it = maskedShapes_.find(sublayer.get());
+    if (!mask || it == maskedShapes_.end()) return false;
+    if (it->second.bounds != sublayer->bounds() || it->second.path != sublayer->shadowPath() ||
+        it->second.cornerRadius != sublayer->cornerRadius())
+      return false;
+  }
+  return true;
+}
+
 void PVXShadowLayer::rebuildMasks(bool topFirst) {
+  auto build = [this](ShapeLayer& sublayer) {
+    sublayer.setMask(shadowLayerMaskForLayer(sublayer));
+    maskedShapes_[&sublayer] = {sublayer.bounds(), sublayer.shadowPath(), sublayer.cornerRadius()};
+  };
   if (topFirst) {
-    topShadow_->setMask(shadowLayerMaskForLayer(*topShadow_));
-    bottomShadow_->setMask(shadowLayerMaskForLayer(*bottomShadow_));
+    build(*topShadow_);
+    build(*bottomShadow_);
   } else {
-    bottomShadow_->setMask(shadowLayerMaskForLayer(*bottomShadow_));
-    topShadow_->setMask(shadowLayerMaskForLayer(*topShadow_));
+    build(*bottomShadow_);
+    build(*topShadow_);
   }
 }
 

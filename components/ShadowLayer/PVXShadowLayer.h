@@ -13,6 +13,7 @@
 // them from the new shape. Layout moves the sublayers without implicit animation.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -68,6 +69,8 @@ class PVXShadowLayer : public platform::ui::Layer {
 
  private:
   void rebuildMasks(bool topFirst);
+  // Whether both masks were built for their sublayer's present shape.
+  bool masksFitSublayers() const;
   void dropSublayerPathsIfResized();
 
   bool shadowMaskEnabled_ = true;
@@ -76,4 +79,11 @@ class PVXShadowLayer : public platform::ui::Layer {
   std::shared_ptr<platform::ui::ShapeLayer> bottomShadow_;
   // The bounds' size the sublayers' paths were made for.
   Size laidOutSize_;
+  // The shape each sublayer had when its mask was built.
+  struct MaskedShape {
+    Rect bounds;
+    std::optional<Path> path;
+    double cornerRadius = 0;
+  };
+  std::map<const platform::ui::Layer*, MaskedShape> maskedShapes_;
 };

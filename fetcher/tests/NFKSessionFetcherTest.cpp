@@ -431,6 +431,7 @@ TEST_F(FetcherTest, AFetcherTheCallerDroppedStillCompletesAfterItsAuthoriserAnsw
   ASSERT_TRUE(waitFor(outcome, 20)) << "the dropped fetcher never called back";
   EXPECT_EQ(outcome->calls, 1);
   EXPECT_FALSE(outcome->error) << outcome->error->description();
+  ASSERT_FALSE(server_->requests().empty());
   EXPECT_EQ(server_->requests().back().header("Authorization"), "Bearer first-token");
   // Once it has called back, nothing keeps the fetcher alive.
   platform::runMainLoopUntil([&] { return watch.expired(); }, 5);

@@ -1,6 +1,7 @@
 // Draws the UI kit's images into a program bundle folder: the icons beside the program
-// ("zan_ic_add.png" and so on) and "ZantorKitCore.bundle" with its images, its English strings
-// table and its Info.plist. Run at build time: kitassets <bundle folder>.
+// ("zan_ic_add.png" and so on), "ZantorKitCore.bundle" with its images, its English strings
+// table and its Info.plist, and "ZantorKitSwitch.bundle" with the switch's English strings. Run at
+// build time: kitassets <bundle folder>.
 #include <cstdio>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "platform/base/file_io.h"
 #include "uikit/Core/KRVIcon.h"
 #include "uikit/Core/ZANResources.h"
+#include "uikit/Switch/ZANResourcesSwitch.h"
 
 namespace {
 
@@ -20,16 +22,20 @@ constexpr const char* kEnglish[] = {
 };
 static_assert(std::size(kEnglish) == kZantorKitCoreStringTable.size());
 
+// The switch's texts, in the order of kZantorKitSwitchStringTable.
+constexpr const char* kSwitchEnglish[] = {"Off", "Double-tap to switch", "On"};
+static_assert(std::size(kSwitchEnglish) == kZantorKitSwitchStringTable.size());
+
 bool writeText(const std::filesystem::path& file, const std::string& text) {
   if (platform::writeFileAtomically(file, platform::Bytes(text.begin(), text.end()), 0644).ok()) return true;
   std::fprintf(stderr, "kitassets: cannot write %s\n", file.c_str());
   return false;
 }
 
-std::string stringsTable() {
-  std::string text = "/* The kit's core texts (English). */\n";
-  for (std::size_t i = 0; i < kZantorKitCoreStringTable.size(); ++i)
-    text += "\"" + std::string(kZantorKitCoreStringTable[i]) + "\" = \"" + kEnglish[i] + "\";\n";
+template <std::size_t N>
+std::string stringsTable(const char* comment, const std::array<const char*, N>& keys, const char* const (&english)[N]) {
+  std::string text = std::string("/* ") + comment + " */\n";
+  for (std::size_t i = 0; i < N; ++i) text += "\"" + std::string(keys[i]) + "\" = \"" + english[i] + "\";\n";
   return text;
 }
 
@@ -38,6 +44,13 @@ constexpr const char* kCoreInfoPlist =
     "<plist version=\"1.0\"><dict>"
     "<key>CFBundleIdentifier</key><string>com.zantor.kit.Core</string>"
     "<key>CFBundleName</key><string>ZantorKitCore</string>"
+    "</dict></plist>\n";
+
+constexpr const char* kSwitchInfoPlist =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<plist version=\"1.0\"><dict>"
+    "<key>CFBundleIdentifier</key><string>com.zantor.kit.Switch</string>"
+    "<key>CFBundleName</key><string>ZantorKitSwitch</string>"
     "</dict></plist>\n";
 
 }  // namespace
@@ -49,14 +62,21 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path base(argv[1]);
   const std::filesystem::path core = base / kZantorKitCoreBundle;
-  std::error_code error;
-  std::filesystem::create_directories(core / "en.lproj", error);
-  if (error) {
-    std::fprintf(stderr, "kitassets: cannot create %s: %s\n", core.c_str(), error.message().c_str());
-    return 1;
+  const std::filesystem::path switchBundle = base / kZantorKitSwitchBundle;
+  for (const auto& folder : {core, switchBundle}) {
+    std::error_code error;
+    std::filesystem::create_directories(folder / "en.lproj", error);
+    if (error) {
+      std::fprintf(stderr, "kitassets: cannot create %s: %s\n", folder.c_str(), error.message().c_str());
+      return 1;
+    }
   }
   bool ok = writeText(core / "Info.plist", kCoreInfoPlist);
-  ok = ok && writeText(core / "en.lproj" / "ZantorKitCore.strings", stringsTable());
+  ok = ok && writeText(core / "en.lproj" / "ZantorKitCore.strings",
+                       stringsTable("The kit's core texts (English).", kZantorKitCoreStringTable, kEnglish));
+  ok = ok && writeText(switchBundle / "Info.plist", kSwitchInfoPlist);
+  ok = ok && writeText(switchBundle / "en.lproj" / "ZantorKitSwitch.strings",
+                       stringsTable("The switch's texts (English).", kZantorKitSwitchStringTable, kSwitchEnglish));
   for (const auto& asset : kitassets::coreImages()) ok = ok && kitassets::writeAsset(core, asset);
   for (KRVIconType type = 0; type < kKRVIconTypeCount && ok; ++type) {
     const std::string identifier = *KRVIcon::identifierForType(type);

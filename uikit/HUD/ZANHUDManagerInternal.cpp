@@ -9,8 +9,8 @@
 #include "platform/ui/animation/animation_clock.h"
 #include "platform/ui/controller/view_controller.h"
 #include "platform/ui/window/screen.h"
-#include "uikit/Core/ZANKeyboardWatcher.h"
-#include "uikit/Core/ZANOverlayWindow.h"
+#include "uikit/Core/Keyboard/ZANKeyboardWatcher.h"
+#include "uikit/OverlayWindow/ZANOverlayWindow.h"
 #include "uikit/HUD/ZANHUDManager.h"
 
 using platform::ui::AccessibilityNotification;

@@ -18,7 +18,7 @@
 #include "platform/ui/animation/timing_function.h"
 #include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/view/view.h"
-#include "uikit/Core/ZANKeyboardWatcher.h"
+#include "uikit/Core/Keyboard/ZANKeyboardWatcher.h"
 #include "uikit/HUD/ZANHUDMessageView.h"
 
 inline constexpr const char* ZANOverlayDidChangeNotification = "ZANOverlayDidChangeNotification";

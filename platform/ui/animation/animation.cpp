@@ -12,9 +12,11 @@ KeyPath::KeyPath(std::string_view path) : full(path) {
   if (dot != std::string_view::npos) subPath = std::string(path.substr(dot + 1));
 }
 
+double Animation::runs() const { return repeatCount_ > 1 ? repeatCount_ : 1; }
+
 double Animation::activeDuration() const {
   if (speed_ == 0) return std::numeric_limits<double>::infinity();
-  return duration_ / std::fabs(speed_);
+  return duration_ * runs() / std::fabs(speed_);
 }
 
 std::optional<double> Animation::localTime(double time) const {
@@ -23,11 +25,15 @@ std::optional<double> Animation::localTime(double time) const {
     if (fillMode_ == FillMode::Backwards || fillMode_ == FillMode::Both) return 0.0;
     return std::nullopt;
   }
-  if (own >= duration_) {
-    if (fillMode_ == FillMode::Forwards || fillMode_ == FillMode::Both) return duration_;
-    return std::nullopt;
+  const double total = duration_ * runs();
+  if (own >= total) {
+    if (fillMode_ != FillMode::Forwards && fillMode_ != FillMode::Both) return std::nullopt;
+    // Held where the last run ended: the end of the duration, or part of the way for a fraction.
+    const double last = std::fmod(total, duration_);
+    return duration_ > 0 && last > 0 ? last : duration_;
   }
-  return own;
+  // Each run starts again from the beginning of the duration.
+  return duration_ > 0 ? std::fmod(own, duration_) : own;
 }
 
 std::optional<double> Animation::progress(double time) const {

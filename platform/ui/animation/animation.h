@@ -67,6 +67,10 @@ class Animation {
   void setSpeed(double speed) { speed_ = speed; }
   double timeOffset() const { return timeOffset_; }
   void setTimeOffset(double offset) { timeOffset_ = offset; }
+  // How many times the duration runs; 0 (the default) and anything up to 1 run it once, infinity
+  // runs until removed. A fraction past 1 ends part of the way through the last run.
+  double repeatCount() const { return repeatCount_; }
+  void setRepeatCount(double count) { repeatCount_ = count; }
   FillMode fillMode() const { return fillMode_; }
   void setFillMode(FillMode mode) { fillMode_ = mode; }
   bool isRemovedOnCompletion() const { return removedOnCompletion_; }
@@ -77,7 +81,8 @@ class Animation {
   std::shared_ptr<AnimationDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<AnimationDelegate>& delegate) { delegate_ = delegate; }
 
-  // How long it runs in its parent's time: duration / |speed|; infinite when paused (speed 0).
+  // How long it runs in its parent's time: duration × runs / |speed|; infinite when paused (speed 0)
+  // or repeating without end.
   double activeDuration() const;
 
   // Applies the animation at `time` seconds after its begin, in its parent's time.
@@ -93,10 +98,14 @@ class Animation {
   std::optional<double> progress(double time) const;
 
  private:
+  // The number of times the duration runs (at least 1).
+  double runs() const;
+
   double duration_ = 0;
   double beginTime_ = 0;
   double speed_ = 1;
   double timeOffset_ = 0;
+  double repeatCount_ = 0;
   FillMode fillMode_ = FillMode::Removed;
   bool removedOnCompletion_ = true;
   std::optional<TimingFunction> timingFunction_;

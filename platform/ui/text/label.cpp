@@ -13,7 +13,8 @@ Label::Label(Rect frame) : View(frame, std::make_shared<TextLayer>()) {
 }
 
 TextAttributes Label::attributes(double fontSize) const {
-  return TextAttributes::plain(font_.withSize(fontSize), textColor_, alignment_);
+  const Color& color = highlighted_ && highlightedTextColor_ ? *highlightedTextColor_ : textColor_;
+  return TextAttributes::plain(font_.withSize(fontSize), color, alignment_);
 }
 
 void Label::rebuild() {
@@ -49,6 +50,16 @@ void Label::setTextColor(Color color) {
   rebuild();
 }
 
+void Label::setHighlighted(bool highlighted) {
+  highlighted_ = highlighted;
+  rebuild();
+}
+
+void Label::setHighlightedTextColor(std::optional<Color> color) {
+  highlightedTextColor_ = std::move(color);
+  rebuild();
+}
+
 void Label::setTextAlignment(TextAlignment alignment) {
   alignment_ = alignment;
   rebuild();
@@ -67,7 +78,17 @@ void Label::setMinimumScaleFactor(double factor) {
 Size Label::sizeThatFits(Size size) const {
   TextLayoutOptions options = textLayer().layoutOptions();
   options.width = size.width > 0 ? size.width : std::numeric_limits<double>::infinity();
-  return ceiled(measureText(attributedText(), options).size);
+  if (measured_ && measured_->text == attributedText()) {
+    // Text that fitted within a wider width lays out the same within any width it still fits.
+    TextLayoutOptions atCachedWidth = options;
+    atCachedWidth.width = measured_->options.width;
+    const bool sameWidth = options.width == measured_->options.width;
+    const bool stillFits = options.width <= measured_->options.width && options.width >= measured_->size.width;
+    if (atCachedWidth == measured_->options && (sameWidth || stillFits)) return measured_->size;
+  }
+  Size measuredSize = ceiled(measureText(attributedText(), options).size);
+  measured_ = Measured{attributedText(), options, measuredSize};
+  return measuredSize;
 }
 
 Size Label::intrinsicContentSize() const {

@@ -25,11 +25,18 @@ class Label : public View {
   // Replaces the plain text and its attributes; text() becomes the attributed string's characters.
   void setAttributedText(AttributedString text);
   const AttributedString& attributedText() const { return textLayer().text(); }
+  // Whether the text was given as an attributed string (the last of the two setters that ran).
+  bool hasAttributedText() const { return attributed_; }
 
   const Font& font() const { return font_; }
   void setFont(Font font);
   const Color& textColor() const { return textColor_; }
   void setTextColor(Color color);
+  // While highlighted, plain text shows in the highlighted text colour, when one is set.
+  bool isHighlighted() const { return highlighted_; }
+  void setHighlighted(bool highlighted);
+  const std::optional<Color>& highlightedTextColor() const { return highlightedTextColor_; }
+  void setHighlightedTextColor(std::optional<Color> color);
   TextAlignment textAlignment() const { return alignment_; }
   void setTextAlignment(TextAlignment alignment);
   // 1 by default; 0 for as many as the text needs.
@@ -64,10 +71,21 @@ class Label : public View {
   bool attributed_ = false;
   Font font_ = Font::systemFont(kLabelDefaultFontSize);
   Color textColor_ = Color::black();
+  std::optional<Color> highlightedTextColor_;
+  bool highlighted_ = false;
   TextAlignment alignment_ = TextAlignment::Natural;
   bool adjustsFontSize_ = false;
   double minimumScaleFactor_ = 0;
   double preferredMaxLayoutWidth_ = 0;
+  // The last measurement: a button asks for its title's size several times per layout, and the
+  // text rarely changes between. Checked against the text and options, so nothing invalidates it;
+  // a narrower width that the measured text still fits in reuses it.
+  struct Measured {
+    AttributedString text;
+    TextLayoutOptions options;
+    Size size;
+  };
+  mutable std::optional<Measured> measured_;
 };
 
 }  // namespace platform::ui

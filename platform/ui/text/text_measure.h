@@ -22,6 +22,8 @@ struct TextLayoutOptions {
   int maximumLines = 0;
   // Overrides the paragraph style's mode when set (a label's own line-break mode).
   std::optional<LineBreakMode> lineBreakMode;
+
+  bool operator==(const TextLayoutOptions&) const = default;
 };
 
 struct TextMeasurement {

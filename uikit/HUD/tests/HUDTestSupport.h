@@ -17,7 +17,7 @@
 #include "platform/ui/window/interface.h"
 #include "platform/ui/window/screen.h"
 #include "platform/ui/window/window.h"
-#include "uikit/Core/ZANKeyboardWatcher.h"
+#include "uikit/Core/Keyboard/ZANKeyboardWatcher.h"
 #include "uikit/Core/tests/KitTestSupport.h"
 #include "uikit/HUD/ZANHUDManager.h"
 #include "uikit/HUD/ZANHUDOverlayView.h"

@@ -10,7 +10,7 @@
 
 #include "platform/ui/controller/view_controller.h"
 #include "platform/ui/touch/touch_injection.h"
-#include "uikit/Core/ZANOverlayWindow.h"
+#include "uikit/OverlayWindow/ZANOverlayWindow.h"
 #include "uikit/HUD/ZANHUDManager.h"
 #include "uikit/HUD/ZANHUDMessageViewDefault.h"
 #include "uikit/HUD/tests/HUDTestSupport.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/ui/animation/animation.h"
 #include "platform/ui/animation/tests/animation_fixtures.h"
 #include "platform/ui/animation/transaction.h"
@@ -251,6 +253,45 @@ TEST_F(LayerAnimation, ValuesOfOtherKindsOrPathsOfOtherShapesJumpAtTheEnd) {
   moved.lineTo({20, 10});
   auto halfway = std::get<Path>(interpolate(line, moved, 0.5));
   EXPECT_EQ(halfway.elements()[1].points[0], (Point{15, 5}));
+}
+
+TEST_F(LayerAnimation, ARepeatedAnimationStartsEachRunAgainAndEndsAfterTheLast) {
+  struct Case {
+    double repeatCount;
+    double shownAt2_25;  // opacity 2.25 s in (a 0→1 run lasts 1 s); the model is 1
+    bool runningAt10;
+  };
+  const Case cases[] = {
+      {0, 1, false},    // once: over, the model shows
+      {3, 0.25, false},  // third run, a quarter through
+      {2.5, 0.25, false},
+      {std::numeric_limits<double>::infinity(), 0.25, true},
+  };
+  for (const auto& c : cases) {
+    TestLayer layer;
+    auto animation = opacityAnimation(0, 1, 1);
+    animation.setRepeatCount(c.repeatCount);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    animation.setDelegate(delegate);
+    layer.addAnimation(animation, "fade");
+    clock().advance(2.25);
+    EXPECT_NEAR(layer.presentedOpacity(), c.shownAt2_25, 1e-9) << c.repeatCount;
+    clock().advance(7.75);
+    EXPECT_EQ(!layer.animationKeys().empty(), c.runningAt10) << c.repeatCount;
+    EXPECT_EQ(delegate->events.back() == "stop finished", !c.runningAt10) << c.repeatCount;
+    layer.removeAllAnimations();
+  }
+}
+
+TEST_F(LayerAnimation, ARepeatedAnimationThatFillsForwardsHoldsWhereItsLastRunEnded) {
+  TestLayer layer;
+  auto animation = opacityAnimation(0, 1, 1);
+  animation.setRepeatCount(1.5);
+  animation.setFillMode(FillMode::Forwards);
+  animation.setRemovedOnCompletion(false);
+  layer.addAnimation(animation, "fade");
+  clock().advance(3);
+  EXPECT_NEAR(layer.presentedOpacity(), 0.5, 1e-9);
 }
 
 }  // namespace

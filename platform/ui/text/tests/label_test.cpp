@@ -54,5 +54,21 @@ TEST(Label, PictureShowsItsTextInItsColour) {
   EXPECT_GT(red, 30);
 }
 
+TEST(Label, AHighlightedLabelShowsItsHighlightedColourWhenItHasOne) {
+  Label label;
+  label.setTextColor(Color::black());
+  label.setText("Hello");
+  auto shown = [&] { return *label.attributedText().attributesAt(0).foregroundColor; };
+  label.setHighlighted(true);
+  EXPECT_EQ(shown(), Color::black());  // no highlighted colour: unchanged
+  label.setHighlightedTextColor(Color::white(1));
+  EXPECT_EQ(shown(), Color::white(1));
+  label.setHighlighted(false);
+  EXPECT_EQ(shown(), Color::black());
+  EXPECT_FALSE(label.hasAttributedText());
+  label.setAttributedText(AttributedString("Hi", TextAttributes::plain(Font::systemFont(12), Color::black(), TextAlignment::Left)));
+  EXPECT_TRUE(label.hasAttributedText());
+}
+
 }  // namespace
 }  // namespace platform::ui
