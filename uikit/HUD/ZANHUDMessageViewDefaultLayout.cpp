@@ -107,44 +107,50 @@ ZANHUDMessageViewDefault::Constraints ZANHUDMessageViewDefault::contentViewConst
   return out;
 }
 
-ZANHUDMessageViewDefault::Constraints ZANHUDMessageViewDefault::horizontalButtonLayoutConstraints() const {
+namespace {
+
+// The formats of one way of placing the button holders: those of every holder, the first's, the
+// last's, and those that tie each holder to the one before it.
+struct HolderFormats {
+  std::initializer_list<const char*> each;
+  const char* first;
+  const char* last;
+  const char* afterPrevious;
+};
+
+Constraints holderConstraints(const std::vector<std::shared_ptr<View>>& holders, const HolderFormats& formats) {
   Constraints out;
   std::shared_ptr<View> previous;
-  for (std::size_t i = 0; i < buttons_.size(); ++i) {
-    const auto& holder = buttons_[i];
+  for (std::size_t i = 0; i < holders.size(); ++i) {
+    const auto& holder = holders[i];
     Views views{{"buttonContainer", holder},
-                {"button", holder->viewWithTag(kButtonTagBase + static_cast<int>(i))}};
-    append(out, {"V:|[buttonContainer]|", "V:|[button]|", "H:|[button]|"}, views);
-    if (i == 0) append(out, {"H:|[buttonContainer]"}, views);
-    if (i + 1 == buttons_.size()) append(out, {"H:[buttonContainer]|"}, views);
+                {"button", holder->viewWithTag(ZANHUDMessageViewDefault::kButtonTagBase + static_cast<int>(i))}};
+    if (auto separator = holder->viewWithTag(ZANHUDMessageViewDefault::kSeparatorTag)) views["separator"] = separator;
+    append(out, formats.each, views);
+    if (i == 0) append(out, {formats.first}, views);
+    if (i + 1 == holders.size()) append(out, {formats.last}, views);
     if (previous) {
       views["previousButton"] = previous;
-      append(out, {"H:[previousButton]-(==kButtonPadding)-[buttonContainer]"}, views);
+      append(out, {formats.afterPrevious}, views);
     }
     previous = holder;
   }
   return out;
 }
 
+}  // namespace
+
+ZANHUDMessageViewDefault::Constraints ZANHUDMessageViewDefault::horizontalButtonLayoutConstraints() const {
+  return holderConstraints(buttons_, {{"V:|[buttonContainer]|", "V:|[button]|", "H:|[button]|"},
+                                      "H:|[buttonContainer]",
+                                      "H:[buttonContainer]|",
+                                      "H:[previousButton]-(==kButtonPadding)-[buttonContainer]"});
+}
+
 ZANHUDMessageViewDefault::Constraints ZANHUDMessageViewDefault::verticalButtonLayoutConstraints() const {
-  Constraints out;
-  std::shared_ptr<View> previous;
-  for (std::size_t i = 0; i < buttons_.size(); ++i) {
-    const auto& holder = buttons_[i];
-    Views views{{"buttonContainer", holder},
-                {"button", holder->viewWithTag(kButtonTagBase + static_cast<int>(i))},
-                {"separator", holder->viewWithTag(kSeparatorTag)}};
-    append(out,
-           {"V:|[separator(==kSeparatorHeight)][button(==kButtonHeightVerticalLayout)]|", "H:|[separator]|",
-            "H:|[button]|", "H:|[buttonContainer]|"},
-           views);
-    if (i == 0) append(out, {"V:|[buttonContainer]"}, views);
-    if (i + 1 == buttons_.size()) append(out, {"V:[buttonContainer]|"}, views);
-    if (previous) {
-      views["previousButton"] = previous;
-      append(out, {"V:[previousButton][buttonContainer]"}, views);
-    }
-    previous = holder;
-  }
-  return out;
+  return holderConstraints(buttons_, {{"V:|[separator(==kSeparatorHeight)][button(==kButtonHeightVerticalLayout)]|",
+                                       "H:|[separator]|", "H:|[button]|", "H:|[buttonContainer]|"},
+                                      "V:|[buttonContainer]",
+                                      "V:[buttonContainer]|",
+                                      "V:[previousButton][buttonContainer]"});
 }
