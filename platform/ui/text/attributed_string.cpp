@@ -28,6 +28,7 @@ TextAttributes TextAttributes::merged(const TextAttributes& other) const {
   if (other.baselineOffset) out.baselineOffset = other.baselineOffset;
   if (other.link) out.link = other.link;
   if (other.paragraphStyle) out.paragraphStyle = other.paragraphStyle;
+  for (const auto& [name, value] : other.custom) out.custom[name] = value;
   return out;
 }
 

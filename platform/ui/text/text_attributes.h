@@ -4,6 +4,7 @@
 // Plain values, any thread (a Font inside is only resolved on the main thread).
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,9 @@ struct TextAttributes {
   std::optional<double> baselineOffset;
   std::optional<std::string> link;
   std::optional<ParagraphStyle> paragraphStyle;
+  // Attributes the text system does not draw, by name: numbers that other code reads from the runs
+  // (a marker for runs to draw bold, and the like).
+  std::map<std::string, double> custom;
 
   bool operator==(const TextAttributes&) const = default;
   // These attributes with every field that `other` sets replaced by its value.
