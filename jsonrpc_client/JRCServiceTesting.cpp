@@ -4,6 +4,7 @@
 
 #include "jsonrpc_client/JRCService.h"
 #include "jsonrpc_client/internal/JRCFetchState.h"
+#include "platform/base/assert.h"
 #include "platform/base/file_handle.h"
 #include "platform/dispatch/run_loop.h"
 
@@ -66,6 +67,7 @@ std::shared_ptr<JRCService> JRCService::mockServiceWithFakedObject(std::shared_p
 
 bool JRCService::waitForTicket(const std::shared_ptr<JRCServiceTicket>& ticket, double timeoutSeconds,
                                std::shared_ptr<JRCRObject>* fetchedObject, std::optional<platform::Error>* error) {
+  PLATFORM_ASSERT(ticket != nullptr, "The ticket must not be nil.");
   platform::RunLoop::current()->runUntil([&] { return ticket->hasCalledCallback(); }, timeoutSeconds);
   std::optional<platform::Error> outcome = ticket->fetchError();
   if (!ticket->hasCalledCallback() && !outcome) outcome = platform::Error(kJRCServiceErrorDomain, JRCServiceErrorWaitTimedOut);
