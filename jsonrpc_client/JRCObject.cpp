@@ -30,22 +30,8 @@ bool hasEntries(const platform::json::Value& json) {
 JRCKindRegistryResolver::JRCKindRegistryResolver(JRCSurrogates surrogates)
     : JRCRObjectClassResolver({}, std::move(surrogates)) {}
 
-const JRCRClass* JRCKindRegistryResolver::classForJSON(const platform::json::Value& json,
-                                                       const JRCRClass* defaultClass) const {
-  const JRCRClass* result = defaultClass;
-  if (defaultClass == nullptr || defaultClass->isKindValidForClassRegistry()) {
-    if (const auto& object = json.object()) {
-      const platform::json::Value* kind = object->find("kind");
-      const std::string* text = kind ? kind->string() : nullptr;
-      if (text && !text->empty()) {
-        if (const JRCRClass* registered = JRCObject::registeredObjectClassForKind(*text)) result = registered;
-      }
-    }
-  }
-  if (result != nullptr) {
-    if (auto found = surrogates().find(result); found != surrogates().end()) result = found->second;
-  }
-  return result;
+const JRCRClass* JRCKindRegistryResolver::classForKind(std::string_view kind) const {
+  return JRCObject::registeredObjectClassForKind(kind);
 }
 
 std::shared_ptr<JRCKindRegistryResolver> JRCResolverForSurrogates(const JRCSurrogates& surrogates) {
@@ -117,24 +103,13 @@ const std::any* JRCObject::propertyForKey(std::string_view key) const {
   return found == userProperties().end() ? nullptr : &found->second;
 }
 
-namespace {
-JRCRMergedMapCache<std::string>& keyMapCache() {
-  static auto* cache = new JRCRMergedMapCache<std::string>;
-  return *cache;
-}
-JRCRMergedMapCache<JRCRClassRef>& arrayMapCache() {
-  static auto* cache = new JRCRMergedMapCache<JRCRClassRef>;
-  return *cache;
-}
-}  // namespace
-
+// One cache serves both clients: the merge stops at the class's ancestor, JRCObject for the classes
+// of this client.
 const std::map<std::string, std::string, std::less<>>& JRCObject::propertyToJSONKeyMapForClass(const JRCRClass& cls) {
-  return *JRCRRuntimeCommon::mergedClassDictionary(&JRCRClass::propertyToJSONKeyMap, cls, staticClass(),
-                                                   keyMapCache());
+  return JRCRRuntimeCommon::propertyToJSONKeyMapForClass(cls);
 }
 
 const std::map<std::string, JRCRClassRef, std::less<>>& JRCObject::arrayPropertyToClassMapForClass(
     const JRCRClass& cls) {
-  return *JRCRRuntimeCommon::mergedClassDictionary(&JRCRClass::arrayPropertyToClassMap, cls, staticClass(),
-                                                   arrayMapCache());
+  return JRCRRuntimeCommon::arrayPropertyToClassMapForClass(cls);
 }

@@ -84,7 +84,7 @@ class JRCObject : public JRCRObject {
   void setUserData(std::optional<std::any> value) { setProperty(std::move(value), "_userData"); }
   const std::any* userData() const { return propertyForKey("_userData"); }
 
-  // Merged class maps of the JSON-RPC object family, stopping at JRCObject, in caches of their own.
+  // Merged class maps of the JSON-RPC object family, stopping at JRCObject.
   static const std::map<std::string, std::string, std::less<>>& propertyToJSONKeyMapForClass(const JRCRClass& cls);
   static const std::map<std::string, JRCRClassRef, std::less<>>& arrayPropertyToClassMapForClass(const JRCRClass& cls);
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "jsonrpc_client/JRCObject.h"
 #include "rest_client/objects/JRCRObjectClassResolver.h"
@@ -12,9 +13,8 @@ class JRCKindRegistryResolver : public JRCRObjectClassResolver {
  public:
   explicit JRCKindRegistryResolver(JRCSurrogates surrogates);
 
-  // The default class, or the registered class of the dictionary's kind when there is no default
-  // class or it lets the kind decide; none when neither gives a class; then its surrogate.
-  const JRCRClass* classForJSON(const platform::json::Value& json, const JRCRClass* defaultClass) const override;
+  // The class registered for the kind.
+  const JRCRClass* classForKind(std::string_view kind) const override;
 };
 
 // The resolver for a table of surrogates (also for an empty one, so that kinds are looked up).

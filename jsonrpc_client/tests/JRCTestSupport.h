@@ -12,6 +12,7 @@
 #include "jsonrpc_client/JRCService.h"
 #include "platform/base/json_reader.h"
 #include "platform/dispatch/run_main_loop.h"
+#include "rest_client/tests/JRCRTestSupport.h"
 #include "tools/testserver/jsonrpc_endpoint.h"
 #include "tools/testserver/loopback_server.h"
 #include "tools/testserver/test_ca.h"
@@ -42,19 +43,6 @@ class JRCTestListQuery : public JRCQueryCollectionImpl {
  public:
   JRCR_STRING_PROPERTY(folder, setFolder)
 };
-
-inline platform::json::Value jsonValue(std::string_view text) {
-  platform::json::ParseOptions options;
-  options.allowFragments = true;
-  auto parsed = platform::json::parse(text, options);
-  EXPECT_TRUE(parsed.ok()) << text;
-  return parsed.ok() ? *parsed : platform::json::Value();
-}
-
-inline std::shared_ptr<platform::json::Object> jsonObject(std::string_view text) {
-  auto value = jsonValue(text);
-  return value.isObject() ? value.object() : platform::json::makeObject();
-}
 
 // What the callbacks of one call received.
 struct JRCOutcome {
