@@ -208,6 +208,31 @@ TEST_F(JRCServiceTest, PagingFollowsTokensOnOneTicketAndStopsAfter27Pages) {
   EXPECT_EQ(*second.object()->find("id"), platform::json::Value(query->requestID()));
 }
 
+TEST_F(JRCServiceTest, BatchPagingMergesEachMembersItemsAcrossPages) {
+  endpoint_->setReply("notes.list", Reply::withResult(R"({"items":[{"title":"p"}],"nextPageToken":"t"})"));
+  endpoint_->setReply("labels.list", Reply::withResult(R"({"items":[{"title":"l"}]})"));
+  service_->setShouldFetchNextPages(true);
+  auto notes = JRCQuery::queryWithMethodName<JRCTestListQuery>("notes.list");
+  notes->setExpectedObjectClass(&JRCTestItemList::staticClass());
+  auto labels = JRCQuery::queryWithMethodName<JRCTestListQuery>("labels.list");
+  labels->setExpectedObjectClass(&JRCTestItemList::staticClass());
+  std::map<std::string, std::size_t> itemCounts;
+  for (const auto& member : {notes, labels}) {
+    member->setCompletionBlock([&itemCounts, name = member->methodName()](const auto&, const auto& object, const auto&) {
+      auto list = std::dynamic_pointer_cast<JRCTestItemList>(object);
+      itemCounts[name] = list && list->items() ? list->items()->size() : 0;
+    });
+  }
+  auto outcome = std::make_shared<JRCOutcome>();
+  service_->executeQuery(JRCBatchQuery::batchQueryWithQueries({notes, labels}), recorder(outcome));
+  ASSERT_TRUE(waitFor([&] { return outcome->calls == 1; }));
+  EXPECT_FALSE(outcome->error);
+  // Only the notes list has further pages: 26 follow-up batches of one call each.
+  EXPECT_EQ(server_->requestCount(), 27u);
+  EXPECT_EQ(itemCounts["notes.list"], 27u);
+  EXPECT_EQ(itemCounts["labels.list"], 1u);
+}
+
 TEST_F(JRCServiceTest, RetryClosureDecidesAndASecondAttemptSucceeds) {
   server_->on("POST", "/raw",
               testserver::respond::sequence({testserver::respond::with(503, "", {}, "text/plain"),
