@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 
+#include "jsonrpc_client/tests/JRCTestSupport.h"
 #include "platform/base/notification_center.h"
 #include "platform/base/process_info.h"
 #include "platform/dispatch/run_loop.h"
-#include "jsonrpc_client/tests/JRCTestSupport.h"
+#include "tools/testserver/gate.h"
 
 namespace {
 
@@ -132,24 +132,7 @@ TEST_F(JRCServiceTest, WithoutParseQueueTheAnswerIsParsedOnArrivalAndDeliveredTh
   EXPECT_EQ(counter.count(kJRCServiceTicketParsingStoppedNotification), 1);
 }
 
-// Holds a queue's worker until opened.
-class Gate {
- public:
-  void wait() {
-    std::unique_lock lock(mutex_);
-    opened_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; });
-  }
-  void open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    opened_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = false;
-};
+using testserver::Gate;
 
 TEST_F(JRCServiceTest, CancellingWhileTheAnswerWaitsForParsingCallsNothingBack) {
   endpoint_->setReply("m", Reply::withResult("{}"));
