@@ -37,15 +37,22 @@ platform::Error JRCRErrorObject::foundationError() const {
   userInfo[kJRCRStructuredErrorKey] = std::static_pointer_cast<JRCRErrorObject>(
       std::const_pointer_cast<JRCRObject>(shared_from_this()));
   if (foundationError_) return platform::Error(foundationError_->domain(), foundationError_->code(), std::move(userInfo));
+  std::optional<platform::json::Value> number;
+  if (const auto stored = code()) number = *stored;
   const auto text = message();
-  if (text) {
-    userInfo[kJRCRServiceErrorStringKey] = std::string(*text);
-    userInfo[kJRCRLocalizedFailureReasonKey] = "(" + std::string(*text) + ")";
+  return JRCRStructuredErrorValue(kJRCRErrorObjectDomain, number ? &*number : nullptr,
+                                  text ? std::optional<std::string>(*text) : std::nullopt, std::move(userInfo));
+}
+
+platform::Error JRCRStructuredErrorValue(std::string domain, const platform::json::Value* code,
+                                         const std::optional<std::string>& message, platform::InfoDictionary userInfo) {
+  if (message) {
+    userInfo[kJRCRServiceErrorStringKey] = *message;
+    userInfo[kJRCRLocalizedFailureReasonKey] = "(" + *message + ")";
   }
   std::int64_t errorCode = 0;
-  const auto number = code();
-  if (number) {
-    const platform::json::Value& value = *number;
+  if (code) {
+    const platform::json::Value& value = *code;
     if (auto integer = value.int64()) {
       errorCode = *integer;
     } else if (auto unsignedInteger = value.uint64()) {
@@ -57,7 +64,7 @@ platform::Error JRCRErrorObject::foundationError() const {
       errorCode = *flag ? 1 : 0;
     }
   }
-  return platform::Error(kJRCRErrorObjectDomain, errorCode, std::move(userInfo));
+  return platform::Error(std::move(domain), errorCode, std::move(userInfo));
 }
 
 std::shared_ptr<JRCRErrorObject> JRCRErrorObject::underlyingObjectForError(const platform::Error& error) {

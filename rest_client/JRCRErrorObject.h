@@ -62,3 +62,10 @@ class JRCRErrorObject : public JRCRObject {
  private:
   std::optional<platform::Error> foundationError_;
 };
+
+// The error value of a structured error: `domain`, the code's signed integer value (0 when there is
+// none or it is not a number) and `userInfo` with, when there is a message, the message under
+// kJRCRServiceErrorStringKey and "(<message>)" as the failure reason. Both clients' error objects
+// make their error values here.
+platform::Error JRCRStructuredErrorValue(std::string domain, const platform::json::Value* code,
+                                         const std::optional<std::string>& message, platform::InfoDictionary userInfo);

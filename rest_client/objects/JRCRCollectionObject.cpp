@@ -43,14 +43,18 @@ JRCRAPIValue JRCRCollectionObject::objectAtIndexedSubscript(std::size_t index) c
 }
 
 JRCRAPIValue JRCRResultArray::itemsWithItemClass(const JRCRClass* itemClass) const {
-  if (const JRCRAPIValue* cached = cacheChildForKey(kResultArrayItemsKey)) return *cached;
+  return JRCRResultArrayItems(*this, itemClass);
+}
+
+JRCRAPIValue JRCRResultArrayItems(const JRCRObject& owner, const JRCRClass* itemClass) {
+  if (const JRCRAPIValue* cached = owner.cacheChildForKey(kResultArrayItemsKey)) return *cached;
   JRCRAPIValue result;
-  if (JSON().isArray()) {
-    result = objectFromJSON(JSON(), itemClass, objectClassResolver(), nullptr);
-  } else if (!JSON().isNull()) {
-    result = JRCRAPIValue(JSON());
+  if (owner.JSON().isArray()) {
+    result = JRCRRuntimeCommon::objectFromJSON(owner.JSON(), itemClass, owner.objectClassResolver(), nullptr);
+  } else if (!owner.JSON().isNull()) {
+    result = JRCRAPIValue(owner.JSON());
   }
-  setCacheChild(result, kResultArrayItemsKey);
+  owner.setCacheChild(result, kResultArrayItemsKey);
   return result;
 }
 

@@ -48,6 +48,10 @@ class JRCRResultArray : public JRCRCollectionObject {
   JRCRAPIValue itemsWithItemClass(const JRCRClass* itemClass) const;
 };
 
+// The items of an object whose JSON is an array (a result array of either client), as
+// JRCRResultArray::itemsWithItemClass describes.
+JRCRAPIValue JRCRResultArrayItems(const JRCRObject& owner, const JRCRClass* itemClass);
+
 // The result of a media download: the bytes and their content type.
 class JRCRDataObject : public JRCRObject {
   JRCR_CLASS(JRCRDataObject)

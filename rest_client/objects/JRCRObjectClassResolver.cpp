@@ -30,7 +30,7 @@ const JRCRClass* JRCRObjectClassResolver::classForJSON(const platform::json::Val
       const platform::json::Value* kind = object->find("kind");
       const std::string* text = kind ? kind->string() : nullptr;
       if (text && !text->empty()) {
-        if (auto found = kindMap_.find(*text); found != kindMap_.end()) result = found->second;
+        if (const JRCRClass* found = classForKind(*text)) result = found;
       }
     }
   }
@@ -38,4 +38,9 @@ const JRCRClass* JRCRObjectClassResolver::classForJSON(const platform::json::Val
     if (auto found = surrogates_.find(result); found != surrogates_.end()) result = found->second;
   }
   return result;
+}
+
+const JRCRClass* JRCRObjectClassResolver::classForKind(std::string_view kind) const {
+  auto found = kindMap_.find(kind);
+  return found == kindMap_.end() ? nullptr : found->second;
 }

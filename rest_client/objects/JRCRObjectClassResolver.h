@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/base/json_value.h"
 #include "rest_client/objects/JRCRClass.h"
@@ -26,6 +27,9 @@ class JRCRObjectClassResolver {
   // one character or more) when there is no default class or the default class lets the kind
   // decide; then replaced by its surrogate. Nothing when there is no default and no kind matched.
   virtual const JRCRClass* classForJSON(const platform::json::Value& json, const JRCRClass* defaultClass) const;
+  // The class of a "kind" (one character or more), or nothing: from the kind map, unless a
+  // subclass finds classes elsewhere.
+  virtual const JRCRClass* classForKind(std::string_view kind) const;
 
   const KindMap& kindMap() const { return kindMap_; }
   const Surrogates& surrogates() const { return surrogates_; }

@@ -89,19 +89,29 @@ std::uint64_t JRCRService::serviceUploadChunkSize() const {
 }
 
 std::string JRCRService::requestUserAgent() const {
-  std::string base = userAgent_.value_or("");
+  return JRCRRequestUserAgent(userAgent_, userAgentAddition_, JRCRFrameworkVersionString());
+}
+
+std::string JRCRRequestUserAgent(const std::optional<std::string>& userAgent,
+                                 const std::optional<std::string>& userAgentAddition, std::string_view version) {
+  std::string base = userAgent.value_or("");
   if (base.empty()) base = NFKFetcherApplicationIdentifier(nullptr);
   if (platform::lowercased(base).find(kLibraryUserAgentName) != std::string::npos) return base;
-  std::string agent = base + " " + kLibraryUserAgentName + "/" + JRCRFrameworkVersionString() + " " +
+  std::string agent = base + " " + kLibraryUserAgentName + "/" + std::string(version) + " " +
                       NFKFetcherSystemVersionString();
-  if (userAgentAddition_) agent += " " + *userAgentAddition_;
+  if (userAgentAddition) agent += " " + *userAgentAddition;
   return agent + " (gzip)";
 }
 
 platform::UrlRequest JRCRService::requestForURL(const platform::Url& url, const std::optional<std::string>& ETag,
                                                 const std::optional<std::string>& httpMethod) const {
+  return JRCRBaseRequest(url, ETag, httpMethod, requestUserAgent());
+}
+
+platform::UrlRequest JRCRBaseRequest(const platform::Url& url, const std::optional<std::string>& ETag,
+                                     const std::optional<std::string>& httpMethod, const std::string& userAgent) {
   platform::UrlRequest request(url, platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData, 60);
-  request.setValueForHttpHeaderField(requestUserAgent(), "User-Agent");
+  request.setValueForHttpHeaderField(userAgent, "User-Agent");
   if (!isEmpty(httpMethod)) request.setHttpMethod(*httpMethod);
   if (!isEmpty(ETag)) {
     const std::string method = httpMethod ? platform::uppercased(*httpMethod) : std::string("GET");

@@ -79,6 +79,24 @@ inline constexpr std::size_t kJRCRServiceMaxFailureBodyLength = 64 * 1024;
 std::shared_ptr<const platform::json::Object> MergeDictionaries(std::shared_ptr<const platform::json::Object> a,
                                                                 std::shared_ptr<const platform::json::Object> b);
 
+// The User-Agent of a client library of this version: the caller's base (the application's
+// identifier when none), the library's product token with `version`, the system text and the
+// addition, then " (gzip)"; a base that already names the library is sent as it is.
+std::string JRCRRequestUserAgent(const std::optional<std::string>& userAgent,
+                                 const std::optional<std::string>& userAgentAddition, std::string_view version);
+// The base request of every fetch: reloads ignoring local cache data, 60 s, the User-Agent, the
+// method (when not empty) and the ETag condition ("If-None-Match" for GET, "If-Match" for PUT,
+// DELETE and PATCH unless the ETag is weak).
+platform::UrlRequest JRCRBaseRequest(const platform::Url& url, const std::optional<std::string>& ETag,
+                                     const std::optional<std::string>& httpMethod, const std::string& userAgent);
+
+// The resumable upload fetcher of an upload (chunks of the given size, at least 50 000 bytes): a
+// continued upload at the parameters' upload location takes only their file; otherwise the file,
+// else the data, else the file handle is uploaded.
+std::shared_ptr<NFKSessionUploadFetcher> JRCRUploadFetcherWithRequest(
+    const platform::UrlRequest& request, const std::shared_ptr<NFKSessionFetcherService>& fetcherService,
+    const JRCRUploadParameters& params, std::uint64_t serviceChunkSize);
+
 class JRCRService : public std::enable_shared_from_this<JRCRService> {
  public:
   // init: a serial parse queue "com.zantor.JRCRServiceParse", the main queue for callbacks, a

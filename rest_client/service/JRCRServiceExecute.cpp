@@ -191,7 +191,13 @@ std::shared_ptr<JRCRServiceTicket> JRCRService::fetchObjectWithURL(
 std::shared_ptr<NFKSessionUploadFetcher> JRCRService::uploadFetcherWithRequest(
     const platform::UrlRequest& request, const std::shared_ptr<NFKSessionFetcherService>& fetcherService,
     const JRCRUploadParameters& params) const {
-  const auto chunkSize = std::max<std::int64_t>(static_cast<std::int64_t>(serviceUploadChunkSize()),
+  return JRCRUploadFetcherWithRequest(request, fetcherService, params, serviceUploadChunkSize());
+}
+
+std::shared_ptr<NFKSessionUploadFetcher> JRCRUploadFetcherWithRequest(
+    const platform::UrlRequest& request, const std::shared_ptr<NFKSessionFetcherService>& fetcherService,
+    const JRCRUploadParameters& params, std::uint64_t serviceChunkSize) {
+  const auto chunkSize = std::max<std::int64_t>(static_cast<std::int64_t>(std::min<std::uint64_t>(serviceChunkSize, INT64_MAX)),
                                                 kMinimumUploadChunkSize);
   const std::string mimeType = params.MIMEType().value_or("");
   std::shared_ptr<NFKSessionUploadFetcher> fetcher;

@@ -13,27 +13,11 @@
 #include "rest_client/tests/JRCRTestClasses.h"
 #include "rest_client/tests/JRCRTestQueries.h"
 #include "rest_client/tests/JRCRTestSupport.h"
+#include "tools/testserver/gate.h"
 
 namespace {
 
-// Holds a server handler until the test lets it go (or 10 s pass).
-class Gate {
- public:
-  void wait() {
-    std::unique_lock lock(mutex_);
-    opened_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
-  }
-  void open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    opened_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = false;
-};
+using testserver::Gate;
 
 TEST_F(ServiceTest, GetSendsTheExactURLAndHeadersAndBuildsTheExpectedClassOnTheMainThread) {
   TicketNotificationCounter counter;
