@@ -364,18 +364,27 @@ void NTRBlobStore::deleteBlobContentsForBlob(const std::shared_ptr<NTRBlob>& blo
   if (*blob->localPath() != *localPath)
     NFKLogger::sharedLogger()->logFuncError(kFunction, "Left the stored path \"%@\" alone: the blob's files are at \"%@\".",
                                             *blob->localPath(), *localPath);
+  if (defersContentRemoval_) {
+    deferredRemovals_.push_back(*localPath);
+    return;
+  }
+  removeContentsAtLocalPath(*localPath);
+}
 
+void NTRBlobStore::removeContentsAtLocalPath(std::string_view localPath) {
+  constexpr const char* kFunction = "-[NTRBlobStore deleteBlobContentsForBlob:]";
+  if (!NTRBlobPaths::checkLocalPath(localPath, kFunction)) return;
   // In this order: content, old content, copy, old copy. Without a container only the old folder
   // is reachable.
   std::vector<fs::path> paths;
   if (const auto base = blobContentsDirectory(); !base.empty()) {
-    paths.push_back(fs::path(base) / *localPath);
+    paths.push_back(fs::path(base) / localPath);
   }
-  paths.push_back(fs::path(oldBlobContentsDirectory()) / *localPath);
+  paths.push_back(fs::path(oldBlobContentsDirectory()) / localPath);
   if (const auto compressed = compressedImagesDirectory(); !compressed.empty()) {
-    paths.push_back(fs::path(compressed) / *localPath);
+    paths.push_back(fs::path(compressed) / localPath);
   }
-  paths.push_back(fs::path(oldCompressedImagesDirectory()) / *localPath);
+  paths.push_back(fs::path(oldCompressedImagesDirectory()) / localPath);
 
   std::optional<platform::Error> lastFailure;
   for (const auto& path : paths)

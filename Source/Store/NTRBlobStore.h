@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/bytes.h"
@@ -109,6 +110,14 @@ class NTRBlobStore {
   // stored localPath says, and never a folder. Nothing for a blob without a localPath. Failures
   // are logged once; nothing is reported.
   void deleteBlobContentsForBlob(const std::shared_ptr<NTRBlob>& blob);
+  // While set, deleteBlobContentsForBlob (and so deleteBlob) only records the "<accountId>/<clientId>"
+  // path of the files it would remove: a change whose save may still fail must not take files that
+  // the stored rows keep pointing at. Whoever set it removes the files once the save went through.
+  void setDefersContentRemoval(bool defers) { defersContentRemoval_ = defers; }
+  // The paths recorded while deferring, handed over once.
+  std::vector<std::string> takeDeferredContentRemovals() { return std::exchange(deferredRemovals_, {}); }
+  // Removes what deleteBlobContentsForBlob removes for a blob at that "<safe>/<safe>" path.
+  void removeContentsAtLocalPath(std::string_view localPath);
   // Create <blobContentsDirectory>/<accountId>, or <compressedImagesDirectory> and then
   // <compressedImagesDirectory>/<accountId>, when missing; false after a logged failure.
   bool ensureDirectoryExistenceForAccount(std::string_view accountId);
@@ -124,4 +133,6 @@ class NTRBlobStore {
 
   std::shared_ptr<platform::ManagedObjectContext> context_;
   std::weak_ptr<NTRBlobStoreDelegate> delegate_;
+  bool defersContentRemoval_ = false;
+  std::vector<std::string> deferredRemovals_;
 };
