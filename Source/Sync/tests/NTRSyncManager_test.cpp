@@ -135,7 +135,8 @@ TEST_F(NTRSyncManagerTest, MediaMovesAfterEveryNodeSyncAndAnUploadSendsItsMediaI
   ASSERT_TRUE(coordinator_->sync());
   // The sync's end starts the upload; the upload starts a node sync of its own with the media id.
   ASSERT_TRUE(waitFor([&] { return upload->mediaId() && !upload->isDirty().value_or(true) && idle(); }));
-  const auto* stored = server_->account(kAccountId).findNode("up");
+  const auto state = server_->account(kAccountId);
+  const auto* stored = state.findNode("up");
   ASSERT_NE(stored, nullptr);
   EXPECT_TRUE(stored->json->contains("blob"));
 
