@@ -22,8 +22,14 @@ class FinishListener : public NTRSyncManagerListener {
   void syncManagerDidDownloadContentsForBlob(NTRSyncManager&, const std::shared_ptr<NTRBlob>& blob) override {
     downloads.push_back(blob->clientId().value_or(""));
   }
+  void syncManagerDidRequireVersionUpdate(NTRSyncManager&) override {
+    upgradeOnMainThread = platform::isMainThread();
+    ++upgrades;
+  }
   std::vector<bool> finishes;
   std::vector<std::string> downloads;
+  int upgrades = 0;
+  bool upgradeOnMainThread = false;
 };
 
 // Records every relay as a word.
@@ -121,6 +127,18 @@ TEST_F(NTRSyncManagerTest, ARecordedUpgradeRequestEndsTheLoop) {
   EXPECT_EQ(coordinator_->syncTimer(), timer);
   EXPECT_FALSE(coordinator_->uploadBlobsForAccount(kAccountId));
   EXPECT_TRUE(server_->syncs().empty());
+}
+
+TEST_F(NTRSyncManagerTest, TheServersUpgradeRequestReachesListenersOnTheMainThreadAndStopsSyncing) {
+  notesserver::AnswerOptions options;
+  options.upgradeRecommended = true;
+  server_->setAnswerOptions(options);
+  ASSERT_TRUE(coordinator_->sync());
+  ASSERT_TRUE(waitFor([&] { return listener_->upgrades == 1 && !listener_->finishes.empty(); }));
+  EXPECT_TRUE(listener_->upgradeOnMainThread);
+  EXPECT_FALSE(NTRSyncManager::isSyncAllowed());
+  EXPECT_FALSE(coordinator_->sync());
+  EXPECT_EQ(server_->syncs().size(), 1u);
 }
 
 TEST_F(NTRSyncManagerTest, MediaMovesAfterEveryNodeSyncAndAnUploadSendsItsMediaIdAtOnce) {
