@@ -102,12 +102,21 @@ TEST_F(NTRBlobSyncManagerTest, AFailedUploadIsRetriedAfterAPauseAndGivenUpAfterI
   save();
   syncAndWait();
 
+  // A long pause, on a clock the test moves: the failed state stays until the test lets time pass.
+  auto clock = fixClock(1714558830);
+  blobs_->setUploadRetryInterval(30);
   server_->uploads().failNextStarts({503});
   blobs_->uploadBlob(blob);
   ASSERT_TRUE(waitFor([&] { return blob->uploadState() == NTRBlobUploadStateFailed; }));
   EXPECT_TRUE(delegate_->uploaded.empty());
-  ASSERT_TRUE(waitFor([&] { return delegate_->uploaded.size() == 1; })) << "the retry after the pause";
+  blobs_->uploadBlobsForAccount(kAccountId);
+  EXPECT_TRUE(blobs_->blobsUploading().empty()) << "not again before its pause ended";
+  clock->advance(31);
+  blobs_->uploadBlobsForAccount(kAccountId);
+  ASSERT_TRUE(waitFor([&] { return delegate_->uploaded.size() == 1; }));
   EXPECT_EQ(uploadStarts(), 2);
+  platform::setCurrentClock(nullptr);
+  blobs_->setUploadRetryInterval(0.01);
 
   auto stubborn = addMedia("stubborn", kBlobTypeImage, ntr_sync_test::imageBytes(5, false));
   save();
