@@ -236,10 +236,17 @@ bool NTRBlobStore::ensureCompressedImagesDirectoryExistenceForAccount(std::strin
 
 std::optional<std::string> NTRBlobStore::saveContents(const platform::Bytes& contents,
                                                       const std::shared_ptr<NTRBlob>& blob) {
-  constexpr const char* kFunction = "-[NTRBlobStore saveContents:forBlob:]";
   if (!blob) return std::nullopt;
-  const auto accountId = blob->accountId();
-  const auto clientId = blob->clientId();
+  auto localPath = writeContents(contents, blob->accountId(), blob->clientId(), blob->blobType());
+  if (localPath) didWriteContents(blob, *localPath);
+  return localPath;
+}
+
+std::optional<std::string> NTRBlobStore::writeContents(const platform::Bytes& contents,
+                                                       const std::optional<std::string>& accountId,
+                                                       const std::optional<std::string>& clientId,
+                                                       const std::optional<std::string>& blobType) {
+  constexpr const char* kFunction = "-[NTRBlobStore saveContents:forBlob:]";
   const auto localPath = NTRBlobPaths::makeLocalPath(accountId, clientId, kFunction);
   if (!localPath) return std::nullopt;
   if (!ensureDirectoryExistenceForAccount(*accountId)) return std::nullopt;
@@ -251,11 +258,14 @@ std::optional<std::string> NTRBlobStore::saveContents(const platform::Bytes& con
                                             written.error(), NTRUserInfoDescription(written.error()));
     return std::nullopt;
   }
-  if (blob->blobType() == kBlobTypeImage) compressImageWithData(contents, *localPath, *accountId);
-
-  blob->setLocalPath(*localPath);
-  if (auto delegate = delegate_.lock()) delegate->blobStore(*this, blob);
+  if (blobType == kBlobTypeImage) compressImageWithData(contents, *localPath, *accountId);
   return localPath;
+}
+
+void NTRBlobStore::didWriteContents(const std::shared_ptr<NTRBlob>& blob, const std::string& localPath) {
+  if (!blob) return;
+  blob->setLocalPath(localPath);
+  if (auto delegate = delegate_.lock()) delegate->blobStore(*this, blob);
 }
 
 std::optional<platform::Bytes> NTRBlobStore::contentForBlob(const std::shared_ptr<NTRBlob>& blob) {
@@ -364,18 +374,27 @@ void NTRBlobStore::deleteBlobContentsForBlob(const std::shared_ptr<NTRBlob>& blo
   if (*blob->localPath() != *localPath)
     NFKLogger::sharedLogger()->logFuncError(kFunction, "Left the stored path \"%@\" alone: the blob's files are at \"%@\".",
                                             *blob->localPath(), *localPath);
+  if (defersContentRemoval_) {
+    deferredRemovals_.push_back(*localPath);
+    return;
+  }
+  removeContentsAtLocalPath(*localPath);
+}
 
+void NTRBlobStore::removeContentsAtLocalPath(std::string_view localPath) {
+  constexpr const char* kFunction = "-[NTRBlobStore deleteBlobContentsForBlob:]";
+  if (!NTRBlobPaths::checkLocalPath(localPath, kFunction)) return;
   // In this order: content, old content, copy, old copy. Without a container only the old folder
   // is reachable.
   std::vector<fs::path> paths;
   if (const auto base = blobContentsDirectory(); !base.empty()) {
-    paths.push_back(fs::path(base) / *localPath);
+    paths.push_back(fs::path(base) / localPath);
   }
-  paths.push_back(fs::path(oldBlobContentsDirectory()) / *localPath);
+  paths.push_back(fs::path(oldBlobContentsDirectory()) / localPath);
   if (const auto compressed = compressedImagesDirectory(); !compressed.empty()) {
-    paths.push_back(fs::path(compressed) / *localPath);
+    paths.push_back(fs::path(compressed) / localPath);
   }
-  paths.push_back(fs::path(oldCompressedImagesDirectory()) / *localPath);
+  paths.push_back(fs::path(oldCompressedImagesDirectory()) / localPath);
 
   std::optional<platform::Error> lastFailure;
   for (const auto& path : paths)

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/bytes.h"
@@ -92,6 +93,14 @@ class NTRBlobStore {
   // returns that path. When the ids are not safe names, the folder cannot be made or the write
   // fails, it returns nothing and leaves the blob and the delegate alone (logged).
   std::optional<std::string> saveContents(const platform::Bytes& contents, const std::shared_ptr<NTRBlob>& blob);
+  // saveContents in two halves, for callers that write files away from the context's queue. The
+  // first writes the files of a blob of these ids and type and returns its local path (nothing after
+  // a logged failure); it touches no store object and may run on any thread. The second, on the
+  // context's queue, points the blob at the path and tells the delegate.
+  std::optional<std::string> writeContents(const platform::Bytes& contents, const std::optional<std::string>& accountId,
+                                           const std::optional<std::string>& clientId,
+                                           const std::optional<std::string>& blobType);
+  void didWriteContents(const std::shared_ptr<NTRBlob>& blob, const std::string& localPath);
   // The content, first moving a file found only under the old folder into the container; nothing
   // without a valid `localPath`, when the move fails or the file cannot be read.
   std::optional<platform::Bytes> contentForBlob(const std::shared_ptr<NTRBlob>& blob);
@@ -109,6 +118,14 @@ class NTRBlobStore {
   // stored localPath says, and never a folder. Nothing for a blob without a localPath. Failures
   // are logged once; nothing is reported.
   void deleteBlobContentsForBlob(const std::shared_ptr<NTRBlob>& blob);
+  // While set, deleteBlobContentsForBlob (and so deleteBlob) only records the "<accountId>/<clientId>"
+  // path of the files it would remove: a change whose save may still fail must not take files that
+  // the stored rows keep pointing at. Whoever set it removes the files once the save went through.
+  void setDefersContentRemoval(bool defers) { defersContentRemoval_ = defers; }
+  // The paths recorded while deferring, handed over once.
+  std::vector<std::string> takeDeferredContentRemovals() { return std::exchange(deferredRemovals_, {}); }
+  // Removes what deleteBlobContentsForBlob removes for a blob at that "<safe>/<safe>" path.
+  void removeContentsAtLocalPath(std::string_view localPath);
   // Create <blobContentsDirectory>/<accountId>, or <compressedImagesDirectory> and then
   // <compressedImagesDirectory>/<accountId>, when missing; false after a logged failure.
   bool ensureDirectoryExistenceForAccount(std::string_view accountId);
@@ -124,4 +141,6 @@ class NTRBlobStore {
 
   std::shared_ptr<platform::ManagedObjectContext> context_;
   std::weak_ptr<NTRBlobStoreDelegate> delegate_;
+  bool defersContentRemoval_ = false;
+  std::vector<std::string> deferredRemovals_;
 };

@@ -5,6 +5,7 @@
 #include "Source/Model/NTRLabel.h"
 #include "Source/Store/NTRLabelStore.h"
 #include "Source/Sync/NTRNodeSyncManager.h"
+#include "Source/Sync/internal/NTRNodeSyncWire.h"
 #include "Source/Util/NTRDate.h"
 #include "platform/base/assert.h"
 
@@ -14,19 +15,9 @@ constexpr const char* kCheckedItemsPolicySetting = "GLOBAL_CHECKED_LIST_ITEMS_PO
 constexpr const char* kNewItemPlacementSetting = "GLOBAL_NEW_LIST_ITEM_PLACEMENT";
 constexpr const char* kMergedIdsSeparator = ":";
 
-// The date of a date-time field, or the empty date when the field is absent.
-platform::Date dateOrEmpty(const JRCRPropertyValue<std::shared_ptr<JRCRDateTime>>& value) {
-  if (value) {
-    if (auto date = value.value()->date()) return *date;
-  }
-  return NTRDate::emptyDate();
-}
-
-std::optional<std::string> stringOrAbsent(const JRCRPropertyValue<std::string>& value) {
-  return value ? std::optional<std::string>(value.value()) : std::nullopt;
-}
-
 }  // namespace
+
+using namespace ntr_sync_wire;
 
 bool NTRNodeSyncManager::updateAccount(const std::shared_ptr<NTRAccount>& account,
                                        const std::shared_ptr<JRCRNotes_UserInfo>& userInfo, NTRLabelStore& labelStore,

@@ -192,9 +192,9 @@ void NTRNodeSyncManager::requestFinished(const std::shared_ptr<Pass>& pass, cons
       [self, pass, answer, outcome](const std::shared_ptr<NTRAccountStore>& accountStore,
                                     const std::shared_ptr<NTRBlobStore>& blobStore,
                                     const std::shared_ptr<NTRLabelStore>& labelStore,
-                                    const std::shared_ptr<NTRShareeStore>&,
+                                    const std::shared_ptr<NTRShareeStore>& shareeStore,
                                     const std::shared_ptr<NTRNodeStore>& nodeStore) {
-        self->merge(pass, answer, outcome, *accountStore, *blobStore, *labelStore, *nodeStore);
+        self->merge(pass, answer, outcome, *accountStore, *blobStore, *labelStore, *shareeStore, *nodeStore);
       },
       [self, pass, answer, outcome](const std::optional<platform::Error>& saveError) {
         self->mergeFinished(pass, answer, outcome, saveError);

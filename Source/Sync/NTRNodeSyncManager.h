@@ -13,6 +13,7 @@
 // delegate is held weakly.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -168,20 +169,78 @@ class NTRNodeSyncManager : public std::enable_shared_from_this<NTRNodeSyncManage
 
   // ---- The merge of nodes (NTRNodeSyncNodeMerge.cpp); on the merge's queue
 
-  // Matches the server nodes with the account's local nodes by client id; a local node the server
-  // copy may overwrite takes the server's ids and becomes clean (a deleted server copy deletes it),
-  // one changed after its request keeps its changes and takes only the ids. Fills the change report.
-  // Returns whether the merge asks for another pass at once.
+  // Matches the server nodes with the account's local nodes by client id. A local node the server
+  // copy may overwrite takes its fields and becomes clean (a deleted server copy deletes it); one
+  // changed after its request keeps its changes and takes only the ids. Server nodes the store does
+  // not hold are created; notes newly shared with the user are placed above the active notes.
+  // Fills the change report (updated and deleted top-level client ids, inserted notes). Returns
+  // whether newly shared notes took new sort values, which asks for another pass at once.
   bool updateNodesFromServerNodes(const std::vector<std::shared_ptr<JRCRNotes_Node>>& serverNodes,
                                   const std::string& accountId, NTRNodeStore& nodeStore, NTRBlobStore& blobStore,
+                                  NTRLabelStore& labelStore, NTRShareeStore& shareeStore,
                                   const NTRNodeClientVersions& nodeClientVersionsDuringUpsync,
                                   NTRDownsyncedNodeIds& downsyncedNodeIds);
   // Whether the server copy may overwrite the local node (may copy its ids as a side effect).
   static bool canUpdateNode(NTRNode& node, const std::shared_ptr<JRCRNotes_Node>& serverNode,
                             const NTRNodeClientVersions& nodeClientVersionsDuringUpsync,
                             const std::set<std::string>& nodeIdsNeedingWeftSync);
+  // An existing note, list item or media entry the server copy may overwrite: a deleted copy
+  // deletes it, one of the same kind is written into it. The first answers whether it deleted.
+  static bool syncTopLevelNode(const std::shared_ptr<NTRTopLevelNode>& node, const std::shared_ptr<JRCRNotes_Node>& serverNode,
+                               const std::string& accountId, NTRNodeStore& nodeStore, NTRLabelStore& labelStore,
+                               NTRShareeStore& shareeStore);
+  static void syncListItem(const std::shared_ptr<NTRListItem>& listItem, const std::shared_ptr<JRCRNotes_Node>& serverNode,
+                           const std::string& accountId, NTRNodeStore& nodeStore);
+  static void syncBlob(const std::shared_ptr<NTRBlob>& blob, const std::shared_ptr<JRCRNotes_Node>& serverNode,
+                       const std::string& accountId, NTRBlobStore& blobStore);
   // Its timestamps carry a deletion time after 1970-01-01T00:00:00Z.
   static bool isServerNodeDeleted(const JRCRNotes_Node& serverNode);
+  // The kinds of server nodes by their type: "NOTE" or "LIST", "LIST_ITEM", "BLOB".
+  static bool isTopLevelNode(const JRCRNotes_Node& serverNode);
+  static bool isListItem(const JRCRNotes_Node& serverNode);
+  static bool isBlob(const JRCRNotes_Node& serverNode);
+  // Gives the newly shared notes, most recently shared first, sort values above the active notes;
+  // false (and nothing changes) when there are none. Renumbered notes are marked dirty.
+  static bool setSortValuesForNewlySharedNodes(const std::vector<std::shared_ptr<NTRTopLevelNode>>& newlySharedNodes,
+                                               std::vector<std::shared_ptr<NTRTopLevelNode>>& activeNodes);
+  // Most recent timeShared first; notes without one after those with one. less-than: comes first.
+  using ShareDateComparator = std::function<std::weak_ordering(const std::shared_ptr<NTRTopLevelNode>&,
+                                                               const std::shared_ptr<NTRTopLevelNode>&)>;
+  static const ShareDateComparator& compareByShareDate();
+
+  // ---- Writing a server node into a local node (NTRNodeSyncNodeWrite.cpp); on the merge's queue
+
+  // The fields every kind shares: account, ids, base version, sort value (a list item waiting for
+  // Weft sync keeps its own), the merge-conflict token when the server sends one, and the local
+  // client version one higher.
+  static void updateNode(NTRNode& node, const JRCRNotes_Node& serverNode, const std::string& accountId);
+  // A note or list: content unless it waits for Weft sync, archive state, colour, realtime versions
+  // (forward only), sharing fields, timestamps, sharees and labels.
+  static void updateTopLevelNode(const std::shared_ptr<NTRTopLevelNode>& node,
+                                 const std::shared_ptr<JRCRNotes_Node>& serverNode, const std::string& accountId,
+                                 NTRLabelStore& labelStore, NTRShareeStore& shareeStore);
+  // A list item: checked and text unless it waits for Weft sync; in a merge conflict the server's
+  // text and update time go to the conflict fields.
+  static void updateListItem(const std::shared_ptr<NTRListItem>& listItem,
+                             const std::shared_ptr<JRCRNotes_Node>& serverNode, const std::string& accountId);
+  // A media entry: the media description fields the server sends. A changed media id or measure
+  // drops the local files (through `blobStore`) and the local path, so that the media is fetched
+  // again.
+  static void updateBlob(const std::shared_ptr<NTRBlob>& blob, const std::shared_ptr<JRCRNotes_Node>& serverNode,
+                         const std::string& accountId, NTRBlobStore& blobStore);
+  // Created, trashed, deleted and updated times (absent ones become the empty date; the update time
+  // goes to mergeConflictTimeUpdated in a merge conflict); nothing without server timestamps.
+  static void updateTimestampsFromDownsync(const std::shared_ptr<JRCRNotes_NodeTimestamps>& timestamps, NTRNode& node);
+  // A note's further times, each only when the server sends it.
+  static void updateTimestampsFromDownsync(const std::shared_ptr<JRCRNotes_NodeTimestamps>& timestamps,
+                                           NTRTopLevelNode& node);
+  // Makes the note's sharees those of the server's role list (e-mail compared lower-cased); pending
+  // additions stay, a pending removal keeps its state.
+  static void updateShareesFromDownsync(const std::vector<std::shared_ptr<JRCRNotes_NodeRoleInfoItem>>& roleInfo,
+                                        const std::shared_ptr<NTRTopLevelNode>& node, NTRShareeStore& shareeStore);
+  // Makes the note's label links those of the server's list (none for an empty list).
+  static void updateNodeLabelsFromDownsync(const std::vector<std::shared_ptr<JRCRNotes_NodeLabelIdsItem>>& labelIds,
+                                           const std::shared_ptr<NTRTopLevelNode>& node, NTRLabelStore& labelStore);
 
  private:
   struct Pass;
@@ -193,7 +252,7 @@ class NTRNodeSyncManager : public std::enable_shared_from_this<NTRNodeSyncManage
                        const std::optional<platform::Error>& error);
   void merge(const std::shared_ptr<Pass>& pass, const std::shared_ptr<JRCRNotes_DownSync>& answer,
              const std::shared_ptr<MergeOutcome>& outcome, NTRAccountStore& accountStore, NTRBlobStore& blobStore,
-             NTRLabelStore& labelStore, NTRNodeStore& nodeStore);
+             NTRLabelStore& labelStore, NTRShareeStore& shareeStore, NTRNodeStore& nodeStore);
   void mergeFinished(const std::shared_ptr<Pass>& pass, const std::shared_ptr<JRCRNotes_DownSync>& answer,
                      const std::shared_ptr<MergeOutcome>& outcome, const std::optional<platform::Error>& saveError);
   // Starts the next pass of the chain, or ends the chain with an error when it reached its bound.

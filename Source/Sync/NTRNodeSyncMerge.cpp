@@ -2,6 +2,8 @@
 // reports and the next pass of the chain.
 #include "Source/Model/NTRAccount.h"
 #include "Source/Store/NTRAccountStore.h"
+#include "Source/Store/NTRBlobStore.h"
+#include "Source/Store/NTRStoreManager.h"
 #include "Source/Sync/NTRNodeSyncManager.h"
 #include "Source/Sync/internal/NTRNodeSyncPass.h"
 #include "platform/base/bundle.h"
@@ -9,7 +11,8 @@
 
 void NTRNodeSyncManager::merge(const std::shared_ptr<Pass>& pass, const std::shared_ptr<JRCRNotes_DownSync>& answer,
                                const std::shared_ptr<MergeOutcome>& outcome, NTRAccountStore& accountStore,
-                               NTRBlobStore& blobStore, NTRLabelStore& labelStore, NTRNodeStore& nodeStore) {
+                               NTRBlobStore& blobStore, NTRLabelStore& labelStore, NTRShareeStore& shareeStore,
+                               NTRNodeStore& nodeStore) {
   auto account = accountStore.getAccountById(pass->accountId);
 
   if (JRCRNotesBoolean(*answer, "upgradeRecommended")) {
@@ -33,8 +36,12 @@ void NTRNodeSyncManager::merge(const std::shared_ptr<Pass>& pass, const std::sha
   }
   if (answer->nodes()) {
     const auto serverNodes = JRCRNotesElements<JRCRNotes_Node>(answer->nodes());
-    if (updateNodesFromServerNodes(serverNodes, pass->accountId, nodeStore, blobStore, pass->versions, outcome->report))
+    // Files of media the merge drops stay until the rows that point at them are gone from the file.
+    blobStore.setDefersContentRemoval(true);
+    if (updateNodesFromServerNodes(serverNodes, pass->accountId, nodeStore, blobStore, labelStore, shareeStore,
+                                   pass->versions, outcome->report))
       outcome->resyncNeeded = true;
+    outcome->removedContents = blobStore.takeDeferredContentRemovals();
   }
   if (afterMergeHook_) afterMergeHook_();
 }
@@ -51,6 +58,8 @@ void NTRNodeSyncManager::mergeFinished(const std::shared_ptr<Pass>& pass,
     reportFinish(pass->accountId, saveError);
     return;
   }
+  if (auto blobStore = storeManager_->blobStore())
+    for (const auto& localPath : outcome->removedContents) blobStore->removeContentsAtLocalPath(localPath);
 
   auto delegate = this->delegate();
   if (delegate) {

@@ -1,28 +1,28 @@
 // The merge of the answer's nodes into the account's local nodes: matching by client id, the rule
-// that decides whether a server copy may overwrite a local node, deletion and clean marking. A
-// matched node takes the server's ids (serverId, baseVersion, parentServerId); the other fields of
-// server copies, and server nodes the store does not hold yet, are not written here.
+// that decides whether a server copy may overwrite a local node, deletion, creation of the nodes
+// the store does not hold, and the order of notes newly shared with the user.
+#include <algorithm>
 #include <map>
 
 #include "Source/Model/NTRBlob.h"
 #include "Source/Model/NTRListItem.h"
 #include "Source/Model/NTRModelConstants.h"
+#include "Source/Model/NTRSharee.h"
 #include "Source/Model/NTRTopLevelNode.h"
 #include "Source/Store/NTRBlobStore.h"
 #include "Source/Store/NTRNodeStore.h"
 #include "Source/Sync/NTRNodeSyncManager.h"
+#include "Source/Sync/internal/NTRNodeSyncWire.h"
+#include "Source/Util/NTRSortValueUtil.h"
+
+using namespace ntr_sync_wire;
 
 namespace {
 
-bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
-
 void copyIds(NTRNode& node, const JRCRNotes_Node& serverNode) {
-  auto text = [](const JRCRPropertyValue<std::string>& value) {
-    return value ? std::optional<std::string>(value.value()) : std::nullopt;
-  };
-  node.setBaseVersion(text(serverNode.baseVersion()));
-  node.setServerId(text(serverNode.serverId()));
-  node.setParentServerId(text(serverNode.parentServerId()));
+  node.setBaseVersion(stringOrAbsent(serverNode.baseVersion()));
+  node.setServerId(stringOrAbsent(serverNode.serverId()));
+  node.setParentServerId(stringOrAbsent(serverNode.parentServerId()));
 }
 
 bool isType(const JRCRNotes_Node& serverNode, std::initializer_list<const char*> types) {
@@ -31,6 +31,14 @@ bool isType(const JRCRNotes_Node& serverNode, std::initializer_list<const char*>
   for (const char* one : types)
     if (type.value() == one) return true;
   return false;
+}
+
+// Shared with the user by someone else and not yet seen: a sharee other than the owner, state "NEW".
+bool isNewlyShared(const NTRTopLevelNode& note) {
+  if (note.shareState() != kShareStateNew) return false;
+  const auto sharees = note.sharees();
+  return std::any_of(sharees.begin(), sharees.end(),
+                     [](const std::shared_ptr<NTRSharee>& sharee) { return sharee->role() != kShareeRoleOwner; });
 }
 
 }  // namespace
@@ -43,6 +51,12 @@ bool NTRNodeSyncManager::isServerNodeDeleted(const JRCRNotes_Node& serverNode) {
   auto date = deleted.value()->date();
   return date && date->secondsSince1970() > 0;
 }
+
+bool NTRNodeSyncManager::isTopLevelNode(const JRCRNotes_Node& serverNode) {
+  return isType(serverNode, {kNodeTypeNote, kNodeTypeList});
+}
+bool NTRNodeSyncManager::isListItem(const JRCRNotes_Node& serverNode) { return isType(serverNode, {kNodeTypeListItem}); }
+bool NTRNodeSyncManager::isBlob(const JRCRNotes_Node& serverNode) { return isType(serverNode, {kNodeTypeBlob}); }
 
 bool NTRNodeSyncManager::canUpdateNode(NTRNode& node, const std::shared_ptr<JRCRNotes_Node>& serverNode,
                                        const NTRNodeClientVersions& nodeClientVersionsDuringUpsync,
@@ -68,14 +82,54 @@ bool NTRNodeSyncManager::canUpdateNode(NTRNode& node, const std::shared_ptr<JRCR
   return false;
 }
 
+bool NTRNodeSyncManager::syncTopLevelNode(const std::shared_ptr<NTRTopLevelNode>& node,
+                                          const std::shared_ptr<JRCRNotes_Node>& serverNode, const std::string& accountId,
+                                          NTRNodeStore& nodeStore, NTRLabelStore& labelStore,
+                                          NTRShareeStore& shareeStore) {
+  if (isServerNodeDeleted(*serverNode)) {
+    nodeStore.deleteNode(node);
+    return true;
+  }
+  if (isTopLevelNode(*serverNode)) {
+    updateTopLevelNode(node, serverNode, accountId,
+                       labelStore, shareeStore);
+    if (!node->needsWeftSync().value_or(false)) node->setIsDirty(false);
+  }
+  return false;
+}
+
+void NTRNodeSyncManager::syncListItem(const std::shared_ptr<NTRListItem>& listItem, const std::shared_ptr<JRCRNotes_Node>& serverNode,
+                                      const std::string& accountId, NTRNodeStore& nodeStore) {
+  if (isServerNodeDeleted(*serverNode)) {
+    nodeStore.deleteListItem(listItem);
+  } else if (isListItem(*serverNode)) {
+    updateListItem(listItem, serverNode, accountId);
+    if (!listItem->needsWeftSync().value_or(false)) listItem->setIsDirty(false);
+  }
+}
+
+void NTRNodeSyncManager::syncBlob(const std::shared_ptr<NTRBlob>& blob, const std::shared_ptr<JRCRNotes_Node>& serverNode,
+                                  const std::string& accountId, NTRBlobStore& blobStore) {
+  if (isServerNodeDeleted(*serverNode)) {
+    blobStore.deleteBlob(blob);
+  } else if (isBlob(*serverNode)) {
+    // Media entries have no Weft exception.
+    updateBlob(blob, serverNode, accountId, blobStore);
+    blob->setIsDirty(false);
+  }
+}
+
 bool NTRNodeSyncManager::updateNodesFromServerNodes(const std::vector<std::shared_ptr<JRCRNotes_Node>>& serverNodes,
                                                     const std::string& accountId, NTRNodeStore& nodeStore,
-                                                    NTRBlobStore& blobStore,
+                                                    NTRBlobStore& blobStore, NTRLabelStore& labelStore,
+                                                    NTRShareeStore& shareeStore,
                                                     const NTRNodeClientVersions& nodeClientVersionsDuringUpsync,
                                                     NTRDownsyncedNodeIds& downsyncedNodeIds) {
+  // A later server node with the same id replaces an earlier one; one without an id has no key.
   std::map<std::string, std::shared_ptr<JRCRNotes_Node>> byId;
   for (const auto& serverNode : serverNodes)
-    if (auto id = serverNode->identifier()) byId[id.value()] = serverNode;
+    if (serverNode)
+      if (auto id = serverNode->identifier()) byId[id.value()] = serverNode;
   if (byId.empty()) return false;
   std::vector<std::string> ids;
   ids.reserve(byId.size());
@@ -86,48 +140,94 @@ bool NTRNodeSyncManager::updateNodesFromServerNodes(const std::vector<std::share
     for (const auto& node : *waiting)
       if (auto id = node->clientId()) weft.insert(*id);
   }
-  auto serverNodeFor = [&](const NTRNode& node) -> std::shared_ptr<JRCRNotes_Node> {
+  // The server copy of a local node; it leaves the index, whatever the rule decides.
+  auto takeServerNode = [&](const NTRNode& node) -> std::shared_ptr<JRCRNotes_Node> {
     auto found = byId.find(node.clientId().value_or(""));
-    return found == byId.end() ? nullptr : found->second;
+    if (found == byId.end()) return nullptr;
+    auto serverNode = std::move(found->second);
+    byId.erase(found);
+    return serverNode;
   };
   auto& updated = downsyncedNodeIds[NTRDownsyncedNodesUpdated];
 
   if (auto nodes = nodeStore.nodesForIds(ids, accountId)) {
     for (const auto& node : *nodes) {
-      auto serverNode = serverNodeFor(*node);
+      auto serverNode = takeServerNode(*node);
       if (!canUpdateNode(*node, serverNode, nodeClientVersionsDuringUpsync, weft)) continue;
       const auto clientId = *node->clientId();
-      if (isServerNodeDeleted(*serverNode)) {
-        nodeStore.deleteNode(node);
+      if (syncTopLevelNode(node, serverNode, accountId, nodeStore, labelStore, shareeStore))
         downsyncedNodeIds[NTRDownsyncedNodesDeleted].insert(clientId);
-        continue;
-      }
-      if (isType(*serverNode, {kNodeTypeNote, kNodeTypeList})) {
-        copyIds(*node, *serverNode);
-        if (!node->needsWeftSync().value_or(false)) node->setIsDirty(false);
-      }
-      updated.insert(clientId);
+      else
+        updated.insert(clientId);
     }
   }
-  // List items and media entries: an updated child puts its parent's client id into the report.
-  auto syncChildren = [&](const auto& children, const char* type, auto deleteChild, bool keepsWeftDirty) {
-    if (!children) return;
-    for (const auto& child : *children) {
-      auto serverNode = serverNodeFor(*child);
-      if (!canUpdateNode(*child, serverNode, nodeClientVersionsDuringUpsync, weft)) continue;
-      if (isServerNodeDeleted(*serverNode)) {
-        deleteChild(child);
-      } else if (isType(*serverNode, {type})) {
-        copyIds(*child, *serverNode);
-        if (!keepsWeftDirty || !child->needsWeftSync().value_or(false)) child->setIsDirty(false);
-      }
-      if (auto parent = child->parentId()) updated.insert(*parent);
+  // An updated child puts its parent's client id into the report.
+  if (auto items = nodeStore.listItemsForIds(ids, accountId)) {
+    for (const auto& item : *items) {
+      auto serverNode = takeServerNode(*item);
+      if (!canUpdateNode(*item, serverNode, nodeClientVersionsDuringUpsync, weft)) continue;
+      syncListItem(item, serverNode, accountId, nodeStore);
+      if (auto parent = item->parentId()) updated.insert(*parent);
     }
+  }
+  if (auto blobs = blobStore.blobsForIds(ids, accountId)) {
+    for (const auto& blob : *blobs) {
+      auto serverNode = takeServerNode(*blob);
+      if (!canUpdateNode(*blob, serverNode, nodeClientVersionsDuringUpsync, weft)) continue;
+      syncBlob(blob, serverNode, accountId, blobStore);
+      if (auto parent = blob->parentId()) updated.insert(*parent);
+    }
+  }
+
+  // What is left is new to this device. A deleted server node is created with its deletion time.
+  auto activeNodes = nodeStore.activeNodesForAccount(accountId, false).value_or(NTRNodeStore::Nodes{});
+  std::vector<std::shared_ptr<NTRTopLevelNode>> newlyShared;
+  for (const auto& [id, serverNode] : byId) {
+    if (isTopLevelNode(*serverNode)) {
+      auto note = nodeStore.createNewNode();
+      updateTopLevelNode(note, serverNode, accountId, labelStore, shareeStore);
+      (isNewlyShared(*note) ? newlyShared : activeNodes).push_back(note);
+      downsyncedNodeIds[NTRDownsyncedNodesInserted].insert(id);
+    } else if (isListItem(*serverNode)) {
+      updateListItem(nodeStore.createNewListItem(), serverNode, accountId);
+    } else if (isBlob(*serverNode)) {
+      auto blob = blobStore.createNewBlob();
+      updateBlob(blob, serverNode, accountId, blobStore);
+      blob->setUploadState(NTRBlobUploadStateUploaded);
+    }
+  }
+  return setSortValuesForNewlySharedNodes(newlyShared, activeNodes);
+}
+
+const NTRNodeSyncManager::ShareDateComparator& NTRNodeSyncManager::compareByShareDate() {
+  static const ShareDateComparator comparator = [](const std::shared_ptr<NTRTopLevelNode>& a,
+                                                   const std::shared_ptr<NTRTopLevelNode>& b) {
+    const auto first = a ? a->timeShared() : std::nullopt;
+    const auto second = b ? b->timeShared() : std::nullopt;
+    if (first && second) {
+      if (*first > *second) return std::weak_ordering::less;
+      if (*first < *second) return std::weak_ordering::greater;
+      return std::weak_ordering::equivalent;
+    }
+    if (first) return std::weak_ordering::less;
+    if (second) return std::weak_ordering::greater;
+    return std::weak_ordering::equivalent;
   };
-  syncChildren(nodeStore.listItemsForIds(ids, accountId), kNodeTypeListItem,
-               [&](const std::shared_ptr<NTRListItem>& item) { nodeStore.deleteListItem(item); }, true);
-  // Media entries have no Weft exception.
-  syncChildren(blobStore.blobsForIds(ids, accountId), kNodeTypeBlob,
-               [&](const std::shared_ptr<NTRBlob>& blob) { blobStore.deleteBlob(blob); }, false);
-  return false;
+  return comparator;
+}
+
+bool NTRNodeSyncManager::setSortValuesForNewlySharedNodes(
+    const std::vector<std::shared_ptr<NTRTopLevelNode>>& newlySharedNodes,
+    std::vector<std::shared_ptr<NTRTopLevelNode>>& activeNodes) {
+  if (newlySharedNodes.empty()) return false;
+  auto shared = newlySharedNodes;
+  std::stable_sort(shared.begin(), shared.end(),
+                   [](const auto& a, const auto& b) { return compareByShareDate()(a, b) < 0; });
+  const auto& bySortValue = NTRSortValueUtil::sortValueComparator();
+  std::stable_sort(activeNodes.begin(), activeNodes.end(),
+                   [&](const auto& a, const auto& b) { return bySortValue(a, b) < 0; });
+  std::vector<std::shared_ptr<NTRTopLevelNode>> list = std::move(shared);
+  list.insert(list.end(), activeNodes.begin(), activeNodes.end());
+  NTRSortValueUtil::updateSortValueForTopNNodesInRange(static_cast<std::int64_t>(newlySharedNodes.size()), list);
+  return true;
 }

@@ -154,6 +154,7 @@ constexpr KnownSetting kKnownSettings[] = {
     {"VELL_INTERFACE_ORIENTATION", nullptr, kOrientations},
     {"VELL_EVENTLOG_HOST", problemOf<readHost>},
     {"VELL_NOTES_API_HOST", problemOf<readHost>},
+    {"VELL_NOTES_WEB_HOST", problemOf<readHost>},
 };
 
 const KnownSetting* knownSetting(std::string_view name) {

@@ -62,13 +62,15 @@ Expected<std::vector<Row>> ManagedObjectContext::sourceRows(const FetchPlan& pla
   return store->impl_->fetch(plan);
 }
 
-Expected<std::vector<Row>> ManagedObjectContext::rowsFor(const FetchPlan& plan) {
+Expected<std::vector<Row>> ManagedObjectContext::rowsFor(const FetchPlan& plan, bool onlyPending) {
   promoteTemporaries();
   const auto entity = plan.entity->index();
   const bool pending = pending_[entity] > 0;
   // With changes of its own, the context sorts and limits after merging them.
   Expected<std::vector<Row>> base = std::vector<Row>();
-  if (pending && plan.limit > 0) {
+  if (onlyPending) {
+    // Nothing to read beyond this context's own changes.
+  } else if (pending && plan.limit > 0) {
     FetchPlan unlimited = plan;
     unlimited.limit = 0;
     base = sourceRows(unlimited);
@@ -122,7 +124,8 @@ Expected<std::size_t> ManagedObjectContext::countFor(const FetchPlan& plan) {
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::relatedObjects(const ManagedObject& owner,
                                                                                  const PropertyDescription& toMany) {
-  auto rows = rowsFor(relatedPlan(owner.id_, toMany));
+  // An object inserted here exists nowhere else yet: only this context's changes can point at it.
+  auto rows = rowsFor(relatedPlan(owner.id_, toMany), owner.inserted_ && owner.context_ == this);
   std::vector<std::shared_ptr<ManagedObject>> out;
   if (!rows) return out;
   out.reserve(rows->size());

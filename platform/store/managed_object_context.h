@@ -158,7 +158,9 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
 
   // Reading through the chain.
   Expected<FetchPlan> plan(const FetchRequest& request) const;
-  Expected<std::vector<Row>> rowsFor(const FetchPlan& plan);
+  // With `onlyPending`, the parent and the store are not asked: for the to-many rows of an object
+  // inserted in this context, which nothing outside it can point at yet.
+  Expected<std::vector<Row>> rowsFor(const FetchPlan& plan, bool onlyPending = false);
   Expected<std::vector<Row>> sourceRows(const FetchPlan& plan);
   Expected<std::size_t> countFor(const FetchPlan& plan);
   Expected<std::optional<Row>> rowFor(const ObjectId& id);

@@ -79,6 +79,9 @@ class NotesServer {
   // Sets an account's user info as another client would.
   void setUserInfo(const std::string& account, std::shared_ptr<platform::json::Object> userInfo);
 
+  // The upload protocol's peer, for faults of media uploads (dropped connections, 503 answers).
+  uploadserver::UploadServer& uploads() { return *uploads_; }
+
   std::vector<ReceivedSync> syncs() const;
   // The media uploaded under this id, or nothing.
   std::optional<StoredMedia> media(const std::string& mediaId) const;

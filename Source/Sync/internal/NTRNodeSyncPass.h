@@ -24,4 +24,6 @@ struct NTRNodeSyncManager::MergeOutcome {
                               {NTRDownsyncedNodesInserted, {}}};
   bool accountUpdated = false;
   bool resyncNeeded = false;
+  // Media files the merge dropped; removed once its save went through.
+  std::vector<std::string> removedContents;
 };

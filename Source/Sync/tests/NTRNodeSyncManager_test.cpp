@@ -199,7 +199,9 @@ TEST_F(NTRNodeSyncManagerTest, AFailedRequestReportsOnceAndChangesNothing) {
   syncAndWait();
   EXPECT_EQ(server_->syncs().size(), 2u) << eventsText();
   EXPECT_TRUE(received(1).find("nodes")->array()->at(0).object()->contains("shareRequests"));
-  EXPECT_EQ(sharee->requestType(), kShareeRequestWriteUpsynced);
+  // The answer lists the person as a writer: the request went through and no state is left.
+  EXPECT_EQ(sharee->requestType(), std::nullopt);
+  EXPECT_EQ(sharee->role(), kShareeRoleWriter);
 }
 
 TEST_F(NTRNodeSyncManagerTest, AnEmptyOrUnreadableAnswerIsAFailedPass) {

@@ -87,7 +87,8 @@ class NTRSyncTest : public ntr_test::NTRStoreTest {
   NTRSyncTest()
       : preferencesEnv_("VELL_PREFERENCES_DIR", (home() / "Preferences").string()),
         server_(notesserver::NotesServer::https(authority_.issueLoopback())),
-        hostEnv_("VELL_NOTES_API_HOST", server_->host()) {
+        hostEnv_("VELL_NOTES_API_HOST", server_->host()),
+        webHostEnv_("VELL_NOTES_WEB_HOST", server_->host()) {
     previousCA_ = platform::trustedCAFile();
     platform::setTrustedCAFile(authority_.certificateFile());
     server_->addAccessToken(kToken, kAccountId);
@@ -172,6 +173,7 @@ class NTRSyncTest : public ntr_test::NTRStoreTest {
   ntr_test::ScopedEnv preferencesEnv_;
   std::unique_ptr<notesserver::NotesServer> server_;
   ntr_test::ScopedEnv hostEnv_;
+  ntr_test::ScopedEnv webHostEnv_;
   std::optional<std::filesystem::path> previousCA_;
   std::shared_ptr<NTRStoreManager> store_;
   std::shared_ptr<NTRNodeSyncManager> manager_;

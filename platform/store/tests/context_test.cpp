@@ -337,6 +337,27 @@ TEST_F(ObjectContextTest, ToManyRelationshipsSeeUnsavedLinks) {
   EXPECT_TRUE(note->toMany("nodeLabels").empty());
 }
 
+// An object inserted in a context is linked only from that context's changes; one a child sees
+// unsaved in its parent keeps the parent's links.
+TEST_F(ObjectContextTest, ToManyRelationshipsOfInsertedObjectsComeFromTheirOwnContext) {
+  auto note = addNote(*main_, "new", "a", 1);
+  auto link = main_->insertNewObject("NodeLabel");
+  note->addToMany("nodeLabels", link);
+  EXPECT_EQ(note->toMany("nodeLabels"), std::vector<std::shared_ptr<ManagedObject>>{link});
+  EXPECT_TRUE(addNote(*main_, "bare", "a", 2)->toMany("nodeLabels").empty());
+  onChild([&](ManagedObjectContext& child) {
+    auto seen = fetchAll(child, request("Note", parsed("clientId == 'new'"))).at(0);
+    EXPECT_EQ(seen->toMany("nodeLabels").size(), 1u) << "the parent's unsaved link";
+    auto added = addNote(child, "childNew", "a", 3);
+    added->addToMany("nodeLabels", child.insertNewObject("NodeLabel"));
+    EXPECT_EQ(added->toMany("nodeLabels").size(), 1u);
+    EXPECT_TRUE(child.save());
+  });
+  ASSERT_TRUE(main_->save());
+  auto saved = fetchAll(*main_, request("Note", parsed("clientId == 'childNew'"))).at(0);
+  EXPECT_EQ(saved->toMany("nodeLabels").size(), 1u) << "after the saves, read from the store";
+}
+
 TEST_F(ObjectContextTest, ObjectsOfNoContextAreNeverSaved) {
   auto loose = coordinator_->model()->makeObject("Label");
   ASSERT_NE(loose, nullptr);

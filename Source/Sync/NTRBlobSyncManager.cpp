@@ -1,0 +1,245 @@
+// The media sync: upload passes through the notes API's resumable media upload, and download passes
+// from the notes web host.
+#include "Source/Sync/NTRBlobSyncManager.h"
+
+#include <algorithm>
+
+#include "SSOAuth/SSOAuthorization.h"
+#include "Source/Model/NTRBlob.h"
+#include "Source/Model/NTRModelConstants.h"
+#include "Source/Service/Notes/JRCRNotesQuery.h"
+#include "Source/Store/NTRBlobPaths.h"
+#include "Source/Store/NTRBlobStore.h"
+#include "Source/Store/NTRStoreManager.h"
+#include "Source/Sync/internal/NTRNodeSyncWire.h"
+#include "Source/Util/NTRError.h"
+#include "fetcher/NFKLogger.h"
+#include "fetcher/NFKSessionFetcher.h"
+#include "platform/base/assert.h"
+#include "platform/base/image.h"
+#include "platform/base/percent_encoding.h"
+#include "platform/base/settings.h"
+#include "platform/base/url.h"
+
+namespace {
+
+constexpr const char* kDownloadQueueLabel = "com.zantor.Vell.NTRBlobSyncManager.download";
+
+bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+// JPEG data starts with the SOI marker and the first marker's prefix.
+bool isJPEG(const platform::Bytes& content) {
+  return content.size() >= 3 && content[0] == 0xFF && content[1] == 0xD8 && content[2] == 0xFF;
+}
+
+}  // namespace
+
+std::string NTRNotesWebHost() { return platform::hostSetting("VELL_NOTES_WEB_HOST", kNTRNotesDefaultWebHost); }
+
+std::shared_ptr<NTRBlobSyncManager> NTRBlobSyncManager::make(std::shared_ptr<NTRStoreManager> storeManager) {
+  PLATFORM_ASSERT(storeManager != nullptr, "The storeManager must not be nil.");
+  return std::make_shared<NTRBlobSyncManager>(Passkey{}, std::move(storeManager));
+}
+
+NTRBlobSyncManager::NTRBlobSyncManager(Passkey, std::shared_ptr<NTRStoreManager> storeManager)
+    : storeManager_(std::move(storeManager)),
+      downloadQueue_(platform::DispatchQueue::makeConcurrent(kDownloadQueueLabel)),
+      notesService_(JRCRNotesService::make()) {}
+
+void NTRBlobSyncManager::setAuthorizer(std::shared_ptr<SSOAuthorization> authorizer) {
+  authorizer_ = std::move(authorizer);
+  notesService_->setAuthorizer(authorizer_);
+}
+
+std::string NTRBlobSyncManager::uploadMIMEType(const std::optional<std::string>& blobType,
+                                               const platform::Bytes& content) {
+  if (blobType == kBlobTypeAudio) return "audio/aac";
+  return isJPEG(content) ? "image/jpeg" : "image/png";
+}
+
+std::string NTRBlobSyncManager::downloadURLString(const std::string& mediaId) {
+  // The media id is one path segment whatever it holds.
+  return "https://" + NTRNotesWebHost() + "/media/" +
+         platform::addingPercentEncoding(mediaId, platform::CharacterSet::unreserved()) + "?accept=" +
+         kAcceptedMediaTypes;
+}
+
+// ---- Upload
+
+void NTRBlobSyncManager::uploadBlobsForAccount(const std::string& accountId) {
+  auto blobStore = storeManager_->blobStore();
+  if (!blobStore) return;
+  auto blobs = blobStore->blobsNeedingUpload(accountId);
+  if (!blobs) return;
+  for (const auto& blob : *blobs) uploadBlob(blob);
+}
+
+void NTRBlobSyncManager::uploadBlob(const std::shared_ptr<NTRBlob>& blob) {
+  if (!blob) return;
+  const auto accountId = blob->accountId();
+  const auto serverId = blob->serverId();
+  // Until the node sync gave the blob its server id, its media cannot be addressed.
+  if (!nonEmpty(accountId) || !nonEmpty(serverId)) return;
+  if (blobsUploading_.contains(*serverId) || blobsUploading_.size() >= kMaxUploadsInFlight) return;
+  if (auto failures = uploadFailures_.find(*serverId); failures != uploadFailures_.end()) {
+    if (failures->second.count >= kMaxUploadAttempts || platform::Date::now() < failures->second.retryAfter) return;
+  }
+  auto blobStore = storeManager_->blobStore();
+  auto content = blobStore ? blobStore->contentForBlob(blob) : std::nullopt;
+  if (!content) return;
+
+  blobsUploading_.insert(*serverId);
+  const auto mimeType = uploadMIMEType(blob->blobType(), *content);
+  auto data = std::make_shared<const platform::Bytes>(std::move(*content));
+  auto body = JRCRNotes_InsertMedia::object();
+  body->setKind(kJRCRNotesKindInsertMedia);
+  auto query = JRCRNotesQuery_ChangesInsertmedia::queryWithObject(
+      body, *serverId, JRCRUploadParameters::uploadParametersWithData(data, mimeType));
+  blob->setUploadState(NTRBlobUploadStateUploading);
+
+  auto self = shared_from_this();
+  notesService_->executeQuery(query, [self, blob, serverId = *serverId, accountId = *accountId](
+                                         const std::shared_ptr<JRCRServiceTicket>&,
+                                         const std::shared_ptr<JRCRObject>& object,
+                                         const std::optional<platform::Error>& error) {
+    self->uploadFinished(blob, serverId, accountId, object, error);
+  });
+}
+
+void NTRBlobSyncManager::uploadFinished(const std::shared_ptr<NTRBlob>& blob, const std::string& serverId,
+                                        const std::string& accountId, const std::shared_ptr<JRCRObject>& object,
+                                        const std::optional<platform::Error>& error) {
+  blobsUploading_.erase(serverId);
+  auto blobStore = storeManager_->blobStore();
+  if (blobStore && blobStore->checkBlobExistence(blob)) {
+    auto serverBlob = std::dynamic_pointer_cast<JRCRNotes_Blob>(object);
+    if (error || !serverBlob) {
+      // An answer without the media's description leaves the blob without its media id: it failed.
+      const auto failure = error.value_or(platform::Error::withDescription(
+          kNTRBlobSyncErrorDomain, NTRBlobSyncErrorNoMediaDescription, "The media upload was answered without a description of the media."));
+      NFKLogger::sharedLogger()->logFuncError("-[NTRBlobSyncManager uploadBlob:]", "Failed to upload blob: %@, %@",
+                                              failure, NTRUserInfoDescription(failure));
+      blob->setUploadState(NTRBlobUploadStateFailed);
+      uploadFailed(serverId, accountId);
+    } else {
+      uploadFailures_.erase(serverId);
+      updateLocalBlob(blob, serverBlob);
+      if (auto delegate = this->delegate()) delegate->blobSyncManagerDidUploadBlob(blob);
+    }
+  }
+  // The next pass takes the blobs that waited for a free slot.
+  uploadBlobsForAccount(accountId);
+}
+
+void NTRBlobSyncManager::uploadFailed(const std::string& serverId, const std::string& accountId) {
+  auto& failures = uploadFailures_[serverId];
+  ++failures.count;
+  if (failures.count >= kMaxUploadAttempts) return;  // left for a later sync, or the main app
+  const double pause =
+      std::min(kMaxUploadRetryInterval, uploadRetryInterval_ * static_cast<double>(1 << (failures.count - 1)));
+  failures.retryAfter = platform::Date::now().addingSeconds(pause);
+  std::weak_ptr<NTRBlobSyncManager> weak = shared_from_this();
+  platform::DispatchQueue::main()->asyncAfter(pause, [weak, accountId] {
+    if (auto self = weak.lock()) self->uploadBlobsForAccount(accountId);
+  });
+}
+
+void NTRBlobSyncManager::updateLocalBlob(const std::shared_ptr<NTRBlob>& blob,
+                                         const std::shared_ptr<JRCRNotes_Blob>& serverBlob) {
+  if (!blob || !serverBlob) return;
+  using ntr_sync_wire::integerOrAbsent;
+  using ntr_sync_wire::stringOrAbsent;
+  blob->setByteSize(integerOrAbsent(serverBlob->byteSize()));
+  blob->setMediaId(stringOrAbsent(serverBlob->mediaId()));
+  blob->setMimetype(stringOrAbsent(serverBlob->mimetype()));
+  blob->setExtractionStatus(stringOrAbsent(serverBlob->extractionStatus()));
+  blob->setExtractedText(stringOrAbsent(serverBlob->extractedText()));
+  blob->setHeight(integerOrAbsent(serverBlob->height()));
+  blob->setWidth(integerOrAbsent(serverBlob->width()));
+  blob->setUploadState(NTRBlobUploadStateUploaded);
+  if (auto length = integerOrAbsent(serverBlob->length())) blob->setLength(length);
+  blob->markDirty(false);
+  (void)storeManager_->saveChanges();  // a failure is logged; the blob stays dirty in memory
+}
+
+// ---- Download
+
+void NTRBlobSyncManager::downloadBlobsForAccount(const std::string& accountId) {
+  auto blobStore = storeManager_->blobStore();
+  if (!blobStore) return;
+  auto blobs = blobStore->blobsNeedingDownload(accountId);
+  if (!blobs) return;
+  for (const auto& blob : *blobs) downloadBlob(blob);
+}
+
+void NTRBlobSyncManager::downloadBlob(const std::shared_ptr<NTRBlob>& blob) {
+  if (!blob) return;
+  const auto mediaId = blob->mediaId();
+  if (!nonEmpty(blob->accountId()) || !nonEmpty(mediaId)) return;
+  // The ids name the file the media goes to; a blob whose ids cannot do that is not fetched.
+  const auto key = NTRBlobPaths::makeLocalPath(blob->accountId(), blob->clientId(), "-[NTRBlobSyncManager downloadBlob:]");
+  if (!key || blobsDownloading_.contains(*key)) return;
+  const bool isAudio = blob->blobType() == kBlobTypeAudio;
+
+  const auto urlString = downloadURLString(*mediaId);
+  auto url = platform::Url::parse(urlString);
+  if (!url) {
+    NFKLogger::sharedLogger()->logFuncError("-[NTRBlobSyncManager downloadBlob:]", "Failed to fetch %@: not a URL",
+                                            urlString);
+    return;
+  }
+  auto fetcher = NFKSessionFetcher::make(platform::UrlRequest(*url));
+  fetcher->setAuthorizer(authorizer_);
+  blobsDownloading_.insert(*key);
+  auto self = shared_from_this();
+  fetcher->beginFetchWithCompletionHandler(
+      [self, blob, key = *key, urlString, isAudio](NFKData data, std::optional<platform::Error> error) {
+        self->downloadFinished(blob, key, urlString, isAudio, data, error);
+      });
+}
+
+void NTRBlobSyncManager::downloadFinished(const std::shared_ptr<NTRBlob>& blob, const std::string& key,
+                                          const std::string& url, bool isAudio,
+                                          const std::shared_ptr<const platform::Bytes>& data,
+                                          const std::optional<platform::Error>& error) {
+  constexpr const char* kFunction = "-[NTRBlobSyncManager downloadBlob:]";
+  auto blobStore = storeManager_->blobStore();
+  if (!blobStore || !blobStore->checkBlobExistence(blob)) {
+    blobsDownloading_.erase(key);
+    return;
+  }
+  if (error) {
+    NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to fetch %@ (parent %@) with error %@, %@", url,
+                                            blob->parentId().value_or(""), std::to_string(error->code()),
+                                            error->localizedDescription());
+    blobsDownloading_.erase(key);
+    return;
+  }
+  if (!data || (!isAudio && !platform::Image::decode(*data))) {
+    NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to fetch media with error %@, %@", std::string(),
+                                            std::string());
+    blobsDownloading_.erase(key);
+    return;
+  }
+
+  // The file is written on the download queue; the blob is only touched here, on the main thread.
+  const auto accountId = blob->accountId();
+  const auto clientId = blob->clientId();
+  const auto blobType = blob->blobType();
+  auto self = shared_from_this();
+  downloadQueue_->async([self, blob, key, data, accountId, clientId, blobType, blobStore] {
+    auto localPath = blobStore->writeContents(*data, accountId, clientId, blobType);
+    platform::DispatchQueue::main()->async([self, blob, key, localPath, blobStore] {
+      self->blobsDownloading_.erase(key);
+      if (!localPath) return;  // logged by the store; fetched again by a later pass
+      if (!blobStore->checkBlobExistence(blob)) {
+        // Deleted while its file was written: the file goes too.
+        blobStore->removeContentsAtLocalPath(*localPath);
+        return;
+      }
+      blobStore->didWriteContents(blob, *localPath);
+      (void)self->storeManager_->saveChanges();
+      if (auto delegate = self->delegate()) delegate->blobSyncManagerDidDownloadBlob(blob);
+    });
+  });
+}

@@ -1,0 +1,138 @@
+// The media sync of one account: uploads the content of local media entries the server does not
+// hold yet through the notes API's resumable media upload (at most three at a time) and copies the
+// server's description of the media back into the entry; downloads the media of entries the device
+// does not hold from the notes web host and files it in the blob store. It has no schedule of its
+// own: its owner starts passes.
+//
+// A failed upload leaves the entry eligible; it is tried again after a growing pause, at most
+// kMaxUploadAttempts times in a row for one manager. An upload answered with no description counts
+// as failed. A media entry is fetched by at most one download at a time.
+//
+// The notes web host is the setting VELL_NOTES_WEB_HOST ("host" or "host:port"), by default
+// kNTRNotesDefaultWebHost; media lives at "https://<host>/media/<media id>".
+//
+// Threads: every entry point, both completions, every store access and every delegate call run on
+// the main thread; downloaded content is written on the concurrent download queue.
+// Ownership: made by make() and held by its owner (the share sheet or the sync coordinator); it
+// holds its notes service and download queue and shares the store manager and the authoriser. An
+// upload or download in flight holds the manager until its completion ran. The delegate is held
+// weakly.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "Source/Service/Notes/JRCRNotesObjects.h"
+#include "Source/Service/Notes/JRCRNotesService.h"
+#include "platform/base/bytes.h"
+#include "platform/base/date.h"
+#include "platform/dispatch/dispatch_queue.h"
+
+class NTRBlob;
+class NTRStoreManager;
+class SSOAuthorization;
+
+inline constexpr const char* kNTRNotesDefaultWebHost = "notes.zantor.com";
+
+// The media sync's own failures.
+inline constexpr const char* kNTRBlobSyncErrorDomain = "com.zantor.Vell.NTRBlobSyncManager";
+enum NTRBlobSyncError : std::int64_t {
+  // A successful upload answer held no description of the media.
+  NTRBlobSyncErrorNoMediaDescription = -1,
+};
+
+// The host media is downloaded from, read from the setting at each call.
+std::string NTRNotesWebHost();
+
+class NTRBlobSyncManagerDelegate {
+ public:
+  virtual ~NTRBlobSyncManagerDelegate() = default;
+  // The blob's media was downloaded, filed and the blob saved with its local path.
+  virtual void blobSyncManagerDidDownloadBlob(const std::shared_ptr<NTRBlob>& blob) = 0;
+  // The blob's media was uploaded and the blob saved with the server's media id.
+  virtual void blobSyncManagerDidUploadBlob(const std::shared_ptr<NTRBlob>& blob) = 0;
+};
+
+class NTRBlobSyncManager : public std::enable_shared_from_this<NTRBlobSyncManager> {
+  struct Passkey {};
+
+ public:
+  // Uploads in flight per manager.
+  static constexpr std::size_t kMaxUploadsInFlight = 3;
+  // Failed uploads of one blob in a row after which this manager leaves it alone.
+  static constexpr int kMaxUploadAttempts = 5;
+  // The pause after a blob's first failed upload, in seconds; it doubles with each failure.
+  static constexpr double kDefaultUploadRetryInterval = 2.0;
+  static constexpr double kMaxUploadRetryInterval = 60.0;
+  // The media types a download accepts.
+  static constexpr const char* kAcceptedMediaTypes = "audio/aac,image/jpeg,image/jpg,image/gif,image/png";
+
+  // initWithStoreManager: a notes service of its own (retries off), the download queue
+  // "com.zantor.Vell.NTRBlobSyncManager.download" and no uploads in flight. There is no
+  // construction without a store manager.
+  static std::shared_ptr<NTRBlobSyncManager> make(std::shared_ptr<NTRStoreManager> storeManager);
+  NTRBlobSyncManager(Passkey, std::shared_ptr<NTRStoreManager> storeManager);
+  NTRBlobSyncManager(const NTRBlobSyncManager&) = delete;
+  NTRBlobSyncManager& operator=(const NTRBlobSyncManager&) = delete;
+
+  std::shared_ptr<NTRBlobSyncManagerDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(const std::shared_ptr<NTRBlobSyncManagerDelegate>& delegate) { delegate_ = delegate; }
+  const std::shared_ptr<NTRStoreManager>& storeManager() const { return storeManager_; }
+  const std::shared_ptr<platform::DispatchQueue>& downloadQueue() const { return downloadQueue_; }
+  const std::shared_ptr<JRCRNotesService>& notesService() const { return notesService_; }
+  const std::shared_ptr<SSOAuthorization>& authorizer() const { return authorizer_; }
+  // Authorises the uploads (through the notes service) and the downloads.
+  void setAuthorizer(std::shared_ptr<SSOAuthorization> authorizer);
+  // Server ids of the blobs whose upload is in flight.
+  const std::set<std::string>& blobsUploading() const { return blobsUploading_; }
+  // The first pause after a failed upload (tests shorten it).
+  void setUploadRetryInterval(double seconds) { uploadRetryInterval_ = seconds; }
+
+  // One upload pass: every blob of the account with content, no media id and upload state 0 or 3.
+  void uploadBlobsForAccount(const std::string& accountId);
+  // One download pass: every blob of the account without a local path, larger sort value first.
+  void downloadBlobsForAccount(const std::string& accountId);
+  // The steps of the passes for one blob; blobs that cannot go now are skipped.
+  void uploadBlob(const std::shared_ptr<NTRBlob>& blob);
+  void downloadBlob(const std::shared_ptr<NTRBlob>& blob);
+  // Applies an upload's answer: the media description, upload state 2, the blob dirty (its update
+  // time untouched) so that the next up-sync sends the media id; then saves. Nothing without one.
+  void updateLocalBlob(const std::shared_ptr<NTRBlob>& blob, const std::shared_ptr<JRCRNotes_Blob>& serverBlob);
+
+  // The media type an upload declares: "audio/aac" for audio, "image/jpeg" for JPEG content,
+  // "image/png" otherwise.
+  static std::string uploadMIMEType(const std::optional<std::string>& blobType, const platform::Bytes& content);
+  // "https://<web host>/media/<media id, percent-encoded>?accept=<kAcceptedMediaTypes>".
+  static std::string downloadURLString(const std::string& mediaId);
+
+ private:
+  // A blob's run of failed uploads.
+  struct UploadFailures {
+    int count = 0;
+    platform::Date retryAfter;
+  };
+
+  void uploadFinished(const std::shared_ptr<NTRBlob>& blob, const std::string& serverId, const std::string& accountId,
+                      const std::shared_ptr<JRCRObject>& object, const std::optional<platform::Error>& error);
+  void downloadFinished(const std::shared_ptr<NTRBlob>& blob, const std::string& key, const std::string& url,
+                        bool isAudio, const std::shared_ptr<const platform::Bytes>& data,
+                        const std::optional<platform::Error>& error);
+  // Records a failed upload and schedules the pass that tries it again.
+  void uploadFailed(const std::string& serverId, const std::string& accountId);
+
+  std::weak_ptr<NTRBlobSyncManagerDelegate> delegate_;
+  std::shared_ptr<NTRStoreManager> storeManager_;
+  std::shared_ptr<platform::DispatchQueue> downloadQueue_;
+  std::shared_ptr<JRCRNotesService> notesService_;
+  std::shared_ptr<SSOAuthorization> authorizer_;
+  std::set<std::string> blobsUploading_;
+  // "<accountId>/<clientId>" of the blobs whose download is in flight.
+  std::set<std::string> blobsDownloading_;
+  // By server id; cleared by a successful upload.
+  std::map<std::string, UploadFailures> uploadFailures_;
+  double uploadRetryInterval_ = kDefaultUploadRetryInterval;
+};

@@ -1,0 +1,225 @@
+// The media sync against the stand-in notes server: uploads (at most three at a time, their results,
+// failures and retries) and downloads (filing, refusals, overlapping passes).
+#include <filesystem>
+
+#include "Source/Sync/tests/NTRMediaTestSupport.h"
+#include "Source/Sync/tests/NTRSyncTestSupport.h"
+#include "platform/base/file_io.h"
+#include "platform/dispatch/run_main_loop.h"
+
+namespace {
+
+using ntr_sync_test::kAccountId;
+
+class NTRBlobSyncManagerTest : public ntr_sync_test::NTRSyncTest {
+ protected:
+  void SetUp() override {
+    makeAccount();
+    addNote("note");
+    save();
+    blobs_ = NTRBlobSyncManager::make(store_);
+    blobs_->setDelegate(delegate_);
+    blobs_->setAuthorizer(manager_->authorizer());
+    blobs_->setUploadRetryInterval(0.01);
+  }
+  // A media entry of the note with content, made on the device.
+  std::shared_ptr<NTRBlob> addMedia(const std::string& clientId, const std::string& type, const std::string& bytes) {
+    auto blob = addBlob(clientId, "note", type);
+    blob->setUploadState(NTRBlobUploadStateNotUploaded);
+    EXPECT_TRUE(store_->blobStore()->saveContents(platform::Bytes(bytes.begin(), bytes.end()), blob));
+    return blob;
+  }
+  int uploadStarts() const {
+    int starts = 0;
+    for (const auto& request : server_->uploads().requests()) starts += request.command == "start" ? 1 : 0;
+    return starts;
+  }
+  bool waitFor(const std::function<bool()>& condition) { return platform::runMainLoopUntil(condition, 30); }
+
+  std::shared_ptr<ntr_sync_test::RecordingBlobDelegate> delegate_ = std::make_shared<ntr_sync_test::RecordingBlobDelegate>();
+  std::shared_ptr<NTRBlobSyncManager> blobs_;
+};
+
+TEST_F(NTRBlobSyncManagerTest, AtMostThreeUploadsRunAndTheFourthFollowsTheFirstCompletion) {
+  for (int i = 0; i < 4; ++i) addMedia("b" + std::to_string(i), kBlobTypeImage, ntr_sync_test::imageBytes(i, false));
+  auto unsent = addMedia("unsent", kBlobTypeImage, ntr_sync_test::imageBytes(9, false));
+  save();
+  syncAndWait();
+  unsent->setServerId(std::nullopt);  // as if the node sync had not reached it yet
+  save();
+
+  blobs_->uploadBlobsForAccount(kAccountId);
+  EXPECT_EQ(blobs_->blobsUploading().size(), 3u);
+  blobs_->uploadBlobsForAccount(kAccountId);  // a second pass while they run starts nothing more
+  ASSERT_TRUE(waitFor([&] { return delegate_->uploaded.size() == 4; })) << delegate_->uploaded.size();
+  EXPECT_EQ(uploadStarts(), 4) << "each blob once; none without a server id";
+  EXPECT_EQ(unsent->uploadState(), NTRBlobUploadStateNotUploaded);
+}
+
+TEST_F(NTRBlobSyncManagerTest, ASuccessfulUploadAppliesTheServersDescriptionAndSaves) {
+  const auto bytes = ntr_sync_test::imageBytes(3, true);
+  auto blob = addMedia("jpeg", kBlobTypeImage, bytes);
+  blob->setLength(42);
+  blob->setWidth(48);
+  save();
+  syncAndWait();
+  const auto updated = blob->timeUpdated();
+  const auto version = blob->localClientVersion().value_or(0);
+
+  blobs_->uploadBlob(blob);
+  EXPECT_EQ(blob->uploadState(), NTRBlobUploadStateUploading);
+  ASSERT_TRUE(waitFor([&] { return delegate_->uploaded.size() == 1; }));
+  EXPECT_EQ(blob->uploadState(), NTRBlobUploadStateUploaded);
+  ASSERT_TRUE(blob->mediaId());
+  EXPECT_EQ(blob->mimetype(), "image/jpeg") << "JPEG content is declared as JPEG";
+  EXPECT_EQ(blob->byteSize(), static_cast<std::int64_t>(bytes.size()));
+  EXPECT_EQ(blob->width(), std::nullopt) << "copied as the server sent it, absent included";
+  EXPECT_EQ(blob->length(), 42) << "no length from the server leaves it";
+  EXPECT_EQ(blob->isDirty(), true);
+  EXPECT_EQ(blob->localClientVersion(), version + 1);
+  EXPECT_EQ(blob->timeUpdated(), updated);
+  EXPECT_FALSE(blob->hasChanges()) << "saved";
+  EXPECT_EQ(server_->media(*blob->mediaId())->bytes, bytes);
+}
+
+TEST_F(NTRBlobSyncManagerTest, TheDeclaredMediaTypeFollowsTheKindAndContent) {
+  const auto png = ntr_sync_test::imageBytes(1, false);
+  const auto jpeg = ntr_sync_test::imageBytes(1, true);
+  struct Case {
+    std::optional<std::string> type;
+    std::string content;
+    const char* expected;
+  };
+  for (const auto& c : {Case{std::string(kBlobTypeAudio), jpeg, "audio/aac"}, Case{std::string(kBlobTypeImage), jpeg, "image/jpeg"},
+                        Case{std::string(kBlobTypeImage), png, "image/png"}, Case{std::nullopt, "abc", "image/png"}}) {
+    EXPECT_EQ(NTRBlobSyncManager::uploadMIMEType(c.type, platform::Bytes(c.content.begin(), c.content.end())),
+              c.expected);
+  }
+}
+
+TEST_F(NTRBlobSyncManagerTest, AFailedUploadIsRetriedAfterAPauseAndGivenUpAfterItsCap) {
+  auto blob = addMedia("flaky", kBlobTypeImage, ntr_sync_test::imageBytes(4, false));
+  save();
+  syncAndWait();
+
+  // A long pause, on a clock the test moves: the failed state stays until the test lets time pass.
+  auto clock = fixClock(1714558830);
+  blobs_->setUploadRetryInterval(30);
+  server_->uploads().failNextStarts({503});
+  blobs_->uploadBlob(blob);
+  ASSERT_TRUE(waitFor([&] { return blob->uploadState() == NTRBlobUploadStateFailed; }));
+  EXPECT_TRUE(delegate_->uploaded.empty());
+  blobs_->uploadBlobsForAccount(kAccountId);
+  EXPECT_TRUE(blobs_->blobsUploading().empty()) << "not again before its pause ended";
+  clock->advance(31);
+  blobs_->uploadBlobsForAccount(kAccountId);
+  ASSERT_TRUE(waitFor([&] { return delegate_->uploaded.size() == 1; }));
+  EXPECT_EQ(uploadStarts(), 2);
+  platform::setCurrentClock(nullptr);
+  blobs_->setUploadRetryInterval(0.01);
+
+  auto stubborn = addMedia("stubborn", kBlobTypeImage, ntr_sync_test::imageBytes(5, false));
+  save();
+  syncAndWait();
+  server_->uploads().failNextStarts(std::vector<int>(20, 503));
+  blobs_->uploadBlob(stubborn);
+  const int before = uploadStarts();
+  ASSERT_TRUE(waitFor([&] { return uploadStarts() - before == NTRBlobSyncManager::kMaxUploadAttempts; }));
+  // Turn the loop past every pause the cap allows: no further attempt comes.
+  platform::runMainLoopUntil([] { return false; }, 0.5);
+  EXPECT_EQ(uploadStarts() - before, NTRBlobSyncManager::kMaxUploadAttempts);
+  EXPECT_EQ(stubborn->uploadState(), NTRBlobUploadStateFailed);
+  EXPECT_TRUE(blobs_->blobsUploading().empty());
+}
+
+TEST_F(NTRBlobSyncManagerTest, AnUploadAnsweredWithoutADescriptionFailed) {
+  auto blob = addMedia("empty-answer", kBlobTypeImage, ntr_sync_test::imageBytes(6, false));
+  save();
+  syncAndWait();
+  int answered = 0;
+  blobs_->notesService()->setTestBlock([&](const auto&, JRCRServiceTestResponse respond) {
+    ++answered;
+    respond(nullptr, std::nullopt);
+  });
+  blobs_->uploadBlob(blob);
+  ASSERT_TRUE(waitFor([&] { return blob->uploadState() == NTRBlobUploadStateFailed; }));
+  EXPECT_TRUE(delegate_->uploaded.empty());
+  EXPECT_FALSE(blob->mediaId());
+  ASSERT_TRUE(waitFor([&] { return answered >= 2; })) << "still eligible: tried again";
+}
+
+TEST_F(NTRBlobSyncManagerTest, ABlobDeletedDuringItsUploadIsNotReported) {
+  auto blob = addMedia("deleted", kBlobTypeImage, ntr_sync_test::imageBytes(7, false));
+  save();
+  syncAndWait();
+  blobs_->uploadBlob(blob);
+  store_->blobStore()->deleteBlob(blob);
+  save();
+  ASSERT_TRUE(waitFor([&] { return blobs_->blobsUploading().empty(); }));
+  EXPECT_TRUE(delegate_->uploaded.empty());
+}
+
+// ---- Downloads
+
+class NTRBlobDownloadTest : public NTRBlobSyncManagerTest {
+ protected:
+  // Uploads the bytes as a blob's media and returns its media id.
+  std::string uploaded(const std::string& clientId, const std::string& type, const std::string& bytes) {
+    auto blob = addMedia(clientId, type, bytes);
+    save();
+    syncAndWait();
+    blobs_->uploadBlob(blob);
+    EXPECT_TRUE(waitFor([&] { return blob->mediaId().has_value(); }));
+    return blob->mediaId().value_or("");
+  }
+  // A blob of another note of the account that knows the media but has no file.
+  std::shared_ptr<NTRBlob> remote(const std::string& clientId, const std::string& type, const std::string& mediaId) {
+    auto blob = addBlob(clientId, "note", type);
+    blob->setMediaId(mediaId);
+    blob->setIsDirty(false);
+    save();
+    return blob;
+  }
+};
+
+TEST_F(NTRBlobDownloadTest, MediaIsDownloadedAndFiledOncePerBlob) {
+  const auto bytes = ntr_sync_test::imageBytes(8, false);
+  auto blob = remote("copy", kBlobTypeImage, uploaded("original", kBlobTypeImage, bytes));
+  delegate_->downloaded.clear();
+  blobs_->downloadBlobsForAccount(kAccountId);
+  blobs_->downloadBlobsForAccount(kAccountId);  // overlapping passes
+  ASSERT_TRUE(waitFor([&] { return !delegate_->downloaded.empty(); }));
+  platform::runMainLoopUntil([] { return false; }, 0.3);
+  EXPECT_EQ(delegate_->downloaded, std::vector<std::string>{"copy"});
+  EXPECT_EQ(blob->localPath(), std::string(kAccountId) + "/copy");
+  EXPECT_FALSE(blob->hasChanges()) << "saved";
+  auto content = store_->blobStore()->contentForBlob(blob);
+  ASSERT_TRUE(content);
+  EXPECT_EQ(std::string(content->begin(), content->end()), bytes);
+}
+
+TEST_F(NTRBlobDownloadTest, WhatIsFiledDependsOnTheKindAndTheData) {
+  auto audio = remote("audio", kBlobTypeAudio, uploaded("audio-src", kBlobTypeAudio, "not an image"));
+  auto broken = remote("broken", kBlobTypeImage, uploaded("broken-src", kBlobTypeImage, "not an image"));
+  auto unknown = remote("unknown", kBlobTypeImage, "no-such-media");
+  auto noMedia = remote("no-media", kBlobTypeImage, "");
+  noMedia->setMediaId(std::nullopt);
+  save();
+  blobs_->downloadBlob(audio);
+  ASSERT_TRUE(waitFor([&] { return !delegate_->downloaded.empty(); }));
+  for (const auto& blob : {broken, unknown, noMedia}) blobs_->downloadBlob(blob);
+  platform::runMainLoopUntil([] { return false; }, 0.5);
+  EXPECT_EQ(delegate_->downloaded, std::vector<std::string>{"audio"}) << "audio is filed whatever its data";
+  EXPECT_TRUE(audio->localPath());
+  for (const auto& blob : {broken, unknown, noMedia}) EXPECT_FALSE(blob->localPath()) << *blob->clientId();
+}
+
+TEST(NTRBlobDownloadURLTest, TheMediaIdIsOnePercentEncodedPathSegment) {
+  ntr_test::ScopedEnv host("VELL_NOTES_WEB_HOST", std::string("media.test:8443"));
+  EXPECT_EQ(NTRBlobSyncManager::downloadURLString("m-1_a.b~c"),
+            "https://media.test:8443/media/m-1_a.b~c?accept=audio/aac,image/jpeg,image/jpg,image/gif,image/png");
+  EXPECT_EQ(NTRBlobSyncManager::downloadURLString("../x?y#z"),
+            "https://media.test:8443/media/..%2Fx%3Fy%23z?accept=audio/aac,image/jpeg,image/jpg,image/gif,image/png");
+}
+
+}  // namespace
