@@ -24,6 +24,12 @@ JRCR_DEFINE_CLASS(JRCRErrorObject,
                    .arrayPropertyToClassMap = {{"errors", &JRCRErrorObjectErrorItem::staticClass},
                                                {"details", &JRCRErrorObjectDetail::staticClass}}});
 
+// GCC 12 at -O3 takes the inactive members of a json::Value's variant for maybe-uninitialized when
+// the value is copied into the object (a false positive: nothing reads them).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 std::shared_ptr<JRCRErrorObject> JRCRErrorObject::objectWithFoundationError(const platform::Error& error) {
   auto made = object();
   made->foundationError_ = error;
@@ -31,6 +37,9 @@ std::shared_ptr<JRCRErrorObject> JRCRErrorObject::objectWithFoundationError(cons
   made->setMessage(error.localizedDescription());
   return made;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 platform::Error JRCRErrorObject::foundationError() const {
   platform::InfoDictionary userInfo = foundationError_ ? foundationError_->userInfo() : platform::InfoDictionary{};

@@ -10,7 +10,10 @@ namespace platform::ui {
 std::shared_ptr<TableViewCell> TableCellFactory::cellOfClass(TableView& tableView, const TableCellClass& cellClass,
                                                              const std::shared_ptr<TableCellObject>& object) {
   std::string identifier = cellClass.name;
-  if (cellClass.appendObjectClassToReuseIdentifier) identifier += std::string("/") + typeid(*object).name();
+  if (cellClass.appendObjectClassToReuseIdentifier) {
+    const TableCellObject& cellObject = *object;
+    identifier += std::string("/") + typeid(cellObject).name();
+  }
   auto cell = tableView.dequeueReusableCellWithIdentifier(identifier);
   if (!cell) {
     PLATFORM_ASSERT(static_cast<bool>(cellClass.make), "The cell class \"" + cellClass.name + "\" makes no cells.");
