@@ -11,24 +11,17 @@
 
 #include "platform/base/file_io.h"
 #include "platform/base/image.h"
+#include "platform/ui/picture/tests/reference_picture.h"
 #include "uikit/Core/tests/KitTestSupport.h"
 
 namespace kit_test {
 
-// Pixels whose channels differ by more than a few levels, as a fraction of all pixels.
+// Pixels whose channels differ by more than a few levels, as a fraction of all pixels (1 when the
+// sizes differ).
 inline double differingFraction(const platform::Image& a, const platform::Image& b) {
-  std::size_t differing = 0;
+  const int differing = platform::ui::testing::differingPixels(a, b, 8);
+  if (differing < 0) return 1;
   const auto size = a.pixelSize();
-  for (int y = 0; y < size.height; ++y)
-    for (int x = 0; x < size.width; ++x) {
-      const auto p = a.pixelAt(x, y);
-      const auto q = b.pixelAt(x, y);
-      for (int c = 0; c < 4; ++c)
-        if (std::abs(int(p[c]) - int(q[c])) > 8) {
-          ++differing;
-          break;
-        }
-    }
   return static_cast<double>(differing) / (static_cast<double>(size.width) * size.height);
 }
 
