@@ -1,5 +1,7 @@
 # The "Asan" build type: address and undefined-behaviour sanitizers, failing on the first report.
-set(_vell_san "-O1 -g -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all")
+# Line tables only (-g1): reports still name file and line, and the build tree stays a fraction
+# of the size full debug information makes it.
+set(_vell_san "-O1 -g1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all")
 set(CMAKE_C_FLAGS_ASAN "${_vell_san}" CACHE STRING "" FORCE)
 set(CMAKE_CXX_FLAGS_ASAN "${_vell_san}" CACHE STRING "" FORCE)
 set(CMAKE_EXE_LINKER_FLAGS_ASAN "-fsanitize=address,undefined" CACHE STRING "" FORCE)
@@ -10,7 +12,7 @@ if(VELL_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "VELL_FUZZ needs clang (configure with -DCMAKE_CXX_COMPILER=clang++)")
   endif()
-  add_compile_options(-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+  add_compile_options(-g1 -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
   set(VELL_TESTS OFF)
   set(VELL_BENCH OFF)
