@@ -89,4 +89,19 @@ std::vector<Asset> coreImages() {
   };
 }
 
+Asset contentViewsErrorImage() {
+  return {"ic_report_problem_red", {24, 24}, [](GraphicsContext& g) {
+            Path triangle;
+            triangle.moveTo({12, 2});
+            triangle.lineTo({23, 21});
+            triangle.lineTo({1, 21});
+            triangle.close();
+            g.setFillColor(Color::rgba(219.0 / 255, 68.0 / 255, 55.0 / 255));
+            g.fillPath(triangle);
+            g.setFillColor(Color::white(1));
+            g.fillRect({11, 8, 2, 7});
+            g.fillRect({11, 17, 2, 2});
+          }};
+}
+
 }  // namespace kitassets

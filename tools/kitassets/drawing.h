@@ -41,5 +41,7 @@ inline bool writeAsset(const std::filesystem::path& folder, const Asset& asset) 
 Drawing iconDrawing(const std::string& identifier);
 // The core bundle's images.
 std::vector<Asset> coreImages();
+// The content views' error image "ic_report_problem_red": a red warning triangle, 24 points.
+Asset contentViewsErrorImage();
 
 }  // namespace kitassets

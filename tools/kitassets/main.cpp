@@ -1,12 +1,14 @@
 // Draws the UI kit's images into a program bundle folder: the icons beside the program
 // ("zan_ic_add.png" and so on), "ZantorKitCore.bundle" with its images, its English strings
-// table and its Info.plist, and "ZantorKitSwitch.bundle" with the switch's English strings. Run at
+// table and its Info.plist, "ZantorKitSwitch.bundle" with the switch's English strings, and
+// "ZantorKitContentViews.bundle" with the content views' English strings and error image. Run at
 // build time: kitassets <bundle folder>.
 #include <cstdio>
 #include <string>
 
 #include "drawing.h"
 #include "platform/base/file_io.h"
+#include "uikit/ContentViews/ZANResourcesContentViews.h"
 #include "uikit/Core/KRVIcon.h"
 #include "uikit/Core/ZANResources.h"
 #include "uikit/Switch/ZANResourcesSwitch.h"
@@ -25,6 +27,13 @@ static_assert(std::size(kEnglish) == kZantorKitCoreStringTable.size());
 // The switch's texts, in the order of kZantorKitSwitchStringTable.
 constexpr const char* kSwitchEnglish[] = {"Off", "Double-tap to switch", "On"};
 static_assert(std::size(kSwitchEnglish) == kZantorKitSwitchStringTable.size());
+
+// The content views' texts, in the order of kZantorKitContentViewsStringTable.
+constexpr const char* kContentViewsEnglish[] = {
+    "Double-tap to deselect", "Something went wrong", "Double-tap to select", "No connection", "Server unavailable",
+    "Try again",
+};
+static_assert(std::size(kContentViewsEnglish) == kZantorKitContentViewsStringTable.size());
 
 bool writeText(const std::filesystem::path& file, const std::string& text) {
   if (platform::writeFileAtomically(file, platform::Bytes(text.begin(), text.end()), 0644).ok()) return true;
@@ -53,6 +62,13 @@ constexpr const char* kSwitchInfoPlist =
     "<key>CFBundleName</key><string>ZantorKitSwitch</string>"
     "</dict></plist>\n";
 
+constexpr const char* kContentViewsInfoPlist =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<plist version=\"1.0\"><dict>"
+    "<key>CFBundleIdentifier</key><string>com.zantor.kit.ContentViews</string>"
+    "<key>CFBundleName</key><string>ZantorKitContentViews</string>"
+    "</dict></plist>\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,7 +79,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path base(argv[1]);
   const std::filesystem::path core = base / kZantorKitCoreBundle;
   const std::filesystem::path switchBundle = base / kZantorKitSwitchBundle;
-  for (const auto& folder : {core, switchBundle}) {
+  const std::filesystem::path contentViews = base / kZantorKitContentViewsBundle;
+  for (const auto& folder : {core, switchBundle, contentViews}) {
     std::error_code error;
     std::filesystem::create_directories(folder / "en.lproj", error);
     if (error) {
@@ -77,6 +94,11 @@ int main(int argc, char** argv) {
   ok = ok && writeText(switchBundle / "Info.plist", kSwitchInfoPlist);
   ok = ok && writeText(switchBundle / "en.lproj" / "ZantorKitSwitch.strings",
                        stringsTable("The switch's texts (English).", kZantorKitSwitchStringTable, kSwitchEnglish));
+  ok = ok && writeText(contentViews / "Info.plist", kContentViewsInfoPlist);
+  ok = ok && writeText(contentViews / "en.lproj" / "ZantorKitContentViews.strings",
+                       stringsTable("The content views' texts (English).", kZantorKitContentViewsStringTable,
+                                    kContentViewsEnglish));
+  ok = ok && kitassets::writeAsset(contentViews, kitassets::contentViewsErrorImage());
   for (const auto& asset : kitassets::coreImages()) ok = ok && kitassets::writeAsset(core, asset);
   for (KRVIconType type = 0; type < kKRVIconTypeCount && ok; ++type) {
     const std::string identifier = *KRVIcon::identifierForType(type);

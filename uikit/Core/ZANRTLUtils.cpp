@@ -78,7 +78,11 @@ UiImage ZANFlippedTemplateImageForRTL(const UiImage& image) { return image.image
 
 bool ZANFlipsForRightToLeftLayoutDirection(const UiImage& image) { return image.flipsForRightToLeftLayoutDirection(); }
 
-bool zan_shouldRelayoutSubviewsForRTL(const platform::ui::View&) { return ZANShouldLayoutForRTL(); }
+bool zan_shouldRelayoutSubviewsForRTL(const platform::ui::View& view) {
+  if (const auto* choice = dynamic_cast<const ZANRTLRelayoutChoice*>(&view))
+    return choice->zan_shouldRelayoutSubviewsForRTL();
+  return ZANShouldLayoutForRTL();
+}
 
 void zan_relayoutSubviewsForRTL(platform::ui::View& view) {
   if (!zan_shouldRelayoutSubviewsForRTL(view)) return;

@@ -32,7 +32,16 @@ platform::ui::UiImage ZANFlippedTemplateImageForRTL(const platform::ui::UiImage&
 // The image's own flag that it flips in right-to-left layouts.
 bool ZANFlipsForRightToLeftLayoutDirection(const platform::ui::UiImage& image);
 
-// The view category: relayout and flip only when ZANShouldLayoutForRTL().
+// A view class that narrows when it mirrors adopts this; the view category asks it instead of
+// answering ZANShouldLayoutForRTL() alone.
+class ZANRTLRelayoutChoice {
+ public:
+  virtual ~ZANRTLRelayoutChoice() = default;
+  virtual bool zan_shouldRelayoutSubviewsForRTL() const = 0;
+};
+
+// The view category: relayout and flip only when ZANShouldLayoutForRTL() (and the view's own
+// choice, when it makes one).
 bool zan_shouldRelayoutSubviewsForRTL(const platform::ui::View& view);
 void zan_relayoutSubviewsForRTL(platform::ui::View& view);
 void zan_flipViewForRTL(platform::ui::View& view);

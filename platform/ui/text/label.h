@@ -21,7 +21,8 @@ class Label : public View {
 
   // Absent is not empty: a label whose text was never set has none.
   const std::optional<std::string>& text() const { return text_; }
-  void setText(std::optional<std::string> text);
+  // Virtual so that a label class can react to a new text (and still set it through this one).
+  virtual void setText(std::optional<std::string> text);
   // Replaces the plain text and its attributes; text() becomes the attributed string's characters.
   void setAttributedText(AttributedString text);
   const AttributedString& attributedText() const { return textLayer().text(); }
