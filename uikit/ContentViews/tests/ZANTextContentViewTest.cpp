@@ -9,6 +9,9 @@
 
 #include "platform/base/image.h"
 #include "platform/base/tests/test_support.h"
+#include "platform/ui/animation/animation_clock.h"
+#include "platform/ui/animation/layer_animations.h"
+#include "platform/ui/animation/view_animation.h"
 #include "platform/ui/collection/collection_reusable_view.h"
 #include "uikit/ContentViews/ZANResourcesContentViews.h"
 #include "uikit/Core/ZANResources.h"
@@ -113,6 +116,26 @@ TEST_F(TextContentViewTest, ALongTitleThatMayShrinkGetsTheSmallerFontAndTheNextU
   // The plain view never shrinks.
   show(row);
   EXPECT_EQ(view->textLabel()->font().pointSize(), 14);
+}
+
+TEST_F(TextContentViewTest, ALayoutDuringAnAnimatedResizeMovesTheLabelsInStepWithIt) {
+  auto& clock = platform::ui::AnimationClock::shared();
+  clock.useManualTime(1000);
+  show(ZANTextContentViewObject::objectWithTitle("Title", 0));
+  platform::ui::ViewAnimation::animate(0.4, [&] { view->setFrame({0, 0, 320, 120}); });
+  view->layoutIfNeeded();  // the layout pass comes after the block
+  const auto* animations = platform::ui::LayerAnimations::existing(*view->textLabel()->layer());
+  ASSERT_NE(animations, nullptr);
+  const auto move = animations->animationForKey("position");
+  ASSERT_NE(move, nullptr);
+  EXPECT_DOUBLE_EQ(move->duration(), 0.4);
+  clock.advance(1);
+
+  // A plain relayout moves the labels at once.
+  view->setFrame({0, 0, 320, 80});
+  view->layoutIfNeeded();
+  EXPECT_EQ(animations->animationForKey("position"), nullptr);
+  clock.useRealTime();
 }
 
 TEST_F(TextContentViewTest, DisablingCoversTheRowAndEnablingUncoversIt) {
