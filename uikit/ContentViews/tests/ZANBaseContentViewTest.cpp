@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "uikit/ContentViews/tests/ContentViewHost.h"
 #include "uikit/ContentViews/ZANTextContentView.h"
+#include "uikit/ContentViews/tests/ContentViewTestSupport.h"
 #include "uikit/Core/tests/KitTestSupport.h"
 
 using platform::ui::Rect;

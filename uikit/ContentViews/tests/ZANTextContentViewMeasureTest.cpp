@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "platform/base/image.h"
 #include "uikit/ContentViews/ZANTextContentView.h"
+#include "uikit/ContentViews/tests/ContentViewTestSupport.h"
 #include "uikit/Core/tests/KitTestSupport.h"
 #include "uikit/Typography/ZANTypography.h"
 
@@ -20,9 +20,7 @@ const std::string kLong =
 
 double lineHeight(const Font& font) { return font.lineHeight(); }
 
-platform::ui::UiImage blankImage(int width, int height) {
-  return platform::ui::UiImage(std::make_shared<const platform::Image>(platform::Image::blank({width, height}).value()));
-}
+using content_view_test::blankImage;
 
 TEST(ZANTextContentViewHeightOfString, ClampsBetweenOneLineAndTheLineLimitAndRoundsUp) {
   const Font font = ZANTypography::body1Font();

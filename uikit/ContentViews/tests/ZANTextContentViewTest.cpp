@@ -7,13 +7,13 @@
 
 #include <cmath>
 
-#include "platform/base/image.h"
 #include "platform/base/tests/test_support.h"
 #include "platform/ui/animation/animation_clock.h"
 #include "platform/ui/animation/layer_animations.h"
 #include "platform/ui/animation/view_animation.h"
 #include "platform/ui/collection/collection_reusable_view.h"
 #include "uikit/ContentViews/ZANResourcesContentViews.h"
+#include "uikit/ContentViews/tests/ContentViewTestSupport.h"
 #include "uikit/Core/ZANResources.h"
 #include "uikit/Core/internal/ZANRTLState.h"
 #include "uikit/Core/tests/KitTestSupport.h"
@@ -24,9 +24,7 @@ using platform::ui::Rect;
 
 namespace {
 
-platform::ui::UiImage blankImage(int width, int height) {
-  return platform::ui::UiImage(std::make_shared<const platform::Image>(platform::Image::blank({width, height}).value()));
-}
+using content_view_test::blankImage;
 
 class TextContentViewTest : public ::testing::Test {
  protected:

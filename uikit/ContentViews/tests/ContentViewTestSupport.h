@@ -1,13 +1,21 @@
-// A host for the content-view tests that follows the contract list cells follow: it keeps its view
-// while the object's class matches it, otherwise puts a new one over its content area; then passes
-// its selected state, updates the view with the object and marks it for layout.
+// What the content-view tests share: blank images, and a host that follows the contract list cells
+// follow (it keeps its view while the object's class matches it, otherwise puts a new one over its
+// content area; then passes its selected state, updates the view with the object and marks it for
+// layout).
 #pragma once
 
 #include <memory>
 
+#include "platform/base/image.h"
+#include "platform/ui/image/ui_image.h"
+
 #include "uikit/ContentViews/ZANContentView.h"
 
 namespace content_view_test {
+
+inline platform::ui::UiImage blankImage(int width, int height) {
+  return platform::ui::UiImage(std::make_shared<const platform::Image>(platform::Image::blank({width, height}).value()));
+}
 
 class Host {
  public:
