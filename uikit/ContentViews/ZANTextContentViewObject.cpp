@@ -35,7 +35,7 @@ const ZANContentViewClass& ZANTextContentViewObject::contentViewClass() const { 
 
 void ZANTextContentViewObject::setAccessibleTextColorsForBackgroundColor(const std::optional<Color>& background) {
   if (!background) return;
-  const auto& viewClass = dynamic_cast<const ZANTextContentViewClass*>(&contentViewClass());
+  const auto* viewClass = dynamic_cast<const ZANTextContentViewClass*>(&contentViewClass());
   if (!viewClass) return;  // a view class without fonts: nothing to pick for
   const auto pick = [&](const Font& font, std::optional<Color>& color) {
     const double alpha = color ? color->alpha : 1.0;

@@ -135,6 +135,16 @@ TEST_F(RowHeightTest, ObjectLineCountsOverrideTheClassAndMinusOneMeansTheClass) 
   EXPECT_EQ(cls.heightForObject(*row, 150), std::ceil(2 * lineHeight(ZANTypography::body2Font())) + 30);
 }
 
+TEST_F(RowHeightTest, ARowNarrowerThanItsPaddingStillMeasuresOneLine) {
+  auto row = ZANTextContentViewObject::objectWithTitleSubtitleImage("Title", "Subtitle", blankImage(40, 40), 0);
+  for (double width : {0.0, 10.0, 45.0})
+    EXPECT_EQ(cls.heightForObject(*row, width), std::max(40.0, title + detail) + 30) << "width " << width;
+  auto view = ZANTextContentView::make({0, 0, 20, 20});
+  view->updateViewWithObject(row);
+  view->layoutIfNeeded();
+  EXPECT_EQ(view->textLabel()->frame().width(), 0);
+}
+
 // A subclass changes a default by overriding one class method; heights follow without a view.
 class LargeTitleClass : public ZANTextContentViewClass {
  public:
