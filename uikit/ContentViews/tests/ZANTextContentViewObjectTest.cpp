@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "uikit/ContentViews/ZANResourcesContentViews.h"
 #include "uikit/ContentViews/ZANTextContentView.h"
 #include "uikit/Core/ZANResources.h"
@@ -64,11 +62,14 @@ TEST(ZANTextContentViewObject, PicksReadableTextColoursKeepingTheirAlpha) {
 
 TEST(ZANTextContentViewObject, DescribesItsClassTitleAndSubtitle) {
   auto row = ZANTextContentViewObject::objectWithTitleSubtitle("Title", std::nullopt, 0);
-  const std::regex shape(R"re(<ZANTextContentViewObject: 0x[0-9a-f]+> \{
-  title: "Title",
-  subtitle: "\(null\)",
-\})re");
-  EXPECT_TRUE(std::regex_match(row->description(), shape)) << row->description();
+  const std::string text = row->description();
+  const std::string head = "<ZANTextContentViewObject: 0x";
+  const std::string tail = "> {\n  title: \"Title\",\n  subtitle: \"(null)\",\n}";
+  ASSERT_GT(text.size(), head.size() + tail.size()) << text;
+  EXPECT_EQ(text.substr(0, head.size()), head) << text;
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+  const std::string address = text.substr(head.size(), text.size() - head.size() - tail.size());
+  EXPECT_EQ(address.find_first_not_of("0123456789abcdef"), std::string::npos) << text;
 }
 
 TEST(ZANResourcesContentViews, TextsOfTheSixIdsOnly) {

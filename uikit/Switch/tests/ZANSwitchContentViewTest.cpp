@@ -7,8 +7,10 @@
 
 #include <cmath>
 
+#include "platform/base/tests/test_support.h"
 #include "platform/ui/collection/collection_reusable_view.h"
 #include "platform/ui/touch/tests/touch_fixtures.h"
+#include "uikit/Core/internal/ZANRTLState.h"
 #include "uikit/Core/tests/KitTestSupport.h"
 #include "uikit/Typography/ZANTypography.h"
 
@@ -119,6 +121,24 @@ TEST_F(SwitchRowTest, TheSwitchSitsAtTheTrailingEdgeAndTheTextStopsBeforeIt) {
   const auto& cls = ZANSwitchContentView::viewClass();
   EXPECT_EQ(cls.heightForObject(*longTitle, 200), cls.textHeightForObject(longTitle.get(), 200 - 36 - 15 - 13) + 30);
   EXPECT_GT(cls.heightForObject(*longTitle, 200), std::ceil(ZANTypography::body2Font().lineHeight()) + 30);
+}
+
+TEST_F(SwitchRowTest, ASwitchRowKeepsItsLayoutInARightToLeftInterface) {
+  platform::test_support::ScopedEnvironment arabic{"VELL_LANGUAGE", std::string("ar")};
+  ZANResetRTLStateForTesting();
+  ZANSetRTLLayoutPolicy(1);
+  show(ZANSwitchContentViewObject::switchObjectWithText("Sync", true, 1, block));
+  EXPECT_EQ(row->switchControl()->frame().minX(), 320 - 36 - 13);
+  EXPECT_EQ(row->textLabel()->frame().minX(), 15);
+
+  // An object that allows mirroring gets it.
+  auto mirrored = ZANSwitchContentViewObject::switchObjectWithText("Sync", true, 1, block);
+  mirrored->setShouldLayoutForRTL(true);
+  show(mirrored);
+  row->setNeedsLayout();
+  row->layoutIfNeeded();
+  EXPECT_EQ(row->switchControl()->frame().minX(), 13);
+  ZANResetRTLStateForTesting();
 }
 
 TEST_F(SwitchRowTest, AToggleTellsTheDelegateThatTakesItElseTheBlockNeverBoth) {
