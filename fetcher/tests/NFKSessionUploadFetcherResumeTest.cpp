@@ -122,7 +122,7 @@ TEST_F(NFKSessionUploadResumeTest, ServerThatKeepsDroppingEndsTheUploadAfterBoun
       server_->queueFault({Fault::Kind::DropMidChunk, c.keepBytes});
     auto upload = makeUpload(30000);
     upload->setRetryEnabled(c.retryEnabled);
-    upload->setMinRetryInterval(0.01);
+    upload->setMinRetryInterval(0.001);
     upload->setUploadData(std::make_shared<const platform::Bytes>(patternBytes(92000)));
     auto result = run(upload);
     ASSERT_EQ(result->calls, 1);
@@ -140,6 +140,30 @@ TEST_F(NFKSessionUploadResumeTest, ServerThatKeepsDroppingEndsTheUploadAfterBoun
     EXPECT_EQ(server_->requests().size(), seen);
     EXPECT_EQ(result->calls, 1);
   }
+}
+
+// Stopped while it waits to ask again, the upload sends its cancel and nothing else, and calls
+// nobody back.
+TEST_F(NFKSessionUploadResumeTest, StopWhileWaitingToQuerySendsOnlyTheCancel) {
+  server_->queueFault({Fault::Kind::DropMidChunk, 0});
+  server_->queueFault({Fault::Kind::DropMidChunk, 0});
+  auto upload = makeUpload(30000);
+  upload->setMinRetryInterval(1.0);  // the wait before the second query
+  upload->setUploadData(std::make_shared<const platform::Bytes>(patternBytes(92000)));
+  int calls = 0;
+  upload->beginFetchWithCompletionHandler([&](NFKData, std::optional<platform::Error>) { ++calls; });
+  // The second chunk dropped and the upload waits: no chunk in flight, yet still fetching.
+  ASSERT_TRUE(platform::runMainLoopUntil(
+      [&] { return chunkRequests().size() == 2 && !upload->chunkFetcher() && upload->isFetching(); }, 20));
+  ASSERT_EQ(requestsWithCommand("query").size(), 1u);
+  upload->stopFetching();
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return !requestsWithCommand("cancel").empty(); }, 20));
+  // Past the end of the wait: no query follows the stop.
+  platform::runMainLoopUntil([] { return false; }, 1.5);
+  EXPECT_EQ(requestsWithCommand("query").size(), 1u);
+  EXPECT_EQ(chunkRequests().size(), 2u);
+  EXPECT_FALSE(upload->isFetching());
+  EXPECT_EQ(calls, 0);
 }
 
 TEST_F(NFKSessionUploadResumeTest, QueriesWaitLongerEachTimeUpToTheCeiling) {
@@ -185,12 +209,19 @@ TEST_F(NFKSessionUploadResumeTest, UploadContinuedFromItsURLSendsOnlyWhatTheServ
   EXPECT_EQ(resumed->offset, 1000);
 }
 
-// A peer whose query answers are scripted: the start opens "/session", each chunk is answered by
-// the next entry of `chunkAnswers` (true: taken, "active"; false: the connection drops) and every
-// query reports `reported` bytes received.
+// How a scripted peer answers one chunk.
+enum class ChunkAnswer {
+  Taken,     // 200 "active" ("final" for a chunk that closes the upload)
+  Drop,      // the connection drops before an answer
+  Refused,   // 400 while the upload stays "active"
+};
+
+// A peer whose answers are scripted: the start opens "/session", each chunk is answered by the next
+// entry of `chunkAnswers` (Taken once the list is used up) and every query reports `reported` bytes
+// received.
 class ScriptedUploadPeer {
  public:
-  ScriptedUploadPeer(std::vector<bool> chunkAnswers, std::int64_t reported)
+  ScriptedUploadPeer(std::vector<ChunkAnswer> chunkAnswers, std::int64_t reported)
       : chunkAnswers_(std::move(chunkAnswers)), reported_(reported), server_(testserver::LoopbackServer::http()) {
     auto* server = server_.get();
     server_->on("POST", "/start", [server](const httplib::Request&, httplib::Response& response) {
@@ -199,59 +230,89 @@ class ScriptedUploadPeer {
       response.set_header("X-Zant-Upload-URL", server->url("/session"));
     });
     server_->on("PUT", "/session", [this](const httplib::Request& request, httplib::Response& response) {
-      if (request.get_header_value("X-Zant-Upload-Command") == "query") {
+      const std::string command = request.get_header_value("X-Zant-Upload-Command");
+      if (command == "query") {
         response.status = 200;
         response.set_header("X-Zant-Upload-Status", "active");
         response.set_header("X-Zant-Upload-Size-Received", std::to_string(reported_));
         return;
       }
       const std::size_t index = chunks_++;
-      if (index < chunkAnswers_.size() && chunkAnswers_[index]) {
-        response.status = 200;
-        response.set_header("X-Zant-Upload-Status", "active");
-        return;
+      const auto answer = index < chunkAnswers_.size() ? chunkAnswers_[index] : ChunkAnswer::Taken;
+      switch (answer) {
+        case ChunkAnswer::Taken:
+          response.status = 200;
+          response.set_header("X-Zant-Upload-Status", command.find("finalize") != std::string::npos ? "final" : "active");
+          response.set_content("done", "text/plain");
+          return;
+        case ChunkAnswer::Drop:
+          testserver::respond::dropAfter(16, 0)(request, response);
+          return;
+        case ChunkAnswer::Refused:
+          response.status = 400;
+          response.set_header("X-Zant-Upload-Status", "active");
+          return;
       }
-      testserver::respond::dropAfter(16, 0)(request, response);
     });
   }
 
   testserver::LoopbackServer& server() { return *server_; }
-  // The commands of the PUTs, in order.
-  std::vector<std::string> commands() const {
+  std::shared_ptr<NFKSessionUploadFetcher> makeUpload(std::int64_t length, std::int64_t chunkSize) {
+    platform::UrlRequest request(*platform::Url::parse(server_->url("/start")));
+    auto upload = NFKSessionUploadFetcher::uploadFetcherWithRequest(request, "image/png", chunkSize, nullptr);
+    upload->setAllowLocalhostRequest(true);
+    upload->setUploadData(std::make_shared<const platform::Bytes>(patternBytes(static_cast<std::size_t>(length))));
+    return upload;
+  }
+  // The command and offset of each PUT, in order ("query" without an offset).
+  std::vector<std::string> puts() const {
     std::vector<std::string> found;
-    for (const auto& request : server_->requests())
-      if (request.method == "PUT") found.push_back(request.header("X-Zant-Upload-Command"));
+    for (const auto& request : server_->requests()) {
+      if (request.method != "PUT") continue;
+      std::string offset = request.header("X-Zant-Upload-Offset");
+      found.push_back(request.header("X-Zant-Upload-Command") + (offset.empty() ? "" : " @" + offset));
+    }
     return found;
   }
 
  private:
-  std::vector<bool> chunkAnswers_;
+  std::vector<ChunkAnswer> chunkAnswers_;
   std::int64_t reported_;
   std::atomic<std::size_t> chunks_{0};
   // Declared last: the server stops before the script its handlers read goes.
   std::unique_ptr<testserver::LoopbackServer> server_;
 };
 
+// A chunk refused with a 4xx while the upload stays active is followed by a query, and the upload
+// goes on at the size reported.
+TEST_F(NFKSessionUploadResumeTest, ChunkRefusedWhileActiveIsFollowedByAQuery) {
+  ScriptedUploadPeer peer({ChunkAnswer::Taken, ChunkAnswer::Refused}, 2000);
+  auto upload = peer.makeUpload(7000, 2000);
+  auto result = run(upload);
+  ASSERT_EQ(result->calls, 1);
+  ASSERT_FALSE(result->error) << result->error->description();
+  EXPECT_EQ(std::string(result->data->begin(), result->data->end()), "done");
+  EXPECT_EQ(peer.puts(), (std::vector<std::string>{"upload @0", "upload @2000", "query", "upload @2000",
+                                                   "upload, finalize @4000"}));
+}
+
 // A query answer the upload cannot trust ends it with a clear error, the upload URL dropped, and
 // nothing more is sent: bytes claimed that were never sent, or bytes confirmed and then lost.
 TEST_F(NFKSessionUploadResumeTest, ImpossibleReportedSizeEndsTheUploadWithAClearError) {
   // 5000 bytes in chunks of 2000: [0, 2000) "upload", then [2000, 5000) "upload, finalize".
   struct Case {
-    std::vector<bool> chunkAnswers;
+    std::vector<ChunkAnswer> chunkAnswers;
     std::int64_t reported;
     std::string why;
   } cases[] = {
-      {{false}, 3000, "reports 3000 bytes received, but only 2000 were sent"},
-      {{false}, 6000, "reports 6000 bytes received, but only 2000 were sent"},
-      {{true, false}, 1000, "reports 1000 bytes received, fewer than the 2000 it had confirmed"},
+      {{ChunkAnswer::Drop}, 3000, "reports 3000 bytes received, but only 2000 were sent"},
+      {{ChunkAnswer::Drop}, 6000, "reports 6000 bytes received, but only 2000 were sent"},
+      {{ChunkAnswer::Taken, ChunkAnswer::Drop}, 1000, "reports 1000 bytes received, fewer than the 2000 it had confirmed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     ScriptedUploadPeer peer(c.chunkAnswers, c.reported);
-    platform::UrlRequest request(*platform::Url::parse(peer.server().url("/start")));
-    auto upload = NFKSessionUploadFetcher::uploadFetcherWithRequest(request, "image/png", 2000, nullptr);
-    upload->setAllowLocalhostRequest(true);
-    upload->setUploadData(std::make_shared<const platform::Bytes>(patternBytes(5000)));
+    auto upload = peer.makeUpload(5000, 2000);
     auto result = run(upload);
     ASSERT_EQ(result->calls, 1);
     ASSERT_TRUE(result->error);
@@ -259,10 +320,10 @@ TEST_F(NFKSessionUploadResumeTest, ImpossibleReportedSizeEndsTheUploadWithAClear
     EXPECT_NE(result->error->localizedDescription().find(c.why), std::string::npos)
         << result->error->localizedDescription();
     EXPECT_FALSE(upload->uploadLocationURL());
-    auto commands = peer.commands();
-    ASSERT_FALSE(commands.empty());
-    EXPECT_EQ(commands.back(), "query") << "nothing is sent after the answer";
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "query"), 1);
+    auto puts = peer.puts();
+    ASSERT_FALSE(puts.empty());
+    EXPECT_EQ(puts.back(), "query") << "nothing is sent after the answer";
+    EXPECT_EQ(std::count(puts.begin(), puts.end(), "query"), 1);
   }
 }
 
