@@ -13,8 +13,8 @@
 #include "platform/base/file_io.h"
 #include "platform/base/uuid.h"
 #include "platform/dispatch/dispatch_queue.h"
-#include "platform/net/url_error.h"
 #include "platform/net/input_stream.h"
+#include "platform/net/url_error.h"
 
 using platform::Error;
 using platform::InfoDictionary;

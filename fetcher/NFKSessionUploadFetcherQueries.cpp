@@ -62,8 +62,9 @@ void NFKSessionUploadFetcher::queryFetcherFinished(const std::shared_ptr<NFKSess
     invokeFinalCallbackWithData(nullptr, offset.error(), true);
     return;
   }
-  // Every byte is there but the upload is still open (the connection dropped after the last
-  // bytes arrived, before the answer): the next chunk is the bare "finalize".
+  // The upload goes on at the reported size. At the full length every byte is there but the
+  // upload is still open (the connection dropped after the last bytes arrived, before the
+  // answer): the next chunk is then the bare "finalize".
   retrieveUploadChunkGranularityFromResponseHeaders(headers);
   uploadNextChunkWithOffset(*offset, properties());
 }
