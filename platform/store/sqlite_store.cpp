@@ -252,6 +252,8 @@ Expected<void> SqliteStore::prepareSchema(const StoreOptionsForMetadata& options
   if (auto wal = switchToWal(); !wal) return wal.error();
   // A save that reports success is on disk: the log is synced at every commit.
   if (auto synchronous = connection.exec("PRAGMA synchronous=FULL"); !synchronous) return synchronous.error();
+  // Lists bound for IN are written to temporary tables at each fetch: they stay in memory.
+  if (auto temp = connection.exec("PRAGMA temp_store=MEMORY"); !temp) return temp.error();
 
   if (stored && model_->isCompatibleWithStoreMetadata(*stored)) {
     metadata_ = std::move(*stored);
