@@ -486,7 +486,7 @@ Expected<std::vector<Row>> SqliteStore::fetch(const FetchPlan& plan) {
   auto text = selectSql(plan, false, sql);
   if (!text) return text.error();
   for (std::size_t i = 0; i < sql.lists.size(); ++i)
-    if (auto bound = bindList(i, sql.lists[i]); !bound) return bound.error();
+    if (auto bound = bindList(i, *sql.lists[i]); !bound) return bound.error();
   std::vector<Row> rows;
   {
     auto statement = connection_->prepare(*text, sql.lists.empty());
@@ -507,7 +507,7 @@ Expected<std::size_t> SqliteStore::count(const FetchPlan& plan) {
   auto text = selectSql(plan, true, sql);
   if (!text) return text.error();
   for (std::size_t i = 0; i < sql.lists.size(); ++i)
-    if (auto bound = bindList(i, sql.lists[i]); !bound) return bound.error();
+    if (auto bound = bindList(i, *sql.lists[i]); !bound) return bound.error();
   std::int64_t count = 0;
   {
     auto statement = connection_->prepare(*text, sql.lists.empty());
@@ -548,8 +548,12 @@ Expected<std::vector<std::int64_t>> SqliteStore::save(const SaveBatch& batch) {
 
   // Primary keys for the inserts: above every key the table ever had (never reused, so an old id
   // cannot name a new row).
+  // The entity of each insert, read once (the ids lie apart in memory).
+  std::vector<std::size_t> entityOf;
+  entityOf.reserve(batch.inserts.size());
+  for (const auto& item : batch.inserts) entityOf.push_back(item.id->entity().index());
   std::vector<std::size_t> perEntity(model_->entities().size(), 0);
-  for (const auto& item : batch.inserts) ++perEntity[item.id->entity().index()];
+  for (const std::size_t entity : entityOf) ++perEntity[entity];
   std::vector<std::int64_t> nextKey(perEntity.size(), 0);
   for (std::size_t e = 0; e < perEntity.size(); ++e) {
     if (perEntity[e] == 0) continue;
@@ -573,7 +577,7 @@ Expected<std::vector<std::int64_t>> SqliteStore::save(const SaveBatch& batch) {
   }
   std::vector<std::int64_t> assigned;
   assigned.reserve(batch.inserts.size());
-  for (const auto& item : batch.inserts) assigned.push_back(nextKey[item.id->entity().index()]++);
+  for (const std::size_t entity : entityOf) assigned.push_back(nextKey[entity]++);
 
   // Binds a stored value; relationships to objects of this save bind their new keys (looked up in a
   // map made when the first such relationship comes).
@@ -596,10 +600,18 @@ Expected<std::vector<std::int64_t>> SqliteStore::save(const SaveBatch& batch) {
     statement.bind(index, value);
   };
 
+  // One insert statement per entity serves all of its rows; each row binds every column anew.
+  std::vector<std::optional<SqliteStatement>> inserters(perEntity.size());
   for (std::size_t i = 0; i < batch.inserts.size(); ++i) {
     const auto& item = batch.inserts[i];
-    auto statement = connection.prepare(insertSql_[item.id->entity().index()]);
-    if (!statement) return statement.error();
+    auto& statement = inserters[entityOf[i]];
+    if (statement) {
+      statement->reset();
+    } else {
+      auto prepared = connection.prepare(insertSql_[entityOf[i]]);
+      if (!prepared) return prepared.error();
+      statement.emplace(std::move(*prepared));
+    }
     statement->bindInteger(1, assigned[i]);
     for (std::size_t slot = 0; slot < item.values->size(); ++slot)
       bindValue(*statement, static_cast<int>(slot) + 2, (*item.values)[slot]);
