@@ -10,6 +10,7 @@
 
 #include "rest_client/JRCRDateTime.h"
 #include "rest_client/JRCRRFC3339Text.h"
+#include "rest_client/tests/date_fields.h"
 
 namespace {
 
@@ -20,17 +21,7 @@ const platform::Calendar& utcCalendar() {
   return calendar;
 }
 
-JRCRDateComponents fields(std::int64_t y, std::int64_t mo, std::int64_t d, std::int64_t h, std::int64_t mi,
-                          std::int64_t s) {
-  JRCRDateComponents c;
-  c.year = y;
-  c.month = mo;
-  c.day = d;
-  c.hour = h;
-  c.minute = mi;
-  c.second = s;
-  return c;
-}
+using rest_client_test::fields;
 
 std::string show(const JRCRDateComponents& c) {
   return std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day) + " " +
