@@ -600,23 +600,26 @@ Expected<std::vector<std::int64_t>> SqliteStore::save(const SaveBatch& batch) {
     statement.bind(index, value);
   };
 
-  // One insert statement per entity serves all of its rows; each row binds every column anew.
-  std::vector<std::optional<SqliteStatement>> inserters(perEntity.size());
-  for (std::size_t i = 0; i < batch.inserts.size(); ++i) {
-    const auto& item = batch.inserts[i];
-    auto& statement = inserters[entityOf[i]];
-    if (statement) {
-      statement->reset();
-    } else {
-      auto prepared = connection.prepare(insertSql_[entityOf[i]]);
-      if (!prepared) return prepared.error();
-      statement.emplace(std::move(*prepared));
+  {
+    // One insert statement per entity serves all of its rows; each row binds every column anew.
+    // They are this save's own (not from the cache, whose clearing would finalize them in use).
+    std::vector<std::optional<SqliteStatement>> inserters(perEntity.size());
+    for (std::size_t i = 0; i < batch.inserts.size(); ++i) {
+      const auto& item = batch.inserts[i];
+      auto& statement = inserters[entityOf[i]];
+      if (statement) {
+        statement->reset();
+      } else {
+        auto prepared = connection.prepare(insertSql_[entityOf[i]], false);
+        if (!prepared) return prepared.error();
+        statement.emplace(std::move(*prepared));
+      }
+      statement->bindInteger(1, assigned[i]);
+      for (std::size_t slot = 0; slot < item.values->size(); ++slot)
+        bindValue(*statement, static_cast<int>(slot) + 2, (*item.values)[slot]);
+      if (failure) return *failure;
+      if (auto done = connection.run(*statement); !done) return done.error();
     }
-    statement->bindInteger(1, assigned[i]);
-    for (std::size_t slot = 0; slot < item.values->size(); ++slot)
-      bindValue(*statement, static_cast<int>(slot) + 2, (*item.values)[slot]);
-    if (failure) return *failure;
-    if (auto done = connection.run(*statement); !done) return done.error();
   }
 
   std::vector<ObjectId> conflicts;
