@@ -7,6 +7,7 @@
 #include "platform/base/format.h"
 #include "rest_client/JRCRRFC3339Text.h"
 #include "rest_client/JRCRUtilities.h"
+#include "rest_client/internal/JRCRUTCFields.h"
 
 namespace {
 
@@ -49,12 +50,19 @@ std::shared_ptr<JRCRDateTime> JRCRDateTime::dateTimeWithRFC3339String(std::strin
   std::optional<std::int64_t> offset;
   if (reading.zoneSign == "+" || reading.zoneSign == "-") {
     const std::int64_t minutes = offsetFromZone(reading.zoneSign, reading.zoneHours, reading.zoneMinutes);
-    // The fields as written are local time at the offset: move them to UTC.
-    const auto utc = calendar();
-    if (auto local = reading.components.dateInCalendar(utc)) {
-      const auto instant = local->addingSeconds(-static_cast<double>(minutes) * 60.0);
-      reading.components = JRCRDateComponents::fromDate(instant, utc);
+    // The fields as written are local time at the offset: move them to UTC. The arithmetic path
+    // covers every text the reader accepts but the first and last hours of the years it reads.
+    const double shift = -static_cast<double>(minutes) * 60.0;
+    const auto fastLocal = JRCRUTCDateOfFields(reading.components);
+    if (auto moved = fastLocal ? JRCRUTCFieldsOfDate(fastLocal->addingSeconds(shift)) : std::nullopt) {
+      reading.components = *moved;
       offset = minutes;
+    } else {
+      const auto utc = calendar();
+      if (auto local = reading.components.dateInCalendar(utc)) {
+        reading.components = JRCRDateComponents::fromDate(local->addingSeconds(shift), utc);
+        offset = minutes;
+      }
     }
   }
   return std::make_shared<JRCRDateTime>(Passkey{}, std::move(reading.components), reading.milliseconds, offset);
@@ -121,7 +129,11 @@ std::optional<platform::Date> JRCRDateTime::date() const {
 }
 
 std::optional<platform::Date> JRCRDateTime::computeDate() const {
-  const auto utc = calendar();
+  // Ordinary fields take the arithmetic path; the calendar handles the rest the same way.
+  const auto inUTC = [](const JRCRDateComponents& fields) {
+    if (auto fast = JRCRUTCDateOfFields(fields)) return fast;
+    return fields.dateInCalendar(calendar());
+  };
   const bool withTime =
       components_.hour != kJRCRUndefinedDateComponent && components_.minute != kJRCRUndefinedDateComponent;
   if (!withTime) {
@@ -129,9 +141,9 @@ std::optional<platform::Date> JRCRDateTime::computeDate() const {
     noon.hour = 12;
     noon.minute = 0;
     noon.second = 0;
-    return noon.dateInCalendar(utc);
+    return inUTC(noon);
   }
-  auto instant = components_.dateInCalendar(utc);
+  auto instant = inUTC(components_);
   if (!instant) return std::nullopt;
   return instant->addingSeconds(static_cast<double>(milliseconds_) / 1000.0);
 }

@@ -140,6 +140,63 @@ std::optional<std::pair<std::int64_t, std::int64_t>> readOffset(Scanner& scanner
 }  // namespace
 
 std::optional<JRCRRFC3339Reading> JRCRReadRFC3339(std::string_view text) {
+  if (auto common = JRCRReadCommonRFC3339(text)) return common;
+  return JRCRReadRFC3339Fully(text);
+}
+
+std::optional<JRCRRFC3339Reading> JRCRReadCommonRFC3339(std::string_view text) {
+  // "yyyy-MM-ddTHH:mm:ss" is 19 characters; the zone takes at least one more.
+  if (text.size() < 20) return std::nullopt;
+  bool digitsOnly = true;
+  const auto number = [&](std::size_t at, std::size_t count) {
+    std::int64_t value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') digitsOnly = false;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  JRCRRFC3339Reading out;
+  auto& c = out.components;
+  c.year = number(0, 4);
+  c.month = number(5, 2);
+  c.day = number(8, 2);
+  c.hour = number(11, 2);
+  c.minute = number(14, 2);
+  c.second = number(17, 2);
+  const char separator = text[10];
+  if (!digitsOnly || text[4] != '-' || text[7] != '-' || text[13] != ':' || text[16] != ':' ||
+      (separator != 'T' && separator != 't' && separator != ' ') || !fieldsWritable(c))
+    return std::nullopt;
+
+  std::size_t pos = 19;
+  if (text[pos] == '.') {
+    const std::size_t fraction = ++pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+    if (pos == fraction) return std::nullopt;
+    // The same arithmetic as the full reader, so that both round a fraction alike.
+    double seconds = 0;
+    const auto [end, error] = std::from_chars(text.data() + 17, text.data() + pos, seconds, std::chars_format::fixed);
+    if (error != std::errc() || end != text.data() + pos) return std::nullopt;
+    out.milliseconds = std::llround((seconds - std::trunc(seconds)) * 1000.0);
+    if (out.milliseconds < 0 || out.milliseconds > 999) return std::nullopt;  // carries: the full reader's
+  }
+
+  if (pos >= text.size()) return std::nullopt;
+  const char zone = text[pos];
+  if ((zone == 'Z' || zone == 'z') && pos + 1 == text.size()) {
+    out.zoneSign = std::string(1, zone);
+    return out;
+  }
+  if ((zone != '+' && zone != '-') || pos + 6 != text.size() || text[pos + 3] != ':') return std::nullopt;
+  out.zoneHours = number(pos + 1, 2);
+  out.zoneMinutes = number(pos + 4, 2);
+  if (!digitsOnly || !inRange(out.zoneHours, 0, 23) || !inRange(out.zoneMinutes, 0, 59)) return std::nullopt;
+  out.zoneSign = std::string(1, zone);
+  return out;
+}
+
+std::optional<JRCRRFC3339Reading> JRCRReadRFC3339Fully(std::string_view text) {
   JRCRRFC3339Reading out;
   if (text.empty()) return out;
   Scanner scanner(text);

@@ -33,6 +33,13 @@ struct JRCRRFC3339Reading {
 // of those forms or lies beyond 23:59.
 std::optional<JRCRRFC3339Reading> JRCRReadRFC3339(std::string_view text);
 
+// The two halves of JRCRReadRFC3339. The common form, "yyyy-MM-ddTHH:mm:ss", an optional fraction
+// and "Z" or "+hh:mm"/"-hh:mm" with nothing after, is read by position; nothing for any other text
+// and for fields out of range or a fraction that carries, which the full reader then reads. Where
+// the common reader answers, both readers give the same reading.
+std::optional<JRCRRFC3339Reading> JRCRReadCommonRFC3339(std::string_view text);
+std::optional<JRCRRFC3339Reading> JRCRReadRFC3339Fully(std::string_view text);
+
 // Moves `milliseconds` into 0 ... 999 by carrying whole seconds into `components.second`, and then
 // carries a second outside 0 ... 59 that this made into the minute and on (calendar arithmetic on
 // the fields, the same in every zone). The fields are left as they are when they cannot be placed.

@@ -82,7 +82,9 @@ void ManagedObjectContext::registerObject(const std::shared_ptr<ManagedObject>& 
     byKey_[object->entity().index()][key] = Registered{object};
   else
     unsaved_[ObjectIdAccess::state(object->id_)] = Registered{object};
-  if (++registered_ > registryHighWater_) {
+  // Objects with pending changes are held by the change lists and cannot expire, so they do not
+  // bring the next sweep nearer: a bulk insert then sweeps nothing.
+  if (++registered_ > registryHighWater_ + pendingTotal_) {
     // Drops the entries of objects nobody holds any more.
     const auto expired = [](const auto& entry) { return entry.second.object.expired(); };
     std::erase_if(unsaved_, expired);

@@ -69,7 +69,8 @@ class Resolver {
     }
     out.op = op;
     out.options = node.options;
-    const std::string text = describe(node);
+    // Described only for an error: the text of a long IN list costs more than resolving it.
+    const auto text = [&node] { return describe(node); };
 
     // Left: a key path or a SUBQUERY count.
     if (const auto* subquery = std::get_if<SubqueryCount>(lhs)) {
@@ -77,9 +78,9 @@ class Resolver {
       out.domain = Domain::Numeric;
       const auto* constant = std::get_if<Constant>(rhs);
       if (!constant || (!constant->value.isAbsent() && !constant->value.integer() && !constant->value.real()))
-        return invalid("SUBQUERY counts compare with numbers: " + text);
+        return invalid("SUBQUERY counts compare with numbers: " + text());
       if (op == Operator::In || op == Operator::Contains || node.options.any())
-        return invalid("SUBQUERY counts compare with ==, !=, <, >, <= or >=: " + text);
+        return invalid("SUBQUERY counts compare with ==, !=, <, >, <= or >=: " + text());
       out.rhs.kind = ResolvedOperand::Kind::Constant;
       out.rhs.constant = constant->value;
       return std::nullopt;
@@ -92,34 +93,35 @@ class Resolver {
 
     if (node.options.any() && (out.domain != Domain::String ||
                                (op != Operator::Equal && op != Operator::NotEqual && op != Operator::Contains)))
-      return invalid("[c] and [d] apply to ==, != and CONTAINS on strings: " + text);
-    if (op == Operator::Contains && out.domain != Domain::String) return invalid("CONTAINS applies to strings: " + text);
+      return invalid("[c] and [d] apply to ==, != and CONTAINS on strings: " + text());
+    if (op == Operator::Contains && out.domain != Domain::String) return invalid("CONTAINS applies to strings: " + text());
     if (out.domain == Domain::Object && op != Operator::Equal && op != Operator::NotEqual && op != Operator::In)
-      return invalid("Objects compare with ==, != and IN only: " + text);
+      return invalid("Objects compare with ==, != and IN only: " + text());
 
-    if (std::holds_alternative<SubqueryCount>(*rhs)) return invalid("SUBQUERY must stand left of a number: " + text);
+    if (std::holds_alternative<SubqueryCount>(*rhs)) return invalid("SUBQUERY must stand left of a number: " + text());
     if (const auto* keyPath = std::get_if<KeyPath>(rhs)) {
-      if (op == Operator::In) return invalid("IN needs an array: " + text);
+      if (op == Operator::In) return invalid("IN needs an array: " + text());
       const auto rightPath = path(*keyPath);
       if (!rightPath) return rightPath.error();
-      if (domainOf(*rightPath) != out.domain) return invalid("The key paths are of different kinds: " + text);
+      if (domainOf(*rightPath) != out.domain) return invalid("The key paths are of different kinds: " + text());
       out.rhs.kind = ResolvedOperand::Kind::Path;
       out.rhs.path = *rightPath;
       return std::nullopt;
     }
     if (const auto* list = std::get_if<List>(rhs)) {
-      if (op != Operator::In) return invalid("An array is compared with IN only: " + text);
+      if (op != Operator::In) return invalid("An array is compared with IN only: " + text());
       out.rhs.kind = ResolvedOperand::Kind::List;
+      out.rhs.list.reserve(list->values.size());
       for (const auto& value : list->values) {
         if (value.isAbsent()) continue;  // nil matches nothing
-        if (!fits(value, out.domain)) return invalid("An array element does not fit the key path: " + text);
+        if (!fits(value, out.domain)) return invalid("An array element does not fit the key path: " + text());
         out.rhs.list.push_back(value);
       }
       return std::nullopt;
     }
     const auto& value = std::get<Constant>(*rhs).value;
-    if (op == Operator::In) return invalid("IN needs an array: " + text);
-    if (!value.isAbsent() && !fits(value, out.domain)) return invalid("The value does not fit the key path: " + text);
+    if (op == Operator::In) return invalid("IN needs an array: " + text());
+    if (!value.isAbsent() && !fits(value, out.domain)) return invalid("The value does not fit the key path: " + text());
     out.rhs.kind = ResolvedOperand::Kind::Constant;
     out.rhs.constant = value;
     return std::nullopt;

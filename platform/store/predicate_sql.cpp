@@ -117,7 +117,7 @@ class Compiler {
       }
       if (list.size() > inlineListLimit_) {
         out_.text += "(" + left + " IN (SELECT v FROM " + temporaryListTable(out_.lists.size()) + "))";
-        out_.lists.push_back(list);
+        out_.lists.push_back(&list);
         return;
       }
       std::string sql = "(" + left + " IN (";

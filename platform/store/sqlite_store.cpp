@@ -252,6 +252,8 @@ Expected<void> SqliteStore::prepareSchema(const StoreOptionsForMetadata& options
   if (auto wal = switchToWal(); !wal) return wal.error();
   // A save that reports success is on disk: the log is synced at every commit.
   if (auto synchronous = connection.exec("PRAGMA synchronous=FULL"); !synchronous) return synchronous.error();
+  // Lists bound for IN are written to temporary tables at each fetch: they stay in memory.
+  if (auto temp = connection.exec("PRAGMA temp_store=MEMORY"); !temp) return temp.error();
 
   if (stored && model_->isCompatibleWithStoreMetadata(*stored)) {
     metadata_ = std::move(*stored);
@@ -484,7 +486,7 @@ Expected<std::vector<Row>> SqliteStore::fetch(const FetchPlan& plan) {
   auto text = selectSql(plan, false, sql);
   if (!text) return text.error();
   for (std::size_t i = 0; i < sql.lists.size(); ++i)
-    if (auto bound = bindList(i, sql.lists[i]); !bound) return bound.error();
+    if (auto bound = bindList(i, *sql.lists[i]); !bound) return bound.error();
   std::vector<Row> rows;
   {
     auto statement = connection_->prepare(*text, sql.lists.empty());
@@ -505,7 +507,7 @@ Expected<std::size_t> SqliteStore::count(const FetchPlan& plan) {
   auto text = selectSql(plan, true, sql);
   if (!text) return text.error();
   for (std::size_t i = 0; i < sql.lists.size(); ++i)
-    if (auto bound = bindList(i, sql.lists[i]); !bound) return bound.error();
+    if (auto bound = bindList(i, *sql.lists[i]); !bound) return bound.error();
   std::int64_t count = 0;
   {
     auto statement = connection_->prepare(*text, sql.lists.empty());
@@ -546,8 +548,12 @@ Expected<std::vector<std::int64_t>> SqliteStore::save(const SaveBatch& batch) {
 
   // Primary keys for the inserts: above every key the table ever had (never reused, so an old id
   // cannot name a new row).
+  // The entity of each insert, read once (the ids lie apart in memory).
+  std::vector<std::size_t> entityOf;
+  entityOf.reserve(batch.inserts.size());
+  for (const auto& item : batch.inserts) entityOf.push_back(item.id->entity().index());
   std::vector<std::size_t> perEntity(model_->entities().size(), 0);
-  for (const auto& item : batch.inserts) ++perEntity[item.id->entity().index()];
+  for (const std::size_t entity : entityOf) ++perEntity[entity];
   std::vector<std::int64_t> nextKey(perEntity.size(), 0);
   for (std::size_t e = 0; e < perEntity.size(); ++e) {
     if (perEntity[e] == 0) continue;
@@ -571,7 +577,7 @@ Expected<std::vector<std::int64_t>> SqliteStore::save(const SaveBatch& batch) {
   }
   std::vector<std::int64_t> assigned;
   assigned.reserve(batch.inserts.size());
-  for (const auto& item : batch.inserts) assigned.push_back(nextKey[item.id->entity().index()]++);
+  for (const std::size_t entity : entityOf) assigned.push_back(nextKey[entity]++);
 
   // Binds a stored value; relationships to objects of this save bind their new keys (looked up in a
   // map made when the first such relationship comes).
@@ -594,15 +600,26 @@ Expected<std::vector<std::int64_t>> SqliteStore::save(const SaveBatch& batch) {
     statement.bind(index, value);
   };
 
-  for (std::size_t i = 0; i < batch.inserts.size(); ++i) {
-    const auto& item = batch.inserts[i];
-    auto statement = connection.prepare(insertSql_[item.id->entity().index()]);
-    if (!statement) return statement.error();
-    statement->bindInteger(1, assigned[i]);
-    for (std::size_t slot = 0; slot < item.values->size(); ++slot)
-      bindValue(*statement, static_cast<int>(slot) + 2, (*item.values)[slot]);
-    if (failure) return *failure;
-    if (auto done = connection.run(*statement); !done) return done.error();
+  {
+    // One insert statement per entity serves all of its rows; each row binds every column anew.
+    // They are this save's own (not from the cache, whose clearing would finalize them in use).
+    std::vector<std::optional<SqliteStatement>> inserters(perEntity.size());
+    for (std::size_t i = 0; i < batch.inserts.size(); ++i) {
+      const auto& item = batch.inserts[i];
+      auto& statement = inserters[entityOf[i]];
+      if (statement) {
+        statement->reset();
+      } else {
+        auto prepared = connection.prepare(insertSql_[entityOf[i]], false);
+        if (!prepared) return prepared.error();
+        statement.emplace(std::move(*prepared));
+      }
+      statement->bindInteger(1, assigned[i]);
+      for (std::size_t slot = 0; slot < item.values->size(); ++slot)
+        bindValue(*statement, static_cast<int>(slot) + 2, (*item.values)[slot]);
+      if (failure) return *failure;
+      if (auto done = connection.run(*statement); !done) return done.error();
+    }
   }
 
   std::vector<ObjectId> conflicts;

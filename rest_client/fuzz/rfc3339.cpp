@@ -1,6 +1,7 @@
 // Fuzz target of the RFC 3339 reader: both date-time classes refuse the same texts; every other
 // text gives a value whose instant, text and equality can be computed, whose text is valid
-// RFC 3339 and, for a value with a time, reads back as the same instant.
+// RFC 3339 and, for a value with a time, reads back as the same instant. The positional reader of
+// the common form and the UTC arithmetic agree with the full reader and the calendar.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,10 +10,29 @@
 
 #include "rest_client/JRCDateTime.h"
 #include "rest_client/JRCRDateTime.h"
+#include "rest_client/JRCRRFC3339Text.h"
+#include "rest_client/internal/JRCRUTCFields.h"
 #include "rest_client/tests/rfc3339_grammar.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  if (auto common = JRCRReadCommonRFC3339(text)) {
+    const auto full = JRCRReadRFC3339Fully(text);
+    if (!full || !(common->components == full->components) || common->milliseconds != full->milliseconds ||
+        common->zoneSign != full->zoneSign || common->zoneHours != full->zoneHours ||
+        common->zoneMinutes != full->zoneMinutes)
+      std::abort();
+  }
+  if (auto reading = JRCRReadRFC3339(text)) {
+    if (auto fast = JRCRUTCDateOfFields(reading->components)) {
+      const auto full = reading->components.dateInCalendar(platform::Calendar(platform::TimeZone::utc()));
+      if (!full || full->secondsSince1970() != fast->secondsSince1970()) std::abort();
+      const auto fields = JRCRUTCFieldsOfDate(*fast);
+      if (fields && !(*fields == JRCRDateComponents::fromDate(*fast, platform::Calendar(platform::TimeZone::utc()))))
+        std::abort();
+    }
+  }
 
   auto value = JRCRDateTime::dateTimeWithRFC3339String(text);
   auto older = JRCDateTime::dateTimeWithRFC3339String(text);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rest_client/JRCDateTime.h"
+#include "rest_client/tests/date_fields.h"
 #include "rest_client/tests/python_iso.h"
 #include "rest_client/tests/rfc3339_grammar.h"
 
@@ -27,17 +28,7 @@ double utc(int year, int month, int day, int hour = 0, int minute = 0, int secon
   return platform::Calendar(platform::TimeZone::utc()).date(c)->secondsSince1970();
 }
 
-JRCRDateComponents fields(std::int64_t y, std::int64_t mo, std::int64_t d, std::int64_t h = kJRCRUndefinedDateComponent,
-                          std::int64_t mi = kJRCRUndefinedDateComponent, std::int64_t s = kJRCRUndefinedDateComponent) {
-  JRCRDateComponents c;
-  c.year = y;
-  c.month = mo;
-  c.day = d;
-  c.hour = h;
-  c.minute = mi;
-  c.second = s;
-  return c;
-}
+using rest_client_test::fields;
 
 struct Example {
   const char* text;

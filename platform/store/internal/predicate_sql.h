@@ -19,7 +19,9 @@ std::string quoteIdentifier(std::string_view name);
 struct SqlText {
   std::string text;
   std::vector<Value> parameters;         // bound in order to the ? in `text`
-  std::vector<std::vector<Value>> lists; // contents of temp."_vell_in_<i>" (one column v)
+  // Contents of temp."_vell_in_<i>" (one column v): the lists of the compiled predicate, which
+  // must outlive this text.
+  std::vector<const std::vector<Value>*> lists;
 };
 
 // Appends the predicate's expression to `out.text`; arrays of more than `inlineListLimit` values

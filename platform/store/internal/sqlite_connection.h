@@ -37,6 +37,8 @@ class SqliteStatement {
 
   // SQLITE_ROW, SQLITE_DONE or an error code.
   int step() { return sqlite3_step(statement_); }
+  // Makes the statement ready to run again; its bindings stay until they are replaced.
+  void reset() { sqlite3_reset(statement_); }
 
   std::int64_t integerColumn(int column) const { return sqlite3_column_int64(statement_, column); }
   std::string textColumn(int column) const;

@@ -384,6 +384,27 @@ TEST_F(ObjectContextTest, ASaveReferringToAnUnsavableObjectWritesNothing) {
   EXPECT_TRUE(main_->hasChanges());
 }
 
+TEST_F(ObjectContextTest, ASaveOfObjectsOfSeveralEntitiesInTurnsWritesEachRowsOwnValues) {
+  // Rows of one entity share one statement in a save: a value a row leaves absent must not keep
+  // the value of the row before it.
+  auto account = main_->insertNewObject("Account");
+  account->setValue("accountId", "a1");
+  for (int i = 0; i < 6; ++i) {
+    auto note = addNote(*main_, "n" + std::to_string(i), "a1", i);
+    if (i % 2 == 0) note->setValue("title", "title " + std::to_string(i));
+    if (i == 4) note->setValue("payload", Bytes{1, 2, 3});
+    auto label = main_->insertNewObject("Label");
+    if (i % 3 == 0) label->setValue("name", "label " + std::to_string(i));
+    label->setValue("account", account->objectId());
+  }
+  ASSERT_TRUE(main_->save());
+  EXPECT_EQ(sqliteCli(path_, "SELECT clientId, sortValue, coalesce(title, '-'), quote(payload) FROM Note "
+                             "ORDER BY sortValue"),
+            "n0|0|title 0|NULL\nn1|1|-|NULL\nn2|2|title 2|NULL\nn3|3|-|NULL\nn4|4|title 4|X'010203'\nn5|5|-|NULL\n");
+  EXPECT_EQ(sqliteCli(path_, "SELECT coalesce(name, '-'), account IS NOT NULL FROM Label ORDER BY _pk"),
+            "label 0|1\n-|1\n-|1\nlabel 3|1\n-|1\n-|1\n");
+}
+
 TEST_F(ObjectContextTest, DictionaryResultsWithDistinctValues) {
   for (const char* name : {"b@x", "a@x", "b@x", "A@x"}) main_->insertNewObject("Label")->setValue("name", name);
   main_->insertNewObject("Label");  // no name
