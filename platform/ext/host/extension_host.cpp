@@ -28,13 +28,14 @@ Error hostError(ExtensionHostErrorCode code, std::string description) {
   return Error::withDescription(kExtensionHostErrorDomain, code, std::move(description));
 }
 
-// Texts on one line: line breaks and quotes in a description would break the line format.
-std::string oneLine(const std::string& text) {
+// A text on one line: a line break would break the line format. Inside a quoted field a double
+// quote would end the field early, so it becomes a single one there.
+std::string oneLine(const std::string& text, bool quoted = false) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
     if (c == '\n' || c == '\r') out += ' ';
-    else if (c == '"') out += '\'';
+    else if (quoted && c == '"') out += '\'';
     else out += c;
   }
   return out;
@@ -45,9 +46,21 @@ std::string oneLine(const std::string& text) {
 bool ExtensionHostSession::deadlinePassed() const { return MonotonicClock::now() >= deadline_; }
 
 bool ExtensionHostSession::runUntil(const std::function<bool()>& condition) {
-  runMainLoopUntil([&] { return condition() || finished_ || context_->isRequestFinished(); },
-                   secondsUntil(deadline_));
+  runMainLoopUntil(
+      [&] {
+        reportApplicationURLs();
+        return condition() || finished_ || context_->isRequestFinished();
+      },
+      secondsUntil(deadline_));
+  reportApplicationURLs();
   return condition();
+}
+
+void ExtensionHostSession::reportApplicationURLs() {
+  const auto urls = Application::sharedApplication()->openedURLs();
+  for (; reportedApplicationURLs_ < urls.size(); ++reportedApplicationURLs_) {
+    output() << "host: open-url " << urls[reportedApplicationURLs_] << std::endl;
+  }
 }
 
 Expected<void> ExtensionHostSession::writePicture(const std::filesystem::path& file) {
@@ -69,14 +82,15 @@ class ExtensionHostRun {
 
   int run() {
     session_.deadline_ = deadlineAfter(options_.deadlineSeconds);
+    // Only what this run asks for is reported.
+    session_.reportedApplicationURLs_ = Application::sharedApplication()->openedURLs().size();
     if (auto launched = launch(); !launched.ok()) {
       out() << "host: failed " << oneLine(launched.error().localizedDescription()) << std::endl;
       return static_cast<int>(ExtensionHostStatus::LaunchFailed);
     }
     appear();
     if (options_.afterAppear) options_.afterAppear(session_);
-    runMainLoopUntil([&] { return session_.finished_ || session_.context_->isRequestFinished(); },
-                     secondsUntil(session_.deadline_));
+    session_.runUntil([] { return false; });
     ExtensionHostStatus status = outcome();
     close();
     return static_cast<int>(status);
@@ -110,7 +124,7 @@ class ExtensionHostRun {
     };
     observer.requestCancelled = [this](const Error& error) {
       out() << "host: cancelled domain=" << error.domain() << " code=" << error.code() << " description=\""
-            << oneLine(error.localizedDescription()) << "\"" << std::endl;
+            << oneLine(error.localizedDescription(), true) << "\"" << std::endl;
     };
     session_.context_->setObserver(std::move(observer));
     session_.controller_->setExtensionContext(session_.context_);
@@ -150,13 +164,18 @@ class ExtensionHostRun {
     application->resignActive();
     session_.window_->setHidden(true);
     application->enterBackground();
-    runMainLoopUntil([&] { return application->openBackgroundTaskNames().empty(); },
-                     options_.backgroundGraceSeconds);
+    runMainLoopUntil(
+        [&] {
+          session_.reportApplicationURLs();
+          return application->openBackgroundTaskNames().empty();
+        },
+        options_.backgroundGraceSeconds);
     application->expireBackgroundTasks();
     turnMainLoopOnce();
     application->terminate();
     session_.window_->setRootViewController(nullptr);
     turnMainLoopOnce();
+    session_.reportApplicationURLs();
   }
 
   const ExtensionHostOptions& options_;
