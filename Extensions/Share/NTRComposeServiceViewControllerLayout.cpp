@@ -57,7 +57,8 @@ void NTRComposeServiceViewController::updateLayout() {
   const double width = text.bounds().size.width;
   auto inset = text.textContainerInset();
   const double x = inset.left + text.lineFragmentPadding();
-  constexpr double kUnbounded = std::numeric_limits<double>::max();
+  // Tall enough for any title; the text layout takes no infinite height.
+  constexpr double kUnbounded = 100000;
   const double titleHeight = titleView_->sizeThatFits({width, kUnbounded}).height;
   titleView_->setFrame(platform::ui::Rect(x, 0, width - x, titleHeight));
   titleView_->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);

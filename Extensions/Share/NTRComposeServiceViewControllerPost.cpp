@@ -196,8 +196,9 @@ void NTRComposeServiceViewController::nodeSyncManagerDidFinishSyncForAccount(NTR
   firstSyncFinished_ = true;
   // Without server ids the images can never be uploaded: close, the note stays dirty in the store.
   if (first && error) {
-    logError("-[NTRComposeServiceViewController nodeSyncManager:didFinishSyncForAccount:withError:]",
-             "The note could not be sent; the main app sends it later");
+    NFKLogger::sharedLogger()->logFuncError("-[NTRComposeServiceViewController nodeSyncManager:didFinishSyncForAccount:withError:]",
+                                            "The note could not be sent; the main app sends it later: %@",
+                                            error->description());
     dismiss();
     return;
   }

@@ -3,16 +3,30 @@
 #include <iostream>
 
 #include "Extensions/Share/NTRComposeServiceViewController.h"
+#include "platform/dispatch/run_main_loop.h"
+#include "platform/ui/animation/layer_animations.h"
 #include "uikit/HUD/ZANHUDMessageView.h"
 
 namespace {
 
-// Whether a HUD message is on screen in the view tree under `view`.
-bool showsHUDMessage(const platform::ui::View& view) {
+// The HUD message view in the view tree under `view`, if any.
+const platform::ui::View* hudMessageView(const platform::ui::View& view) {
   for (const auto& subview : view.subviews()) {
-    if (dynamic_cast<const ZANHUDMessageView*>(subview.get()) || showsHUDMessage(*subview)) return true;
+    if (dynamic_cast<const ZANHUDMessageView*>(subview.get())) return subview.get();
+    if (const auto* found = hudMessageView(*subview)) return found;
   }
-  return false;
+  return nullptr;
+}
+
+// A HUD message is on screen and has come to rest (no animation moves it or its overlay).
+bool showsHUDMessage(const platform::ui::View& window) {
+  const auto* message = hudMessageView(window);
+  if (!message) return false;
+  for (const auto* view = message; view; view = view->superview().get()) {
+    const auto* animations = platform::ui::LayerAnimations::existing(*view->layer());
+    if (animations && !animations->animationKeys().empty()) return false;
+  }
+  return true;
 }
 
 bool settled(NTRComposeServiceViewController& sheet, const std::shared_ptr<platform::ui::ViewController>& top) {
@@ -98,6 +112,11 @@ void SendletScript::play(platform::ExtensionHostSession& session) {
   } else if (ending == Ending::Post) {
     sheet->postButton()->sendAction();
     auto window = session.window();
-    if (session.runUntil([&] { return window && showsHUDMessage(*window); })) picture(session, "message");
+    // The message may still be sliding in when the request ends: let it come to rest (briefly)
+    // before its picture.
+    if (session.runUntil([&] { return window && hudMessageView(*window); })) {
+      (void)platform::runMainLoopUntil([&] { return showsHUDMessage(*window); }, 2);
+      picture(session, "message");
+    }
   }
 }

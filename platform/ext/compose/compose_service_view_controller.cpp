@@ -52,6 +52,8 @@ void ComposeServiceViewController::buildSheet() {
   content->addSubview(table_);
 
   content_ = std::make_shared<ContentController>(content);
+  // The text starts under the bar, not behind it.
+  content_->setEdgesForExtendedLayout(ui::kRectEdgeNone);
   auto self = sharedFromThis();
   std::weak_ptr<ComposeServiceViewController> weak = std::static_pointer_cast<ComposeServiceViewController>(self);
   cancelButton_ = ui::BarButtonItem::withTitle("Cancel", ui::BarButtonItemStyle::Plain, self, [weak](const auto&) {
@@ -188,7 +190,10 @@ bool ComposeServiceViewController::tapConfigurationItem(std::size_t index) {
 }
 
 void ComposeServiceViewController::pushConfigurationViewController(const std::shared_ptr<ui::ViewController>& controller) {
-  if (controller) sheetNavigationController()->pushViewController(controller, true);
+  if (!controller) return;
+  // Inside the card every screen starts under the bar.
+  controller->setEdgesForExtendedLayout(ui::kRectEdgeNone);
+  sheetNavigationController()->pushViewController(controller, true);
 }
 
 void ComposeServiceViewController::popConfigurationViewController() {
