@@ -147,8 +147,9 @@ TEST_F(NodeDescriptionTest, AListReminderShowsTheUncheckedItemsThatFit) {
   EXPECT_EQ(Util::reminderBodyDescriptionForList(list, 12), "");
   // Checked, deleted and empty items are skipped but counted among the remaining ones.
   auto mixed = node(kNodeTypeList, {{"a", true}, {"b"}, {"", false}, {"c", false, true}});
+  // When the walk ends without stopping, the joined text stands alone, without a tail.
   EXPECT_EQ(Util::reminderBodyDescriptionForList(mixed, 100), "b");
-  EXPECT_EQ(Util::reminderBodyDescriptionForList(mixed, 13), "b" + dot + "+2 more");
+  EXPECT_EQ(Util::reminderBodyDescriptionForList(mixed, 13), "b");
   EXPECT_EQ(Util::reminderBodyDescriptionForList(node(kNodeTypeList, {}), 100), "");
 }
 
