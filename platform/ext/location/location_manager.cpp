@@ -5,7 +5,7 @@
 #include "platform/base/settings.h"
 #include "platform/dispatch/main_queue.h"
 
-namespace platform::ext {
+namespace platform {
 namespace {
 
 // The platform's side, kept per process as the system keeps it per program.
@@ -98,4 +98,4 @@ void LocationManager::setAuthorizationAnswer(LocationAuthorizationStatus answer)
 
 void LocationManager::setAuthorizationStatus(LocationAuthorizationStatus status) { service().status = status; }
 
-}  // namespace platform::ext
+}  // namespace platform

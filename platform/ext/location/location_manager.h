@@ -17,7 +17,7 @@
 
 #include "platform/base/location.h"
 
-namespace platform::ext {
+namespace platform {
 
 // The platform's values.
 enum class LocationAuthorizationStatus : std::int32_t {
@@ -93,4 +93,4 @@ class LocationManager : public std::enable_shared_from_this<LocationManager> {
   bool updating_ = false;
 };
 
-}  // namespace platform::ext
+}  // namespace platform

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string_view>
 
-namespace platform::ext {
+namespace platform {
 
 // The platform's values.
 enum class WidgetUpdateResult : std::uint32_t {
@@ -40,4 +40,4 @@ class WidgetProviding {
   virtual void widgetPerformUpdateWithCompletionHandler(WidgetUpdateCompletion completionHandler) = 0;
 };
 
-}  // namespace platform::ext
+}  // namespace platform

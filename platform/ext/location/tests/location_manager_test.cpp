@@ -10,7 +10,7 @@
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/run_main_loop.h"
 
-namespace platform::ext {
+namespace platform {
 namespace {
 
 class Recorder : public LocationManagerDelegate {
@@ -136,4 +136,4 @@ TEST_F(LocationManagerTest, DistancesAreInMetres) {
 }
 
 }  // namespace
-}  // namespace platform::ext
+}  // namespace platform
