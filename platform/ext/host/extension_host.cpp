@@ -28,13 +28,14 @@ Error hostError(ExtensionHostErrorCode code, std::string description) {
   return Error::withDescription(kExtensionHostErrorDomain, code, std::move(description));
 }
 
-// Texts on one line: line breaks and quotes in a description would break the line format.
-std::string oneLine(const std::string& text) {
+// A text on one line: a line break would break the line format. Inside a quoted field a double
+// quote would end the field early, so it becomes a single one there.
+std::string oneLine(const std::string& text, bool quoted = false) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
     if (c == '\n' || c == '\r') out += ' ';
-    else if (c == '"') out += '\'';
+    else if (quoted && c == '"') out += '\'';
     else out += c;
   }
   return out;
@@ -110,7 +111,7 @@ class ExtensionHostRun {
     };
     observer.requestCancelled = [this](const Error& error) {
       out() << "host: cancelled domain=" << error.domain() << " code=" << error.code() << " description=\""
-            << oneLine(error.localizedDescription()) << "\"" << std::endl;
+            << oneLine(error.localizedDescription(), true) << "\"" << std::endl;
     };
     session_.context_->setObserver(std::move(observer));
     session_.controller_->setExtensionContext(session_.context_);

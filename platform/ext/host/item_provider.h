@@ -7,7 +7,8 @@
 // callers that touch main-thread state move to the main queue themselves. A missing, unreadable or
 // undecodable file is an error value in the completion, never a crash.
 //
-// Ownership: a pending load keeps its provider alive until its completion has run.
+// Ownership: held by std::shared_ptr (make it with std::make_shared or the makers below); a pending
+// load keeps its provider alive until its completion has run.
 #pragma once
 
 #include <cstdint>
