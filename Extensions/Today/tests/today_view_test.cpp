@@ -103,7 +103,7 @@ TEST_F(RowTest, ShortRowsAre51HighWithTheirLabelsCentredInTheBand) {
     const Size size = row->sizeThatFits({320, 0});
     row->setFrame({0, 0, 320, size.height});
     row->layoutIfNeeded();
-    const double top = row->contentContainer()->frame().y();
+    const double top = row->contentContainer()->frame().minY();
     if (labels < 30) {
       EXPECT_EQ(size.height, 51);
       EXPECT_EQ(top, 11 + (30 - labels) / 2);
@@ -114,7 +114,7 @@ TEST_F(RowTest, ShortRowsAre51HighWithTheirLabelsCentredInTheBand) {
     EXPECT_EQ(size.width, 320);
     EXPECT_EQ(row->separator()->frame(), (platform::ui::Rect{0, 0, 320, 1}));
     // The labels stack inside the container, title first.
-    EXPECT_EQ(row->contentLabel()->frame().y(), row->titleLabel()->frame().height());
+    EXPECT_EQ(row->contentLabel()->frame().minY(), row->titleLabel()->frame().height());
   }
   EXPECT_LT(shortRow->sizeThatFits({320, 0}).height, tallRow->sizeThatFits({320, 0}).height);
   EXPECT_GT(tallRow->sizeThatFits({320, 0}).height, 51);
@@ -213,7 +213,7 @@ TEST_F(TodayViewTest, ButtonsShareTheWidthInFourCells) {
     EXPECT_EQ(caption->text(), captions[i]);
     EXPECT_FALSE(caption->isAccessibilityElement());
     EXPECT_EQ(caption->frame().maxY(), 65) << i;
-    EXPECT_EQ(caption->frame().x(), std::round(80 - caption->frame().width()) / 2) << i;
+    EXPECT_EQ(caption->frame().minX(), std::round(80 - caption->frame().width()) / 2) << i;
   }
 
   // A caption wider than its cell starts at the cell's left edge.
@@ -222,8 +222,8 @@ TEST_F(TodayViewTest, ButtonsShareTheWidthInFourCells) {
   narrow->layoutIfNeeded();
   const auto& narrowCell = narrow->buttonsContainer()->subviews()[2];
   EXPECT_EQ(narrowCell->frame().width(), 10);
-  EXPECT_EQ(narrowCell->subviews()[1]->frame().x(), 0);
-  EXPECT_EQ(narrowCell->subviews()[0]->frame().x(), 0);
+  EXPECT_EQ(narrowCell->subviews()[1]->frame().minX(), 0);
+  EXPECT_EQ(narrowCell->subviews()[0]->frame().minX(), 0);
 }
 
 TEST_F(TodayViewTest, ButtonsAndTheShowAllRowGoToTheDelegateButNoteRowsDoNot) {
