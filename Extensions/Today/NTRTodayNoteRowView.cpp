@@ -4,6 +4,7 @@
 
 #include "Extensions/Today/NTRTodayViewConstants.h"
 #include "platform/base/format.h"
+#include "platform/ui/animation/transaction.h"
 #include "platform/ui/gesture/tap_gesture_recognizer.h"
 #include "Source/Util/NTRDate.h"
 
@@ -25,6 +26,8 @@ std::shared_ptr<Label> makeLabel(const Font& font, const Color& color, int lines
   return label;
 }
 
+Font kContentFont() { return Font::systemFont(16); }
+
 double heightFor(const Label& label, double width) { return label.sizeThatFits({width, kUnbounded}).height; }
 
 }  // namespace
@@ -37,11 +40,14 @@ std::shared_ptr<NTRTodayNoteRowView> NTRTodayNoteRowView::make() {
 
 NTRTodayNoteRowView::NTRTodayNoteRowView()
     : titleLabel_(makeLabel(Font::boldSystemFont(16), NTRTodayViewConstants::noteTitleColor(), 1)),
-      contentLabel_(makeLabel(Font::systemFont(16), NTRTodayViewConstants::noteContentColor(), 2)),
+      contentLabel_(makeLabel(kContentFont(), NTRTodayViewConstants::noteContentColor(), 2)),
       reminderDetailsLabel_(makeLabel(Font::systemFont(12), NTRTodayViewConstants::noteReminderColor(), 1)),
       contentContainer_(std::make_shared<View>()),
       separator_(std::make_shared<View>()),
-      separatorLine_(std::make_shared<ShapeLayer>()) {}
+      separatorLine_(std::make_shared<ShapeLayer>()) {
+  contentColor_ = NTRTodayViewConstants::noteContentColor();
+  showContent();
+}
 
 void NTRTodayNoteRowView::setUp() {
   contentContainer_->setIsAccessibilityElement(false);
@@ -51,9 +57,13 @@ void NTRTodayNoteRowView::setUp() {
   contentContainer_->addSubview(reminderDetailsLabel_);
 
   addSubview(separator_);
+  // A new row shows its line as it is, not through implicit animations of the free-standing layer.
+  Transaction::begin();
+  Transaction::setDisableActions(true);
   separatorLine_->setLineWidth(1.0);
   separatorLine_->setStrokeColor(NTRTodayViewConstants::noteSeparatorColor());
   separatorLine_->setFillColor(std::nullopt);
+  Transaction::commit();
   separator_->layer()->addSublayer(separatorLine_);
 
   std::weak_ptr<NTRTodayNoteRowView> weak = std::static_pointer_cast<NTRTodayNoteRowView>(shared_from_this());
@@ -71,8 +81,28 @@ void NTRTodayNoteRowView::setTitle(std::string title) {
 }
 
 void NTRTodayNoteRowView::setContent(AttributedString content) {
-  contentLabel_->setAttributedText(std::move(content));
+  content_ = std::move(content);
+  showContent();
   updateReminderDetails();
+}
+
+void NTRTodayNoteRowView::setContentColor(Color color) {
+  contentColor_ = color;
+  showContent();
+}
+
+void NTRTodayNoteRowView::setContentAlignment(TextAlignment alignment) {
+  contentAlignment_ = alignment;
+  showContent();
+}
+
+void NTRTodayNoteRowView::showContent() {
+  const auto base = TextAttributes::plain(kContentFont(), contentColor_, contentAlignment_);
+  AttributedString shown(content_.string(), base);
+  content_.enumerateRuns({0, content_.length()}, [&](const TextAttributes& attributes, TextRange range, bool&) {
+    shown.setAttributes(base.merged(attributes), range);
+  });
+  contentLabel_->setAttributedText(std::move(shown));
 }
 
 void NTRTodayNoteRowView::setDueDate(std::optional<platform::Date> dueDate) {
@@ -123,7 +153,11 @@ void NTRTodayNoteRowView::layoutSubviews() {
   Path line;
   line.moveTo({0, 0});
   line.lineTo({b, 0});
+  // The line follows the row's width at once, not through an implicit animation of its layer.
+  Transaction::begin();
+  Transaction::setDisableActions(true);
   separatorLine_->setPath(line);
+  Transaction::commit();
 
   const double th = heightFor(*titleLabel_, b);
   const double ch = heightFor(*contentLabel_, b);

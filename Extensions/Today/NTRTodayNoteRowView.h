@@ -50,12 +50,14 @@ class NTRTodayNoteRowView : public platform::ui::View {
   // Kept in the labels. Setting the title or the content refreshes the details and the spoken label.
   std::string title() const;
   void setTitle(std::string title);
-  const platform::ui::AttributedString& content() const { return contentLabel_->attributedText(); }
+  // The content as given; the label shows it in the content font, colour and alignment wherever its
+  // runs do not say otherwise.
+  const platform::ui::AttributedString& content() const { return content_; }
   void setContent(platform::ui::AttributedString content);
-  const platform::ui::Color& contentColor() const { return contentLabel_->textColor(); }
-  void setContentColor(platform::ui::Color color) { contentLabel_->setTextColor(color); }
-  platform::ui::TextAlignment contentAlignment() const { return contentLabel_->textAlignment(); }
-  void setContentAlignment(platform::ui::TextAlignment alignment) { contentLabel_->setTextAlignment(alignment); }
+  const platform::ui::Color& contentColor() const { return contentColor_; }
+  void setContentColor(platform::ui::Color color);
+  platform::ui::TextAlignment contentAlignment() const { return contentAlignment_; }
+  void setContentAlignment(platform::ui::TextAlignment alignment);
   bool shouldShowSeparator() const { return !separator_->isHidden(); }
   void setShouldShowSeparator(bool show) { separator_->setHidden(!show); }
 
@@ -76,6 +78,7 @@ class NTRTodayNoteRowView : public platform::ui::View {
 
  private:
   void setUp();
+  void showContent();
 
   std::weak_ptr<NTRTodayNoteRowViewDelegate> delegate_;
   std::string noteId_;
@@ -83,6 +86,9 @@ class NTRTodayNoteRowView : public platform::ui::View {
   std::optional<platform::Date> dueDate_;
   std::optional<platform::Location> location_;
   std::optional<std::string> locationName_;
+  platform::ui::AttributedString content_;
+  platform::ui::Color contentColor_;
+  platform::ui::TextAlignment contentAlignment_ = platform::ui::TextAlignment::Natural;
   std::shared_ptr<platform::ui::Label> titleLabel_;
   std::shared_ptr<platform::ui::Label> contentLabel_;
   std::shared_ptr<platform::ui::Label> reminderDetailsLabel_;
