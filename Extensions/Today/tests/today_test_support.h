@@ -39,21 +39,21 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// Taps the middle of `view`, which must be in a visible window.
+inline void tap(const platform::ui::View& view) {
+  auto window = view.window();
+  ASSERT_TRUE(window);
+  const auto bounds = view.bounds();
+  const auto point = view.convertPoint({bounds.midX(), bounds.midY()}, window.get());
+  const double now = platform::ui::AnimationClock::shared().now();
+  platform::ui::injectTouches(*window, platform::ui::TouchSequence::tap(point, now + 0.1));
+}
+
 // The widget's own bundle, a 375 x 667 screen and manual animation time.
 class WidgetUiTest : public ::testing::Test {
  protected:
   WidgetUiTest() : bundle_("VELL_MAIN_BUNDLE", VELL_PEEKLET_BUNDLE), screen_("VELL_SCREEN_SIZE", "375x667") {
     platform::ui::AnimationClock::shared().useManualTime(1000);
-  }
-
-  // Taps the middle of `view`, which must be in a visible window.
-  static void tap(const platform::ui::View& view) {
-    auto window = view.window();
-    ASSERT_TRUE(window);
-    const auto bounds = view.bounds();
-    const auto point = view.convertPoint({bounds.midX(), bounds.midY()}, window.get());
-    const double now = platform::ui::AnimationClock::shared().now();
-    platform::ui::injectTouches(*window, platform::ui::TouchSequence::tap(point, now + 0.1));
   }
 
   // A visible window of the screen's size holding `view` at (0, 0) with its size.

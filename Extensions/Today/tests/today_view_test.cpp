@@ -11,6 +11,7 @@ namespace {
 
 using platform::ui::AttributedString;
 using platform::ui::Size;
+using today_test::tap;
 using today_test::WidgetUiTest;
 
 constexpr double kUnbounded = std::numeric_limits<double>::max();
