@@ -23,8 +23,10 @@ platform::Url defaultServerURL() {
 }  // namespace
 
 const std::shared_ptr<ZVLFellwoodLogger>& ZVLFellwoodLogger::sharedInstance() {
-  static const std::shared_ptr<ZVLFellwoodLogger> logger = make();
-  return logger;
+  // Never destroyed: the messages it holds need message descriptors that may be gone by the time
+  // static objects are torn down at exit.
+  static const auto* logger = new std::shared_ptr<ZVLFellwoodLogger>(make());
+  return *logger;
 }
 
 std::shared_ptr<ZVLFellwoodLogger> ZVLFellwoodLogger::make(ZVLFellwoodLoggerEnvironment environment) {
