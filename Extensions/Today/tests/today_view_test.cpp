@@ -75,6 +75,27 @@ TEST_F(RowTest, DetailsShowTheDueDateElseThePlaceName) {
   }
 }
 
+TEST_F(RowTest, ContentShowsInTheRowsStyleUnderItsOwnStyles) {
+  auto row = NTRTodayNoteRowView::make();
+  AttributedString content("a");
+  platform::ui::TextAttributes struck;
+  struck.strikethrough = true;
+  content.append(AttributedString("b", struck));
+  row->setContent(content);
+  row->setContentColor(NTRTodayViewConstants::noContentColor());
+  EXPECT_EQ(row->content(), content) << "kept as given";
+  const auto& shown = row->contentLabel()->attributedText();
+  ASSERT_EQ(shown.string(), "ab");
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto attributes = shown.attributesAt(i);
+    EXPECT_EQ(attributes.foregroundColor, NTRTodayViewConstants::noContentColor()) << i;
+    ASSERT_TRUE(attributes.font) << i;
+    EXPECT_EQ(attributes.font->pointSize(), 16) << i;
+  }
+  EXPECT_FALSE(shown.attributesAt(0).strikethrough.value_or(false));
+  EXPECT_TRUE(shown.attributesAt(1).strikethrough.value_or(false));
+}
+
 TEST_F(RowTest, TheSpokenLabelJoinsTitleBodyAndDetailsWithoutSpaces) {
   auto row = NTRTodayNoteRowView::make();
   row->setTitle("Shopping");
