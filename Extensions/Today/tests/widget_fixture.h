@@ -22,15 +22,7 @@
 
 namespace widget_test {
 
-// A request authoriser that holds one account's identity.
-class AccountAuthorizer : public fetchertest::TestAuthorizer {
- public:
-  explicit AccountAuthorizer(std::string email) : email_(std::move(email)) { token = "token-of-" + email_; }
-  std::optional<std::string> userEmail() override { return email_; }
-
- private:
-  std::string email_;
-};
+using fetchertest::AccountAuthorizer;
 
 // The widget with the accounts step scripted: each account of the signed-in user is authorised at
 // once, or (with `deferAuthorization`) when the test runs `pending`.
