@@ -224,6 +224,10 @@ void NFKSessionUploadFetcher::setLocationURL(std::optional<Url> location, std::s
                                              std::int64_t chunkSize) {
   std::lock_guard lock(uploadLock_);
   isRestartedUpload_ = location.has_value();
+  // An upload continued from its URL holds bytes an earlier fetcher sent: the server may report
+  // any size up to the whole length.
+  confirmedOffset_ = 0;
+  sentOffset_ = isRestartedUpload_ ? std::numeric_limits<std::int64_t>::max() : 0;
   uploadLocationURL_ = std::move(location);
   uploadMIMEType_ = std::move(uploadMIMEType);
   chunkSize_ = chunkSize;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -135,9 +136,17 @@ class NFKSessionUploadFetcher : public NFKSessionFetcher {
   // The metadata a chunk fetcher's background session stores.
   platform::json::Object uploadSessionIdentifierMetadata() const;
 
-  // The bound on repeated offset queries that bring no progress, and their first back-off.
+  // After a failed chunk (a dropped or timed-out connection, a status that calls for it, or a
+  // failure the retry policy would retry) the upload asks the server how much it holds and goes on
+  // from there, within the same upload URL. Failed rounds in a row that do not move the upload past
+  // the bytes the server has confirmed are bounded: after this many, the last error ends the
+  // upload (its URL kept). The first query goes at once; each later one waits an interval that
+  // grows from `minRetryInterval` by `retryFactor` (2 when unset) up to `maxRetryInterval`, or up
+  // to kMaximumQueryBackOffSeconds when that is unset.
   static constexpr int kMaximumQueriesWithoutProgress = 8;
-  static constexpr double kFirstQueryBackOffSeconds = 0.05;
+  static constexpr double kMaximumQueryBackOffSeconds = 60.0;
+  // The wait before the `attempt`-th query in a row (the first is 1, and waits nothing).
+  double queryBackOffInterval(int attempt) const;
 
  protected:
   NFKSessionUploadFetcher(std::optional<platform::UrlRequest> request,
@@ -158,6 +167,13 @@ class NFKSessionUploadFetcher : public NFKSessionFetcher {
   void sendQueryForUploadOffsetWithFetcherProperties(std::optional<platform::InfoDictionary> properties);
   void queryFetcherFinished(const std::shared_ptr<NFKSessionFetcher>& fetcher, NFKData data,
                             std::optional<platform::Error> error);
+  // Sends the offset query that follows a failed chunk or query `failed`, paced and bounded as
+  // described at kMaximumQueriesWithoutProgress.
+  void queryAfterFailedRound(const std::shared_ptr<NFKSessionFetcher>& failed, NFKData data,
+                             std::optional<platform::Error> error);
+  // Where a query answer that reports `received` bytes lets the upload go on; an error when the
+  // server claims bytes that were never sent or lost bytes it had confirmed.
+  platform::Expected<std::int64_t> checkReportedOffset(std::int64_t received, const NFKData& answer) const;
   void sendCancelUploadWithFetcherProperties(std::optional<platform::InfoDictionary> properties);
   void destroyChunkFetcher();
   void generateChunkSubdataWithOffset(std::int64_t offset, std::int64_t length,
@@ -184,7 +200,9 @@ class NFKSessionUploadFetcher : public NFKSessionFetcher {
   void releaseUploadAndBaseCallbacks();
   void retrieveUploadChunkGranularityFromResponseHeaders(const std::optional<platform::HttpHeaderFields>& headers);
   static platform::Error uploadChunkUnavailableErrorWithDescription(const std::string& description);
-  static platform::Error prematureFailureErrorWithData(NFKData data);
+  // 501 in kNFKSessionFetcherStatusDomain, the answer under "data" when not empty; `why`, when
+  // given, becomes the localized description.
+  static platform::Error prematureFailureErrorWithData(NFKData data, std::optional<std::string> why = std::nullopt);
 
   mutable std::recursive_mutex uploadLock_;
   NFKData uploadData_;
@@ -209,6 +227,11 @@ class NFKSessionUploadFetcher : public NFKSessionFetcher {
   bool isPaused_ = false;
   bool isRestartedUpload_ = false;
   int queriesWithoutProgress_ = 0;
+  // The end of the bytes the server has confirmed with an answer to a chunk, and the end of the
+  // furthest chunk begun (the whole upload for one restarted from its URL, whose earlier bytes
+  // another fetcher sent). A query answer outside [confirmed, sent] is the server's fault.
+  std::int64_t confirmedOffset_ = 0;
+  std::int64_t sentOffset_ = 0;
 
   std::atomic<std::int64_t> currentOffset_{0};
   std::atomic<std::int64_t> uploadGranularity_{0};

@@ -75,8 +75,9 @@ Error NFKSessionUploadFetcher::uploadChunkUnavailableErrorWithDescription(const 
   return Error(kNFKSessionFetcherErrorDomain, NFKSessionFetcherErrorUploadChunkUnavailable, std::move(info));
 }
 
-Error NFKSessionUploadFetcher::prematureFailureErrorWithData(NFKData data) {
+Error NFKSessionUploadFetcher::prematureFailureErrorWithData(NFKData data, std::optional<std::string> why) {
   InfoDictionary info;
   if (data && !data->empty()) info[kNFKSessionFetcherStatusDataKey] = data;
+  if (why) info[platform::kLocalizedDescriptionKey] = std::move(*why);
   return Error(kNFKSessionFetcherStatusDomain, 501, std::move(info));
 }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <cmath>
 #include <filesystem>
 
 #include "fetcher/internal/NFKSessionUploadFetcherInternal.h"
@@ -15,6 +14,7 @@
 #include "platform/base/uuid.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/net/input_stream.h"
+#include "platform/net/url_error.h"
 
 using platform::Error;
 using platform::InfoDictionary;
@@ -101,6 +101,25 @@ class ChunkBodyStream : public platform::InputStream {
   std::size_t offset_ = 0;
   platform::StreamStatus status_ = platform::StreamStatus::NotOpen;
 };
+
+// The "Content-Length" of a chunk's request: the bytes it carries (0 for queries, which send none).
+std::int64_t requestContentLength(const NFKSessionFetcher& fetcher) {
+  std::int64_t length = 0;
+  if (auto req = fetcher.request()) {
+    if (auto text = req->valueForHttpHeaderField("Content-Length")) {
+      std::from_chars(text->data(), text->data() + text->size(), length);
+    }
+  }
+  return length;
+}
+
+// A connection that dropped or timed out while a chunk or query was under way: the server may hold
+// any part of what was sent, so the upload asks it how much.
+bool isLostConnection(const Error& error) {
+  return error.domain() == platform::kURLErrorDomain &&
+         (error.code() == platform::url_error::kNetworkConnectionLost ||
+          error.code() == platform::url_error::kTimedOut);
+}
 
 }  // namespace
 
@@ -299,6 +318,7 @@ void NFKSessionUploadFetcher::beginChunkFetcher(const std::shared_ptr<NFKSession
   currentOffset_ = offset;
   {
     std::lock_guard lock(uploadLock_);
+    sentOffset_ = std::max(sentOffset_, offset + requestContentLength(*fetcher));
     chunkFetcher_ = fetcher;
     fetcherInFlight_ = fetcher;
     lastChunkRequest_ = fetcher->request();
@@ -320,12 +340,7 @@ void NFKSessionUploadFetcher::chunkFetcherFinished(const std::shared_ptr<NFKSess
   }
   auto headers = fetcher->responseHeaders();
   auto status = uploadStatusFromResponseHeaders(headers);
-  std::int64_t sent = 0;
-  if (auto req = fetcher->request()) {
-    if (auto text = req->valueForHttpHeaderField("Content-Length")) {
-      std::from_chars(text->data(), text->data() + text->size(), sent);
-    }
-  }
+  const std::int64_t sent = requestContentLength(*fetcher);
   bool stopped = status == NFKUploadFetcherStatus::Final || status == NFKUploadFetcherStatus::Cancelled;
   bool needsQuery = !stopped && sent <= 0;
 
@@ -344,11 +359,16 @@ void NFKSessionUploadFetcher::chunkFetcherFinished(const std::shared_ptr<NFKSess
       destroyChunkFetcher();
       return;
     }
-    {
-      std::lock_guard lock(uploadLock_);
-      queriesWithoutProgress_ = 0;
-    }
     currentOffset_ += sent;
+    {
+      // Only a chunk that takes the upload past every byte confirmed before counts as progress:
+      // a server that keeps losing what it confirmed cannot keep the upload going for ever.
+      std::lock_guard lock(uploadLock_);
+      if (currentOffset_ > confirmedOffset_) {
+        confirmedOffset_ = currentOffset_;
+        queriesWithoutProgress_ = 0;
+      }
+    }
     auto props = fetcher->properties();
     destroyChunkFetcher();
     uploadNextChunkWithOffset(currentOffset_, props);
@@ -357,41 +377,13 @@ void NFKSessionUploadFetcher::chunkFetcherFinished(const std::shared_ptr<NFKSess
 
   bool clientError = error && error->domain() == kNFKSessionFetcherStatusDomain && error->code() >= 400 &&
                      error->code() <= 499 && error->code() != 404 && status == NFKUploadFetcherStatus::Active && sent >= 1;
-  if (shouldInitiateOffsetQuery_ || needsQuery || clientError) {
+  // With retries on, the retry policy has decided (shouldInitiateOffsetQuery_); with them off, a
+  // lost connection still leads to a query, so that the same upload goes on from what the server
+  // received instead of failing and being started again from its first byte.
+  bool lostConnection = error && !isRetryEnabled() && isLostConnection(*error);
+  if (shouldInitiateOffsetQuery_ || needsQuery || clientError || lostConnection) {
     shouldInitiateOffsetQuery_ = false;
-    auto props = fetcher->properties();
-    destroyChunkFetcher();
-    int attempts;
-    {
-      std::lock_guard lock(uploadLock_);
-      attempts = ++queriesWithoutProgress_;
-    }
-    // Repeated queries without progress are bounded and spaced out: the server's answers decide
-    // how often they come, so they must not become an unbounded loop.
-    if (attempts > kMaximumQueriesWithoutProgress) {
-      invokeFinalCallbackWithData(data, error ? error : prematureFailureErrorWithData(data), false);
-      return;
-    }
-    if (attempts <= 1) {
-      sendQueryForUploadOffsetWithFetcherProperties(props);
-      return;
-    }
-    double delay = kFirstQueryBackOffSeconds * std::pow(2.0, attempts - 2);
-    std::weak_ptr<NFKSessionUploadFetcher> weak = self();
-    {
-      std::lock_guard lock(uploadLock_);
-      fetcherInFlight_ = fetcher;  // the upload still counts as fetching while it waits
-    }
-    platform::DispatchQueue::main()->asyncAfter(delay, [weak, props, fetcher] {
-      auto strong = weak.lock();
-      if (!strong) return;
-      {
-        std::lock_guard lock(strong->uploadLock_);
-        if (strong->fetcherInFlight_ != fetcher) return;  // stopped meanwhile
-        strong->fetcherInFlight_.reset();
-      }
-      strong->sendQueryForUploadOffsetWithFetcherProperties(props);
-    });
+    queryAfterFailedRound(fetcher, std::move(data), std::move(error));
     return;
   }
   invokeFinalCallbackWithData(data, error, false);

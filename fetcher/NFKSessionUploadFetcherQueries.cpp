@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "fetcher/NFKLogger.h"
 #include "fetcher/internal/NFKSessionUploadFetcherInternal.h"
+#include "platform/dispatch/dispatch_queue.h"
 
 using platform::Error;
 using platform::InfoDictionary;
@@ -49,12 +51,90 @@ void NFKSessionUploadFetcher::queryFetcherFinished(const std::shared_ptr<NFKSess
     return;
   }
   std::int64_t size = std::max<std::int64_t>(received.value_or(0), 0);
-  if (status == NFKUploadFetcherStatus::Final || size >= fullUploadLength()) {
+  const std::int64_t fullLength = fullUploadLength();
+  if (status == NFKUploadFetcherStatus::Final || fullLength < 0) {
     chunkFetcherFinished(fetcher, std::move(data), std::nullopt);
     return;
   }
+  auto offset = checkReportedOffset(size, data);
+  if (!offset) {
+    // Going on would leave a hole or send bytes twice at the wrong place: the upload is over.
+    invokeFinalCallbackWithData(nullptr, offset.error(), true);
+    return;
+  }
+  // The upload goes on at the reported size. At the full length every byte is there but the
+  // upload is still open (the connection dropped after the last bytes arrived, before the
+  // answer): the next chunk is then the bare "finalize".
   retrieveUploadChunkGranularityFromResponseHeaders(headers);
-  uploadNextChunkWithOffset(size, properties());
+  uploadNextChunkWithOffset(*offset, properties());
+}
+
+platform::Expected<std::int64_t> NFKSessionUploadFetcher::checkReportedOffset(std::int64_t received,
+                                                                              const NFKData& answer) const {
+  const std::int64_t fullLength = fullUploadLength();
+  std::int64_t confirmed, sent;
+  {
+    std::lock_guard lock(uploadLock_);
+    confirmed = confirmedOffset_;
+    sent = std::min(sentOffset_, fullLength);
+  }
+  if (received > sent) {
+    return prematureFailureErrorWithData(answer, "The upload server reports " + std::to_string(received) +
+                                                     " bytes received, but only " + std::to_string(sent) +
+                                                     " were sent.");
+  }
+  if (received < confirmed) {
+    return prematureFailureErrorWithData(answer, "The upload server reports " + std::to_string(received) +
+                                                     " bytes received, fewer than the " + std::to_string(confirmed) +
+                                                     " it had confirmed.");
+  }
+  return received;
+}
+
+void NFKSessionUploadFetcher::queryAfterFailedRound(const std::shared_ptr<NFKSessionFetcher>& failed, NFKData data,
+                                                    std::optional<Error> error) {
+  auto props = failed->properties();
+  destroyChunkFetcher();
+  int attempt;
+  {
+    std::lock_guard lock(uploadLock_);
+    attempt = ++queriesWithoutProgress_;
+  }
+  if (attempt > kMaximumQueriesWithoutProgress) {
+    NFKLogger::sharedLogger()->logFuncError(
+        "-[NFKSessionUploadFetcher chunkFetcher:finishedWithData:error:]",
+        "Giving up the upload after %@ offset queries without progress", std::to_string(attempt - 1));
+    invokeFinalCallbackWithData(data, error ? error : prematureFailureErrorWithData(data), false);
+    return;
+  }
+  if (attempt == 1) {
+    sendQueryForUploadOffsetWithFetcherProperties(props);
+    return;
+  }
+  {
+    std::lock_guard lock(uploadLock_);
+    fetcherInFlight_ = failed;  // the upload still counts as fetching while it waits
+  }
+  std::weak_ptr<NFKSessionUploadFetcher> weak = self();
+  platform::DispatchQueue::main()->asyncAfter(queryBackOffInterval(attempt), [weak, props, failed] {
+    auto strong = weak.lock();
+    if (!strong) return;
+    {
+      std::lock_guard lock(strong->uploadLock_);
+      if (strong->fetcherInFlight_ != failed) return;  // stopped meanwhile
+      strong->fetcherInFlight_.reset();
+    }
+    strong->sendQueryForUploadOffsetWithFetcherProperties(props);
+  });
+}
+
+double NFKSessionUploadFetcher::queryBackOffInterval(int attempt) const {
+  if (attempt <= 1) return 0;
+  const double factor = retryFactor() > 1 ? retryFactor() : 2.0;
+  const double ceiling = maxRetryInterval() > 0 ? maxRetryInterval() : kMaximumQueryBackOffSeconds;
+  double interval = minRetryInterval();
+  for (int i = 2; i < attempt && interval < ceiling; ++i) interval *= factor;
+  return std::min(interval, ceiling);
 }
 
 void NFKSessionUploadFetcher::sendCancelUploadWithFetcherProperties(std::optional<InfoDictionary> properties) {

@@ -23,8 +23,8 @@ platform::Url defaultServerURL() {
 }  // namespace
 
 const std::shared_ptr<ZVLFellwoodLogger>& ZVLFellwoodLogger::sharedInstance() {
-  // Never destroyed: the messages it holds need message descriptors that may be gone by the time
-  // static objects are torn down at exit.
+  // Lives until the process ends: destroyed at exit it would outlive the message descriptors its
+  // cached client info needs, and its queue may still be working.
   static const auto* logger = new std::shared_ptr<ZVLFellwoodLogger>(make());
   return *logger;
 }

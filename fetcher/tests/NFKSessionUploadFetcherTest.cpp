@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "fetcher/tests/FetcherTestSupport.h"
+#include "fetcher/tests/UploadFetcherTestSupport.h"
 #include "platform/dispatch/run_main_loop.h"
 #include "platform/security/digest.h"
 #include "tools/uploadserver/upload_server.h"
@@ -21,28 +22,10 @@ namespace {
 
 using uploadserver::Fault;
 using uploadserver::UploadServer;
-
-struct Result {
-  int calls = 0;
-  NFKData data;
-  std::optional<platform::Error> error;
-};
-
-platform::Bytes patternBytes(std::size_t length) {
-  platform::Bytes bytes(length);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>((i * 131 + i / 7) & 0xff);
-  return bytes;
-}
-
-// Chunk files in a folder (the temporary directory unless named), finished or still being written.
-std::size_t temporaryChunkFiles(std::optional<std::filesystem::path> folder = std::nullopt) {
-  std::size_t count = 0;
-  if (!folder) folder = std::filesystem::temp_directory_path();
-  for (const auto& entry : std::filesystem::directory_iterator(*folder)) {
-    if (entry.path().filename().string().find("NFKUpload_temp_") != std::string::npos) ++count;
-  }
-  return count;
-}
+using uploadfetchertest::NFKSessionUploadFetcherTest;
+using uploadfetchertest::patternBytes;
+using uploadfetchertest::Result;
+using uploadfetchertest::temporaryChunkFiles;
 
 // What a chunk of the upload is sent from, seen while the chunk is in flight.
 struct ChunkBodies {
@@ -72,66 +55,6 @@ void watchChunkBodies(const std::shared_ptr<NFKSessionUploadFetcher>& upload, co
     if (seen->files.empty() || seen->files.back() != path) seen->files.push_back(path);
   });
 }
-
-class NFKSessionUploadFetcherTest : public ::testing::Test {
- protected:
-  // Each test gets a temporary folder of its own, so that uploads of tests running in parallel
-  // processes do not change the count of chunk files.
-  void SetUp() override {
-    if (const char* old = std::getenv("TMPDIR")) oldTemporaryDirectory_ = old;
-    temporaryDirectory_ = std::filesystem::temp_directory_path() /
-                          ("upload_test_" + std::to_string(::getpid()) + "_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(temporaryDirectory_);
-    ::setenv("TMPDIR", temporaryDirectory_.c_str(), 1);
-    server_ = UploadServer::http();
-  }
-
-  void TearDown() override {
-    server_.reset();
-    if (oldTemporaryDirectory_)
-      ::setenv("TMPDIR", oldTemporaryDirectory_->c_str(), 1);
-    else
-      ::unsetenv("TMPDIR");
-    std::filesystem::remove_all(temporaryDirectory_);
-  }
-
-  std::shared_ptr<NFKSessionUploadFetcher> makeUpload(std::int64_t chunkSize) {
-    platform::UrlRequest request(*platform::Url::parse(server_->url(UploadServer::kStartPath)));
-    auto upload = NFKSessionUploadFetcher::uploadFetcherWithRequest(request, "image/png", chunkSize, nullptr);
-    upload->setAllowLocalhostRequest(true);
-    return upload;
-  }
-
-  std::shared_ptr<Result> run(const std::shared_ptr<NFKSessionUploadFetcher>& upload) {
-    auto result = std::make_shared<Result>();
-    upload->beginFetchWithCompletionHandler([result](NFKData data, std::optional<platform::Error> error) {
-      ++result->calls;
-      result->data = data;
-      result->error = error;
-    });
-    EXPECT_TRUE(platform::runMainLoopUntil([&] { return result->calls > 0; }, 30));
-    return result;
-  }
-
-  std::filesystem::path writeSourceFile(const platform::Bytes& bytes) {
-    auto path = std::filesystem::temp_directory_path() / ("upload_source_" + std::to_string(::getpid()));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return path;
-  }
-
-  std::vector<uploadserver::SeenRequest> chunkRequests() {
-    std::vector<uploadserver::SeenRequest> chunks;
-    for (const auto& seen : server_->requests()) {
-      if (seen.command.rfind("upload", 0) == 0 || seen.command == "finalize") chunks.push_back(seen);
-    }
-    return chunks;
-  }
-
-  std::unique_ptr<UploadServer> server_;
-  std::filesystem::path temporaryDirectory_;
-  std::optional<std::string> oldTemporaryDirectory_;
-};
 
 TEST(NFKSessionUploadChunkPlan, SizesCapsGranularityAndSmallTails) {
   const std::int64_t MiB = 1024 * 1024;
@@ -207,6 +130,7 @@ TEST_F(NFKSessionUploadFetcherTest, FileUploadResumesAfterDroppedConnectionAtRep
   auto path = writeSourceFile(bytes);
   auto upload = makeUpload(65536);
   upload->setRetryEnabled(true);
+  upload->setMinRetryInterval(0.01);  // the second query in a row waits this long
   upload->setUploadFileURL(platform::Url::fileUrl(path));
   server_->queueFault({Fault::Kind::DropMidChunk, 1000});  // first chunk: 1000 bytes kept
   server_->queueFault({Fault::Kind::Answer503});

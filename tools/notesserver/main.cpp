@@ -9,11 +9,15 @@
 //                              every bearer token is an account of its own
 //   --max-nodes-per-answer N   cut answers after N nodes and mark them truncated
 //   --dump FILE                write the state of every account as JSON to FILE on the way out
+//   --drop-upload-after N      a media chunk's connection drops once N of its bytes were kept, so
+//                              the upload goes on from them (repeatable: the next chunks drop in turn)
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tools/notesserver/notes_server.h"
 #include "tools/testserver/serve_until_closed.h"
@@ -21,7 +25,8 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: vell-notesserver [--token TOKEN=ACCOUNT]... [--max-nodes-per-answer N] [--dump FILE]\n");
+  std::fprintf(stderr, "usage: vell-notesserver [--token TOKEN=ACCOUNT]... [--max-nodes-per-answer N] [--dump FILE]"
+               " [--drop-upload-after N]...\n");
   return 2;
 }
 
@@ -31,6 +36,7 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> tokens;
   notesserver::AnswerOptions options;
   std::string dumpFile;
+  std::vector<std::int64_t> uploadDrops;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (i + 1 >= argc) return usage();
@@ -44,6 +50,11 @@ int main(int argc, char** argv) {
       const long count = std::strtol(value.c_str(), &end, 10);
       if (end == value.c_str() || *end != '\0' || count < 0) return usage();
       options.maxNodesPerAnswer = static_cast<std::size_t>(count);
+    } else if (option == "--drop-upload-after") {
+      char* end = nullptr;
+      const long long bytes = std::strtoll(value.c_str(), &end, 10);
+      if (end == value.c_str() || *end != '\0' || bytes < 0) return usage();
+      uploadDrops.push_back(bytes);
     } else if (option == "--dump") {
       dumpFile = value;
     } else {
@@ -64,6 +75,7 @@ int main(int argc, char** argv) {
   for (const auto& [token, account] : tokens) server->addAccessToken(token, account);
   server->setAcceptAnyToken(tokens.empty());
   server->setAnswerOptions(options);
+  for (const auto bytes : uploadDrops) server->uploads().queueFault({uploadserver::Fault::Kind::DropMidChunk, bytes});
   std::printf("%d\n%s\n", server->port(), authority->certificateFile().c_str());
   std::fflush(stdout);
 

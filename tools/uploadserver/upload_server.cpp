@@ -352,6 +352,7 @@ void UploadServer::handlePut(const httplib::Request& request, httplib::Response&
     return;
   }
 
+  bool dropAnswer = false;
   if (carriesBytes && length > 0 && !faults_.empty()) {
     Fault fault = faults_.front();
     faults_.pop_front();
@@ -359,12 +360,12 @@ void UploadServer::handlePut(const httplib::Request& request, httplib::Response&
       case Fault::Kind::DropMidChunk: {
         std::int64_t keep = std::min(std::max<std::int64_t>(fault.keepBytes, 0), length);
         storeBytes(state, *offset, request.body.data(), keep);
-        // Headers go out, then the connection closes before the announced body.
-        response.status = 200;
-        response.set_content_provider(16, "text/plain",
-                                      [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+        dropConnection(response);
         return;
       }
+      case Fault::Kind::DropAnswer:
+        dropAnswer = true;
+        break;
       case Fault::Kind::Answer503:
         response.status = 503;
         answerStatus(state, response);
@@ -396,10 +397,19 @@ void UploadServer::handlePut(const httplib::Request& request, httplib::Response&
       return;
     }
     state.status = UploadState::Status::Final;
+    if (dropAnswer) return dropConnection(response);
     return answerFinal(state, response);
   }
+  if (dropAnswer) return dropConnection(response);
   response.status = 200;
   answerStatus(state, response);
+}
+
+void UploadServer::dropConnection(httplib::Response& response) {
+  // Headers go out, then the connection closes before the announced body: the client sees the
+  // connection lost, not an answer.
+  response.status = 200;
+  response.set_content_provider(16, "text/plain", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
 }
 
 }  // namespace uploadserver

@@ -3,8 +3,9 @@
 // and answers its upload URL; PUTs to that URL carry the commands "upload", "upload, finalize",
 // "finalize", "query" and "cancel". Received bytes go to a file per upload (written at their
 // offsets), so memory stays at one request body however large the upload is. Faults can be queued
-// for the next byte-carrying PUTs: a connection dropped after part of the chunk was kept, a 503,
-// or a lost upload session; start requests can be refused with a status.
+// for the next byte-carrying PUTs: a connection dropped after part of the chunk was kept, or after
+// all of it was taken but before the answer, a 503, or a lost upload session; a later "query" then
+// reports what was kept. Start requests can be refused with a status.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,7 @@ inline constexpr const char* kSizeReceivedHeader = "X-Zant-Upload-Size-Received"
 struct Fault {
   enum class Kind {
     DropMidChunk,  // keep the first `keepBytes` of the chunk, then close the connection unanswered
+    DropAnswer,    // take the whole chunk (and finalize when asked), then close the connection unanswered
     Answer503,     // answer 503 and keep nothing
     LoseSession,   // forget the upload; this and later requests to it are answered 404
   };
@@ -127,6 +129,7 @@ class UploadServer {
   void handlePut(const httplib::Request& request, httplib::Response& response);
   void answerStatus(const UploadState& state, httplib::Response& response) const;
   void answerFinal(const UploadState& state, httplib::Response& response) const;
+  static void dropConnection(httplib::Response& response);
   bool storeBytes(UploadState& state, std::int64_t offset, const char* data, std::int64_t length);
   std::optional<std::string> sha256OfFile(const std::filesystem::path& file, std::int64_t length) const;
 

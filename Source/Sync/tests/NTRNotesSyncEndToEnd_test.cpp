@@ -2,6 +2,7 @@
 // it: one node sync, the uploads of its images, and a second node sync that carries the media ids.
 #include <cstdio>
 #include <fstream>
+#include <map>
 
 #include "Source/Sync/tests/NTRMediaTestSupport.h"
 #include "Source/Sync/tests/NTRSyncTestSupport.h"
@@ -106,14 +107,37 @@ TEST_F(NTRNotesSyncEndToEndTest, ANoteWithItsImagesReachesTheServer) {
   expectNoteOnServerAndStoreClean();
 }
 
-TEST_F(NTRNotesSyncEndToEndTest, AnUploadWhoseConnectionDropsMidChunkStillDeliversTheExactBytes) {
+// The media sync's uploads run with retries off; a dropped connection still goes on within the same
+// upload, from the bytes the server kept, and no second upload of the image is started.
+TEST_F(NTRNotesSyncEndToEndTest, AnUploadWhoseConnectionDropsGoesOnWithinTheSameUpload) {
   server_->uploads().queueFault({uploadserver::Fault::Kind::DropMidChunk, 100});
   sendNote();
   expectNoteOnServerAndStoreClean();
-  // Two uploads of one chunk each, and the dropped chunk sent again.
-  int chunks = 0;
-  for (const auto& request : server_->uploads().requests()) chunks += request.method == "PUT" ? 1 : 0;
-  EXPECT_GE(chunks, 3);
+
+  auto& uploads = server_->uploads();
+  ASSERT_EQ(uploads.uploadIDs().size(), 2u) << "one upload per image";
+  std::map<std::string, std::vector<uploadserver::SeenRequest>> putsByUpload;
+  int starts = 0;
+  for (const auto& request : uploads.requests()) {
+    if (request.command == "start") ++starts;
+    if (request.method == "PUT") putsByUpload[request.path].push_back(request);
+  }
+  EXPECT_EQ(starts, 2);
+  ASSERT_EQ(putsByUpload.size(), 2u);
+  for (const auto& id : uploads.uploadIDs()) {
+    EXPECT_EQ(uploads.upload(id)->status, uploadserver::UploadState::Status::Final);
+  }
+  // The dropped upload: its chunk, the query, and the rest from the 100 bytes the server kept.
+  bool resumed = false;
+  for (const auto& [path, puts] : putsByUpload) {
+    if (puts.size() != 3) continue;
+    EXPECT_EQ(puts[0].offset, 0);
+    EXPECT_EQ(puts[1].command, "query");
+    EXPECT_EQ(puts[2].offset, 100);
+    EXPECT_EQ(puts[2].command, "upload, finalize");
+    resumed = true;
+  }
+  EXPECT_TRUE(resumed);
 }
 
 TEST_F(NTRNotesSyncEndToEndTest, AFirstSyncAnswered503IsRetried) {

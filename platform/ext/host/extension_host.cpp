@@ -46,9 +46,21 @@ std::string oneLine(const std::string& text, bool quoted = false) {
 bool ExtensionHostSession::deadlinePassed() const { return MonotonicClock::now() >= deadline_; }
 
 bool ExtensionHostSession::runUntil(const std::function<bool()>& condition) {
-  runMainLoopUntil([&] { return condition() || finished_ || context_->isRequestFinished(); },
-                   secondsUntil(deadline_));
+  runMainLoopUntil(
+      [&] {
+        reportApplicationURLs();
+        return condition() || finished_ || context_->isRequestFinished();
+      },
+      secondsUntil(deadline_));
+  reportApplicationURLs();
   return condition();
+}
+
+void ExtensionHostSession::reportApplicationURLs() {
+  const auto urls = Application::sharedApplication()->openedURLs();
+  for (; reportedApplicationURLs_ < urls.size(); ++reportedApplicationURLs_) {
+    output() << "host: open-url " << urls[reportedApplicationURLs_] << std::endl;
+  }
 }
 
 Expected<void> ExtensionHostSession::writePicture(const std::filesystem::path& file) {
@@ -70,14 +82,15 @@ class ExtensionHostRun {
 
   int run() {
     session_.deadline_ = deadlineAfter(options_.deadlineSeconds);
+    // Only what this run asks for is reported.
+    session_.reportedApplicationURLs_ = Application::sharedApplication()->openedURLs().size();
     if (auto launched = launch(); !launched.ok()) {
       out() << "host: failed " << oneLine(launched.error().localizedDescription()) << std::endl;
       return static_cast<int>(ExtensionHostStatus::LaunchFailed);
     }
     appear();
     if (options_.afterAppear) options_.afterAppear(session_);
-    runMainLoopUntil([&] { return session_.finished_ || session_.context_->isRequestFinished(); },
-                     secondsUntil(session_.deadline_));
+    session_.runUntil([] { return false; });
     ExtensionHostStatus status = outcome();
     close();
     return static_cast<int>(status);
@@ -151,13 +164,18 @@ class ExtensionHostRun {
     application->resignActive();
     session_.window_->setHidden(true);
     application->enterBackground();
-    runMainLoopUntil([&] { return application->openBackgroundTaskNames().empty(); },
-                     options_.backgroundGraceSeconds);
+    runMainLoopUntil(
+        [&] {
+          session_.reportApplicationURLs();
+          return application->openBackgroundTaskNames().empty();
+        },
+        options_.backgroundGraceSeconds);
     application->expireBackgroundTasks();
     turnMainLoopOnce();
     application->terminate();
     session_.window_->setRootViewController(nullptr);
     turnMainLoopOnce();
+    session_.reportApplicationURLs();
   }
 
   const ExtensionHostOptions& options_;

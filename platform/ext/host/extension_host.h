@@ -19,7 +19,7 @@
 //   return platform::runExtensionHost(options);
 //
 // Lines printed (one event each, stable for scripts to read):
-//   host: open-url <url>
+//   host: open-url <url>                            (through the context or the application object)
 //   host: picture <path>
 //   host: completed items=<n>
 //   host: cancelled domain=<domain> code=<code> description="<text>"
@@ -31,6 +31,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -97,6 +98,8 @@ class ExtensionHostSession {
  private:
   friend class ExtensionHostRun;
   ExtensionHostSession() = default;
+  // Prints the URLs given to the application object's openURL since the last report.
+  void reportApplicationURLs();
 
   ExtensionBundleDescription bundle_;
   std::shared_ptr<ExtensionViewController> controller_;
@@ -105,6 +108,7 @@ class ExtensionHostSession {
   std::ostream* output_ = nullptr;
   MonotonicTime deadline_{};
   bool finished_ = false;
+  std::size_t reportedApplicationURLs_ = 0;
 };
 
 // Runs the host as described above and returns the program's exit status.

@@ -5,7 +5,9 @@
 #include <httplib.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -61,6 +63,57 @@ TEST(NotesServerProgram, ServesSyncsPerTokenAndDumpsItsStateWhenItsInputCloses) 
   ASSERT_TRUE(account);
   EXPECT_EQ(account->object()->find("nodes")->array()->size(), 1u);
   std::filesystem::remove(dump);
+}
+
+// With --drop-upload-after, a media chunk's connection drops once; the server keeps that many of its
+// bytes, a query reports them, and the rest of the upload completes it.
+TEST(NotesServerProgram, DropsAMediaChunkOnceAndKeepsWhatItReceived) {
+  testserver::ChildProgram server(VELL_NOTESSERVER_PROGRAM, {"--token", "t1=account-1", "--drop-upload-after", "8"});
+  ASSERT_TRUE(server.running());
+  const int port = std::atoi(server.readLine().c_str());
+  const std::string caFile = server.readLine();
+  auto client = [&] {
+    auto made = std::make_unique<httplib::SSLClient>("localhost", port);
+    made->set_ca_cert_path(caFile.c_str());
+    made->enable_server_certificate_verification(true);
+    made->set_bearer_token_auth("t1");
+    return made;
+  };
+  auto sync = client()->Post("/notes/v1/changes", kBody, "application/json");
+  ASSERT_TRUE(sync);
+  ASSERT_EQ(sync->status, 200);
+
+  const std::string bytes = "0123456789abcdefghij";
+  auto start = client()->Post("/resumable/upload/notes/v1/media/srv1",
+                              httplib::Headers{{"X-Zant-Upload-Protocol", "resumable"},
+                                               {"X-Zant-Upload-Command", "start"},
+                                               {"X-Zant-Upload-Content-Type", "image/png"},
+                                               {"X-Zant-Upload-Content-Length", std::to_string(bytes.size())}},
+                              "", "application/json");
+  ASSERT_TRUE(start);
+  ASSERT_EQ(start->status, 200);
+  const std::string location = start->get_header_value("X-Zant-Upload-URL");
+  const std::string path = location.substr(location.find("/upload/session/"));
+  auto put = [&](const std::string& command, std::int64_t offset, const std::string& body) {
+    httplib::Headers headers{{"X-Zant-Upload-Command", command}};
+    if (offset >= 0) headers.emplace("X-Zant-Upload-Offset", std::to_string(offset));
+    return client()->Put(path, headers, body, "application/octet-stream");
+  };
+  auto dropped = put("upload, finalize", 0, bytes);
+  EXPECT_FALSE(dropped && dropped->status == 200 && dropped->body.size() == 16) << "the answer never completes";
+  auto query = put("query", -1, "");
+  ASSERT_TRUE(query);
+  EXPECT_EQ(query->get_header_value("X-Zant-Upload-Status"), "active");
+  EXPECT_EQ(query->get_header_value("X-Zant-Upload-Size-Received"), "8");
+  auto rest = put("upload, finalize", 8, bytes.substr(8));
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(rest->get_header_value("X-Zant-Upload-Status"), "final");
+  auto media = platform::json::parse(rest->body);
+  ASSERT_TRUE(media && media->object()) << rest->body;
+  const auto* size = media->object()->find("byte_size");
+  ASSERT_TRUE(size && size->int64()) << rest->body;
+  EXPECT_EQ(*size->int64(), 20);
+  EXPECT_EQ(server.waitForExit(), 0);
 }
 
 }  // namespace

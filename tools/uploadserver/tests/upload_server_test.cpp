@@ -121,6 +121,18 @@ TEST_F(UploadServerTest, InjectedFaults) {
   EXPECT_EQ(put(path, "upload, finalize", 3, "defgh")->status, 200);
   EXPECT_EQ(server_->receivedBytes(idOf(path)), "abcdefgh");
 
+  // The whole chunk taken and the upload closed, then the answer lost: a query brings the result.
+  std::string closed = startUpload(4);
+  server_->queueFault({Fault::Kind::DropAnswer});
+  auto unanswered = put(closed, "upload, finalize", 0, "wxyz");
+  EXPECT_FALSE(unanswered && unanswered->body.size() == 16);
+  client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+  auto result = put(closed, "query", -1, "");
+  EXPECT_EQ(result->get_header_value(kStatusHeader), "final");
+  EXPECT_EQ(result->get_header_value(kSizeReceivedHeader), "4");
+  EXPECT_NE(result->body.find("\"size\":4"), std::string::npos) << result->body;
+  EXPECT_EQ(server_->receivedBytes(idOf(closed)), "wxyz");
+
   std::string lost = startUpload(2);
   server_->queueFault({Fault::Kind::LoseSession});
   EXPECT_EQ(put(lost, "upload", 0, "a")->status, 404);

@@ -23,6 +23,8 @@ using test_support::TempFolder;
 struct Script {
   enum class End { Complete, Cancel, StayOpen } end = End::Complete;
   std::string openURL;
+  // Opened through the application object, a turn of the main loop before the request ends.
+  std::string applicationURL;
   enum class Background { None, EndsSoon, NeverEnds } background = Background::None;
 };
 
@@ -42,11 +44,14 @@ class TestPrincipal : public ExtensionViewController {
     events.push_back("did-appear");
     auto context = extensionContext();
     DispatchQueue::main()->async([context] {
-      if (!script.openURL.empty()) context->openURL(*Url::parse(script.openURL));
-      if (script.end == Script::End::Complete) context->completeRequestReturningItems({ExtensionItem{}});
-      if (script.end == Script::End::Cancel) {
-        context->cancelRequestWithError(Error::withDescription("TestDomain", 9, "Gave up.\nSecond line"));
-      }
+      if (!script.applicationURL.empty()) Application::sharedApplication()->openURL(script.applicationURL);
+      DispatchQueue::main()->async([context] {
+        if (!script.openURL.empty()) context->openURL(*Url::parse(script.openURL));
+        if (script.end == Script::End::Complete) context->completeRequestReturningItems({ExtensionItem{}});
+        if (script.end == Script::End::Cancel) {
+          context->cancelRequestWithError(Error::withDescription("TestDomain", 9, "Gave up.\nSecond line"));
+        }
+      });
     });
   }
   void viewWillDisappear(bool) override { events.push_back("will-disappear"); }
@@ -128,6 +133,18 @@ TEST_F(ExtensionHostTest, CompletedRequestRunsTheWholeLifeCycle) {
       kApplicationWillTerminateNotification,
   };
   EXPECT_EQ(events, expected);
+}
+
+TEST_F(ExtensionHostTest, UrlsOpenedThroughTheApplicationArePrintedOncePerRun) {
+  script.applicationURL = "comzantorvell://node/?id=n1&accountId=a1";
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(output_.str(), "host: open-url comzantorvell://node/?id=n1&accountId=a1\nhost: completed items=1\n");
+
+  // A later run reports only what it opened itself.
+  script.applicationURL = "comzantorvell://createnote";
+  output_.str("");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(output_.str(), "host: open-url comzantorvell://createnote\nhost: completed items=1\n");
 }
 
 TEST_F(ExtensionHostTest, CancelledRequestPrintsItsErrorOnOneLineAndFails) {
