@@ -10,6 +10,7 @@
 #include "Extensions/Share/NTRSendletConstants.h"
 #include "Extensions/Share/tests/SendletTestSupport.h"
 #include "SSOAuth/SSOKeychain.h"
+#include "Source/Model/NTRBlob.h"
 #include "Source/Model/NTRListItem.h"
 #include "platform/base/class_registry.h"
 #include "platform/base/image.h"
@@ -278,6 +279,31 @@ TEST_F(SendletSheetTest, APostPressedWhileItemsLoadWaitsForTheLastAndMakesTheNot
   // The address whose load finished last is the note's.
   EXPECT_EQ(found[0]->listItems().at(0)->text(), "https://example.com/2");
   EXPECT_TRUE(found[0]->isDirty().value_or(false));
+}
+
+TEST_F(SendletSheetTest, AnImageThatCannotBeUploadedClosesTheRequestAtTheDeadlineLeavingItsBlobPending) {
+  for (int i = 0; i < 20; ++i) notes_->uploads().queueFault({uploadserver::Fault::Kind::Answer503, 0});
+  auto jpeg = platform::Image::blank({16, 16})->jpegData(0.9);
+  ASSERT_TRUE(jpeg);
+  auto path = file("refused.jpg");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
+  auto printed = host({item(std::nullopt, "Refused upload", {ItemProvider::withFile(path)})},
+                      [](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
+                        sheet.setPostDeadline(3);
+                        sheet.postButton()->sendAction();
+                        EXPECT_TRUE(session.runUntil([&] { return session.context()->isRequestFinished(); }));
+                        EXPECT_TRUE(sheet.isDismissed());
+                        EXPECT_EQ(sheet.blobsWaitingForUpload().size(), 1u);
+                      });
+  EXPECT_NE(printed.find("host: completed"), std::string::npos) << printed;
+  auto store = openStore();
+  auto found = notes(*store);
+  ASSERT_EQ(found.size(), 1u);
+  // The note reached the server; its image waits for the main app.
+  EXPECT_TRUE(found[0]->serverId());
+  ASSERT_EQ(found[0]->blobs().size(), 1u);
+  EXPECT_FALSE(found[0]->blobs()[0]->mediaId());
+  EXPECT_EQ(notes_->syncs().size(), 1u);
 }
 
 TEST(SendletNoteBodyTest, TheBodyIsTheAddressABlankLineAndTheTypedText) {
