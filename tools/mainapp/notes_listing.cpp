@@ -54,7 +54,8 @@ std::string contentText(NTRBlobStore& blobs, const NTRBlob& blob) {
 }
 
 std::string blobLine(NTRBlobStore& blobs, const NTRBlob& blob) {
-  std::string line = "    " + blob.blobType().value_or("blob") + " " + blob.mimetype().value_or("?");
+  std::string line = "    " + blob.blobType().value_or("blob");
+  if (blob.mimetype()) line += " " + *blob.mimetype();
   if (blob.width() && blob.height()) line += " " + std::to_string(*blob.width()) + "x" + std::to_string(*blob.height());
   line += ", " + contentText(blobs, blob);
   line += ", " + std::string(uploadStateName(blob.uploadState().value_or(0)));

@@ -176,6 +176,8 @@ class ExtensionHostRun {
     session_.window_->setRootViewController(nullptr);
     turnMainLoopOnce();
     session_.reportApplicationURLs();
+    // The extension may keep the context past the run; what it does with it then reaches no one.
+    session_.context_->setObserver({});
   }
 
   const ExtensionHostOptions& options_;

@@ -147,6 +147,23 @@ TEST_F(ExtensionHostTest, UrlsOpenedThroughTheApplicationArePrintedOncePerRun) {
   EXPECT_EQ(output_.str(), "host: open-url comzantorvell://createnote\nhost: completed items=1\n");
 }
 
+TEST_F(ExtensionHostTest, AContextKeptPastTheRunReachesNoOne) {
+  script.end = Script::End::StayOpen;
+  std::shared_ptr<ExtensionContext> kept;
+  options_.afterAppear = [&](ExtensionHostSession& session) {
+    kept = session.context();
+    session.finish();
+  };
+  {
+    std::ostringstream shortLived;
+    options_.output = &shortLived;
+    EXPECT_EQ(run(), 0);
+  }
+  // The run and its output are gone: a late end of the request must not write anywhere.
+  EXPECT_TRUE(kept->completeRequestReturningItems({}));
+  kept->openURL(*Url::parse("comzantorvell://"));
+}
+
 TEST_F(ExtensionHostTest, CancelledRequestPrintsItsErrorOnOneLineAndFails) {
   script.end = Script::End::Cancel;
   EXPECT_EQ(run(), static_cast<int>(ExtensionHostStatus::Cancelled));
