@@ -16,7 +16,10 @@
 #include "platform/base/image.h"
 #include "platform/ext/host/extension_host.h"
 #include "platform/ext/host/type_identifiers.h"
+#include "platform/dispatch/run_main_loop.h"
+#include "platform/net/server_trust.h"
 #include "platform/security/keychain.h"
+#include "uikit/HUD/ZANHUDManager.h"
 #include "platform/ui/accessibility/accessibility_bus.h"
 #include "platform/ui/animation/layer_animations.h"
 #include "platform/ui/picture/picture.h"
@@ -60,12 +63,21 @@ class SendletSheetTest : public sendlettest::SendletEndToEndTest {
     // The sheet of this process reads the keychain the main app wrote.
     platform::Keychain::setShared(std::make_shared<platform::Keychain>(platform::KeychainSettings::fromEnvironment()));
     SSOKeychain::resetAccessGroupCache();
+    // Each test has a CA of its own; the process trusts the current one.
+    previousCA_ = platform::trustedCAFile();
+    platform::setTrustedCAFile(authority_.certificateFile());
   }
   void TearDown() override {
+    // Messages still queued in the process-wide HUD go with their test.
+    ZANHUDManager::dismissAndCallCompletionBlocksWithCategory(std::nullopt);
+    (void)platform::runMainLoopUntil([] { return false; }, 0.3);
+    platform::setTrustedCAFile(previousCA_);
     platform::Keychain::setShared(nullptr);
     SSOKeychain::resetAccessGroupCache();
     platform::ui::AccessibilityBus::shared().setVoiceOverRunning(false);
   }
+
+  std::optional<std::filesystem::path> previousCA_;
 
   // Runs the host with these items; `script` plays the user with the sheet once it has appeared
   // and its items have loaded. Returns what the host printed.
