@@ -99,10 +99,15 @@ TEST_F(ExtensionsAuthManagerTest, AnAccountGetsOneAuthoriserThatStampsItsRequest
   ASSERT_TRUE(stamped.wait());
   EXPECT_FALSE(stamped.get<0>());
   EXPECT_EQ(request->valueForHttpHeaderField("Authorization"), "Bearer " + first.get<0>()->accessToken().value_or("?"));
-  auto form = lastForm(accountprovider::kIssueTokenPath);
-  EXPECT_EQ(form["client_id"], NTRExtensionsAuthManager::clientID());
-  EXPECT_NE(form["scope"].find("/auth/tallis"), string::npos);
-  EXPECT_NE(form["scope"].find("/auth/fwlog"), string::npos);
+  // The service refreshes profiles with the library's own client meanwhile: find this client's request.
+  std::optional<std::map<string, string>> ours;
+  for (const auto& request : provider_->requestsTo(accountprovider::kIssueTokenPath)) {
+    auto form = accountprovider::AccountProvider::parseForm(request.body);
+    if (form && (*form)["client_id"] == NTRExtensionsAuthManager::clientID()) ours = form;
+  }
+  ASSERT_TRUE(ours);
+  EXPECT_NE((*ours)["scope"].find("/auth/tallis"), string::npos);
+  EXPECT_NE((*ours)["scope"].find("/auth/fwlog"), string::npos);
 }
 
 TEST_F(ExtensionsAuthManagerTest, AMissingIdentityIsAnErrorWithoutAuthoriser) {

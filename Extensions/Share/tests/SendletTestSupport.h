@@ -5,10 +5,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,6 +21,7 @@
 #include "tools/accountprovider/account_provider.h"
 #include "tools/eventlogserver/event_log_server.h"
 #include "tools/notesserver/notes_server.h"
+#include "tools/testserver/command_line.h"
 #include "tools/testserver/test_ca.h"
 
 namespace sendlettest {
@@ -31,10 +30,7 @@ inline constexpr const char* kAccount = "1001";
 inline constexpr const char* kEmail = "ada@example.com";
 inline constexpr const char* kRefreshToken = "rt-ada-1001";
 
-struct ProgramRun {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
+using ProgramRun = testserver::CommandOutcome;
 
 inline std::string quoted(const std::string& text) {
   std::string out = "'";
@@ -90,17 +86,7 @@ class SendletEndToEndTest : public ::testing::Test {
   ProgramRun mainApp(const std::string& arguments) { return command(quoted(VELL_MAINAPP) + " " + arguments); }
   ProgramRun sendlet(const std::string& arguments) { return command(quoted(VELL_SENDLET) + " " + arguments); }
 
-  static ProgramRun command(const std::string& line) {
-    ProgramRun run;
-    if (FILE* pipe = ::popen((line + " 2>&1").c_str(), "r")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-      const int status = ::pclose(pipe);
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return run;
-  }
+  static ProgramRun command(const std::string& line) { return testserver::runCommandLine(line); }
 
   // The store as the extension opens it, fresh for each look.
   std::shared_ptr<NTRStoreManager> openStore() {

@@ -15,13 +15,11 @@
 #include <string>
 
 #include "Source/Store/NTRStoreManager.h"
+#include "tools/testserver/command_line.h"
 
 namespace mainapp_test {
 
-struct Outcome {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
+using Outcome = testserver::CommandOutcome;
 
 class MainAppFixture : public ::testing::Test {
  protected:
@@ -47,18 +45,7 @@ class MainAppFixture : public ::testing::Test {
   }
 
   // Runs a shell command line and collects its standard output and standard error.
-  static Outcome runCommand(const std::string& commandLine) {
-    const std::string command = commandLine + " 2>&1";
-    Outcome run;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-      const int status = ::pclose(pipe);
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return run;
-  }
+  static Outcome runCommand(const std::string& commandLine) { return testserver::runCommandLine(commandLine); }
 
   // The store as an extension opens it: from a bundle that holds the model, creation not allowed.
   std::shared_ptr<NTRStoreManager> openStore() {
