@@ -81,6 +81,10 @@ class SSOService : public std::enable_shared_from_this<SSOService> {
   // Records now as the account's last selection (a failed write is ignored).
   void markIdentityAsSelected(const SSOIdentity& identity);
   void markIdentityAsUnselected(const SSOIdentity&) {}
+  // Signs an account in without a screen: hands the same identity back with no error, at once on
+  // the main thread, else on the main queue. Without a callback it does nothing.
+  using SignInCallback = std::function<void(std::shared_ptr<SSOIdentityPrivate>, std::optional<platform::Error>)>;
+  void signInIdentity(const std::shared_ptr<SSOIdentityPrivate>& identity, SignInCallback callback);
   // Stores a freshly signed-in identity and merges it into the map; `outputIdentity` receives the
   // map's object (the existing one when the user id was known).
   bool writeAndAuthorizeIdentity(const std::shared_ptr<SSOIdentityPrivate>& identity,

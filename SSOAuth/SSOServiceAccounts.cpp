@@ -227,3 +227,12 @@ bool SSOService::writeAndAuthorizeIdentity(const std::shared_ptr<SSOIdentityPriv
   if (isNew && userID) postIdentityListChange({*userID}, {});
   return true;
 }
+
+void SSOService::signInIdentity(const std::shared_ptr<SSOIdentityPrivate>& identity, SignInCallback callback) {
+  if (!callback) return;
+  if (platform::isMainThread()) {
+    callback(identity, std::nullopt);
+    return;
+  }
+  platform::MainQueue::instance()->async([identity, callback = std::move(callback)] { callback(identity, std::nullopt); });
+}

@@ -23,8 +23,10 @@ platform::Url defaultServerURL() {
 }  // namespace
 
 const std::shared_ptr<ZVLFellwoodLogger>& ZVLFellwoodLogger::sharedInstance() {
-  static const std::shared_ptr<ZVLFellwoodLogger> logger = make();
-  return logger;
+  // Lives until the process ends: destroyed at exit it would outlive the message descriptors its
+  // cached client info needs, and its queue may still be working.
+  static const auto* logger = new std::shared_ptr<ZVLFellwoodLogger>(make());
+  return *logger;
 }
 
 std::shared_ptr<ZVLFellwoodLogger> ZVLFellwoodLogger::make(ZVLFellwoodLoggerEnvironment environment) {

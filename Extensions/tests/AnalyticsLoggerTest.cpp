@@ -16,15 +16,7 @@ namespace {
 
 using namespace metricstest;
 
-// A request authoriser that holds one account's identity.
-class AccountAuthorizer : public fetchertest::TestAuthorizer {
- public:
-  explicit AccountAuthorizer(std::string email) : email_(std::move(email)) { token = "token-of-" + email_; }
-  std::optional<std::string> userEmail() override { return email_; }
-
- private:
-  std::string email_;
-};
+using fetchertest::AccountAuthorizer;
 
 std::shared_ptr<YRSImpressionBatch> batchOf(const LogEvent& event) {
   return YRSImpressionBatch::parseFromData(event.sourceExtension());

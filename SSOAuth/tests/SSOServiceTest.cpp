@@ -3,6 +3,9 @@
 // "invalid_grant" rule.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "SSOAuth/SSOAuthorization.h"
 #include "SSOAuth/SSOError.h"
 #include "SSOAuth/SSOService.h"
@@ -296,6 +299,33 @@ TEST_F(SSOServiceTest, IDTokenClaimsNeedThreePartsAndAJSONObjectInTheMiddle) {
       EXPECT_EQ(*dictionary->find("email")->string(), "a@b.c");
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SSOServiceTest, SignInHandsTheSameAccountBackOnTheMainThread) {
+  auto service = makeService(true);
+  ssotest::Recorded<std::shared_ptr<SSOIdentityPrivate>, optional<platform::Error>> onMain;
+  service->signInIdentity(identity_, onMain.callback());
+  // On the main thread the answer comes at once.
+  ASSERT_EQ(onMain.calls(), 1);
+  EXPECT_EQ(onMain.get<0>(), identity_);
+  EXPECT_FALSE(onMain.get<1>());
+
+  ssotest::Recorded<std::shared_ptr<SSOIdentityPrivate>, optional<platform::Error>> fromWorker;
+  std::atomic<bool> answeredOnMain{false};
+  auto record = fromWorker.callback();
+  std::thread([&] {
+    service->signInIdentity(identity_, [&, record](auto identity, auto error) {
+      answeredOnMain = platform::isMainThread();
+      record(identity, error);
+    });
+  }).join();
+  ASSERT_TRUE(fromWorker.wait());
+  EXPECT_TRUE(answeredOnMain);
+  EXPECT_EQ(fromWorker.get<0>(), identity_);
 }
 
 }  // namespace

@@ -96,6 +96,18 @@ class TestAuthorizer : public NFKFetcherAuthorizationProtocol {
   }
 };
 
+// A request authoriser that holds one account's identity: its e-mail address and a token named
+// after it ("token-of-<email>").
+class AccountAuthorizer : public TestAuthorizer {
+ public:
+  explicit AccountAuthorizer(std::string email) : email_(std::move(email)) { token = "token-of-" + email_; }
+  std::optional<std::string> userEmail() override { return email_; }
+
+ private:
+  std::string email_;
+};
+
+
 inline NFKSessionFetcherCompletionHandler recordInto(const std::shared_ptr<Outcome>& outcome) {
   return [outcome](NFKData data, std::optional<platform::Error> error) {
     ++outcome->calls;

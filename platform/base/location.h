@@ -9,6 +9,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "platform/base/keyed_archive.h"
 
@@ -33,6 +35,10 @@ class Location {
   double distanceFromLocation(const Location& other) const;
 
   bool operator==(const Location&) const = default;
+
+  // "LATITUDE,LONGITUDE" in decimal degrees ("48.8584,2.2945"); nothing unless both are plain
+  // numbers and the point is valid.
+  static std::optional<Location> fromText(std::string_view text);
 
   // Makes the archive form known to keyed archives; safe to call any number of times.
   static void registerArchivableClass();

@@ -1,6 +1,7 @@
 #include "platform/base/settings.h"
 
 #include "platform/base/assert.h"
+#include "platform/base/location.h"
 
 #include <algorithm>
 #include <charconv>
@@ -114,6 +115,10 @@ Reading<double> readFixedTime(std::string_view text) {
   if (reading.problem) reading.problem = "not a number of seconds since 1970 (" + *reading.problem + ")";
   return reading;
 }
+Reading<Location> readLocation(std::string_view text) {
+  if (auto location = Location::fromText(text)) return {location, std::nullopt};
+  return {std::nullopt, "not LATITUDE,LONGITUDE in degrees (-90 to 90, -180 to 180)"};
+}
 Reading<SettingSize> readScreenSize(std::string_view text) { return readSize(text, 100000); }
 Reading<double> readScreenScale(std::string_view text) { return readNumber(text, 0.5, 10); }
 
@@ -155,6 +160,7 @@ constexpr KnownSetting kKnownSettings[] = {
     {"VELL_EVENTLOG_HOST", problemOf<readHost>},
     {"VELL_NOTES_API_HOST", problemOf<readHost>},
     {"VELL_NOTES_WEB_HOST", problemOf<readHost>},
+    {"VELL_LOCATION", problemOf<readLocation>},
 };
 
 const KnownSetting* knownSetting(std::string_view name) {
@@ -196,6 +202,7 @@ std::optional<double> fixedTimeSetting() { return checkedSetting<readFixedTime>(
 std::optional<SettingSize> screenSizeSetting() { return checkedSetting<readScreenSize>("VELL_SCREEN_SIZE"); }
 std::optional<double> screenScaleSetting() { return checkedSetting<readScreenScale>("VELL_SCREEN_SCALE"); }
 bool flagSetting(std::string_view name) { return checkedSetting<readFlag>(name).value_or(false); }
+std::optional<Location> locationSetting() { return checkedSetting<readLocation>("VELL_LOCATION"); }
 std::optional<std::string> caFileSetting() { return checkedSetting<readReadableFile>("VELL_CA_FILE"); }
 
 std::optional<std::string> wordSetting(std::string_view name) {

@@ -15,6 +15,8 @@
 
 namespace platform {
 
+class Location;
+
 // The variable's text, or nothing when it is unset or empty.
 std::optional<std::string> settingText(std::string_view name);
 
@@ -24,6 +26,7 @@ std::optional<std::string> settingText(std::string_view name);
 //   VELL_SCREEN_SIZE     "WIDTHxHEIGHT" in points, each part in (0, 100000]
 //   VELL_SCREEN_SCALE    a number in [0.5, 10]
 //   VELL_CA_FILE         a readable file
+//   VELL_LOCATION        where the device is: "LATITUDE,LONGITUDE" in degrees, in range
 struct SettingSize {
   double width = 0;
   double height = 0;
@@ -32,6 +35,7 @@ std::optional<double> fixedTimeSetting();
 std::optional<SettingSize> screenSizeSetting();
 std::optional<double> screenScaleSetting();
 std::optional<std::string> caFileSetting();
+std::optional<Location> locationSetting();
 
 // A flag: "0" or "1", false when not set or refused (VELL_FORCE_OFFLINE, VELL_STATUS_BAR_HIDDEN).
 bool flagSetting(std::string_view name);

@@ -6,8 +6,9 @@
 //
 //   vell-accountprovider [--client ID SECRET]... [--account USER_ID EMAIL [REFRESH_TOKEN]]...
 //
-// The sign-in library's own client is always known. An account's refresh token (as the stand-in
-// main app stored it) is a grant of that client for the login scope.
+// The sign-in library's own client and the extensions' client (a public one, without a secret) are
+// always known. An account's refresh token (as the stand-in main app stored it) is a grant of the
+// library's client for the login scope.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   }
   SSOConfiguration library("vell-accountprovider");
   provider->addClient({library.libraryClientID(), library.libraryClientSecret()});
+  provider->addClient({std::string(VELL_EXTENSIONS_CLIENT_ID) + "." + kSSOClientIDDomainSuffix, ""});
   for (const auto& client : clients) provider->addClient(client);
   for (const auto& [account, refreshToken] : accounts) {
     provider->addAccount(account);

@@ -9,22 +9,22 @@ namespace mainapp {
 
 namespace {
 
-platform::Expected<std::shared_ptr<NTRStoreManager>> setUp(bool shouldAutoCreate) {
-  auto manager = std::make_shared<NTRStoreManager>();
-  std::optional<platform::Error> error;
-  manager->setupStore(shouldAutoCreate, error);
-  if (error) return *error;
-  return manager;
-}
-
 std::string storePathText(const NTRStoreManager& manager) {
   return manager.coreDataManager()->coordinator()->store()->path().string();
 }
 
 }  // namespace
 
+platform::Expected<std::shared_ptr<NTRStoreManager>> setUpStore(bool create) {
+  auto manager = std::make_shared<NTRStoreManager>();
+  std::optional<platform::Error> error;
+  manager->setupStore(create, error);
+  if (error) return *error;
+  return manager;
+}
+
 platform::Expected<std::string> createStore() {
-  auto manager = setUp(true);
+  auto manager = setUpStore(true);
   if (!manager) return manager.error();
   return "Notes store ready: " + storePathText(**manager);
 }
@@ -32,7 +32,7 @@ platform::Expected<std::string> createStore() {
 platform::Expected<std::string> addAccount(const std::string& accountId, const std::string& email) {
   if (!platform::isSafePathComponent(accountId))
     return platform::Error::withDescription("mainapp", 1, "The account id \"" + accountId + "\" cannot be a file name.");
-  auto manager = setUp(true);
+  auto manager = setUpStore(true);
   if (!manager) return manager.error();
   auto accounts = (*manager)->accountStore();
   if (auto existing = accounts->getAccountById(accountId))
@@ -45,7 +45,7 @@ platform::Expected<std::string> addAccount(const std::string& accountId, const s
 }
 
 platform::Expected<std::vector<std::string>> openStore() {
-  auto manager = setUp(false);
+  auto manager = setUpStore(false);
   if (!manager) return manager.error();
   auto accounts = (*manager)->accountStore()->getAccounts();
   if (!accounts) return platform::Error::withDescription("mainapp", 3, "The accounts could not be read.");

@@ -3,12 +3,18 @@
 // thread, and reports what it did in one line or fails with an error.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/base/error.h"
 
+class NTRStoreManager;
+
 namespace mainapp {
+
+// The store stack over the container's notes store, created when `create` and missing.
+platform::Expected<std::shared_ptr<NTRStoreManager>> setUpStore(bool create);
 
 // Creates the notes store in the container (moving one left in the documents folder), or opens
 // the one that is there.

@@ -7,6 +7,7 @@
 #include "Source/Store/NTRLabelStore.h"
 #include "Source/Store/NTRStoreManager.h"
 #include "Source/Util/NTRDate.h"
+#include "tools/mainapp/container_setup.h"
 
 namespace mainapp {
 
@@ -14,15 +15,6 @@ namespace {
 
 platform::Error failure(std::int64_t code, const std::string& message) {
   return platform::Error::withDescription("mainapp", code, message);
-}
-
-// The store as the main app opens it; it must have been created already.
-platform::Expected<std::shared_ptr<NTRStoreManager>> openExisting() {
-  auto manager = std::make_shared<NTRStoreManager>();
-  std::optional<platform::Error> error;
-  manager->setupStore(false, error);
-  if (error) return *error;
-  return manager;
 }
 
 platform::Expected<std::shared_ptr<NTRAccount>> accountNamed(NTRStoreManager& manager, const std::string& accountId) {
@@ -40,7 +32,7 @@ platform::Expected<std::string> saved(NTRStoreManager& manager, std::string line
 
 platform::Expected<std::string> addLabel(const std::string& accountId, const std::string& labelId, const std::string& name) {
   if (labelId.empty()) return failure(11, "A label needs an id.");
-  auto manager = openExisting();
+  auto manager = setUpStore(false);
   if (!manager) return manager.error();
   auto account = accountNamed(**manager, accountId);
   if (!account) return account.error();
@@ -59,7 +51,7 @@ platform::Expected<std::string> addLabel(const std::string& accountId, const std
 
 platform::Expected<std::string> labelNote(const std::string& accountId, const std::string& nodeClientId,
                                           const std::string& labelId) {
-  auto manager = openExisting();
+  auto manager = setUpStore(false);
   if (!manager) return manager.error();
   auto account = accountNamed(**manager, accountId);
   if (!account) return account.error();

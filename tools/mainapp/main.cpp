@@ -16,6 +16,7 @@
 //   add-widget-entry ACCOUNT NODE_ID [--due RFC3339] [--location LAT,LON] [--place NAME]
 //                                                 append an entry to "PeekletEntries"
 //   clear-widget-entries                          remove "PeekletEntries"
+//   show-notes ACCOUNT                            print the account's notes as the store holds them
 //
 // The container is DIR, else $VELL_APP_GROUP_CONTAINER, else $VELL_APP_GROUPS_DIR/<group id>.
 // Exits with 1 at the first failing command, with 2 on a command line it cannot run.
@@ -32,6 +33,7 @@
 #include "tools/mainapp/container_setup.h"
 #include "tools/mainapp/notes_setup.h"
 #include "tools/mainapp/labels_setup.h"
+#include "tools/mainapp/notes_listing.h"
 #include "tools/mainapp/shared_defaults_setup.h"
 #include "tools/mainapp/sign_in_setup.h"
 
@@ -53,13 +55,14 @@ constexpr const char* kUsage =
     "  add-widget-entry ACCOUNT NODE_ID [--due RFC3339] [--location LAT,LON] [--place NAME]\n"
     "                            append a widget entry\n"
     "  clear-widget-entries      remove the widget entries\n"
+    "  show-notes ACCOUNT        print the account's notes: items, labels, images and sync state\n"
     "  --help                    print this text\n";
 
 // What each command that takes arguments needs, for the message when they are missing.
 const std::map<std::string, std::string> kCommandArguments = {
     {"add-label", "ACCOUNT LABEL_ID NAME"},
     {"label-note", "ACCOUNT NODE_CLIENT_ID LABEL_ID"}, {"sign-in", "USER_ID"},
-    {"add-widget-entry", "ACCOUNT NODE_ID"},
+    {"add-widget-entry", "ACCOUNT NODE_ID"}, {"show-notes", "ACCOUNT"},
 };
 
 // A command line that cannot be run: says why, then how to call the program.
@@ -167,6 +170,11 @@ int main(int argc, char** argv) {
       if (!line) return fail(line.error());
       std::printf("%s\n", line->c_str());
       i = next;
+    } else if (command == "show-notes" && i + 1 < args.size()) {
+      auto lines = mainapp::showNotes(args[i + 1]);
+      if (!lines) return fail(lines.error());
+      for (const auto& line : *lines) std::printf("%s\n", line.c_str());
+      i += 2;
     } else if (command == "clear-widget-entries") {
       auto line = mainapp::clearWidgetEntries();
       if (!line) return fail(line.error());

@@ -9,6 +9,7 @@
 #include "Source/Store/NTRBlobStore.h"
 #include "Source/Store/NTRNodeStore.h"
 #include "Source/Store/NTRStoreManager.h"
+#include "tools/mainapp/container_setup.h"
 
 namespace mainapp {
 
@@ -68,10 +69,9 @@ platform::Expected<std::string> addNote(const AddNoteRequest& request) {
     images.push_back(std::move(*image));
   }
 
-  auto manager = std::make_shared<NTRStoreManager>();
-  std::optional<platform::Error> error;
-  manager->setupStore(false, error);
-  if (error) return *error;
+  auto opened = setUpStore(false);
+  if (!opened) return opened.error();
+  const auto& manager = *opened;
   if (!manager->accountStore()->getAccountById(request.accountId))
     return failure(5, "There is no account " + request.accountId + " in the store; add it first.");
   const auto nodes = manager->nodeStore();

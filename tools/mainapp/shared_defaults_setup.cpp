@@ -1,6 +1,5 @@
 #include "tools/mainapp/shared_defaults_setup.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "platform/base/location.h"
@@ -47,26 +46,6 @@ std::optional<platform::Date> parseDue(const std::string& text) {
   return dateTime->date();
 }
 
-std::optional<double> parseNumber(std::string_view text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  return value;
-}
-
-// "LATITUDE,LONGITUDE" within range.
-std::optional<platform::Location> parseLocation(const std::string& text) {
-  const auto comma = text.find(',');
-  if (comma == std::string::npos) return std::nullopt;
-  const auto latitude = parseNumber(std::string_view(text).substr(0, comma));
-  const auto longitude = parseNumber(std::string_view(text).substr(comma + 1));
-  if (!latitude || !longitude) return std::nullopt;
-  platform::Location location(*latitude, *longitude);
-  if (!location.isValid()) return std::nullopt;
-  return location;
-}
-
 }  // namespace
 
 platform::Expected<std::string> signIn(const std::string& userId) {
@@ -86,7 +65,7 @@ platform::Expected<std::string> addWidgetEntry(const std::string& accountId, con
     entry->setDueDate(due);
   }
   if (options.location) {
-    auto location = parseLocation(*options.location);
+    auto location = platform::Location::fromText(*options.location);
     if (!location) return failure(22, "\"" + *options.location + "\" is not LATITUDE,LONGITUDE in degrees.");
     entry->setLocation(location);
   }

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/security/digest.h"
 #include "tools/notesserver/notes_server.h"
 #include "tools/notesserver/server_answers.h"
 
@@ -89,6 +90,19 @@ void NotesServer::handleMediaDownload(const httplib::Request& request, httplib::
     return answerError(response, 406, "notAcceptable", "the media is " + found->second.contentType);
   response.status = 200;
   response.set_content(found->second.bytes, found->second.contentType);
+}
+
+Object dumpMedia(const std::map<std::string, StoredMedia>& media) {
+  Object dumped;
+  for (const auto& [id, stored] : media) {
+    const auto digest = platform::sha256(std::string_view(stored.bytes));
+    dumped.set(id, Value(std::make_shared<Object>(Object{{"account", stored.account},
+                                                         {"node", stored.nodeServerId},
+                                                         {"contentType", stored.contentType},
+                                                         {"byteSize", static_cast<std::int64_t>(stored.bytes.size())},
+                                                         {"sha256", platform::lowercaseHex(digest)}})));
+  }
+  return dumped;
 }
 
 std::optional<StoredMedia> NotesServer::media(const std::string& mediaId) const {

@@ -100,7 +100,8 @@ std::string NotesServer::dumpJSON() const {
   for (const auto& [id, state] : accounts_) accounts->set(id, Value(std::make_shared<Object>(state.dump())));
   platform::json::WriteOptions options;
   options.prettyPrinted = true;
-  return written(Value(std::make_shared<Object>(Object{{"accounts", Value(accounts)}})), options);
+  Object dumped{{"accounts", Value(accounts)}, {"media", Value(std::make_shared<Object>(dumpMedia(media_)))}};
+  return written(Value(std::make_shared<Object>(std::move(dumped))), options);
 }
 
 std::optional<std::string> NotesServer::accountForRequest(const httplib::Request& request) const {

@@ -45,6 +45,10 @@ struct StoredMedia {
   std::string bytes;
 };
 
+// What the dump says of uploaded media, by media id: {"<id>": {"account", "node", "contentType",
+// "byteSize", "sha256"}}, so that a reader can match them with the files that were sent.
+platform::json::Object dumpMedia(const std::map<std::string, StoredMedia>& media);
+
 // One sync request as the server received it.
 struct ReceivedSync {
   std::string account;                // empty when the token named none
@@ -87,7 +91,8 @@ class NotesServer {
   std::optional<StoredMedia> media(const std::string& mediaId) const;
   // A copy of the account's state; an empty state for an unknown account.
   AccountState account(const std::string& account) const;
-  // {"accounts": {"<id>": {"version": n, "nodes": [...], "userInfo": {...}}}}, indented.
+  // {"accounts": {"<id>": {"version": n, "nodes": [...], "userInfo": {...}}}, "media": {...}} (see
+  // dumpMedia), indented.
   std::string dumpJSON() const;
 
  private:

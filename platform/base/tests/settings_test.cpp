@@ -1,5 +1,7 @@
 #include "platform/base/settings.h"
 
+#include "platform/base/location.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/base/tests/test_support.h"
@@ -44,6 +46,12 @@ TEST(Settings, EachKnownSettingAcceptsGoodValuesAndNamesBadOnes) {
       {"VELL_INTERFACE_ORIENTATION", "landscape-left", false},
       {"VELL_INTERFACE_ORIENTATION", "sideways", true},
       {"VELL_STATUS_BAR_HIDDEN", "true", true},
+      {"VELL_LOCATION", "48.8584,2.2945", false},
+      {"VELL_LOCATION", "-90,180", false},
+      {"VELL_LOCATION", "91,0", true},
+      {"VELL_LOCATION", "48.8", true},
+      {"VELL_LOCATION", "1e1,2", true},
+      {"VELL_LOCATION", "48.8,2.2x", true},
   };
   for (const auto& c : cases) {
     ScopedEnvironment setting(c.name, std::string(c.value));
@@ -55,6 +63,13 @@ TEST(Settings, EachKnownSettingAcceptsGoodValuesAndNamesBadOnes) {
       EXPECT_TRUE(messages.empty()) << c.name << "=" << c.value << ": " << (messages.empty() ? "" : messages[0]);
     }
   }
+}
+
+TEST(Settings, TheDeviceLocationIsReadAsAPoint) {
+  ScopedEnvironment location("VELL_LOCATION", std::string("52.52,-13.405"));
+  EXPECT_EQ(locationSetting(), Location(52.52, -13.405));
+  ScopedEnvironment bad("VELL_LOCATION", std::string("52.52"));
+  EXPECT_EQ(locationSetting(), std::nullopt);
 }
 
 TEST(Settings, EmptyCountsAsNotSet) {

@@ -15,13 +15,14 @@
 #include <string>
 
 #include "Source/Store/NTRStoreManager.h"
+#include "tools/testserver/command_line.h"
 
 namespace mainapp_test {
 
-struct Outcome {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
+using Outcome = testserver::CommandOutcome;
+
+// Runs a shell command line and collects its standard output and standard error.
+inline Outcome runCommand(const std::string& commandLine) { return testserver::runCommandLine(commandLine); }
 
 class MainAppFixture : public ::testing::Test {
  protected:
@@ -46,19 +47,7 @@ class MainAppFixture : public ::testing::Test {
     return runCommand(std::string("'") + VELL_MAINAPP + "' --container '" + container().string() + "' " + arguments);
   }
 
-  // Runs a shell command line and collects its standard output and standard error.
-  static Outcome runCommand(const std::string& commandLine) {
-    const std::string command = commandLine + " 2>&1";
-    Outcome run;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-      const int status = ::pclose(pipe);
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return run;
-  }
+  static Outcome runCommand(const std::string& commandLine) { return mainapp_test::runCommand(commandLine); }
 
   // The store as an extension opens it: from a bundle that holds the model, creation not allowed.
   std::shared_ptr<NTRStoreManager> openStore() {

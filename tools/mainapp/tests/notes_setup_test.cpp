@@ -2,6 +2,7 @@
 #include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
 #include "platform/base/image.h"
+#include "platform/security/digest.h"
 #include "Source/Model/NTRModelConstants.h"
 #include "Source/Store/NTRBlobStore.h"
 #include "Source/Store/NTRNodeStore.h"
@@ -117,6 +118,30 @@ TEST_F(AddNoteTest, WhatCannotBeAddedIsRefusedAndNothingIsAdded) {
   EXPECT_EQ(manager->nodeStore()->fetchNodesWithName("TopLevelNode", std::nullopt, {})->size(), 1u);
   EXPECT_EQ(manager->blobStore()->fetchBlobsWithPredicate(std::nullopt, {})->size(), 0u);
   EXPECT_FALSE(platform::itemExists(container() / "u1"));
+}
+
+TEST_F(AddNoteTest, ShowNotesPrintsTheNotesAsTheStoreHoldsThem) {
+  const auto photo = picture("photo.png", 30, 20, true);
+  auto run = mainApp("add-account u1 a@example.com add-label u1 l1 Work add-note u1 n1 'Trip \"A\"' --item 'line one\nline two' "
+                     "--item second --image " + photo + " label-note u1 n1 l1 add-note u1 n2 Plain show-notes u1");
+  ASSERT_EQ(run.status, 0) << run.output;
+  auto content = platform::readFile(photo);
+  ASSERT_TRUE(content);
+  const std::string expected =
+      "Account u1 (a@example.com): 2 notes\n"
+      "  n2 NOTE \"Plain\", dirty, server id (none)\n"
+      "    item \"\"\n"
+      "  n1 LIST \"Trip \\\"A\\\"\", dirty, server id (none)\n"
+      "    item \"line one\\nline two\"\n"
+      "    item \"second\"\n"
+      "    label \"Work\"\n"
+      "    IMAGE image/png 30x20, " + std::to_string(content->size()) + " bytes, sha256 " +
+      platform::lowercaseHex(platform::sha256(*content)) + ", not uploaded, media id (none)\n";
+  EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
+
+  auto unknown = mainApp("show-notes u9");
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.output.find("There is no account u9 in the store."), std::string::npos) << unknown.output;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/json_reader.h"
+#include "tools/notesserver/notes_server.h"
 #include "tools/notesserver/notes_state.h"
 #include "tools/notesserver/request_checks.h"
 
@@ -175,6 +176,21 @@ TEST(NotesAccountStateTest, ShareRequestsBecomeRoles) {
   ASSERT_EQ(roles.size(), 1u);
   EXPECT_EQ(*roles[0].object()->find("email")->string(), "b@x.test");
   EXPECT_EQ(*roles[0].object()->find("role")->string(), "W");
+}
+
+TEST(NotesMediaDumpTest, UploadedMediaAreDumpedWithSizeAndDigest) {
+  std::map<std::string, notesserver::StoredMedia> media;
+  media["media1"] = {"account-1", "server-7", "image/jpeg", "abc"};
+  media["media2"] = {"account-1", "server-7", "image/png", ""};
+  const Object dumped = notesserver::dumpMedia(media);
+  const auto* first = dumped.find("media1")->object().get();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(*first->find("node")->string(), "server-7");
+  EXPECT_EQ(*first->find("contentType")->string(), "image/jpeg");
+  EXPECT_EQ(first->find("byteSize")->int64(), 3);
+  // SHA-256 of "abc" (FIPS 180-2, appendix B.1).
+  EXPECT_EQ(*first->find("sha256")->string(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(dumped.find("media2")->object()->find("byteSize")->int64(), 0);
 }
 
 }  // namespace

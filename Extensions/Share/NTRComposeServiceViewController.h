@@ -1,0 +1,164 @@
+// The principal controller of the share extension: one compose sheet per share request. It reads
+// the shared items into a title, a web address, a body and images, lists the accounts the user may
+// post to and the chosen account's labels, and on Post saves one new note in the notes store shared
+// with the main app, confirms it with a "Note saved" message that can open the note in the main
+// app, sends it to the notes server (up-sync, image uploads, a second up-sync) and completes the
+// request.
+//
+// The request always ends: after the post deadline, after a failed first sync, when the account
+// lost its authorisation, or when an image can never be uploaded. Whatever was saved stays in the
+// store, dirty, for the main app to send. The request's items are read once, and the request is
+// completed once.
+//
+// Threads: main thread only; item loads and sync reports move to the main queue before they touch
+// any state here. Ownership: the host owns the controller; the controller owns its auth manager,
+// store manager, sync managers and analytics adapter, and is the weak delegate of both sync managers
+// and both pickers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Extensions/NTRAnalyticsLogger.h"
+#include "Extensions/NTRExtensionsAuthManager.h"
+#include "Extensions/Share/NTRSendletPickers.h"
+#include "Source/Model/NTRAccount.h"
+#include "Source/Model/NTRLabel.h"
+#include "Source/Store/NTRStoreManager.h"
+#include "Source/Sync/NTRBlobSyncManager.h"
+#include "Source/Sync/NTRNodeSyncManager.h"
+#include "platform/dispatch/timer.h"
+#include "platform/ext/compose/compose_service_view_controller.h"
+#include "platform/ext/host/item_provider.h"
+#include "platform/ui/text/label.h"
+
+// The impression of a note sent from the share sheet.
+inline constexpr std::int64_t kNTRImpressionActionSendToVell = 9065;
+// The main app's link to one note of one account.
+inline constexpr const char* kNTRNoteDeepLinkFormat = "comzantorvell://node/?id=%@&accountId=%@";
+// From the first Post to the latest close of the request, in seconds.
+inline constexpr double kNTRSendletDefaultPostDeadline = 45;
+
+class NTRComposeServiceViewController : public platform::ComposeServiceViewController,
+                                        public NTRNodeSyncManagerDelegate,
+                                        public NTRBlobSyncManagerDelegate,
+                                        public NTRSendletAccountPickerControllerDelegate,
+                                        public NTRSendletLabelPickerControllerDelegate {
+ public:
+  NTRComposeServiceViewController();
+  ~NTRComposeServiceViewController() override;
+
+  // --- The platform's callbacks
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+  void textViewDidChange(platform::ui::TextView& textView) override;
+  std::vector<std::shared_ptr<platform::ComposeSheetConfigurationItem>> configurationItems() override;
+  void didSelectPost() override;
+
+  // --- The sheet's own steps (NTRComposeServiceViewController.cpp, ...Layout.cpp)
+  void loadContents();
+  void loadURLFromItemProvider(const std::shared_ptr<platform::ItemProvider>& provider);
+  void loadImageFromItemProvider(const std::shared_ptr<platform::ItemProvider>& provider);
+  void finishLoadingItem();
+  void loadAccounts();
+  void updateAccounts();
+  void loadLabels();
+  void updateLabels();
+  std::shared_ptr<NTRSendletAccountPickerController> createAccountPicker();
+  std::shared_ptr<NTRSendletLabelPickerController> createLabelPicker();
+  void updateNoteText();
+  void updatePlaceholder();
+  void updateAccessibilityContent();
+  void updateLayout();
+
+  // --- Posting (NTRComposeServiceViewControllerPost.cpp)
+  void createNote();
+  void syncNodes();
+  void dismissWithMessage(const std::string& message);
+  void dismiss();
+  // The body: the web address, a blank line and the typed text, each when present.
+  static std::string noteBodyText(const std::optional<std::string>& url, const std::string& typed);
+
+  // --- Delegates
+  void nodeSyncManagerDidStartInitialSyncForAccount(NTRNodeSyncManager&, const std::string&) override {}
+  void nodeSyncManagerDidUpdateNodes(NTRNodeSyncManager&, const std::set<std::string>&, const std::set<std::string>&,
+                                     const std::set<std::string>&, const std::string&) override {}
+  void nodeSyncManagerDidUpdateAccount(NTRNodeSyncManager&, const std::string&) override {}
+  void nodeSyncManagerDidFinishSyncForAccount(NTRNodeSyncManager& manager, const std::string& accountId,
+                                              const std::optional<platform::Error>& error) override;
+  void nodeSyncManagerDidRequireVersionUpdate(NTRNodeSyncManager&) override {}
+  void blobSyncManagerDidDownloadBlob(const std::shared_ptr<NTRBlob>&) override {}
+  void blobSyncManagerDidUploadBlob(const std::shared_ptr<NTRBlob>& blob) override;
+  void accountPickerControllerDidSelectAccount(NTRSendletAccountPickerController& picker) override;
+  void labelPickerControllerDidSelectLabel(NTRSendletLabelPickerController& picker) override;
+
+  // --- State, as the Parts name it
+  const std::shared_ptr<NTRExtensionsAuthManager>& authManager() const { return authManager_; }
+  const std::shared_ptr<NTRStoreManager>& storeManager() const { return storeManager_; }
+  const std::shared_ptr<NTRNodeSyncManager>& nodeSyncManager() const { return nodeSyncManager_; }
+  const std::shared_ptr<NTRBlobSyncManager>& blobSyncManager() const { return blobSyncManager_; }
+  const std::shared_ptr<NTRAnalyticsLogger>& analyticsLogger() const { return analyticsLogger_; }
+  const std::shared_ptr<platform::ui::Label>& titleView() const { return titleView_; }
+  const std::shared_ptr<platform::ui::Label>& placeholderView() const { return placeholderView_; }
+  const std::string& noteTitle() const { return noteTitle_; }
+  const std::optional<std::string>& noteUrl() const { return noteUrl_; }
+  const std::vector<platform::ui::UiImage>& noteImages() const { return noteImages_; }
+  const std::shared_ptr<platform::ComposeSheetConfigurationItem>& accountsItem() const { return accountsItem_; }
+  const std::shared_ptr<platform::ComposeSheetConfigurationItem>& labelsItem() const { return labelsItem_; }
+  const std::vector<std::shared_ptr<NTRAccount>>& accounts() const { return accounts_; }
+  const std::shared_ptr<NTRAccount>& selectedAccount() const { return selectedAccount_; }
+  const std::vector<std::shared_ptr<NTRLabel>>& labels() const { return labels_; }
+  const std::vector<std::shared_ptr<NTRLabel>>& selectedLabels() const { return selectedLabels_; }
+  std::int64_t numberOfLoadingItems() const { return numberOfLoadingItems_; }
+  bool isPendingPost() const { return isPendingPost_; }
+  const std::set<std::string>& blobsWaitingForUpload() const { return blobsWaitingForUpload_; }
+  // The client id of the note the post made, once made.
+  const std::optional<std::string>& postedNoteClientId() const { return postedNoteClientId_; }
+  bool isDismissed() const { return dismissed_; }
+
+  // From the first Post to the latest close; tests shorten it.
+  void setPostDeadline(double seconds) { postDeadline_ = seconds; }
+
+ private:
+  std::shared_ptr<NTRComposeServiceViewController> self();
+  void startPostDeadline();
+  // Shows the note's confirmation with its "View" action.
+  void showNoteSavedMessage(const std::string& clientId, const std::string& accountId);
+  // Whether every waiting image can still be reported; closes the request when not.
+  bool uploadsCanFinish();
+
+  std::shared_ptr<NTRExtensionsAuthManager> authManager_;
+  std::shared_ptr<NTRStoreManager> storeManager_;
+  std::shared_ptr<NTRNodeSyncManager> nodeSyncManager_;
+  std::shared_ptr<NTRBlobSyncManager> blobSyncManager_;
+  std::shared_ptr<NTRAnalyticsLogger> analyticsLogger_;
+  std::shared_ptr<platform::ui::Label> titleView_;
+  std::shared_ptr<platform::ui::Label> placeholderView_;
+  std::string noteTitle_;
+  std::optional<std::string> noteUrl_;
+  std::vector<platform::ui::UiImage> noteImages_;
+  std::shared_ptr<platform::ComposeSheetConfigurationItem> accountsItem_;
+  std::shared_ptr<platform::ComposeSheetConfigurationItem> labelsItem_;
+  std::vector<std::shared_ptr<NTRAccount>> accounts_;
+  std::shared_ptr<NTRAccount> selectedAccount_;
+  std::vector<std::shared_ptr<NTRLabel>> labels_;
+  std::vector<std::shared_ptr<NTRLabel>> selectedLabels_;
+  std::int64_t numberOfLoadingItems_ = 0;
+  bool isPendingPost_ = false;
+  std::set<std::string> blobsWaitingForUpload_;
+
+  // Sound-form state: the items are read once, the note made once, the request closed once.
+  bool contentsLoaded_ = false;
+  bool posted_ = false;
+  bool dismissed_ = false;
+  bool firstSyncFinished_ = false;
+  std::optional<std::string> postedNoteClientId_;
+  double postDeadline_ = kNTRSendletDefaultPostDeadline;
+  std::shared_ptr<platform::Timer> deadlineTimer_;
+};

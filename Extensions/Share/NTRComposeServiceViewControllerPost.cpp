@@ -1,0 +1,247 @@
+// What Post does: the new note saved in the shared store and confirmed, then the up-sync, the image
+// uploads, the second up-sync and the close of the request, which always comes.
+#include <deque>
+
+#include "Extensions/NTRReachability.h"
+#include "Extensions/Share/NTRComposeServiceViewController.h"
+#include "Extensions/Share/NTRSendletConstants.h"
+#include "Source/Model/NTRBlob.h"
+#include "Source/Model/NTRListItem.h"
+#include "Source/Model/NTRNodeLabel.h"
+#include "Source/Model/NTRTopLevelNode.h"
+#include "Source/Store/NTRBlobStore.h"
+#include "Source/Store/NTRLabelStore.h"
+#include "Source/Store/NTRNodeStore.h"
+#include "Source/Util/NTRDate.h"
+#include "Source/Util/NTRSortValueUtil.h"
+#include "fetcher/NFKLogger.h"
+#include "platform/base/application.h"
+#include "platform/base/format.h"
+#include "platform/base/percent_encoding.h"
+#include "uikit/Core/KRVColorGroup.h"
+#include "uikit/HUD/ZANHUDManager.h"
+
+namespace {
+
+constexpr double kJPEGQuality = 0.9;
+
+void logError(const char* function, std::string_view message) {
+  NFKLogger::sharedLogger()->logFuncError(function, "%@", std::string(message));
+}
+
+}  // namespace
+
+std::string NTRComposeServiceViewController::noteBodyText(const std::optional<std::string>& url, const std::string& typed) {
+  std::string text = url.value_or("");
+  if (!typed.empty()) text += text.empty() ? typed : "\n\n" + typed;
+  return text;
+}
+
+void NTRComposeServiceViewController::didSelectPost() {
+  // The note is made once; a second Post, or one after the close, does nothing.
+  if (posted_ || dismissed_) return;
+  startPostDeadline();
+  if (numberOfLoadingItems_ != 0) {
+    isPendingPost_ = true;
+    return;
+  }
+  isPendingPost_ = false;
+  posted_ = true;
+  if (!selectedAccount_ || selectedAccount_->accountId().value_or("").empty()) {
+    dismissWithMessage(NTRSendletConstants::noSelectedAccountString());
+    return;
+  }
+  createNote();
+  syncNodes();
+}
+
+void NTRComposeServiceViewController::startPostDeadline() {
+  if (deadlineTimer_) return;
+  std::weak_ptr<NTRComposeServiceViewController> weak = self();
+  deadlineTimer_ = platform::Timer::scheduled(postDeadline_, false, [weak](platform::Timer&) {
+    auto sheet = weak.lock();
+    if (!sheet || sheet->dismissed_) return;
+    logError("-[NTRComposeServiceViewController startPostDeadline]",
+             "The share request closes before the note reached the server; the main app sends it later");
+    sheet->dismiss();
+  });
+}
+
+void NTRComposeServiceViewController::createNote() {
+  auto nodeStore = storeManager_->nodeStore();
+  auto blobStore = storeManager_->blobStore();
+  auto labelStore = storeManager_->labelStore();
+  if (!nodeStore || !blobStore || !labelStore) return;
+  const std::string accountId = selectedAccount_->accountId().value_or("");
+
+  auto node = nodeStore->createNewNode();
+  node->initializeNewNode();
+  node->setAccountId(accountId);
+  node->setType(std::string("NOTE"));
+  node->setTimeUserEdited(platform::Date::now());
+  node->setTitle(noteTitle_);
+  node->markDirty(true, true);
+
+  auto listItem = nodeStore->createNewListItem();
+  listItem->initializeNewNode();
+  node->addListItem(listItem);
+  listItem->setText(noteBodyText(noteUrl_, contentText()));
+  listItem->markDirty(true);
+
+  // Each decoded image is let go as soon as it is encoded: one full-size bitmap at a time.
+  std::deque<platform::ui::UiImage> pending(std::make_move_iterator(noteImages_.begin()),
+                                            std::make_move_iterator(noteImages_.end()));
+  noteImages_.clear();
+  std::vector<std::shared_ptr<NTRBlob>> blobs;
+  std::set<std::string> waiting;
+  while (!pending.empty()) {
+    auto jpeg = [&] {
+      auto image = std::move(pending.front());
+      pending.pop_front();
+      return image.jpegData(kJPEGQuality);
+    }();
+    if (!jpeg) {
+      logError("-[NTRComposeServiceViewController createNote]", "A shared image could not be encoded and is left out");
+      continue;
+    }
+    auto blob = blobStore->createNewBlob();
+    blob->initializeNewNode();
+    node->addBlob(blob);
+    blob->setUploadState(0);
+    // The type first: the store makes the reduced copy only for images.
+    blob->setBlobType(std::string("IMAGE"));
+    auto path = blobStore->saveContents(*jpeg, blob);
+    blob->setLocalPath(path);
+    blob->markDirty(true);
+    blobs.push_back(blob);
+    // A blob whose content could not be stored can never be uploaded: nothing waits for it.
+    if (path && blob->clientId()) waiting.insert(*blob->clientId());
+  }
+  NTRSortValueUtil::updateSortValueForTopNNodesInRange(static_cast<std::int64_t>(blobs.size()), blobs);
+  blobsWaitingForUpload_ = std::move(waiting);
+
+  for (const auto& label : selectedLabels_) {
+    auto nodeLabel = labelStore->createNewNodeLabel();
+    nodeLabel->setNode(node);
+    nodeLabel->setLabelId(label->labelId());
+    nodeLabel->setTimeDeleted(NTRDate::emptyDate());
+  }
+
+  auto active = nodeStore->activeNodesForAccount(accountId, false).value_or(NTRNodeStore::Nodes{});
+  active.insert(active.begin(), node);
+  NTRSortValueUtil::updateSortValueForNodeAtIndex(0, active);
+
+  (void)storeManager_->saveChanges();
+  postedNoteClientId_ = node->clientId();
+  showNoteSavedMessage(node->clientId().value_or(""), accountId);
+}
+
+void NTRComposeServiceViewController::showNoteSavedMessage(const std::string& clientId, const std::string& accountId) {
+  auto message = ZANHUDMessage::messageWithText(NTRSendletConstants::noteSavedString());
+  auto action = std::make_shared<ZANHUDMessageAction>();
+  action->setTitle(NTRSendletConstants::viewNoteString());
+  action->setHandler([clientId, accountId] {
+    const auto& allowed = platform::CharacterSet::unreserved();
+    auto link = platform::format(kNTRNoteDeepLinkFormat, platform::addingPercentEncoding(clientId, allowed),
+                                 platform::addingPercentEncoding(accountId, allowed));
+    // The main app handles its scheme and shows the note.
+    if (link) platform::Application::sharedApplication()->openURL(*link);
+  });
+  message->setActions({action});
+  message->setColorGroup(KRVColorGroup::zantorYellowColors());
+  ZANHUDManager::showMessage(message);
+}
+
+void NTRComposeServiceViewController::syncNodes() {
+  if (NTRReachability::isOffline()) {
+    dismiss();
+    return;
+  }
+  const auto accountId = selectedAccount_->accountId();
+  std::shared_ptr<SSOIdentityPrivate> identity;
+  for (const auto& candidate : authManager_->availableIdentities()) {
+    if (candidate->userID() == accountId) {
+      identity = candidate;
+      break;
+    }
+  }
+  // The account lost its login between the listing and Post: nothing can be sent now.
+  if (!identity) {
+    dismissWithMessage(NTRSendletConstants::noSelectedAccountString());
+    return;
+  }
+  std::weak_ptr<NTRComposeServiceViewController> weak = self();
+  authManager_->authorizeIdentity(identity, [weak](std::shared_ptr<SSOAuthorization> authorizer,
+                                                   std::optional<platform::Error> error) {
+    auto sheet = weak.lock();
+    if (!sheet || sheet->dismissed_) return;
+    if (!authorizer || error) {
+      sheet->dismissWithMessage(NTRSendletConstants::noSelectedAccountString());
+      return;
+    }
+    auto owner = authorizer->identity();
+    sheet->analyticsLogger_->startImpressionsSessionForUser(owner ? owner->userEmail() : std::nullopt, authorizer);
+    sheet->analyticsLogger_->logImpression(kNTRImpressionActionSendToVell);
+    sheet->nodeSyncManager_->setAuthorizer(authorizer);
+    sheet->blobSyncManager_->setAuthorizer(authorizer);
+    sheet->nodeSyncManager_->syncNodes();
+  });
+}
+
+void NTRComposeServiceViewController::nodeSyncManagerDidFinishSyncForAccount(NTRNodeSyncManager&,
+                                                                           const std::string& accountId,
+                                                                           const std::optional<platform::Error>& error) {
+  if (dismissed_ || !selectedAccount_ || selectedAccount_->accountId() != accountId) return;
+  const bool first = !firstSyncFinished_;
+  firstSyncFinished_ = true;
+  // Without server ids the images can never be uploaded: close, the note stays dirty in the store.
+  if (first && error) {
+    NFKLogger::sharedLogger()->logFuncError("-[NTRComposeServiceViewController nodeSyncManager:didFinishSyncForAccount:withError:]",
+                                            "The note could not be sent; the main app sends it later: %@",
+                                            error->description());
+    dismiss();
+    return;
+  }
+  if (blobsWaitingForUpload_.empty()) {
+    dismiss();
+    return;
+  }
+  blobSyncManager_->uploadBlobsForAccount(accountId);
+  if (!uploadsCanFinish()) dismiss();
+}
+
+bool NTRComposeServiceViewController::uploadsCanFinish() {
+  auto blobStore = storeManager_->blobStore();
+  if (!blobStore || !selectedAccount_) return false;
+  std::vector<std::string> ids(blobsWaitingForUpload_.begin(), blobsWaitingForUpload_.end());
+  auto blobs = blobStore->blobsForIds(ids, selectedAccount_->accountId()).value_or(NTRBlobStore::Blobs{});
+  // An upload needs the server's id for the image and its stored content.
+  for (const auto& blob : blobs) {
+    if (blob->serverId() && !blob->serverId()->empty() && blob->localPath() && !blob->localPath()->empty()) return true;
+  }
+  return false;
+}
+
+void NTRComposeServiceViewController::blobSyncManagerDidUploadBlob(const std::shared_ptr<NTRBlob>& blob) {
+  if (dismissed_) return;
+  if (blob && blob->clientId()) blobsWaitingForUpload_.erase(*blob->clientId());
+  if (blobsWaitingForUpload_.empty()) nodeSyncManager_->syncNodes();
+}
+
+void NTRComposeServiceViewController::dismissWithMessage(const std::string& message) {
+  if (dismissed_) return;
+  auto hud = ZANHUDMessage::messageWithText(message);
+  std::weak_ptr<NTRComposeServiceViewController> weak = self();
+  hud->setCompletionHandler([weak](bool) {
+    if (auto sheet = weak.lock()) sheet->dismiss();
+  });
+  ZANHUDManager::showMessage(hud);
+}
+
+void NTRComposeServiceViewController::dismiss() {
+  if (dismissed_) return;
+  dismissed_ = true;
+  if (deadlineTimer_) deadlineTimer_->invalidate();
+  analyticsLogger_->endImpressionsSession();
+  if (auto context = extensionContext()) context->completeRequestReturningItems({});
+}

@@ -1,0 +1,196 @@
+// The share extension's program end to end over loopback: the road of one share request from the
+// loaded items to the completed request, and its failures (offline, no account, a failed first
+// sync, a dropped upload connection, a large photo beside a damaged image file).
+#include <fstream>
+
+#include "Extensions/Share/tests/SendletTestSupport.h"
+#include "Source/Model/NTRBlob.h"
+#include "Source/Model/NTRListItem.h"
+#include "Source/Model/NTRNodeLabel.h"
+#include "impressions.pb.h"
+#include "platform/base/image.h"
+
+namespace {
+
+using sendlettest::kAccount;
+using sendlettest::quoted;
+
+class SendletRoadTest : public sendlettest::SendletEndToEndTest {
+ protected:
+  void SetUp() override { prepareContainer(); }
+
+  // A small picture of one colour, as a JPEG file.
+  std::filesystem::path photo(const std::string& name, int width, int height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+      pixels[i] = static_cast<std::uint8_t>((i / 4) % 251);
+      pixels[i + 1] = 90;
+      pixels[i + 2] = static_cast<std::uint8_t>((i / 4 / width) % 241);
+      pixels[i + 3] = 255;
+    }
+    auto image = platform::Image::fromPremultipliedRGBA({width, height}, std::move(pixels));
+    EXPECT_TRUE(image);
+    auto jpeg = image->jpegData(0.8);
+    EXPECT_TRUE(jpeg);
+    auto path = file(name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()),
+                                                static_cast<std::streamsize>(jpeg->size()));
+    return path;
+  }
+
+  std::shared_ptr<NTRTopLevelNode> onlyNote(NTRStoreManager& store) {
+    auto found = notes(store);
+    EXPECT_EQ(found.size(), 1u);
+    return found.empty() ? nullptr : found.front();
+  }
+};
+
+TEST_F(SendletRoadTest, ASharedPageWithTextAndTwoImagesReachesTheServerAndTheRequestCompletes) {
+  auto first = photo("first.jpg", 64, 48);
+  auto second = photo("second.jpg", 40, 40);
+  auto run = sendlet("--url https://example.com/harbour --title 'A walk' --image " + quoted(first.string()) +
+                     " --image " + quoted(second.string()) + " --account ada@example.com --label Travel" +
+                     " --type 'Worth it.' --post --picture " + quoted(file("pictures").string()));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("host: completed items=0"), std::string::npos) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(file("pictures") / "message.png")) << run.output;
+
+  // The note as the store holds it: sent, its images uploaded, the label kept.
+  auto store = openStore();
+  auto note = onlyNote(*store);
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->title(), "A walk");
+  EXPECT_EQ(note->type(), "NOTE");
+  EXPECT_FALSE(note->isDirty().value_or(true));
+  EXPECT_TRUE(note->serverId());
+  ASSERT_EQ(note->listItems().size(), 1u);
+  EXPECT_EQ(note->listItems()[0]->text(), "https://example.com/harbour\n\nWorth it.");
+  ASSERT_EQ(note->nodeLabels().size(), 1u);
+  EXPECT_EQ(note->nodeLabels()[0]->labelId(), "label-travel");
+  ASSERT_EQ(note->blobs().size(), 2u);
+  for (const auto& blob : note->blobs()) {
+    EXPECT_EQ(blob->uploadState(), 2);
+    ASSERT_TRUE(blob->mediaId());
+    // The server holds exactly the stored JPEG, declared as one.
+    auto media = notes_->media(*blob->mediaId());
+    ASSERT_TRUE(media);
+    EXPECT_EQ(media->contentType, "image/jpeg");
+    auto content = store->blobStore()->contentForBlob(blob);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(media->bytes, std::string(content->begin(), content->end()));
+  }
+
+  // One up-sync with the new nodes, one more with the media ids.
+  auto syncs = notes_->syncs();
+  ASSERT_EQ(syncs.size(), 2u);
+  for (const auto& sync : syncs) EXPECT_EQ(sync.status, 200) << (sync.problems.empty() ? "" : sync.problems[0]);
+
+  // The sent-note impression reached the event log, under the account's authorisation.
+  ASSERT_GE(eventLog_->uploadCount(), 1u);
+  bool sentNote = false;
+  for (const auto& upload : eventLog_->uploads()) {
+    EXPECT_FALSE(upload.authorization.empty());
+    for (const auto& event : upload.events) {
+      auto batch = YRSImpressionBatch::parseFromData(event->sourceExtension());
+      if (!batch) continue;
+      for (std::size_t i = 0; i < batch->impressionsArray()->count(); ++i) {
+        auto impression = std::static_pointer_cast<YRSImpression>(batch->impressionsArray()->objectAtIndex(i));
+        if (impression->eventCode() == 9065) sentNote = true;
+      }
+    }
+  }
+  EXPECT_TRUE(sentNote);
+}
+
+TEST_F(SendletRoadTest, OfflineTheRequestCompletesAtOnceAndTheNoteStaysDirty) {
+  setenv("VELL_FORCE_OFFLINE", "1");
+  auto run = sendlet("--url https://example.com/a --account ada@example.com --post");
+  ::unsetenv("VELL_FORCE_OFFLINE");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("host: completed"), std::string::npos);
+  EXPECT_TRUE(notes_->syncs().empty());
+  EXPECT_EQ(eventLog_->uploadCount(), 0u);
+  auto store = openStore();
+  auto note = onlyNote(*store);
+  ASSERT_TRUE(note);
+  EXPECT_TRUE(note->isDirty().value_or(false));
+  EXPECT_FALSE(note->serverId());
+}
+
+TEST_F(SendletRoadTest, AFailedFirstSyncClosesTheRequestAndLeavesTheNoteForTheMainApp) {
+  notes_->queueStatuses({400, 400, 400});
+  auto image = photo("one.jpg", 32, 32);
+  auto run = sendlet("--text 'Shared text' --image " + quoted(image.string()) + " --post");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("The note could not be sent"), std::string::npos) << run.output;
+  auto store = openStore();
+  auto note = onlyNote(*store);
+  ASSERT_TRUE(note);
+  EXPECT_TRUE(note->isDirty().value_or(false));
+  ASSERT_EQ(note->blobs().size(), 1u);
+  EXPECT_FALSE(note->blobs()[0]->mediaId());
+  EXPECT_EQ(note->listItems().at(0)->text(), "Shared text");
+}
+
+TEST_F(SendletRoadTest, AnUploadConnectionDroppedOnceResumesAndTheImageArrivesWhole) {
+  notes_->uploads().queueFault({uploadserver::Fault::Kind::DropMidChunk, 1000});
+  auto image = photo("big.jpg", 400, 300);
+  auto run = sendlet("--image " + quoted(image.string()) + " --post");
+  ASSERT_EQ(run.status, 0) << run.output;
+  auto store = openStore();
+  auto note = onlyNote(*store);
+  ASSERT_TRUE(note);
+  ASSERT_EQ(note->blobs().size(), 1u);
+  auto blob = note->blobs()[0];
+  ASSERT_TRUE(blob->mediaId()) << run.output;
+  auto media = notes_->media(*blob->mediaId());
+  auto content = store->blobStore()->contentForBlob(blob);
+  ASSERT_TRUE(media && content);
+  EXPECT_EQ(media->bytes, std::string(content->begin(), content->end()));
+  EXPECT_FALSE(note->isDirty().value_or(true));
+}
+
+TEST_F(SendletRoadTest, ALargePhotoArrivesWholeWithAReducedCopyAndADamagedImageIsLeftOut) {
+  auto large = photo("large.jpg", 4000, 3000);
+  auto damaged = file("damaged.jpg");
+  std::ofstream(damaged, std::ios::binary) << "\xff\xd8\xff\xe0 this is not a picture";
+  auto run = sendlet("--title 'Two pictures' --image " + quoted(damaged.string()) + " --image " +
+                     quoted(large.string()) + " --post");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("could not be read and is left out"), std::string::npos) << run.output;
+
+  auto store = openStore();
+  auto note = onlyNote(*store);
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->listItems().at(0)->text(), "Two pictures");
+  ASSERT_EQ(note->blobs().size(), 1u);
+  auto blob = note->blobs()[0];
+  ASSERT_TRUE(blob->mediaId()) << run.output;
+  // The server gets the photo at its full size; the container keeps a reduced copy with its
+  // shorter side at 600 points of the screen's scale (2).
+  auto media = notes_->media(*blob->mediaId());
+  ASSERT_TRUE(media);
+  auto sent = platform::Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(media->bytes.data()), media->bytes.size()));
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->pixelSize(), (platform::PixelSize{4000, 3000}));
+  auto reduced = platform::Image::decodeFile(std::filesystem::path(store->blobStore()->compressedImagesDirectory()) /
+                                             *blob->localPath());
+  ASSERT_TRUE(reduced);
+  EXPECT_EQ(reduced->pixelSize(), (platform::PixelSize{1600, 1200}));
+}
+
+class SendletWithoutAccountTest : public sendlettest::SendletEndToEndTest {};
+
+TEST_F(SendletWithoutAccountTest, WithoutASignedInAccountTheMessageShowsAndNothingIsSaved) {
+  // The store knows the account, but no login for it is shared on the device.
+  ASSERT_EQ(mainApp(std::string("create-store add-account ") + kAccount + " ada@example.com").status, 0);
+  std::filesystem::remove_all(folder_ / "keychains");
+  auto run = sendlet("--url https://example.com/a --post");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("host: completed"), std::string::npos);
+  auto store = openStore();
+  EXPECT_TRUE(notes(*store).empty());
+  EXPECT_TRUE(notes_->syncs().empty());
+}
+
+}  // namespace

@@ -1,0 +1,362 @@
+// The share sheet in this process, on the real extension host: how it reads the shared items into a
+// title, address, body and images, how it lays them out and reads them to the screen reader, the
+// accounts and labels it offers and how the pickers change them, a Post pressed while items load,
+// the body's rule, and the picture of the sheet.
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include "Extensions/Share/NTRComposeServiceViewController.h"
+#include "Extensions/Share/NTRSendletConstants.h"
+#include "Extensions/Share/tests/SendletTestSupport.h"
+#include "SSOAuth/SSOKeychain.h"
+#include "Source/Model/NTRBlob.h"
+#include "Source/Model/NTRListItem.h"
+#include "platform/base/class_registry.h"
+#include "platform/base/image.h"
+#include "platform/ext/host/extension_host.h"
+#include "platform/ext/host/type_identifiers.h"
+#include "platform/dispatch/run_main_loop.h"
+#include "platform/net/server_trust.h"
+#include "platform/security/keychain.h"
+#include "uikit/HUD/ZANHUDManager.h"
+#include "platform/ui/accessibility/accessibility_bus.h"
+#include "platform/ui/animation/layer_animations.h"
+#include "platform/ui/picture/picture.h"
+#include "platform/ui/picture/tests/reference_picture.h"
+
+namespace {
+
+using platform::ExtensionItem;
+using platform::ItemProvider;
+using platform::ui::AttributedString;
+
+ExtensionItem item(std::optional<std::string> title, std::optional<std::string> text,
+                   std::vector<std::shared_ptr<ItemProvider>> attachments = {}) {
+  ExtensionItem made;
+  if (title) made.attributedTitle = AttributedString(*title);
+  if (text) made.attributedContentText = AttributedString(*text);
+  made.attachments = std::move(attachments);
+  return made;
+}
+
+// Whether any layer of the tree still runs an animation.
+bool animating(const platform::ui::Layer& layer) {
+  const auto* animations = platform::ui::LayerAnimations::existing(layer);
+  if (animations && !animations->animationKeys().empty()) return true;
+  for (const auto& sublayer : layer.sublayers())
+    if (animating(*sublayer)) return true;
+  return false;
+}
+
+std::shared_ptr<ItemProvider> webAddress(const std::string& url) { return ItemProvider::withURL(*platform::Url::parse(url)); }
+
+class SendletSheetTest : public sendlettest::SendletEndToEndTest {
+ protected:
+  void SetUp() override {
+    static const bool registered = [] {
+      platform::ClassRegistry::shared().registerClass<NTRComposeServiceViewController>("NTRComposeServiceViewController");
+      return true;
+    }();
+    (void)registered;
+    prepareContainer();
+    // The sheet of this process reads the keychain the main app wrote.
+    platform::Keychain::setShared(std::make_shared<platform::Keychain>(platform::KeychainSettings::fromEnvironment()));
+    SSOKeychain::resetAccessGroupCache();
+    // Each test has a CA of its own; the process trusts the current one.
+    previousCA_ = platform::trustedCAFile();
+    platform::setTrustedCAFile(authority_.certificateFile());
+  }
+  void TearDown() override {
+    // Messages still queued in the process-wide HUD go with their test.
+    ZANHUDManager::dismissAndCallCompletionBlocksWithCategory(std::nullopt);
+    (void)platform::runMainLoopUntil([] { return false; }, 0.3);
+    platform::setTrustedCAFile(previousCA_);
+    platform::Keychain::setShared(nullptr);
+    SSOKeychain::resetAccessGroupCache();
+    platform::ui::AccessibilityBus::shared().setVoiceOverRunning(false);
+  }
+
+  std::optional<std::filesystem::path> previousCA_;
+
+  // Runs the host with these items; `script` plays the user with the sheet once it has appeared
+  // and its items have loaded. Returns what the host printed.
+  std::string host(std::vector<ExtensionItem> items,
+                   const std::function<void(platform::ExtensionHostSession&, NTRComposeServiceViewController&)>& script,
+                   bool waitForLoads = true) {
+    std::ostringstream output;
+    platform::ExtensionHostOptions options;
+    options.bundlePath = std::filesystem::path(VELL_SENDLET_BUNDLE);
+    options.windowSize = platform::ui::Size{375, 667};
+    options.inputItems = std::move(items);
+    options.deadlineSeconds = 30;
+    options.backgroundGraceSeconds = 0.5;
+    options.output = &output;
+    options.afterAppear = [&](platform::ExtensionHostSession& session) {
+      auto sheet = std::dynamic_pointer_cast<NTRComposeServiceViewController>(session.controller());
+      ASSERT_TRUE(sheet);
+      if (waitForLoads) {
+        ASSERT_TRUE(session.runUntil([&] { return sheet->numberOfLoadingItems() == 0; }));
+      }
+      sheet->view()->layoutIfNeeded();
+      script(session, *sheet);
+      if (!session.context()->isRequestFinished()) session.finish();
+    };
+    (void)platform::runExtensionHost(options);
+    return output.str();
+  }
+};
+
+TEST_F(SendletSheetTest, ASharedPageShowsItsTitleInBoldAboveTheUnderlinedAddressAndLeavesTheBodyEmpty) {
+  host({item("Harbour walk", std::nullopt, {webAddress("https://example.com/walk")})},
+       [](auto&, NTRComposeServiceViewController& sheet) {
+         EXPECT_EQ(sheet.noteTitle(), "Harbour walk");
+         EXPECT_EQ(sheet.noteUrl(), "https://example.com/walk");
+         const auto& title = sheet.titleView()->attributedText();
+         EXPECT_EQ(title.string(), "Harbour walk\nhttps://example.com/walk");
+         auto bold = title.attributesAt(0);
+         auto address = title.attributesAt(title.length() - 1);
+         ASSERT_TRUE(bold.font && address.font);
+         EXPECT_EQ(*bold.font, NTRSendletConstants::titleFont());
+         EXPECT_EQ(address.underlineStyle, platform::ui::UnderlineStyle::Single);
+         EXPECT_NE(bold.underlineStyle, platform::ui::UnderlineStyle::Single);
+         EXPECT_TRUE(sheet.contentText().empty());
+         EXPECT_FALSE(sheet.placeholderView()->isHidden());
+         // The body starts 10 points under the title, and so does the placeholder.
+         const double titleHeight = sheet.titleView()->frame().size.height;
+         EXPECT_GT(titleHeight, 0);
+         EXPECT_DOUBLE_EQ(sheet.textView()->textContainerInset().top, titleHeight + 10);
+         EXPECT_DOUBLE_EQ(sheet.placeholderView()->frame().origin.y, titleHeight + 10);
+       });
+}
+
+TEST_F(SendletSheetTest, TextWithoutAnAddressBecomesTheBodyAndTheBodyStartsAtTheTop) {
+  host({item(std::nullopt, "Buy olives")}, [](auto&, NTRComposeServiceViewController& sheet) {
+    EXPECT_EQ(sheet.contentText(), "Buy olives");
+    EXPECT_TRUE(sheet.noteTitle().empty());
+    EXPECT_TRUE(sheet.titleView()->attributedText().string().empty());
+    EXPECT_TRUE(sheet.placeholderView()->isHidden());
+    EXPECT_DOUBLE_EQ(sheet.textView()->textContainerInset().top, 0);
+  });
+}
+
+TEST_F(SendletSheetTest, TitlesOfSeveralItemsRunTogetherAndAFileImageIsLoadedAsAnImage) {
+  auto jpeg = platform::Image::blank({8, 8})->jpegData(0.9);
+  ASSERT_TRUE(jpeg);
+  auto path = file("tiny.jpg");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
+  host({item("A", std::nullopt, {webAddress("https://example.com/a"), ItemProvider::withFile(path)}), item("B", std::nullopt)},
+       [](auto&, NTRComposeServiceViewController& sheet) {
+         EXPECT_EQ(sheet.noteTitle(), "AB");
+         EXPECT_EQ(sheet.noteUrl(), "https://example.com/a");
+         EXPECT_EQ(sheet.noteImages().size(), 1u);
+       });
+}
+
+TEST_F(SendletSheetTest, OnlyAccountsTheStoreKnowsAreOfferedAndTheFirstIsSelected) {
+  // A second account signed in on the device that the main app has not stored.
+  auto configuration = SSOConfiguration::make(NTRExtensionsAuthManager::clientID());
+  auto stranger = SSOIdentityPrivate::make(configuration);
+  stranger->auth()->setUserID(std::string("2002"));
+  stranger->auth()->setUserEmail(std::string("bo@example.com"));
+  stranger->auth()->setRefreshToken(std::string("rt-bo"));
+  std::optional<platform::Error> error;
+  ASSERT_TRUE(SSOKeychain::writeIdentity(*stranger, error));
+  host({item(std::nullopt, "x")}, [](auto&, NTRComposeServiceViewController& sheet) {
+    ASSERT_EQ(sheet.accounts().size(), 1u);
+    EXPECT_EQ(sheet.selectedAccount()->accountId(), sendlettest::kAccount);
+    EXPECT_EQ(sheet.accountsItem()->value(), sendlettest::kEmail);
+    EXPECT_FALSE(sheet.accountsItem()->valuePending());
+  });
+}
+
+TEST_F(SendletSheetTest, TickedLabelsAreListedByNameAndATapTogglesOne) {
+  ASSERT_EQ(mainApp("add-label 1001 l-beta beta add-label 1001 l-Alpha Alpha add-label 1001 l-alpha alpha").status, 0);
+  host({item(std::nullopt, "x")}, [](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
+    ASSERT_TRUE(sheet.tapConfigurationItem(1));
+    auto picker = std::dynamic_pointer_cast<NTRSendletLabelPickerController>(sheet.sheetNavigationController()->topViewController());
+    ASSERT_TRUE(picker);
+    session.runUntil([&] { return !sheet.sheetNavigationController()->transitionCoordinator(); });
+    auto rowOf = [&](const std::string& name) {
+      for (std::size_t i = 0; i < picker->labels().size(); ++i)
+        if (picker->labels()[i]->name() == name) return static_cast<int>(i);
+      ADD_FAILURE() << "no row " << name;
+      return 0;
+    };
+    for (const char* name : {"beta", "Alpha", "alpha"}) picker->tapRow(rowOf(name));
+    EXPECT_EQ(sheet.labelsItem()->value(), "Alpha, alpha, beta");
+    // The tick follows each tap, and so does the row.
+    picker->tableView()->layoutIfNeeded();
+    auto cell = picker->tableView()->cellForRowAtIndexPath({0, rowOf("beta")});
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->accessoryType(), platform::ui::TableViewCellAccessoryType::Checkmark);
+    picker->tapRow(rowOf("beta"));
+    EXPECT_EQ(sheet.labelsItem()->value(), "Alpha, alpha");
+    picker->tableView()->layoutIfNeeded();
+    cell = picker->tableView()->cellForRowAtIndexPath({0, rowOf("beta")});
+    EXPECT_EQ(cell->accessoryType(), platform::ui::TableViewCellAccessoryType::None);
+    picker->tapRow(rowOf("beta"));
+    EXPECT_EQ(sheet.labelsItem()->value(), "Alpha, alpha, beta");
+    // The picker stays open while ticking; reopened, it shows the same ticks.
+    EXPECT_EQ(sheet.sheetNavigationController()->topViewController(), picker);
+    EXPECT_EQ(sheet.createLabelPicker()->selectedLabelIds(), (std::set<std::string>{"l-beta", "l-Alpha", "l-alpha"}));
+  });
+}
+
+TEST_F(SendletSheetTest, ChoosingAnotherAccountClosesThePickerAndClearsTheLabels) {
+  ASSERT_EQ(mainApp("add-account 3003 cy@example.com add-label 3003 l-cy Cyan").status, 0);
+  host({item(std::nullopt, "x")}, [](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
+    ASSERT_EQ(sheet.accounts().size(), 2u);
+    // Tick a label of the first account.
+    sheet.tapConfigurationItem(1);
+    auto labels = std::dynamic_pointer_cast<NTRSendletLabelPickerController>(sheet.sheetNavigationController()->topViewController());
+    ASSERT_TRUE(labels && !labels->labels().empty());
+    labels->tapRow(0);
+    sheet.popConfigurationViewController();
+    session.runUntil([&] { return sheet.sheetNavigationController()->viewControllers().size() == 1; });
+    ASSERT_FALSE(sheet.labelsItem()->value().value_or("").empty());
+
+    sheet.tapConfigurationItem(0);
+    auto accounts = std::dynamic_pointer_cast<NTRSendletAccountPickerController>(sheet.sheetNavigationController()->topViewController());
+    ASSERT_TRUE(accounts);
+    session.runUntil([&] { return !sheet.sheetNavigationController()->transitionCoordinator(); });
+    const auto selected = sheet.selectedAccount()->accountId();
+    int same = -1, other = -1;
+    for (std::size_t i = 0; i < accounts->accounts().size(); ++i)
+      (accounts->accounts()[i]->accountId() == selected ? same : other) = static_cast<int>(i);
+    // The ticked account again: nothing changes and the picker stays.
+    accounts->tapRow(same);
+    EXPECT_EQ(sheet.sheetNavigationController()->topViewController(), accounts);
+    EXPECT_FALSE(sheet.labelsItem()->value().value_or("").empty());
+    // Another account: the picker goes, the row shows its name, the labels are its own, none ticked.
+    accounts->tapRow(other);
+    session.runUntil([&] { return sheet.sheetNavigationController()->viewControllers().size() == 1; });
+    EXPECT_NE(sheet.selectedAccount()->accountId(), selected);
+    EXPECT_EQ(sheet.accountsItem()->value(), sheet.selectedAccount()->accountName());
+    EXPECT_EQ(sheet.labelsItem()->value(), "");
+    EXPECT_TRUE(sheet.selectedLabels().empty());
+    std::vector<std::string> names;
+    for (const auto& label : sheet.labels()) names.push_back(label->name().value_or(""));
+    const std::vector<std::string> expected =
+        sheet.selectedAccount()->accountId() == "3003" ? std::vector<std::string>{"Cyan"}
+                                                       : std::vector<std::string>{"Ideas", "Travel"};
+    EXPECT_EQ(names, expected);
+  });
+}
+
+TEST_F(SendletSheetTest, TheScreenReaderHearsTheTitleAFullStopAndTheBody) {
+  platform::ui::AccessibilityBus::shared().setVoiceOverRunning(true);
+  host({item("Walk", std::nullopt, {webAddress("https://example.com/w")})}, [](auto&, NTRComposeServiceViewController& sheet) {
+    auto text = sheet.textView();
+    ASSERT_TRUE(text->becomeFirstResponder());
+    ASSERT_TRUE(text->insertText("Lovely"));
+    EXPECT_EQ(text->accessibilityLabel(), "Note");
+    EXPECT_EQ(text->accessibilityValue(), "Walk\nhttps://example.com/w.Lovely");
+    EXPECT_TRUE(sheet.placeholderView()->isHidden());
+  });
+}
+
+TEST_F(SendletSheetTest, APostPressedWhileItemsLoadWaitsForTheLastAndMakesTheNoteOnce) {
+  setenv("VELL_FORCE_OFFLINE", "1");
+  // Two attachments whose loads finish only when the test lets them.
+  auto release = std::make_shared<std::atomic<int>>(0);
+  auto held = [release](int index, std::string url) {
+    auto provider = std::make_shared<ItemProvider>();
+    provider->registerItem(platform::kTypeIdentifierURL, [release, index, url]() -> platform::Expected<platform::ProvidedItem> {
+      while (release->load() < index) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return platform::ProvidedItem(*platform::Url::parse(url));
+    });
+    return provider;
+  };
+  auto printed = host({item("Slow", std::nullopt, {held(1, "https://example.com/1"), held(2, "https://example.com/2")})},
+                      [&](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
+                        EXPECT_EQ(sheet.numberOfLoadingItems(), 2);
+                        sheet.postButton()->sendAction();
+                        sheet.postButton()->sendAction();
+                        EXPECT_TRUE(sheet.isPendingPost());
+                        EXPECT_FALSE(sheet.postedNoteClientId());
+                        release->store(1);
+                        session.runUntil([&] { return sheet.numberOfLoadingItems() == 1; });
+                        EXPECT_FALSE(sheet.postedNoteClientId());
+                        release->store(2);
+                        session.runUntil([&] { return session.context()->isRequestFinished(); });
+                        EXPECT_TRUE(sheet.postedNoteClientId());
+                      },
+                      false);
+  ::unsetenv("VELL_FORCE_OFFLINE");
+  EXPECT_NE(printed.find("host: completed"), std::string::npos) << printed;
+  auto store = openStore();
+  auto found = notes(*store);
+  ASSERT_EQ(found.size(), 1u);
+  // The address whose load finished last is the note's.
+  EXPECT_EQ(found[0]->listItems().at(0)->text(), "https://example.com/2");
+  EXPECT_TRUE(found[0]->isDirty().value_or(false));
+}
+
+TEST_F(SendletSheetTest, AnImageThatCannotBeUploadedClosesTheRequestAtTheDeadlineLeavingItsBlobPending) {
+  for (int i = 0; i < 20; ++i) notes_->uploads().queueFault({uploadserver::Fault::Kind::Answer503, 0});
+  auto jpeg = platform::Image::blank({16, 16})->jpegData(0.9);
+  ASSERT_TRUE(jpeg);
+  auto path = file("refused.jpg");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
+  auto printed = host({item(std::nullopt, "Refused upload", {ItemProvider::withFile(path)})},
+                      [](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
+                        sheet.setPostDeadline(3);
+                        sheet.postButton()->sendAction();
+                        EXPECT_TRUE(session.runUntil([&] { return session.context()->isRequestFinished(); }));
+                        EXPECT_TRUE(sheet.isDismissed());
+                        EXPECT_EQ(sheet.blobsWaitingForUpload().size(), 1u);
+                      });
+  EXPECT_NE(printed.find("host: completed"), std::string::npos) << printed;
+  auto store = openStore();
+  auto found = notes(*store);
+  ASSERT_EQ(found.size(), 1u);
+  // The note reached the server; its image waits for the main app.
+  EXPECT_TRUE(found[0]->serverId());
+  ASSERT_EQ(found[0]->blobs().size(), 1u);
+  EXPECT_FALSE(found[0]->blobs()[0]->mediaId());
+  EXPECT_EQ(notes_->syncs().size(), 1u);
+}
+
+TEST(SendletNoteBodyTest, TheBodyIsTheAddressABlankLineAndTheTypedText) {
+  struct Case {
+    std::optional<std::string> url;
+    std::string typed;
+    std::string body;
+  } cases[] = {
+      {"https://a.example/x", "hello", "https://a.example/x\n\nhello"},
+      {"https://a.example/x", "", "https://a.example/x"},
+      {std::nullopt, "hello", "hello"},
+      {std::string(), "hello", "hello"},
+      {std::nullopt, "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NTRComposeServiceViewController::noteBodyText(c.url, c.typed), c.body);
+}
+
+TEST(SendletConstantsTest, WithoutATableEveryTextIsItsDefaultAndLabelsJoinWithACommaAndABlank) {
+  EXPECT_EQ(NTRSendletConstants::placeholderString(), "Note");
+  EXPECT_EQ(NTRSendletConstants::noSelectedAccountString(), "Sign into the Zantor Vell app to enable sharing");
+  EXPECT_EQ(NTRSendletConstants::noteSavedString(), "Note saved");
+  EXPECT_EQ(NTRSendletConstants::viewNoteString(), "View");
+  EXPECT_EQ(NTRSendletConstants::joinLabel("c", NTRSendletConstants::joinLabel("b", "a")), "a, b, c");
+  // Names are data, never a format.
+  EXPECT_EQ(NTRSendletConstants::joinLabel("100%@", "%d"), "%d, 100%@");
+}
+
+TEST_F(SendletSheetTest, TheSheetLooksAsItsReferencePicture) {
+  host({item("A walk by the harbour", std::nullopt, {webAddress("https://example.com/harbour-walk")})},
+       [](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
+         auto text = sheet.textView();
+         ASSERT_TRUE(text->becomeFirstResponder());
+         ASSERT_TRUE(text->insertText("Worth going back in spring."));
+         (void)text->resignFirstResponder();
+         session.window()->layoutIfNeeded();
+         ASSERT_TRUE(session.runUntil([&] { return !animating(*session.window()->layer()); }));
+         auto picture = platform::ui::pictureOfView(*session.window());
+         ASSERT_TRUE(picture);
+         platform::ui::testing::expectMatchesReference(
+             *picture, platform::ui::testing::referencePicturePath("Extensions/Share/tests/references", "sheet"));
+       });
+}
+
+}  // namespace

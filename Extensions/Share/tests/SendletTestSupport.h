@@ -1,0 +1,116 @@
+// The share extension's end-to-end setting: a folder of the test's own (home, preferences,
+// keychain, app-group container), the stand-in account provider, notes server and event-log service
+// on loopback HTTPS under one test CA, the stand-in main app and the Sendlet program run as child
+// programs with the environment pointing at all of them, and the store opened as an extension does.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Extensions/NTRExtensionsAuthManager.h"
+#include "SSOAuth/SSOConfiguration.h"
+#include "SSOAuth/SSOIdentity.h"
+#include "Source/Model/NTRTopLevelNode.h"
+#include "Source/Store/NTRNodeStore.h"
+#include "Source/Store/NTRStoreManager.h"
+#include "tools/accountprovider/account_provider.h"
+#include "tools/eventlogserver/event_log_server.h"
+#include "tools/notesserver/notes_server.h"
+#include "tools/testserver/command_line.h"
+#include "tools/testserver/test_ca.h"
+
+namespace sendlettest {
+
+inline constexpr const char* kAccount = "1001";
+inline constexpr const char* kEmail = "ada@example.com";
+inline constexpr const char* kRefreshToken = "rt-ada-1001";
+
+using ProgramRun = testserver::CommandOutcome;
+
+inline std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+class SendletEndToEndTest : public ::testing::Test {
+ protected:
+  SendletEndToEndTest() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = std::filesystem::temp_directory_path() /
+              ("sendlet_" + std::to_string(::getpid()) + "_" + test->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_ / "home");
+    setenv("VELL_HOME", (folder_ / "home").c_str());
+    setenv("VELL_PREFERENCES_DIR", (folder_ / "preferences").c_str());
+    setenv("VELL_KEYCHAIN_DIR", (folder_ / "keychains").c_str());
+    setenv("VELL_APP_GROUP_CONTAINER", (folder_ / "group").c_str());
+    // The store classes of the test read the model from the extension's bundle.
+    setenv("VELL_MAIN_BUNDLE", VELL_SENDLET_BUNDLE);
+    setenv("VELL_CA_FILE", authority_.certificateFile().c_str());
+    ::unsetenv("VELL_FORCE_OFFLINE");
+
+    provider_ = std::make_unique<accountprovider::AccountProvider>(authority_.issueLoopback());
+    SSOConfiguration library("sendlet-tests");
+    provider_->addClient({library.libraryClientID(), library.libraryClientSecret()});
+    provider_->addClient({NTRExtensionsAuthManager::clientID(), ""});
+    provider_->addAccount({kAccount, kEmail, true, "Ada"});
+    provider_->addRefreshToken(kRefreshToken, library.libraryClientID(), kAccount, kSSOLoginScope);
+    setenv("VELL_ACCOUNTS_HOST", provider_->host().c_str());
+    setenv("VELL_API_HOST", provider_->host().c_str());
+
+    notes_ = notesserver::NotesServer::https(authority_.issueLoopback());
+    notes_->setAcceptAnyToken(true);
+    setenv("VELL_NOTES_API_HOST", notes_->host().c_str());
+    setenv("VELL_NOTES_WEB_HOST", notes_->host().c_str());
+
+    eventLog_ = eventlogserver::EventLogServer::https(authority_.issueLoopback());
+    setenv("VELL_EVENTLOG_HOST", ("localhost:" + std::to_string(eventLog_->port())).c_str());
+  }
+  ~SendletEndToEndTest() override { std::filesystem::remove_all(folder_); }
+
+  static void setenv(const char* name, const char* value) { ::setenv(name, value, 1); }
+
+  // A container with the account signed in (store and keychain) and two labels.
+  void prepareContainer() {
+    auto run = mainApp(std::string("create-store add-account ") + kAccount + " " + kEmail + " --refresh-token " +
+                       kRefreshToken + " add-label 1001 label-travel Travel add-label 1001 label-ideas Ideas sign-in 1001");
+    ASSERT_EQ(run.status, 0) << run.output;
+  }
+
+  ProgramRun mainApp(const std::string& arguments) { return command(quoted(VELL_MAINAPP) + " " + arguments); }
+  ProgramRun sendlet(const std::string& arguments) { return command(quoted(VELL_SENDLET) + " " + arguments); }
+
+  static ProgramRun command(const std::string& line) { return testserver::runCommandLine(line); }
+
+  // The store as the extension opens it, fresh for each look.
+  std::shared_ptr<NTRStoreManager> openStore() {
+    auto manager = std::make_shared<NTRStoreManager>();
+    std::optional<platform::Error> error;
+    manager->setupStore(false, error);
+    EXPECT_FALSE(error) << error->description();
+    return manager;
+  }
+
+  // The account's notes, populated, other than those the main app made.
+  std::vector<std::shared_ptr<NTRTopLevelNode>> notes(NTRStoreManager& store) {
+    auto nodes = store.nodeStore() ? store.nodeStore()->activeNodesForAccount(std::string(kAccount))
+                                   : std::optional<NTRNodeStore::Nodes>();
+    return nodes.value_or(NTRNodeStore::Nodes{});
+  }
+
+  std::filesystem::path file(const std::string& name) const { return folder_ / name; }
+
+  testserver::TestCertificateAuthority authority_;
+  std::filesystem::path folder_;
+  std::unique_ptr<accountprovider::AccountProvider> provider_;
+  std::unique_ptr<notesserver::NotesServer> notes_;
+  std::unique_ptr<eventlogserver::EventLogServer> eventLog_;
+};
+
+}  // namespace sendlettest

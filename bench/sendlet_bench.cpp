@@ -1,0 +1,154 @@
+// The share extension's whole program, from its start to the completed request, sharing one
+// 12-megapixel JPEG against the stand-in servers on loopback: its peak memory (the child's maximum
+// resident set) against the size of the decoded picture (4000 x 3000 RGBA). The picture is made at
+// run time; nothing large is kept in the tree.
+//
+//   ratio: sendlet-peak-memory <peak resident set / decoded picture size>   (target: at most 2)
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Extensions/NTRExtensionsAuthManager.h"
+#include "SSOAuth/SSOConfiguration.h"
+#include "SSOAuth/SSOIdentity.h"
+#include "platform/base/image.h"
+#include "tools/accountprovider/account_provider.h"
+#include "tools/eventlogserver/event_log_server.h"
+#include "tools/notesserver/notes_server.h"
+#include "tools/testserver/test_ca.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+constexpr double kDecodedBytes = double(kWidth) * kHeight * 4;
+
+struct Setting {
+  std::filesystem::path folder;
+  std::filesystem::path photo;
+  std::unique_ptr<testserver::TestCertificateAuthority> authority;
+  std::unique_ptr<accountprovider::AccountProvider> provider;
+  std::unique_ptr<notesserver::NotesServer> notes;
+  std::unique_ptr<eventlogserver::EventLogServer> eventLog;
+  double peakBytes = 0;
+  bool completed = false;
+};
+
+Setting& setting() {
+  static Setting value;
+  return value;
+}
+
+// Runs a program to its end; its exit status and maximum resident set in bytes.
+std::pair<int, double> run(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {-1, 0};
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid) return {-1, 0};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, double(usage.ru_maxrss) * 1024};
+}
+
+bool prepare() {
+  auto& s = setting();
+  s.folder = std::filesystem::temp_directory_path() / ("sendlet_bench_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(s.folder);
+  std::filesystem::create_directories(s.folder / "home");
+  auto set = [](const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); };
+  set("VELL_HOME", (s.folder / "home").string());
+  set("VELL_PREFERENCES_DIR", (s.folder / "preferences").string());
+  set("VELL_KEYCHAIN_DIR", (s.folder / "keychains").string());
+  set("VELL_APP_GROUP_CONTAINER", (s.folder / "group").string());
+
+  s.authority = std::make_unique<testserver::TestCertificateAuthority>();
+  set("VELL_CA_FILE", s.authority->certificateFile().string());
+  s.provider = std::make_unique<accountprovider::AccountProvider>(s.authority->issueLoopback());
+  SSOConfiguration library("sendlet-bench");
+  s.provider->addClient({library.libraryClientID(), library.libraryClientSecret()});
+  s.provider->addClient({NTRExtensionsAuthManager::clientID(), ""});
+  s.provider->addAccount({"1001", "ada@example.com", true, "Ada"});
+  s.provider->addRefreshToken("rt-bench", library.libraryClientID(), "1001", kSSOLoginScope);
+  set("VELL_ACCOUNTS_HOST", s.provider->host());
+  set("VELL_API_HOST", s.provider->host());
+  s.notes = notesserver::NotesServer::https(s.authority->issueLoopback());
+  s.notes->setAcceptAnyToken(true);
+  set("VELL_NOTES_API_HOST", s.notes->host());
+  set("VELL_NOTES_WEB_HOST", s.notes->host());
+  s.eventLog = eventlogserver::EventLogServer::https(s.authority->issueLoopback());
+  set("VELL_EVENTLOG_HOST", "localhost:" + std::to_string(s.eventLog->port()));
+
+  // A photo-like picture: smooth gradients with fine texture, so the JPEG is of a photo's size.
+  std::vector<std::uint8_t> pixels(std::size_t(kWidth) * kHeight * 4);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      auto* p = &pixels[(std::size_t(y) * kWidth + x) * 4];
+      p[0] = std::uint8_t((x * 255) / kWidth ^ ((x * 7 + y * 13) & 15));
+      p[1] = std::uint8_t((y * 255) / kHeight);
+      p[2] = std::uint8_t(((x + y) * 97) & 255);
+      p[3] = 255;
+    }
+  auto image = platform::Image::fromPremultipliedRGBA({kWidth, kHeight}, std::move(pixels));
+  if (!image) return false;
+  auto jpeg = image->jpegData(0.9);
+  if (!jpeg) return false;
+  s.photo = s.folder / "photo.jpg";
+  std::ofstream(s.photo, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), std::streamsize(jpeg->size()));
+
+  auto [status, ignored] = run({VELL_MAINAPP, "create-store", "add-account", "1001", "ada@example.com",
+                                "--refresh-token", "rt-bench", "sign-in", "1001"});
+  return status == 0;
+}
+
+void SendletShareOnePhoto(benchmark::State& state) {
+  auto& s = setting();
+  for (auto _ : state) {
+    auto [status, peak] = run({VELL_SENDLET, "--title", "Photo", "--image", s.photo.string(), "--post"});
+    if (status != 0) {
+      state.SkipWithError("Sendlet did not complete its request");
+      return;
+    }
+    s.peakBytes = std::max(s.peakBytes, peak);
+    s.completed = true;
+  }
+  state.counters["peak_MiB"] = s.peakBytes / (1024 * 1024);
+}
+
+BENCHMARK(SendletShareOnePhoto)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!prepare()) {
+    std::fprintf(stderr, "sendlet_bench: could not prepare the container and the photo\n");
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  auto& s = setting();
+  if (s.completed) {
+    std::printf("sendlet peak memory: %.1f MiB for a decoded picture of %.1f MiB\n", s.peakBytes / (1024 * 1024),
+                kDecodedBytes / (1024 * 1024));
+    std::printf("ratio: sendlet-peak-memory %.3f\n", s.peakBytes / kDecodedBytes);
+  }
+  s.eventLog.reset();
+  s.notes.reset();
+  s.provider.reset();
+  std::filesystem::remove_all(s.folder);
+  benchmark::Shutdown();
+  return 0;
+}
