@@ -223,12 +223,17 @@ double KRVButton::elevationForState(ControlState state) const {
 
 void KRVButton::setElevation(double elevation, ControlState state) {
   userElevations_[state] = elevation;
-  shadowLayer().setElevation(elevationForState(this->state()));
-  if (state == kControlStateNormal) {
-    updateAlphaAndBackgroundColor(false);
-    updateTitleColor();
-    updateDisabledTitleColor();
-  }
+  if (state == kControlStateNormal)
+    applyElevations();
+  else
+    shadowLayer().setElevation(elevationForState(this->state()));
+}
+
+void KRVButton::applyElevations() {
+  shadowLayer().setElevation(elevationForState(state()));
+  updateAlphaAndBackgroundColor(false);
+  updateTitleColor();
+  updateDisabledTitleColor();
 }
 
 void KRVButton::resetElevationForState(ControlState state) { userElevations_.erase(state); }

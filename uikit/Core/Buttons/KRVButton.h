@@ -19,6 +19,7 @@
 #include <string>
 
 #include "components/ShadowLayer/PVXShadowLayer.h"
+#include "platform/base/keyed_archive.h"
 #include "platform/ui/control/button.h"
 #include "uikit/Core/Ink/KRVInkView.h"
 #include "uikit/Core/KRVColorGroup.h"
@@ -27,6 +28,20 @@ using KRVButtonShape = long;
 inline constexpr KRVButtonShape KRVButtonShapeRectangle = 0;  // flat or raised
 inline constexpr KRVButtonShape KRVButtonShapeFloating = 1;
 inline constexpr KRVButtonShape KRVButtonShapeFloatingMini = 2;
+
+// Keys of an archived button.
+inline constexpr const char* kKRVButtonColorGroupKey = "kKRVButtonColorGroupKey";
+inline constexpr const char* kKRVButtonEnabledBackgroundColorKey = "kKRVButtonEnabledBackgroundColorKey";
+inline constexpr const char* kKRVButtonDisabledBackgroundColorLightKey = "kKRVButtonDisabledBackgroundColorLightKey";
+inline constexpr const char* kKRVButtonDisabledBackgroundColorDarkKey = "kKRVButtonDisabledBackgroundColorDarkKey";
+inline constexpr const char* kKRVButtonFlatButtonHasOpaqueBackground = "kKRVButtonFlatButtonHasOpaqueBackground";
+inline constexpr const char* kKRVButtonShouldRaiseOnTouchKey = "kKRVButtonShouldRaiseOnTouchKey";
+inline constexpr const char* kKRVButtonUppercaseTitleKey = "kKRVButtonUppercaseTitleKey";
+inline constexpr const char* kKRVButtonUnderlyingColorKey = "kKRVButtonUnderlyingColorKey";
+inline constexpr const char* kKRVButtonShapeKey = "kKRVButtonShapeKey";
+inline constexpr const char* kKRVButtonUserElevationsKey = "kKRVButtonUserElevationsKey";
+// Read only: elevations given as powers of two (state to z, elevation 2^z).
+inline constexpr const char* kKRVButtonUserZIndicesKey = "kKRVButtonUserZIndicesKey";
 
 class KRVButton : public platform::ui::Button {
  public:
@@ -126,6 +141,17 @@ class KRVButton : public platform::ui::Button {
 
   const std::shared_ptr<KRVInkView>& inkView() const { return inkView_; }
 
+  // --- Archiving ---------------------------------------------------------------------------------
+  // Registers the class "KRVButton" for keyed archives, with the colour group and colour classes
+  // that an archived button holds (once).
+  static void registerArchivableClass();
+  // The shape, the colour group, the colours that are set, the three flags and the elevations.
+  void encodeWithCoder(platform::KeyedEncoder& coder) const;
+  // A button of the archived shape and group, with the archived colours, flags and elevations
+  // applied (the elevations show at once). nullptr, which fails the unarchiving, for a state that
+  // is not a control state or an elevation that is not a finite number.
+  static std::shared_ptr<KRVButton> makeWithCoder(platform::KeyedDecoder& coder);
+
   platform::ui::Size sizeThatFits(platform::ui::Size size) const override;
   platform::ui::Size intrinsicContentSize() const override;
   void layoutSubviews() override;
@@ -147,6 +173,8 @@ class KRVButton : public platform::ui::Button {
   void updateDisabledTitleColor();
   void updateAlphaAndBackgroundColor(bool animated);
   void moveButtonToHeightForState(ControlState state);
+  // Shows the stored elevations: the shadow of the current state and the normal state's colours.
+  void applyElevations();
   bool shouldHaveOpaqueBackground() const;
   // The background, or the underlying colour when the background is transparent.
   std::optional<Color> effectiveBackgroundColor() const;
