@@ -149,6 +149,13 @@ void PVXShadowLayer::layoutSublayers() {
   commonLayoutSublayers();
 }
 
+void PVXShadowLayer::renderInContext(platform::ui::GraphicsContext& context) {
+  // The platform's drawing shows masked sublayers and their shadows, so nothing is filled or drawn a
+  // second time here: that would darken each shadow and paint the background around a round shape.
+  commonLayoutSublayers();
+  Layer::renderInContext(context);
+}
+
 void PVXShadowLayer::commonLayoutSublayers() {
   // The shadows follow the shape at once: a layout is no animation.
   withoutActions([&] {
