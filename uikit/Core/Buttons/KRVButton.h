@@ -10,7 +10,9 @@
 // disabled background and alpha `disabledAlpha`.
 //
 // Main thread only. Make buttons with the static functions (or std::make_shared and then
-// finishSetUp()). The button owns its ink view and its shadow layer (its own layer).
+// finishSetUp()). The button owns its ink view and its shadow layer (its own layer). The ink view
+// is made when first needed (a touch, or inkView()): a button at rest draws no ink, and most
+// buttons made are never touched.
 #pragma once
 
 #include <map>
@@ -73,7 +75,7 @@ class KRVButton : public platform::ui::Button {
   KRVButton(platform::ui::Rect frame, Group group, KRVButtonShape shape);
   explicit KRVButton(platform::ui::Rect frame = {}) : KRVButton(frame, nullptr, KRVButtonShapeRectangle) {}
   ~KRVButton() override;
-  // Puts the ink view below the image view; needs a shared pointer to the button.
+  // Puts the ink view (once made) below the image view; needs a shared pointer to the button.
   void finishSetUp();
 
   PVXShadowLayer& shadowLayer() const { return layerAs<PVXShadowLayer>(); }
@@ -139,7 +141,8 @@ class KRVButton : public platform::ui::Button {
   // The baseline of the title for `bounds`: the title rectangle's bottom plus the font's descender.
   double textBaselineForBounds(platform::ui::Rect bounds);
 
-  const std::shared_ptr<KRVInkView>& inkView() const { return inkView_; }
+  // Made on first use, covering the bounds, in the group's ink colour.
+  const std::shared_ptr<KRVInkView>& inkView();
 
   // --- Archiving ---------------------------------------------------------------------------------
   // Registers the class "KRVButton" for keyed archives, with the colour group and colour classes
@@ -199,7 +202,10 @@ class KRVButton : public platform::ui::Button {
   std::optional<Color> disabledBackgroundColorDark_;
   std::optional<Color> customTitleColor_;
   double disabledAlpha_ = double(0.1f);
-  std::shared_ptr<KRVInkView> inkView_;
+  std::shared_ptr<KRVInkView> inkView_;  // null until first needed
+  // The ink view's colour and whether layout has fixed its centre, for when it is made.
+  Color inkColor_;
+  bool inkCentered_ = false;
   std::optional<Color> underlyingColor_;
   EdgeInsets hitAreaInsets_;
 };
