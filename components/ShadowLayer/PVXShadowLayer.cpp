@@ -43,22 +43,23 @@ std::shared_ptr<ShapeLayer> makeShadowSublayer() {
 
 Point middle(const platform::ui::Rect& r) { return {r.midX(), r.midY()}; }
 
-// One animation of `key` from what `layer` shows now to `to`, for the enclosing transaction's
-// duration.
-BasicAnimation shadowAnimation(Layer& layer, const char* key, AnimatableValue to) {
-  BasicAnimation animation(key);
-  if (auto shown = LayerAnimations::of(layer).presentationValue(key)) animation.setFromValue(*shown);
-  animation.setToValue(std::move(to));
-  animation.setDuration(Transaction::animationDuration());
+// One animation of `key` from what `shown` (a sublayer's animations) shows now to `to`, for the
+// enclosing transaction's duration.
+std::unique_ptr<BasicAnimation> shadowAnimation(LayerAnimations& shown, const char* key, AnimatableValue to) {
+  auto animation = std::make_unique<BasicAnimation>(key);
+  if (auto value = shown.presentationValue(key)) animation->setFromValue(std::move(*value));
+  animation->setToValue(std::move(to));
+  animation->setDuration(Transaction::animationDuration());
   return animation;
 }
 
-AnimationGroup shadowGroup(Layer& layer, double radius, platform::ui::Size offset, float opacity) {
-  AnimationGroup group;
-  group.addAnimation(shadowAnimation(layer, "shadowOffset", offset));
-  group.addAnimation(shadowAnimation(layer, "shadowRadius", radius));
-  group.addAnimation(shadowAnimation(layer, "shadowOpacity", double(opacity)));
-  group.setDuration(Transaction::animationDuration());
+std::unique_ptr<AnimationGroup> shadowGroup(LayerAnimations& shown, double radius, platform::ui::Size offset,
+                                            float opacity) {
+  auto group = std::make_unique<AnimationGroup>();
+  group->addAnimation(shadowAnimation(shown, "shadowOffset", offset));
+  group->addAnimation(shadowAnimation(shown, "shadowRadius", radius));
+  group->addAnimation(shadowAnimation(shown, "shadowOpacity", double(opacity)));
+  group->setDuration(Transaction::animationDuration());
   return group;
 }
 
@@ -76,17 +77,17 @@ void PVXShadowLayer::setElevation(double elevation) {
 }
 
 void PVXShadowLayer::setMetrics(const PVXShadowMetrics& metrics) {
-  // Both groups start from what shows now, read before the running animations go.
-  AnimationGroup top =
-      shadowGroup(*topShadow_, metrics.topShadowRadius(), metrics.topShadowOffset(), metrics.topShadowOpacity());
-  AnimationGroup bottom = shadowGroup(*bottomShadow_, metrics.bottomShadowRadius(), metrics.bottomShadowOffset(),
-                                      metrics.bottomShadowOpacity());
+  // Both groups start from what shows now, read before the running animations go. Each group is
+  // made for its sublayer alone and handed over, not copied.
   auto& topAnimations = LayerAnimations::of(*topShadow_);
   auto& bottomAnimations = LayerAnimations::of(*bottomShadow_);
+  auto top = shadowGroup(topAnimations, metrics.topShadowRadius(), metrics.topShadowOffset(), metrics.topShadowOpacity());
+  auto bottom = shadowGroup(bottomAnimations, metrics.bottomShadowRadius(), metrics.bottomShadowOffset(),
+                            metrics.bottomShadowOpacity());
   topAnimations.removeAllAnimations();
   bottomAnimations.removeAllAnimations();
-  topAnimations.addAnimation(top);
-  bottomAnimations.addAnimation(bottom);
+  topAnimations.addAnimation(std::move(top));
+  bottomAnimations.addAnimation(std::move(bottom));
 
   // The model values, without implicit animations of their own on top of the groups.
   withoutActions([&] {
@@ -147,6 +148,13 @@ void PVXShadowLayer::dropSublayerPathsIfResized() {
 void PVXShadowLayer::layoutSublayers() {
   Layer::layoutSublayers();
   commonLayoutSublayers();
+}
+
+void PVXShadowLayer::renderInContext(platform::ui::GraphicsContext& context) {
+  // The platform's drawing shows masked sublayers and their shadows, so nothing is filled or drawn a
+  // second time here: that would darken each shadow and paint the background around a round shape.
+  commonLayoutSublayers();
+  Layer::renderInContext(context);
 }
 
 void PVXShadowLayer::commonLayoutSublayers() {

@@ -44,6 +44,10 @@ class PVXShadowLayer : public platform::ui::Layer {
   void setBounds(Rect bounds);
 
   void layoutSublayers() override;
+  // Lays the two shadow sublayers out for the present shape, then draws the layer as the platform
+  // draws layers: each shadow once, outside the shape (masks included); the sublayers' backgrounds
+  // stay clear.
+  void renderInContext(platform::ui::GraphicsContext& context) override;
   // Places the sublayers on the bounds, rebuilds the masks, and gives each sublayer without a
   // shadow path the layer's own or defaultShadowPath().
   void commonLayoutSublayers();

@@ -64,6 +64,7 @@ ArchiveObject::Type ArchiveObject::type() const {
     case 5: return Type::Date;
     case 6: return Type::Array;
     case 7: return Type::Dictionary;
+    case 8: return Type::IntegerKeyedDictionary;
     default: return Type::Object;
   }
 }
@@ -77,7 +78,8 @@ std::string ArchiveObject::className() const {
     case Type::Data: return kArchiveDataClass;
     case Type::Date: return kArchiveDateClass;
     case Type::Array: return kArchiveArrayClass;
-    case Type::Dictionary: return kArchiveDictionaryClass;
+    case Type::Dictionary:
+    case Type::IntegerKeyedDictionary: return kArchiveDictionaryClass;
     case Type::Object: break;
   }
   const auto& custom = std::get<Custom>(value_);
@@ -232,6 +234,19 @@ std::optional<bool> KeyedDecoder::decodeBoolForKey(std::string_view key) {
   if (!value) return std::nullopt;
   if (auto boolean = value->asBoolean()) return boolean;
   if (auto integer = value->asInteger()) return *integer != 0;
+  failTypeMismatch(key);
+  return std::nullopt;
+}
+
+std::optional<ArchiveObject::IntegerKeyedDictionary> KeyedDecoder::decodeIntegerKeyedDictionaryForKey(
+    std::string_view key, const std::vector<std::string>& valueClasses) {
+  std::vector<std::string> allowed = valueClasses;
+  allowed.push_back(kArchiveDictionaryClass);
+  allowed.push_back(kArchiveNumberClass);
+  auto object = decodeObjectOfClasses(allowed, key);
+  if (!object) return std::nullopt;
+  if (const auto* dictionary = object->asIntegerKeyedDictionary()) return *dictionary;
+  if (const auto* empty = object->asDictionary(); empty && empty->empty()) return ArchiveObject::IntegerKeyedDictionary{};
   failTypeMismatch(key);
   return std::nullopt;
 }

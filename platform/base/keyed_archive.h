@@ -4,8 +4,8 @@
 //
 // Strings, integers, reals, booleans and data are stored as plain property-list values; dates as
 // {"NS.time": seconds since 2001-01-01, "$class"} (class NSDate); arrays as {"NS.objects": [UIDs]}
-// (NSArray); dictionaries with string keys as {"NS.keys", "NS.objects"} (NSDictionary); objects of
-// registered classes as their encoded keyed values. Every "$class" is a UID of a class dictionary
+// (NSArray); dictionaries as {"NS.keys", "NS.objects"} (NSDictionary), with string keys or with
+// integer keys (numbers); objects of registered classes as their encoded keyed values. Every "$class" is a UID of a class dictionary
 // {"$classname", "$classes": the class chain}. A registered object (the same pointer) met twice,
 // even through a cycle, is written once and referenced; absent values are references to "$null".
 //
@@ -14,7 +14,9 @@
 // type, a UID out of range, a cycle through objects that are being decoded, nesting deeper than
 // kKeyedArchiveMaxDepth, or an archive that expands beyond kKeyedArchiveMaxValues values or
 // kKeyedArchiveMaxBytes of strings and data (a shared plain value counts at each place that refers
-// to it) makes the whole unarchiving yield an error and no object.
+// to it) makes the whole unarchiving yield an error and no object. So does a dictionary whose keys
+// are neither all strings nor all integers. An empty dictionary records no kind of key: it reads
+// back as an empty string-keyed one.
 #pragma once
 
 #include <cstdint>
@@ -66,9 +68,10 @@ class Reader;
 // One value of an archived object graph.
 class ArchiveObject {
  public:
-  enum class Type { String, Integer, Real, Boolean, Data, Date, Array, Dictionary, Object };
+  enum class Type { String, Integer, Real, Boolean, Data, Date, Array, Dictionary, IntegerKeyedDictionary, Object };
   using Array = std::vector<ArchiveObject>;
   using Dictionary = std::map<std::string, ArchiveObject, std::less<>>;
+  using IntegerKeyedDictionary = std::map<std::int64_t, ArchiveObject>;
 
   ArchiveObject(std::string value) : value_(std::move(value)) {}
   ArchiveObject(std::string_view value) : value_(std::string(value)) {}
@@ -79,6 +82,7 @@ class ArchiveObject {
   ArchiveObject(Bytes value) : value_(std::move(value)) {}
   ArchiveObject(Array value) : value_(std::move(value)) {}
   ArchiveObject(Dictionary value) : value_(std::move(value)) {}
+  ArchiveObject(IntegerKeyedDictionary value) : value_(std::move(value)) {}
   template <class T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
   ArchiveObject(T value) : value_(static_cast<std::int64_t>(value)) {}
@@ -102,6 +106,7 @@ class ArchiveObject {
   std::optional<Date> asDate() const;
   const Array* asArray() const { return std::get_if<Array>(&value_); }
   const Dictionary* asDictionary() const { return std::get_if<Dictionary>(&value_); }
+  const IntegerKeyedDictionary* asIntegerKeyedDictionary() const { return std::get_if<IntegerKeyedDictionary>(&value_); }
   // The object when it is one of type T.
   template <class T>
   std::shared_ptr<T> as() const {
@@ -125,7 +130,8 @@ class ArchiveObject {
   friend class keyed_archive_detail::Reader;
   friend class keyed_archive_detail::Writer;
 
-  std::variant<std::string, std::int64_t, double, bool, Bytes, Date, Array, Dictionary, Custom> value_;
+  std::variant<std::string, std::int64_t, double, bool, Bytes, Date, Array, Dictionary, IntegerKeyedDictionary, Custom>
+      value_;
 };
 
 // Given to a class's encode function: writes the object's keyed values.
@@ -169,6 +175,10 @@ class KeyedDecoder {
   std::optional<std::int64_t> decodeInt64ForKey(std::string_view key);  // integers
   std::optional<double> decodeDoubleForKey(std::string_view key);       // reals and integers
   std::optional<bool> decodeBoolForKey(std::string_view key);           // booleans and integers
+  // The dictionary with integer keys under `key`, its values of `valueClasses` (an empty
+  // dictionary, whatever kind of key it was written with, reads as an empty one).
+  std::optional<ArchiveObject::IntegerKeyedDictionary> decodeIntegerKeyedDictionaryForKey(
+      std::string_view key, const std::vector<std::string>& valueClasses);
 
   bool failed() const;
 

@@ -171,6 +171,7 @@ std::optional<ArchiveObject> Reader::decodeArray(const PropertyList& stored, con
   return ArchiveObject(std::move(elements));
 }
 
+// Keys are all strings or all integers; the first key decides which.
 std::optional<ArchiveObject> Reader::decodeDictionary(const PropertyList& stored, const std::vector<std::string>& allowed) {
   const PropertyList* keys = stored.find("NS.keys");
   const PropertyList* values = stored.find("NS.objects");
@@ -179,6 +180,7 @@ std::optional<ArchiveObject> Reader::decodeDictionary(const PropertyList& stored
     return std::nullopt;
   }
   ArchiveObject::Dictionary entries;
+  ArchiveObject::IntegerKeyedDictionary integerEntries;
   for (std::size_t i = 0; i < keys->asArray()->size(); ++i) {
     auto keyUid = (*keys->asArray())[i].asUid();
     auto valueUid = (*values->asArray())[i].asUid();
@@ -188,8 +190,10 @@ std::optional<ArchiveObject> Reader::decodeDictionary(const PropertyList& stored
     }
     auto key = decodeIndex(keyUid->value, allowed);
     if (failed()) return std::nullopt;
-    if (!key || !key->asString()) {
-      fail(kKeyedArchiveTypeMismatchError, "An archived dictionary has a key that is not a string.");
+    const bool stringKey = key && key->asString();
+    const bool integerKey = key && key->asInteger();
+    if ((!stringKey && !integerKey) || (i > 0 && (stringKey ? !integerEntries.empty() : !entries.empty()))) {
+      fail(kKeyedArchiveTypeMismatchError, "An archived dictionary has a key that is neither a string nor an integer like the others.");
       return std::nullopt;
     }
     auto value = decodeIndex(valueUid->value, allowed);
@@ -198,8 +202,12 @@ std::optional<ArchiveObject> Reader::decodeDictionary(const PropertyList& stored
       fail(kKeyedArchiveCorruptError, "An archived dictionary holds a null value.");
       return std::nullopt;
     }
-    entries.insert_or_assign(*key->asString(), std::move(*value));
+    if (stringKey)
+      entries.insert_or_assign(*key->asString(), std::move(*value));
+    else
+      integerEntries.insert_or_assign(*key->asInteger(), std::move(*value));
   }
+  if (!integerEntries.empty()) return ArchiveObject(std::move(integerEntries));
   return ArchiveObject(std::move(entries));
 }
 

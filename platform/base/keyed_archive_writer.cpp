@@ -40,6 +40,21 @@ PropertyList::Uid Writer::classReference(const std::string& name, const std::vec
   return reference;
 }
 
+// Keys are plain values (strings or integers); values are encoded objects.
+template <class Entries>
+PropertyList::Uid Writer::encodeDictionary(const Entries& entries) {
+  std::size_t index = reserve();
+  PropertyList::Array keys, values;
+  for (const auto& entry : entries) keys.push_back(append(PropertyList(entry.first)));
+  for (const auto& entry : entries) values.push_back(encode(entry.second));
+  PropertyList::Dictionary stored;
+  stored.emplace("NS.keys", PropertyList(std::move(keys)));
+  stored.emplace("NS.objects", PropertyList(std::move(values)));
+  stored.emplace(kClassKey, classReference(kArchiveDictionaryClass, {kArchiveDictionaryClass, "NSObject"}));
+  objects_[index] = PropertyList(std::move(stored));
+  return PropertyList::Uid{index};
+}
+
 PropertyList::Uid Writer::encode(const ArchiveObject& object) {
   if (error_) return PropertyList::Uid{0};
   if (depth_ >= kKeyedArchiveMaxDepth) {
@@ -76,18 +91,10 @@ PropertyList::Uid Writer::encode(const ArchiveObject& object) {
       objects_[index] = PropertyList(std::move(values));
       return PropertyList::Uid{index};
     }
-    case ArchiveObject::Type::Dictionary: {
-      std::size_t index = reserve();
-      PropertyList::Array keys, values;
-      for (const auto& entry : *object.asDictionary()) keys.push_back(append(PropertyList(entry.first)));
-      for (const auto& entry : *object.asDictionary()) values.push_back(encode(entry.second));
-      PropertyList::Dictionary stored;
-      stored.emplace("NS.keys", PropertyList(std::move(keys)));
-      stored.emplace("NS.objects", PropertyList(std::move(values)));
-      stored.emplace(kClassKey, classReference(kArchiveDictionaryClass, {kArchiveDictionaryClass, "NSObject"}));
-      objects_[index] = PropertyList(std::move(stored));
-      return PropertyList::Uid{index};
-    }
+    case ArchiveObject::Type::Dictionary:
+      return encodeDictionary(*object.asDictionary());
+    case ArchiveObject::Type::IntegerKeyedDictionary:
+      return encodeDictionary(*object.asIntegerKeyedDictionary());
     case ArchiveObject::Type::Object:
       break;
   }

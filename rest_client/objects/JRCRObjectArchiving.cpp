@@ -82,7 +82,8 @@ std::optional<Value> jsonValue(const ArchiveObject& object) {
       if (object.as<ArchivedNull>()) return Value();
       return std::nullopt;
     case ArchiveObject::Type::Data:
-    case ArchiveObject::Type::Date: return std::nullopt;
+    case ArchiveObject::Type::Date:
+    case ArchiveObject::Type::IntegerKeyedDictionary: return std::nullopt;
   }
   return std::nullopt;
 }

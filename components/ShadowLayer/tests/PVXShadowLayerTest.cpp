@@ -6,7 +6,9 @@
 #include "components/ShadowLayer/PVXShadowLayer.h"
 #include "platform/ui/animation/animation_clock.h"
 #include "platform/ui/animation/layer_animations.h"
+#include "platform/ui/draw/graphics_context.h"
 #include "platform/ui/picture/picture.h"
+#include "platform/ui/picture/tests/reference_picture.h"
 
 using platform::ui::AnimationClock;
 using platform::ui::Color;
@@ -174,6 +176,43 @@ TEST_F(ShadowLayerTest, TheMaskIsAFrameAroundTheShapeFilledEvenOdd) {
   layer.setApplyShadowMask(false);
   EXPECT_FALSE(layer.topShadow()->mask());
   EXPECT_FALSE(layer.bottomShadow()->mask());
+}
+
+TEST_F(ShadowLayerTest, RenderingLaysTheShadowsOutAndCastsEachOnceLeavingTheSublayersClear) {
+  // A rounded shape at elevation 8, resized after its last layout: its sublayers have no paths yet.
+  auto layer = std::make_shared<PVXShadowLayer>();
+  layer->setBounds({0, 0, 40, 40});
+  layer->layoutIfNeeded();
+  layer->setBounds({0, 0, 60, 40});
+  layer->setCornerRadius(8);
+  layer->setBackgroundColor(Color::rgba(0.9, 0.3, 0.2, 0.5));
+  layer->setElevation(8);
+  AnimationClock::shared().advance(1);
+  ASSERT_FALSE(layer->topShadow()->shadowPath());
+
+  // The shape lies in the middle of the bitmap, with room for the shadows around it.
+  auto wide = platform::ui::GraphicsContext::makeBitmap({160, 140}, 1, false);
+  ASSERT_TRUE(wide.ok());
+  wide.value()->translate(50, 50);
+  layer->renderInContext(*wide.value());
+  auto rendered = wide.value()->makeImage();
+  ASSERT_TRUE(rendered.ok());
+
+  EXPECT_EQ(layer->topShadow()->shadowPath(), Path::roundedRect({0, 0, 60, 40}, 8));
+  EXPECT_EQ(layer->topShadow()->backgroundColor(), Color::clear());
+  EXPECT_EQ(layer->bottomShadow()->backgroundColor(), Color::clear());
+
+  // The same as a picture of the laid-out layer in a tree: no shadow twice, no background around
+  // the rounded corners.
+  auto root = std::make_shared<platform::ui::Layer>();
+  root->setBounds({0, 0, 160, 140});
+  layer->setPosition({80, 70});
+  root->addSublayer(layer);
+  AnimationClock::shared().advance(1);  // the move to the middle, an implicit animation
+  auto picture = platform::ui::pictureOfLayer(*root, 1);
+  ASSERT_TRUE(picture.ok());
+  // (Drawn through a sublayer's position instead of a translation, a few channels round apart.)
+  EXPECT_EQ(platform::ui::testing::differingPixels(rendered.value(), picture.value(), 2), 0);
 }
 
 TEST_F(ShadowLayerTest, TheOlderWrapperForwardsToItsShadowLayer) {

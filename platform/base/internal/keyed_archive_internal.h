@@ -36,6 +36,8 @@ class Writer {
  private:
   PropertyList::Uid append(PropertyList value);
   std::size_t reserve();
+  template <class Entries>
+  PropertyList::Uid encodeDictionary(const Entries& entries);
   PropertyList::Uid classReference(const std::string& name, const std::vector<std::string>& chain);
   void fail(std::string description);
 

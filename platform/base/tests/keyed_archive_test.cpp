@@ -400,5 +400,113 @@ TEST_F(KeyedArchiveTest, MutableCollectionClassesCountAsTheirImmutableOnes) {
   EXPECT_FALSE(unarchivedObject(*bytes, {"NSString"}));
 }
 
+// Elevations per control state, as a button archives them.
+struct TestStates {
+  std::map<std::int64_t, double> values;
+};
+
+void registerTestStates() {
+  registerArchivableClass<TestStates>(
+      "TestStates",
+      [](const TestStates& states, KeyedEncoder& encoder) {
+        ArchiveObject::IntegerKeyedDictionary values;
+        for (const auto& [state, value] : states.values) values.emplace(state, ArchiveObject(value));
+        encoder.encodeObject(ArchiveObject(std::move(values)), "values");
+      },
+      [](KeyedDecoder& decoder) -> std::shared_ptr<TestStates> {
+        auto values = decoder.decodeIntegerKeyedDictionaryForKey("values", {kArchiveNumberClass});
+        if (!values) return nullptr;
+        auto states = std::make_shared<TestStates>();
+        for (const auto& [state, value] : *values) {
+          if (!value.asReal()) return nullptr;
+          states->values[state] = *value.asReal();
+        }
+        return states;
+      });
+}
+
+TEST_F(KeyedArchiveTest, DictionariesWithIntegerKeysRoundTripWithNumbersAsKeys) {
+  ArchiveObject::IntegerKeyedDictionary byState{{0, ArchiveObject(2.0)}, {2, ArchiveObject(0.0)}, {-4, ArchiveObject("x")}};
+  const Bytes data = archive(ArchiveObject(byState));
+  auto root = unarchivedObject(data, {"NSDictionary", "NSNumber", "NSString"});
+  ASSERT_TRUE(root) << root.error().description();
+  EXPECT_EQ(*root, ArchiveObject(byState));
+  EXPECT_EQ(root->className(), kArchiveDictionaryClass);
+
+  // Other readers see the keys as plain integers in "NS.keys".
+  auto plist = readPropertyList(data);
+  ASSERT_TRUE(plist);
+  const auto& objects = *plist->find("$objects")->asArray();
+  const PropertyList* keys = objects[plist->find("$top")->find("root")->asUid()->value].find("NS.keys");
+  ASSERT_TRUE(keys && keys->asArray());
+  std::vector<std::int64_t> written;
+  for (const auto& key : *keys->asArray()) written.push_back(*objects[key.asUid()->value].asInteger());
+  EXPECT_EQ(written, (std::vector<std::int64_t>{-4, 0, 2}));
+
+  // Integer keys are numbers: without NSNumber allowed they are refused.
+  auto noNumbers = unarchivedObject(archive(ArchiveObject(ArchiveObject::IntegerKeyedDictionary{{1, ArchiveObject("v")}})),
+                                    {"NSDictionary", "NSString"});
+  ASSERT_FALSE(noNumbers);
+  EXPECT_EQ(noNumbers.error().code(), kKeyedArchiveClassNotAllowedError);
+}
+
+TEST_F(KeyedArchiveTest, DictionariesWithKeysOfMixedOrOtherKindsAreRefused) {
+  using Uid = PropertyList::Uid;
+  // $objects: 0 $null, 1 dictionary, 2 class, 3 and 4 the keys, 5 a value.
+  auto dictionaryWithKeys = [](PropertyList first, PropertyList second) {
+    return test_support::keyedArchiveOf(PropertyList::Array{
+        PropertyList("$null"),
+        PropertyList(PropertyList::Dictionary{
+            {"NS.keys", PropertyList(PropertyList::Array{PropertyList(Uid{3}), PropertyList(Uid{4})})},
+            {"NS.objects", PropertyList(PropertyList::Array{PropertyList(Uid{5}), PropertyList(Uid{5})})},
+            {"$class", PropertyList(Uid{2})}}),
+        PropertyList(PropertyList::Dictionary{{"$classname", PropertyList("NSDictionary")}}),
+        std::move(first),
+        std::move(second),
+        PropertyList(1.5),
+    });
+  };
+  const std::vector<std::string> allowed{"NSDictionary", "NSNumber", "NSString"};
+  EXPECT_TRUE(unarchivedObject(dictionaryWithKeys(PropertyList(1), PropertyList(2)), allowed));
+  EXPECT_TRUE(unarchivedObject(dictionaryWithKeys(PropertyList("a"), PropertyList("b")), allowed));
+  const std::pair<PropertyList, PropertyList> refused[] = {
+      {PropertyList(1), PropertyList("b")},
+      {PropertyList("a"), PropertyList(2)},
+      {PropertyList(1.5), PropertyList(2.5)},
+      {PropertyList(true), PropertyList(false)},
+  };
+  for (const auto& [first, second] : refused) {
+    auto root = unarchivedObject(dictionaryWithKeys(first, second), allowed);
+    ASSERT_FALSE(root);
+    EXPECT_EQ(root.error().code(), kKeyedArchiveTypeMismatchError) << root.error().description();
+  }
+}
+
+TEST_F(KeyedArchiveTest, AnIntegerKeyedDictionaryOfADecoderTakesAnEmptyOneAndRefusesStringKeys) {
+  registerTestStates();
+  auto states = std::make_shared<TestStates>(TestStates{{{0, 2.0}, {4, 8.0}}});
+  auto back = unarchivedObject(archive(ArchiveObject::object(states)), {"TestStates"});
+  ASSERT_TRUE(back) << back.error().description();
+  ASSERT_TRUE(back->as<TestStates>());
+  EXPECT_EQ(back->as<TestStates>()->values, states->values);
+
+  auto empty = unarchivedObject(archive(ArchiveObject::object(std::make_shared<TestStates>())), {"TestStates"});
+  ASSERT_TRUE(empty) << empty.error().description();
+  EXPECT_TRUE(empty->as<TestStates>()->values.empty());
+
+  // The same object with string keys is another type.
+  registerArchivableClass<TestStates>(
+      "TestStates",
+      [](const TestStates&, KeyedEncoder& encoder) {
+        encoder.encodeObject(ArchiveObject(ArchiveObject::Dictionary{{"0", ArchiveObject(2.0)}}), "values");
+      },
+      [](KeyedDecoder&) { return std::make_shared<TestStates>(); });
+  const Bytes stringKeyed = archive(ArchiveObject::object(states));
+  registerTestStates();
+  auto refused = unarchivedObject(stringKeyed, {"TestStates"});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code(), kKeyedArchiveClassNotAllowedError) << "string keys are not among the allowed classes";
+}
+
 }  // namespace
 }  // namespace platform

@@ -129,4 +129,16 @@ class ChildProcess {
 
 inline ProcessResult runProcess(const std::vector<std::string>& arguments) { return ChildProcess(arguments).finish(); }
 
+// A binary keyed archive of `objects` (its "$objects", "$null" first) whose root object is the one
+// at index `root`, for tests that write archives by hand.
+inline Bytes keyedArchiveOf(PropertyList::Array objects, std::uint64_t root = 1) {
+  PropertyList archive(PropertyList::Dictionary{
+      {"$archiver", PropertyList("NSKeyedArchiver")},
+      {"$version", PropertyList(100000)},
+      {"$objects", PropertyList(std::move(objects))},
+      {"$top", PropertyList(PropertyList::Dictionary{{"root", PropertyList(PropertyList::Uid{root})}})},
+  });
+  return *writePropertyList(archive, PropertyListFormat::Binary);
+}
+
 }  // namespace platform::test_support

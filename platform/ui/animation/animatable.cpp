@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/base/assert.h"
 #include "platform/ui/animation/animation_clock.h"
 #include "platform/ui/animation/internal/actions.h"
 #include "platform/ui/animation/internal/animation_engine.h"
@@ -77,7 +78,12 @@ Animatable::~Animatable() {
 }
 
 void Animatable::addAnimation(const Animation& animation, std::string_view key) {
-  std::shared_ptr<Animation> copy = animation.clone();
+  addAnimation(animation.clone(), key);
+}
+
+void Animatable::addAnimation(std::unique_ptr<Animation> animation, std::string_view key) {
+  PLATFORM_ASSERT(animation != nullptr, "An animation to add is needed.");
+  std::shared_ptr<Animation> copy = std::move(animation);
   if (copy->duration() <= 0) copy->setDuration(Transaction::animationDuration());
   if (!copy->timingFunction())
     if (auto function = Transaction::animationTimingFunction()) copy->setTimingFunction(*function);

@@ -48,6 +48,8 @@ class Animatable {
 
   // Copies the animation and runs it. An empty key adds it without a key.
   void addAnimation(const Animation& animation, std::string_view key = {});
+  // Takes the animation itself instead of a copy (for callers that made it for this layer only).
+  void addAnimation(std::unique_ptr<Animation> animation, std::string_view key = {});
   std::shared_ptr<const Animation> animationForKey(std::string_view key) const;
   // The keys of the running animations, in the order they were added.
   std::vector<std::string> animationKeys() const;

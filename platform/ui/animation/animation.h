@@ -244,6 +244,8 @@ class AnimationGroup : public Animation {
   // Copies each animation.
   void setAnimations(const std::vector<std::shared_ptr<const Animation>>& animations);
   void addAnimation(const Animation& animation) { animations_.push_back(animation.clone()); }
+  // Takes the animation itself instead of a copy.
+  void addAnimation(std::unique_ptr<Animation> animation) { animations_.push_back(std::move(animation)); }
 
   void apply(double time, PresentationComposer& composer) const override;
 

@@ -101,12 +101,13 @@ std::optional<LayerValue> LayerAnimations::presentationValue(const Layer&, std::
 void LayerAnimations::layerChanged(Layer& layer, std::string_view key, const LayerValue& oldValue) {
   auto* animations = existing(layer);
   if (animations) animations->modelDidChange();
-  auto oldModel = toAnimatable(oldValue);
-  if (!oldModel) return;
-  // Most changes ask for nothing: spare free-standing layers without animations the bookkeeping.
+  // Most changes ask for nothing: spare free-standing layers without animations the bookkeeping,
+  // and the value its conversion (a path or an image copied).
   auto& contexts = view_animation_internal::contexts();
   if (contexts.empty() && (layer.view() || Transaction::disableActions())) return;
   if (!contexts.empty() && contexts.back().kind == view_animation_internal::Context::Kind::Disabled) return;
+  auto oldModel = toAnimatable(oldValue);
+  if (!oldModel) return;
 
   AnimatableValue oldPresentation = *oldModel;
   if (animations && animations->hasAnimations()) {

@@ -14,10 +14,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace platform::ui {
 
 class Animatable;
+class View;
 
 // Options as the platform numbers them (callers pass curve numbers shifted left by 16).
 using ViewAnimationOptions = std::uint64_t;
@@ -26,6 +29,8 @@ inline constexpr ViewAnimationOptions kLayoutSubviews = 1u << 0;
 inline constexpr ViewAnimationOptions kAllowUserInteraction = 1u << 1;
 inline constexpr ViewAnimationOptions kBeginFromCurrentState = 1u << 2;
 inline constexpr ViewAnimationOptions kAllowAnimatedContent = 1u << 7;
+// transitionFromView: hide one view and show the other instead of swapping them in the tree.
+inline constexpr ViewAnimationOptions kShowHideTransitionViews = 1u << 8;
 inline constexpr ViewAnimationOptions kCurveEaseInOut = 0u << 16;
 inline constexpr ViewAnimationOptions kCurveEaseIn = 1u << 16;
 inline constexpr ViewAnimationOptions kCurveEaseOut = 2u << 16;
@@ -46,6 +51,11 @@ inline constexpr ViewAnimationOptions kCalculationModeDiscrete = 1u << 10;
 inline constexpr ViewAnimationOptions kCalculationModePaced = 2u << 10;
 inline constexpr ViewAnimationOptions kCalculationModeMask = 0x7u << 10;
 }  // namespace view_animation_option
+
+// The platform's own animations on views (performSystemAnimation).
+enum class SystemAnimation {
+  Delete = 0,  // the views fade out and leave their superviews
+};
 
 class ViewAnimation {
  public:
@@ -74,6 +84,19 @@ class ViewAnimation {
   // are made at once unless the options allow animated content.
   static void transition(Animatable& layer, double duration, ViewAnimationOptions options,
                          const Animations& animations, Completion completion = {});
+  // A transition of `from`'s superview (as transition() runs it on the superview's layer) in which
+  // `to` takes `from`'s place: inserted above it, and `from` removed. With kShowHideTransitionViews
+  // `from` is hidden and `to` shown instead, both staying where they are. Without a superview
+  // nothing moves or is inserted (only the show-hide flags change); the completion runs all the same.
+  static void transitionFromView(View& from, const std::shared_ptr<View>& to, double duration,
+                                 ViewAnimationOptions options, Completion completion = {});
+  // The system animation on `views`, run over kSystemAnimationDuration with `parallelAnimations`
+  // (which animate alongside, under the same options): Delete fades the views out, then removes each
+  // from its superview and gives it back its alpha, before the completion runs.
+  static constexpr double kSystemAnimationDuration = 0.3;
+  static void performSystemAnimation(SystemAnimation animation, const std::vector<std::shared_ptr<View>>& views,
+                                     ViewAnimationOptions options, const Animations& parallelAnimations,
+                                     Completion completion = {});
   // Runs `animations` with view animations (and implicit layer actions) turned off.
   static void performWithoutAnimation(const Animations& animations);
 

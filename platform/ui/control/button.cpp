@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace platform::ui {
 namespace {
@@ -277,7 +278,8 @@ Rect Button::titleRectForContentRect(Rect content) const {
 
 Size Button::sizeThatFits(Size) const {
   Size image = imageSize();
-  Size title = titleSize(1e6);
+  // Unbounded: the title on one line as wide as it is, measured without wrapping at all.
+  Size title = titleSize(std::numeric_limits<double>::infinity());
   return {std::ceil(image.width + title.width + contentInsets_.horizontal()),
           std::ceil(std::max(image.height, title.height) + contentInsets_.vertical())};
 }

@@ -156,17 +156,46 @@ Font Font::systemFontFace(double size, FontWeight weight, bool italic) {
   return Font(it->second, size);
 }
 
-std::optional<Font> Font::named(std::string_view name, double size) {
+namespace {
+
+// Faces found by name, kept until the set of fonts changes: each fontconfig query lists every face
+// of the system, which a view made many times over (a button's font) would pay again each time.
+struct NamedFaces {
+  unsigned generation = 0;
+  std::map<std::string, std::shared_ptr<const Font::Face>, std::less<>> faces;
+};
+
+NamedFaces& namedFaces() {
+  static NamedFaces cache;
+  if (cache.generation != detail::fontConfigurationGeneration()) {
+    cache.faces.clear();
+    cache.generation = detail::fontConfigurationGeneration();
+  }
+  return cache;
+}
+
+std::shared_ptr<const Font::Face> faceNamed(std::string_view name) {
   auto faces = facesWhere(FC_POSTSCRIPT_NAME, name);
   if (faces.empty()) {
     auto family = facesWhere(FC_FAMILY, name);
     const FontDescriptor* regular = pickFace(family, FontWeight::Regular, false);
     if (!regular && !family.empty()) regular = &family.front().descriptor;
-    if (!regular) return std::nullopt;
-    return Font(shareFace(*regular, regular->familyName), size);
+    if (!regular) return nullptr;
+    return shareFace(*regular, regular->familyName);
   }
   const FontDescriptor& face = faces.front().descriptor;
-  return Font(shareFace(face, face.familyName), size);
+  return shareFace(face, face.familyName);
+}
+
+}  // namespace
+
+std::optional<Font> Font::named(std::string_view name, double size) {
+  auto& cache = namedFaces();
+  if (auto it = cache.faces.find(name); it != cache.faces.end()) return Font(it->second, size);
+  auto face = faceNamed(name);
+  if (!face) return std::nullopt;  // not kept: a font registered later may bring the name
+  cache.faces.emplace(std::string(name), face);
+  return Font(std::move(face), size);
 }
 
 Font Font::namedOrSystem(std::string_view name, double size) {

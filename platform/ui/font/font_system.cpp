@@ -61,7 +61,14 @@ FontSystem& fontSystem() {
 
 PangoContext* newMeasuringContext() { return newContext(fontSystem().fontMap); }
 
+namespace {
+unsigned configurationGeneration = 0;
+}  // namespace
+
+unsigned fontConfigurationGeneration() { return configurationGeneration; }
+
 void fontConfigurationChanged() {
+  ++configurationGeneration;
   FontSystem& system = fontSystem();
   pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(system.fontMap));
   pango_context_changed(system.context);

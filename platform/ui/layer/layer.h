@@ -31,6 +31,7 @@ namespace platform::ui {
 
 class View;
 class Layer;
+class GraphicsContext;
 
 // How the contents image fills the bounds.
 enum class ContentsGravity {
@@ -157,6 +158,12 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // The layout of this layer's sublayers. The base lays out the view it backs (its
   // layoutSubviews()); subclasses override it and call the base.
   virtual void layoutSublayers();
+
+  // --- Drawing -------------------------------------------------------------------------------
+  // Draws the layer and its sublayers as they show now into `context`, as pictures draw them, in
+  // the layer's bounds space: the context's current transform places the bounds. A kind of layer
+  // that must prepare before it is drawn overrides it and calls the base.
+  virtual void renderInContext(GraphicsContext& context);
 
   // --- Coordinates ---------------------------------------------------------------------------
   // Maps a point or rectangle of this layer's bounds space into `other`'s (nullptr: into the space

@@ -26,6 +26,9 @@ void Label::rebuild() {
 }
 
 void Label::setText(std::optional<std::string> text) {
+  // The same plain text again changes nothing (a label that shrinks its font to the width rebuilds
+  // all the same: its width may have changed since).
+  if (!attributed_ && !adjustsFontSize_ && text == text_) return;
   text_ = std::move(text);
   attributed_ = false;
   rebuild();
@@ -46,6 +49,7 @@ void Label::setFont(Font font) {
 }
 
 void Label::setTextColor(Color color) {
+  if (!adjustsFontSize_ && color == textColor_) return;
   textColor_ = color;
   rebuild();
 }

@@ -71,15 +71,19 @@ PangoAlignment pangoAlignment(TextAlignment visual, bool rightToLeftParagraph) {
   }
 }
 
+// Wraps by word (or by character) and truncates with an ellipsis as `mode` asks. Truncation needs
+// a width and a line limit: without a limit every line of the text is kept (Pango would otherwise
+// cut each paragraph to one line). Ellipsizing makes Pango's layout markedly slower even where
+// nothing is cut, so it is asked for only when the text, laid out plainly, has more lines than the
+// limit; text within the limit lays out the same either way.
 void applyLineBreaking(PangoLayout* layout, LineBreakMode mode, int maximumLines, bool wraps) {
   pango_layout_set_wrap(layout, mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
   PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
   if (mode == LineBreakMode::TruncateHead) ellipsize = PANGO_ELLIPSIZE_START;
   if (mode == LineBreakMode::TruncateMiddle) ellipsize = PANGO_ELLIPSIZE_MIDDLE;
   if (mode == LineBreakMode::TruncateTail) ellipsize = PANGO_ELLIPSIZE_END;
-  // Truncation needs a width and a line limit: without a limit every line of the text is kept
-  // (Pango would otherwise cut each paragraph to one line).
-  if (!wraps || maximumLines == 0) return;
+  if (!wraps || maximumLines == 0 || ellipsize == PANGO_ELLIPSIZE_NONE) return;
+  if (pango_layout_get_line_count(layout) <= maximumLines) return;
   pango_layout_set_ellipsize(layout, ellipsize);
   pango_layout_set_height(layout, -maximumLines);
 }

@@ -113,6 +113,23 @@ void krv_transitionWithView(platform::ui::View& view, double duration, KRVAnimat
   });
 }
 
+void krv_transitionFromView(platform::ui::View& from, const std::shared_ptr<platform::ui::View>& to, double duration,
+                            KRVAnimationCurveType curve, ViewAnimationOptions options, KRVCompletion completion) {
+  wrapWithTimingFunctionForCurve(curve, [&] {
+    ViewAnimation::transitionFromView(from, to, duration, options | kLinearCurveOption, std::move(completion));
+  });
+}
+
+void krv_performSystemAnimation(platform::ui::SystemAnimation animation,
+                                const std::vector<std::shared_ptr<platform::ui::View>>& views,
+                                KRVAnimationCurveType curve, ViewAnimationOptions options,
+                                const KRVAnimations& animations, KRVCompletion completion) {
+  wrapWithTimingFunctionForCurve(curve, [&] {
+    ViewAnimation::performSystemAnimation(animation, views, options | kLinearCurveOption, animations,
+                                          std::move(completion));
+  });
+}
+
 void krv_addKeyframeWithRelativeStartTime(double relativeStartTime, double relativeDuration,
                                           KRVAnimationCurveType curve, const KRVAnimations& animations) {
   ViewAnimation::addKeyframe(relativeStartTime, relativeDuration, [curve, animations] {

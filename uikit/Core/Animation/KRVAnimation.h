@@ -6,6 +6,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/ui/animation/animation.h"
 #include "platform/ui/animation/view_animation.h"
@@ -46,6 +48,16 @@ void krv_animateWithDuration(double duration, double delay, KRVAnimationCurveTyp
 void krv_transitionWithView(platform::ui::View& view, double duration, KRVAnimationCurveType curve,
                             platform::ui::ViewAnimationOptions options, const KRVAnimations& animations,
                             KRVCompletion completion);
+// `to` takes `from`'s place in its superview (or, with the show-hide option, one is hidden and the
+// other shown) under a transition of the superview.
+void krv_transitionFromView(platform::ui::View& from, const std::shared_ptr<platform::ui::View>& to, double duration,
+                            KRVAnimationCurveType curve, platform::ui::ViewAnimationOptions options,
+                            KRVCompletion completion);
+// The platform's system animation (the delete animation) on `views`, with `animations` alongside.
+void krv_performSystemAnimation(platform::ui::SystemAnimation animation,
+                                const std::vector<std::shared_ptr<platform::ui::View>>& views,
+                                KRVAnimationCurveType curve, platform::ui::ViewAnimationOptions options,
+                                const KRVAnimations& animations, KRVCompletion completion);
 // Inside a key-frame animation: a key frame whose changes run under the curve.
 void krv_addKeyframeWithRelativeStartTime(double relativeStartTime, double relativeDuration,
                                           KRVAnimationCurveType curve, const KRVAnimations& animations);

@@ -57,9 +57,7 @@ std::shared_ptr<KRVButton> KRVButton::floatingButtonWithColorGroup(Group group, 
 }
 
 KRVButton::KRVButton(Rect frame, Group group, KRVButtonShape shape)
-    : Button(platform::ui::ButtonType::Custom, frame, std::make_shared<PVXShadowLayer>()),
-      shape_(shape),
-      inkView_(std::make_shared<KRVInkView>(Rect{{0, 0}, frame.size}, std::nullopt)) {
+    : Button(platform::ui::ButtonType::Custom, frame, std::make_shared<PVXShadowLayer>()), shape_(shape) {
   disabledAlpha_ = double(0.1f);
   setColorGroup(group ? std::move(group) : KRVColorGroup::greyColors());
   userElevations_[kControlStateDisabled] = PVXShadowElevationNone;
@@ -71,8 +69,6 @@ KRVButton::KRVButton(Rect frame, Group group, KRVButtonShape shape)
   setContentEdgeInsets(defaultContentEdgeInsets(shape_));
   shadowLayer().setShadowPath(boundingPath());
   shadowLayer().setShadowColor(Color::black());
-  // The ripple grows to cover the whole button.
-  inkView_->setMaxRippleRadius(0);
   // The control holds these actions; they reach this button as their sender.
   addTarget(nullptr, [](Control& sender, const Event* event) { static_cast<KRVButton&>(sender).touchDragEnter(event); },
             platform::ui::kControlEventTouchDragEnter);
@@ -86,8 +82,28 @@ KRVButton::~KRVButton() {
 }
 
 void KRVButton::finishSetUp() {
-  if (inkView_->superview().get() == this || weak_from_this().expired()) return;
+  if (!inkView_ || inkView_->superview().get() == this || weak_from_this().expired()) return;
   insertSubviewBelow(inkView_, imageView().get());
+}
+
+const std::shared_ptr<KRVInkView>& KRVButton::inkView() {
+  if (!inkView_) {
+    inkView_ = std::make_shared<KRVInkView>(bounds(), inkColor_);
+    // The ripple grows to cover the whole button.
+    inkView_->setMaxRippleRadius(0);
+    if (inkCentered_) {
+      inkView_->setUsesCustomInkCenter(true);
+      inkView_->setCustomInkCenter(contentRectForBounds(bounds()).center());
+    }
+    // Laid out at once, as an ink view made with the button would have been long since: its wash
+    // covers the bounds before a ripple starts, without growing into them.
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    inkView_->layoutIfNeeded();
+    Transaction::commit();
+  }
+  finishSetUp();
+  return inkView_;
 }
 
 // --- Colours ---------------------------------------------------------------------------------------
@@ -95,7 +111,8 @@ void KRVButton::finishSetUp() {
 void KRVButton::setColorGroup(Group group) {
   if (!group) group = KRVColorGroup::greyColors();
   colorGroup_ = std::move(group);
-  inkView_->setInkColor(colorGroup_->buttonInkColor());
+  inkColor_ = colorGroup_->buttonInkColor();
+  if (inkView_) inkView_->setInkColor(inkColor_);
   enabledBackgroundColor_ = colorGroup_->regularColor();
   disabledBackgroundColorLight_ = colorGroup_->buttonDisabledBackgroundColorLight();
   disabledBackgroundColorDark_ = colorGroup_->buttonDisabledBackgroundColorDark();
@@ -223,12 +240,17 @@ double KRVButton::elevationForState(ControlState state) const {
 
 void KRVButton::setElevation(double elevation, ControlState state) {
   userElevations_[state] = elevation;
-  shadowLayer().setElevation(elevationForState(this->state()));
-  if (state == kControlStateNormal) {
-    updateAlphaAndBackgroundColor(false);
-    updateTitleColor();
-    updateDisabledTitleColor();
-  }
+  if (state == kControlStateNormal)
+    applyElevations();
+  else
+    shadowLayer().setElevation(elevationForState(this->state()));
+}
+
+void KRVButton::applyElevations() {
+  shadowLayer().setElevation(elevationForState(state()));
+  // Setting the background (which this always does) recomputes the title colour too.
+  updateAlphaAndBackgroundColor(false);
+  updateDisabledTitleColor();
 }
 
 void KRVButton::resetElevationForState(ControlState state) { userElevations_.erase(state); }
@@ -253,7 +275,7 @@ Point KRVButton::touchLocation(const Event* event) const {
 }
 
 void KRVButton::pressAt(Point location) {
-  inkView_->spreadFromPoint(location);
+  inkView()->spreadFromPoint(location);
   if (shouldRaiseOnTouch_) moveButtonToHeightForState(kControlStateSelected);
 }
 
@@ -270,16 +292,19 @@ void KRVButton::touchesMoved(const TouchSet& touches, const Event& event) { Butt
 
 void KRVButton::touchesEnded(const TouchSet& touches, const Event& event) {
   const Point location = touchLocation(touches);
-  if (bounds().contains(location))
-    inkView_->evaporateWithCompletion();
-  else
-    inkView_->evaporateToPoint(location);
+  // Without an ink view there is no ripple to evaporate.
+  if (inkView_) {
+    if (bounds().contains(location))
+      inkView_->evaporateWithCompletion();
+    else
+      inkView_->evaporateToPoint(location);
+  }
   lower();
   Button::touchesEnded(touches, event);
 }
 
 void KRVButton::touchesCancelled(const TouchSet& touches, const Event& event) {
-  inkView_->evaporateToPoint(touchLocation(touches));
+  if (inkView_) inkView_->evaporateToPoint(touchLocation(touches));
   lower();
   Button::touchesCancelled(touches, event);
 }
@@ -287,7 +312,7 @@ void KRVButton::touchesCancelled(const TouchSet& touches, const Event& event) {
 void KRVButton::touchDragEnter(const Event* event) { pressAt(touchLocation(event)); }
 
 void KRVButton::touchDragExit(const Event* event) {
-  inkView_->evaporateToPoint(touchLocation(event));
+  if (inkView_) inkView_->evaporateToPoint(touchLocation(event));
   lower();
 }
 
@@ -325,11 +350,14 @@ Size KRVButton::intrinsicContentSize() const {
 void KRVButton::layoutSubviews() {
   finishSetUp();
   Button::layoutSubviews();
-  inkView_->setFrame(bounds());
   shadowLayer().setShadowPath(boundingPath());
   shadowLayer().setCornerRadius(cornerRadius());
-  inkView_->setUsesCustomInkCenter(true);
-  inkView_->setCustomInkCenter(contentRectForBounds(bounds()).center());
+  inkCentered_ = true;
+  if (inkView_) {
+    inkView_->setFrame(bounds());
+    inkView_->setUsesCustomInkCenter(true);
+    inkView_->setCustomInkCenter(contentRectForBounds(bounds()).center());
+  }
 }
 
 bool KRVButton::pointInside(Point point) const {

@@ -10,7 +10,9 @@
 // disabled background and alpha `disabledAlpha`.
 //
 // Main thread only. Make buttons with the static functions (or std::make_shared and then
-// finishSetUp()). The button owns its ink view and its shadow layer (its own layer).
+// finishSetUp()). The button owns its ink view and its shadow layer (its own layer). The ink view
+// is made when first needed (a touch, or inkView()): a button at rest draws no ink, and most
+// buttons made are never touched.
 #pragma once
 
 #include <map>
@@ -19,6 +21,7 @@
 #include <string>
 
 #include "components/ShadowLayer/PVXShadowLayer.h"
+#include "platform/base/keyed_archive.h"
 #include "platform/ui/control/button.h"
 #include "uikit/Core/Ink/KRVInkView.h"
 #include "uikit/Core/KRVColorGroup.h"
@@ -27,6 +30,20 @@ using KRVButtonShape = long;
 inline constexpr KRVButtonShape KRVButtonShapeRectangle = 0;  // flat or raised
 inline constexpr KRVButtonShape KRVButtonShapeFloating = 1;
 inline constexpr KRVButtonShape KRVButtonShapeFloatingMini = 2;
+
+// Keys of an archived button.
+inline constexpr const char* kKRVButtonColorGroupKey = "kKRVButtonColorGroupKey";
+inline constexpr const char* kKRVButtonEnabledBackgroundColorKey = "kKRVButtonEnabledBackgroundColorKey";
+inline constexpr const char* kKRVButtonDisabledBackgroundColorLightKey = "kKRVButtonDisabledBackgroundColorLightKey";
+inline constexpr const char* kKRVButtonDisabledBackgroundColorDarkKey = "kKRVButtonDisabledBackgroundColorDarkKey";
+inline constexpr const char* kKRVButtonFlatButtonHasOpaqueBackground = "kKRVButtonFlatButtonHasOpaqueBackground";
+inline constexpr const char* kKRVButtonShouldRaiseOnTouchKey = "kKRVButtonShouldRaiseOnTouchKey";
+inline constexpr const char* kKRVButtonUppercaseTitleKey = "kKRVButtonUppercaseTitleKey";
+inline constexpr const char* kKRVButtonUnderlyingColorKey = "kKRVButtonUnderlyingColorKey";
+inline constexpr const char* kKRVButtonShapeKey = "kKRVButtonShapeKey";
+inline constexpr const char* kKRVButtonUserElevationsKey = "kKRVButtonUserElevationsKey";
+// Read only: elevations given as powers of two (state to z, elevation 2^z).
+inline constexpr const char* kKRVButtonUserZIndicesKey = "kKRVButtonUserZIndicesKey";
 
 class KRVButton : public platform::ui::Button {
  public:
@@ -58,7 +75,7 @@ class KRVButton : public platform::ui::Button {
   KRVButton(platform::ui::Rect frame, Group group, KRVButtonShape shape);
   explicit KRVButton(platform::ui::Rect frame = {}) : KRVButton(frame, nullptr, KRVButtonShapeRectangle) {}
   ~KRVButton() override;
-  // Puts the ink view below the image view; needs a shared pointer to the button.
+  // Puts the ink view (once made) below the image view; needs a shared pointer to the button.
   void finishSetUp();
 
   PVXShadowLayer& shadowLayer() const { return layerAs<PVXShadowLayer>(); }
@@ -124,7 +141,19 @@ class KRVButton : public platform::ui::Button {
   // The baseline of the title for `bounds`: the title rectangle's bottom plus the font's descender.
   double textBaselineForBounds(platform::ui::Rect bounds);
 
-  const std::shared_ptr<KRVInkView>& inkView() const { return inkView_; }
+  // Made on first use, covering the bounds, in the group's ink colour.
+  const std::shared_ptr<KRVInkView>& inkView();
+
+  // --- Archiving ---------------------------------------------------------------------------------
+  // Registers the class "KRVButton" for keyed archives, with the colour group and colour classes
+  // that an archived button holds (once).
+  static void registerArchivableClass();
+  // The shape, the colour group, the colours that are set, the three flags and the elevations.
+  void encodeWithCoder(platform::KeyedEncoder& coder) const;
+  // A button of the archived shape and group, with the archived colours, flags and elevations
+  // applied (the elevations show at once). nullptr, which fails the unarchiving, for a state that
+  // is not a control state or an elevation that is not a finite number.
+  static std::shared_ptr<KRVButton> makeWithCoder(platform::KeyedDecoder& coder);
 
   platform::ui::Size sizeThatFits(platform::ui::Size size) const override;
   platform::ui::Size intrinsicContentSize() const override;
@@ -147,6 +176,8 @@ class KRVButton : public platform::ui::Button {
   void updateDisabledTitleColor();
   void updateAlphaAndBackgroundColor(bool animated);
   void moveButtonToHeightForState(ControlState state);
+  // Shows the stored elevations: the shadow of the current state and the normal state's colours.
+  void applyElevations();
   bool shouldHaveOpaqueBackground() const;
   // The background, or the underlying colour when the background is transparent.
   std::optional<Color> effectiveBackgroundColor() const;
@@ -171,7 +202,10 @@ class KRVButton : public platform::ui::Button {
   std::optional<Color> disabledBackgroundColorDark_;
   std::optional<Color> customTitleColor_;
   double disabledAlpha_ = double(0.1f);
-  std::shared_ptr<KRVInkView> inkView_;
+  std::shared_ptr<KRVInkView> inkView_;  // null until first needed
+  // The ink view's colour and whether layout has fixed its centre, for when it is made.
+  Color inkColor_;
+  bool inkCentered_ = false;
   std::optional<Color> underlyingColor_;
   EdgeInsets hitAreaInsets_;
 };

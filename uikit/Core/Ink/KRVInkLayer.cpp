@@ -97,7 +97,10 @@ double KRVInkLayer::spreadDuration() const {
 }
 
 void KRVInkLayer::setInkColor(std::optional<Color> color) {
-  inkColor_ = color ? *color : KRVColorGroup::whiteColors()->buttonInkColor();
+  const Color resolved = color ? *color : KRVColorGroup::whiteColors()->buttonInkColor();
+  // The wash and the live ripples wear the ink colour already.
+  if (resolved == inkColor_) return;
+  inkColor_ = resolved;
   KRVAnimation::applyPropertiesWithoutAnimation([&] {
     backgroundFadeLayer_->setBackgroundColor(inkColor_);
     for (const auto& ripple : ripples_) ripple->setFillColor(inkColor_);

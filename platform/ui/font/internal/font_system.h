@@ -24,6 +24,8 @@ PangoContext* newMeasuringContext();
 
 // Tells Pango that the set of application fonts changed.
 void fontConfigurationChanged();
+// Counts the changes above, so that what was looked up before a change can be told apart.
+unsigned fontConfigurationGeneration();
 
 // The Pango description of a font (family, weight, style, absolute size in points).
 PangoFontDescription* newFontDescription(const std::string& family, int weight, bool italic, double size);

@@ -101,6 +101,38 @@ TEST_F(KRVViewAnimationTest, CompletionsRunOnceTheCurvedAnimationEnds) {
   EXPECT_EQ(finished, std::vector<bool>{true});
 }
 
+TEST_F(KRVViewAnimationTest, TransitionsAndTheDeleteAnimationFollowTheKitCurve) {
+  using platform::ui::View;
+  auto container = std::make_shared<View>(platform::ui::Rect{0, 0, 100, 100});
+  auto from = std::make_shared<View>(platform::ui::Rect{0, 0, 10, 10});
+  auto gone = std::make_shared<View>(platform::ui::Rect{0, 0, 10, 10});
+  auto to = std::make_shared<View>(platform::ui::Rect{0, 0, 10, 10});
+  container->addSubview(from);
+  container->addSubview(gone);
+  const double expected = referenceBezier(0.4, 0, 0.2, 1, 0.3);
+
+  std::vector<bool> swapped;
+  krv_transitionFromView(*from, to, 1, KRVAnimationCurveKorvelEaseInOut,
+                         platform::ui::view_animation_option::kTransitionCrossDissolve |
+                             platform::ui::view_animation_option::kCurveEaseIn,
+                         [&](bool finished) { swapped.push_back(finished); });
+  EXPECT_EQ(container->subviews(), (std::vector<std::shared_ptr<View>>{to, gone}));
+  clock().advance(0.3);
+  EXPECT_NEAR(*LayerAnimations::of(*container->layer()).transitionProgress("transition"), expected, 1e-5);
+  clock().advance(1);
+  EXPECT_EQ(swapped, std::vector<bool>{true});
+
+  std::vector<bool> deleted;
+  krv_performSystemAnimation(platform::ui::SystemAnimation::Delete, {gone}, KRVAnimationCurveKorvelEaseInOut,
+                             platform::ui::view_animation_option::kCurveEaseIn, nullptr,
+                             [&](bool finished) { deleted.push_back(finished); });
+  clock().advance(platform::ui::ViewAnimation::kSystemAnimationDuration * 0.3);
+  EXPECT_NEAR(std::get<double>(*gone->layer()->presentationValue("opacity")), 1 - expected, 1e-5);
+  clock().advance(1);
+  EXPECT_EQ(deleted, std::vector<bool>{true});
+  EXPECT_EQ(container->subviews(), (std::vector<std::shared_ptr<View>>{to}));
+}
+
 TEST_F(KRVViewAnimationTest, CommittingAGroupSkipsAdditiveMembersAndTakesTheLastKeyFrame) {
   auto layer = std::make_shared<Layer>();
   layer->setOpacity(0.5);
