@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <functional>
@@ -19,6 +18,7 @@
 #include "Extensions/Today/tests/today_test_support.h"
 #include "platform/base/date.h"
 #include "platform/ui/window/window.h"
+#include "tools/mainapp/tests/mainapp_fixture.h"
 
 namespace widget_test {
 
@@ -58,10 +58,7 @@ class TestWidget : public NTRTodayViewController {
   }
 };
 
-struct Outcome {
-  int status = -1;
-  std::string output;
-};
+using mainapp_test::Outcome;
 
 class WidgetTest : public metricstest::UploadTest {
  protected:
@@ -106,17 +103,7 @@ class WidgetTest : public metricstest::UploadTest {
     ASSERT_EQ(run.status, 0) << arguments << "\n" << run.output;
   }
 
-  static Outcome runCommand(const std::string& commandLine) {
-    Outcome run;
-    if (FILE* pipe = ::popen((commandLine + " 2>&1").c_str(), "r")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-      const int status = ::pclose(pipe);
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return run;
-  }
+  static Outcome runCommand(const std::string& commandLine) { return mainapp_test::runCommand(commandLine); }
 
   // An RFC 3339 text of `seconds` from the fixed now, in UTC.
   static std::string rfc3339(double secondsFromNow) {

@@ -22,7 +22,7 @@ inline constexpr const char* kTypeIdentifierJPEG = "public.jpeg";
 inline constexpr const char* kTypeIdentifierPNG = "public.png";
 
 // Whether `type` is `parent` or, through the known hierarchy, one of its kinds. Identifiers are
-// compared without regard to ASCII case; an unknown type conforms only to itself.
+// compared without regard to case; an unknown type conforms only to itself.
 bool typeConformsTo(std::string_view type, std::string_view parent);
 
 // The type of a file's content by its name's extension: public.jpeg, public.png, public.plain-text,

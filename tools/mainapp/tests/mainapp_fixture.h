@@ -21,6 +21,9 @@ namespace mainapp_test {
 
 using Outcome = testserver::CommandOutcome;
 
+// Runs a shell command line and collects its standard output and standard error.
+inline Outcome runCommand(const std::string& commandLine) { return testserver::runCommandLine(commandLine); }
+
 class MainAppFixture : public ::testing::Test {
  protected:
   MainAppFixture() {
@@ -44,8 +47,7 @@ class MainAppFixture : public ::testing::Test {
     return runCommand(std::string("'") + VELL_MAINAPP + "' --container '" + container().string() + "' " + arguments);
   }
 
-  // Runs a shell command line and collects its standard output and standard error.
-  static Outcome runCommand(const std::string& commandLine) { return testserver::runCommandLine(commandLine); }
+  static Outcome runCommand(const std::string& commandLine) { return mainapp_test::runCommand(commandLine); }
 
   // The store as an extension opens it: from a bundle that holds the model, creation not allowed.
   std::shared_ptr<NTRStoreManager> openStore() {

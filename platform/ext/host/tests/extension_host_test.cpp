@@ -261,6 +261,8 @@ TEST(ExtensionHostProgram, RunsFromItsBundleFolder) {
   EXPECT_EQ(completed.output,
             "probe: greeting Hello from the probe\n"
             "probe: model present\n"
+            "probe: resource present\n"
+            "probe: version " VELL_APPEX_VERSION " (7)\n"
             "probe: item shared\n"
             "host: open-url comzantorvell://\n"
             "host: completed items=0\n");

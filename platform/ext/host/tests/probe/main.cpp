@@ -28,6 +28,9 @@ class HostProbeController : public platform::ExtensionViewController {
     auto bundle = platform::Bundle::mainBundle();
     std::cout << "probe: greeting " << bundle->localizedString("PROBE_GREETING") << std::endl;
     std::cout << "probe: model " << (bundle->pathForResource("VellModel", "momd") ? "present" : "missing") << std::endl;
+    std::cout << "probe: resource " << (bundle->pathForResource("probe-note", "txt") ? "present" : "missing") << std::endl;
+    std::cout << "probe: version " << bundle->shortVersionString().value_or("?") << " ("
+              << bundle->version().value_or("?") << ")" << std::endl;
     for (const auto& item : extensionContext()->inputItems()) {
       std::cout << "probe: item " << (item.attributedContentText ? item.attributedContentText->string() : "") << std::endl;
     }
