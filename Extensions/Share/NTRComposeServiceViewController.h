@@ -57,6 +57,8 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void viewDidLayoutSubviews() override;
+  void viewWillTransitionToSize(platform::ui::Size size,
+                                const std::shared_ptr<platform::ui::TransitionCoordinator>& coordinator) override;
   void textViewDidChange(platform::ui::TextView& textView) override;
   std::vector<std::shared_ptr<platform::ComposeSheetConfigurationItem>> configurationItems() override;
   void didSelectPost() override;

@@ -1,11 +1,11 @@
 // The sheet's text view content: the bold title and underlined web address above the body, the
 // placeholder, what the screen reader reads, and where the title and placeholder sit.
-#include <limits>
 
 #include "Extensions/Share/NTRComposeServiceViewController.h"
 #include "Extensions/Share/NTRSendletConstants.h"
 #include "platform/base/format.h"
 #include "platform/ui/accessibility/accessibility_bus.h"
+#include "platform/ui/controller/transitioning.h"
 
 using platform::ui::AttributedString;
 using platform::ui::TextAttributes;
@@ -13,6 +13,18 @@ using platform::ui::TextAttributes;
 void NTRComposeServiceViewController::viewDidLayoutSubviews() {
   platform::ComposeServiceViewController::viewDidLayoutSubviews();
   updateLayout();
+}
+
+void NTRComposeServiceViewController::viewWillTransitionToSize(
+    platform::ui::Size size, const std::shared_ptr<platform::ui::TransitionCoordinator>& coordinator) {
+  platform::ComposeServiceViewController::viewWillTransitionToSize(size, coordinator);
+  if (!coordinator) return;
+  std::weak_ptr<NTRComposeServiceViewController> weak = self();
+  (void)coordinator->animateAlongsideTransition(
+      [weak](const auto&) {
+        if (auto sheet = weak.lock()) sheet->updateLayout();
+      },
+      nullptr);
 }
 
 void NTRComposeServiceViewController::textViewDidChange(platform::ui::TextView& textView) {

@@ -20,6 +20,8 @@
 #include "platform/net/server_trust.h"
 #include "platform/security/keychain.h"
 #include "uikit/HUD/ZANHUDManager.h"
+#include "uikit/HUD/ZANHUDMessageView.h"
+#include "platform/base/application.h"
 #include "platform/ui/accessibility/accessibility_bus.h"
 #include "platform/ui/animation/layer_animations.h"
 #include "platform/ui/picture/picture.h"
@@ -47,6 +49,15 @@ bool animating(const platform::ui::Layer& layer) {
   for (const auto& sublayer : layer.sublayers())
     if (animating(*sublayer)) return true;
   return false;
+}
+
+// The HUD message on screen under `view`, if any.
+const ZANHUDMessageView* messageView(const platform::ui::View& view) {
+  for (const auto& subview : view.subviews()) {
+    if (const auto* found = dynamic_cast<const ZANHUDMessageView*>(subview.get())) return found;
+    if (const auto* found = messageView(*subview)) return found;
+  }
+  return nullptr;
 }
 
 std::shared_ptr<ItemProvider> webAddress(const std::string& url) { return ItemProvider::withURL(*platform::Url::parse(url)); }
@@ -280,7 +291,18 @@ TEST_F(SendletSheetTest, APostPressedWhileItemsLoadWaitsForTheLastAndMakesTheNot
                         EXPECT_FALSE(sheet.postedNoteClientId());
                         release->store(2);
                         session.runUntil([&] { return session.context()->isRequestFinished(); });
-                        EXPECT_TRUE(sheet.postedNoteClientId());
+                        ASSERT_TRUE(sheet.postedNoteClientId());
+                        // "Note saved" is up; its View action opens the note in the main app.
+                        const ZANHUDMessageView* shown = nullptr;
+                        (void)platform::runMainLoopUntil([&] { return (shown = messageView(*session.window())) != nullptr; }, 10);
+                        ASSERT_TRUE(shown);
+                        EXPECT_EQ(shown->message()->text(), "Note saved");
+                        ASSERT_EQ(shown->message()->actions().size(), 1u);
+                        EXPECT_EQ(shown->message()->actions()[0]->title(), "View");
+                        shown->message()->actions()[0]->handler()();
+                        auto opened = platform::Application::sharedApplication()->openedURLs();
+                        ASSERT_FALSE(opened.empty());
+                        EXPECT_EQ(opened.back(), "comzantorvell://node/?id=" + *sheet.postedNoteClientId() + "&accountId=1001");
                       },
                       false);
   ::unsetenv("VELL_FORCE_OFFLINE");
