@@ -80,10 +80,13 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   void updateLayout();
 
   // --- Posting (NTRComposeServiceViewControllerPost.cpp)
-  void createNote();
+  // Makes and saves the note; false when the save failed (the request is then cancelled with the
+  // save's error, and nothing claims the note was saved).
+  bool createNote();
   void syncNodes();
   void dismissWithMessage(const std::string& message);
   void dismiss();
+  void dismissWithError(const platform::Error& error);
   // The body: the web address, a blank line and the typed text, each when present.
   static std::string noteBodyText(const std::optional<std::string>& url, const std::string& typed);
 

@@ -13,6 +13,7 @@
 #include "Source/Store/NTRLabelStore.h"
 #include "Source/Store/NTRNodeStore.h"
 #include "Source/Util/NTRDate.h"
+#include "Source/Util/NTRError.h"
 #include "Source/Util/NTRSortValueUtil.h"
 #include "fetcher/NFKLogger.h"
 #include "platform/base/application.h"
@@ -51,7 +52,7 @@ void NTRComposeServiceViewController::didSelectPost() {
     dismissWithMessage(NTRSendletConstants::noSelectedAccountString());
     return;
   }
-  createNote();
+  if (!createNote()) return;
   syncNodes();
 }
 
@@ -67,11 +68,14 @@ void NTRComposeServiceViewController::startPostDeadline() {
   });
 }
 
-void NTRComposeServiceViewController::createNote() {
+bool NTRComposeServiceViewController::createNote() {
   auto nodeStore = storeManager_->nodeStore();
   auto blobStore = storeManager_->blobStore();
   auto labelStore = storeManager_->labelStore();
-  if (!nodeStore || !blobStore || !labelStore) return;
+  if (!nodeStore || !blobStore || !labelStore) {
+    dismissWithError(platform::Error::withDescription(kNTRErrorDomain, -1, "The notes store could not be opened"));
+    return false;
+  }
   const std::string accountId = selectedAccount_->accountId().value_or("");
 
   auto node = nodeStore->createNewNode();
@@ -131,9 +135,15 @@ void NTRComposeServiceViewController::createNote() {
   active.insert(active.begin(), node);
   NTRSortValueUtil::updateSortValueForNodeAtIndex(0, active);
 
-  (void)storeManager_->saveChanges();
+  if (auto failed = storeManager_->saveChanges()) {
+    // Nothing was written: telling the user "Note saved" would lose the note without a word.
+    logError("-[NTRComposeServiceViewController createNote]", "The shared note could not be saved");
+    dismissWithError(*failed);
+    return false;
+  }
   postedNoteClientId_ = node->clientId();
   showNoteSavedMessage(node->clientId().value_or(""), accountId);
+  return true;
 }
 
 void NTRComposeServiceViewController::showNoteSavedMessage(const std::string& clientId, const std::string& accountId) {
@@ -236,6 +246,14 @@ void NTRComposeServiceViewController::dismissWithMessage(const std::string& mess
     if (auto sheet = weak.lock()) sheet->dismiss();
   });
   ZANHUDManager::showMessage(hud);
+}
+
+void NTRComposeServiceViewController::dismissWithError(const platform::Error& error) {
+  if (dismissed_) return;
+  dismissed_ = true;
+  if (deadlineTimer_) deadlineTimer_->invalidate();
+  analyticsLogger_->endImpressionsSession();
+  if (auto context = extensionContext()) context->cancelRequestWithError(error);
 }
 
 void NTRComposeServiceViewController::dismiss() {

@@ -297,7 +297,14 @@ std::optional<platform::Image> NTRBlobStore::compressImageWithData(const platfor
                                                                    std::string_view accountId) {
   constexpr const char* kFunction = "-[NTRBlobStore compressImageWithData:forLocalPath:forAccountId:]";
   if (!NTRBlobPaths::checkLocalPath(localPath, kFunction)) return std::nullopt;
-  auto decoded = platform::Image::decode(imageData);
+  // Only the small copy is kept, so a large JPEG is decoded at a fraction of its size (never below
+  // the copy's shorter side in pixels): a 12-megapixel photo needs a quarter of the memory. The
+  // factor below follows the decoded size, so the copy's size is the same either way.
+  const double screenScale = platform::mainScreen().scale;
+  const int shorterSidePixels = static_cast<int>(std::ceil(kCompressedShorterSidePoints * screenScale));
+  platform::ImageDecodeOptions options;
+  options.minimumSize = {shorterSidePixels, shorterSidePixels};
+  auto decoded = platform::Image::decode(imageData, options);
   if (!decoded) return std::nullopt;
 
   // The decoded image has one pixel per point. The factor brings its shorter side to 600 points;
@@ -312,7 +319,6 @@ std::optional<platform::Image> NTRBlobStore::compressImageWithData(const platfor
     // The bitmap is w*factor by h*factor points at the main screen's scale, so it has
     // points * screenScale pixels: 4000x3000 becomes 800x600 points, 1600x1200 pixels at scale 2.
     // The single-precision factor is a hair off (0.2f is 0.2000000030); such dust is not a pixel.
-    const double screenScale = platform::mainScreen().scale;
     const auto pixels = [&](double sidePoints) {
       return std::max(1, static_cast<int>(std::ceil(sidePoints * factor * screenScale - 1e-3)));
     };

@@ -149,8 +149,22 @@ bool grow(Bytes& bytes, std::size_t size) {
   }
 }
 
+// Room for the whole output up front, so a large picture's bytes are never copied into a doubled
+// buffer (for a moment both copies would be resident). Pages the output never reaches are never
+// touched, so they cost address space only. 1.5 bytes per pixel is well above what photos need;
+// a larger output still grows as usual.
+void reserveForOutput(Bytes& bytes, const jpeg_compress_struct& info) {
+  const std::size_t estimate = std::size_t(info.image_width) * info.image_height * 3 / 2 + kChunk;
+  try {
+    bytes.reserve(estimate);
+  } catch (const std::bad_alloc&) {
+    // Growing as the output comes is still possible.
+  }
+}
+
 void initDestination(j_compress_ptr info) {
   auto* destination = reinterpret_cast<VectorDestination*>(info->dest);
+  reserveForOutput(*destination->bytes, *info);
   if (!grow(*destination->bytes, kChunk)) ERREXIT(info, JERR_OUT_OF_MEMORY);
   destination->pub.next_output_byte = destination->bytes->data();
   destination->pub.free_in_buffer = kChunk;

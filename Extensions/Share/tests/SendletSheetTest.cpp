@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sqlite3.h>
+
 #include "Extensions/Share/NTRComposeServiceViewController.h"
 #include "Extensions/Share/NTRSendletConstants.h"
 #include "Extensions/Share/tests/SendletTestSupport.h"
@@ -338,6 +340,33 @@ TEST_F(SendletSheetTest, AnImageThatCannotBeUploadedClosesTheRequestAtTheDeadlin
   ASSERT_EQ(found[0]->blobs().size(), 1u);
   EXPECT_FALSE(found[0]->blobs()[0]->mediaId());
   EXPECT_EQ(notes_->syncs().size(), 1u);
+}
+
+TEST_F(SendletSheetTest, ASaveThatFailsCancelsTheRequestWithItsErrorAndClaimsNothing) {
+  setenv("VELL_FORCE_OFFLINE", "1");
+  // The database refuses every new note, as a full disk would.
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder_ / "group" / "VellStore.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse_notes BEFORE INSERT ON TopLevelNode "
+                           "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  auto printed = host({item("Lost?", "Body")}, [](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
+    sheet.postButton()->sendAction();
+    EXPECT_TRUE(session.runUntil([&] { return session.context()->isRequestFinished(); }));
+    EXPECT_TRUE(sheet.isDismissed());
+    EXPECT_FALSE(sheet.postedNoteClientId());
+    // Nothing says "Note saved".
+    (void)platform::runMainLoopUntil([] { return false; }, 0.3);
+    EXPECT_EQ(messageView(*session.window()), nullptr);
+  });
+  ::unsetenv("VELL_FORCE_OFFLINE");
+  EXPECT_NE(printed.find("host: cancelled"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("host: completed"), std::string::npos) << printed;
 }
 
 TEST(SendletNoteBodyTest, TheBodyIsTheAddressABlankLineAndTheTypedText) {
