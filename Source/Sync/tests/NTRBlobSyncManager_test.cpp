@@ -122,8 +122,9 @@ TEST_F(NTRBlobSyncManagerTest, AFailedUploadIsRetriedAfterAPauseAndGivenUpAfterI
   save();
   syncAndWait();
   server_->uploads().failNextStarts(std::vector<int>(20, 503));
-  blobs_->uploadBlob(stubborn);
+  // Counted before the upload begins: its first start may reach the server at once.
   const int before = uploadStarts();
+  blobs_->uploadBlob(stubborn);
   ASSERT_TRUE(waitFor([&] { return uploadStarts() - before == NTRBlobSyncManager::kMaxUploadAttempts; }));
   // Turn the loop past every pause the cap allows: no further attempt comes.
   platform::runMainLoopUntil([] { return false; }, 0.5);
