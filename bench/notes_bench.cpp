@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_notes.h"
 #include "bench/ratio_reporter.h"
 #include "Source/Model/NTRModelClasses.h"
 #include "Source/Model/NTRModelConstants.h"
@@ -66,13 +67,7 @@ std::shared_ptr<NTRStoreManager> openStore(int notes) {
   manager->accountStore()->createAccountWithId(kAccount, "bench@example.com").value()->setIsSyncComplete(true);
   const auto nodes = manager->nodeStore();
   for (int n = 0; n < notes; ++n) {
-    auto note = nodes->createNewNode();
-    note->initializeNewNode();
-    note->setClientId("note-" + std::to_string(n));
-    note->setAccountId(std::string(kAccount));
-    note->setType(std::string(kNodeTypeList));
-    note->setTitle("List " + std::to_string(n));
-    note->setSortValue(static_cast<std::int64_t>(notes - n) * kNodeSortValueGap);
+    auto note = bench::addNumberedNote(*nodes, kAccount, n, notes, kNodeTypeList, "List");
     for (int i = 0; i < kItemsPerNote; ++i) {
       auto item = nodes->createNewListItem();
       item->initializeNewNode();

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_notes.h"
 #include "bench/ratio_reporter.h"
 #include "Extensions/Today/NTRTodayViewController.h"
 #include "platform/base/class_registry.h"
@@ -58,13 +59,7 @@ int makeContainer() {
   if (!manager.accountStore()->createAccountWithId(kAccount, "bench@example.com").ok()) return 1;
   const auto nodes = manager.nodeStore();
   for (int n = 0; n < kNotes; ++n) {
-    auto note = nodes->createNewNode();
-    note->initializeNewNode();
-    note->setClientId("note-" + std::to_string(n));
-    note->setAccountId(std::string(kAccount));
-    note->setType(std::string(kNodeTypeNote));
-    note->setTitle("Note " + std::to_string(n));
-    note->setSortValue(static_cast<std::int64_t>(kNotes - n) * kNodeSortValueGap);
+    auto note = bench::addNumberedNote(*nodes, kAccount, n, kNotes, kNodeTypeNote, "Note");
     auto item = nodes->createNewListItem();
     item->initializeNewNode();
     item->setText("The text of note " + std::to_string(n));

@@ -21,6 +21,7 @@
 #include "Source/Store/NTRStoreManager.h"
 #include "Source/Sync/NTRNodeSyncManager.h"
 #include "Source/Sync/tests/NTRTokenAuthorization.h"
+#include "bench/bench_notes.h"
 #include "bench/ratio_reporter.h"
 #include "platform/dispatch/run_main_loop.h"
 #include "platform/net/server_trust.h"
@@ -77,13 +78,7 @@ std::shared_ptr<NTRStoreManager> makeStore(int notes, int run) {
   account->setSyncProtocolVersion(2);
   const auto nodes = manager->nodeStore();
   for (int n = 0; n < notes; ++n) {
-    auto note = nodes->createNewNode();
-    note->initializeNewNode();
-    note->setClientId("note-" + std::to_string(n));
-    note->setAccountId(std::string(kAccount));
-    note->setType(std::string(kNodeTypeNote));
-    note->setTitle("Note " + std::to_string(n));
-    note->setSortValue(static_cast<std::int64_t>(notes - n) * kNodeSortValueGap);
+    auto note = bench::addNumberedNote(*nodes, kAccount, n, notes, kNodeTypeNote, "Note");
     note->setIsDirty(true);
   }
   if (manager->saveChanges()) std::exit(1);

@@ -87,6 +87,8 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   void dismissWithMessage(const std::string& message);
   void dismiss();
   void dismissWithError(const platform::Error& error);
+  // Ends the request once: completed, or cancelled with `failure`.
+  void closeRequest(const std::optional<platform::Error>& failure);
   // The body: the web address, a blank line and the typed text, each when present.
   static std::string noteBodyText(const std::optional<std::string>& url, const std::string& typed);
 

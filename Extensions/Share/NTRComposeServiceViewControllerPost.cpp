@@ -248,18 +248,19 @@ void NTRComposeServiceViewController::dismissWithMessage(const std::string& mess
   ZANHUDManager::showMessage(hud);
 }
 
-void NTRComposeServiceViewController::dismissWithError(const platform::Error& error) {
-  if (dismissed_) return;
-  dismissed_ = true;
-  if (deadlineTimer_) deadlineTimer_->invalidate();
-  analyticsLogger_->endImpressionsSession();
-  if (auto context = extensionContext()) context->cancelRequestWithError(error);
-}
+void NTRComposeServiceViewController::dismissWithError(const platform::Error& error) { closeRequest(error); }
 
-void NTRComposeServiceViewController::dismiss() {
+void NTRComposeServiceViewController::dismiss() { closeRequest(std::nullopt); }
+
+void NTRComposeServiceViewController::closeRequest(const std::optional<platform::Error>& failure) {
   if (dismissed_) return;
   dismissed_ = true;
   if (deadlineTimer_) deadlineTimer_->invalidate();
   analyticsLogger_->endImpressionsSession();
-  if (auto context = extensionContext()) context->completeRequestReturningItems({});
+  auto context = extensionContext();
+  if (!context) return;
+  if (failure)
+    context->cancelRequestWithError(*failure);
+  else
+    context->completeRequestReturningItems({});
 }
