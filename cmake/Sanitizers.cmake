@@ -7,13 +7,18 @@ set(CMAKE_CXX_FLAGS_ASAN "${_vell_san}" CACHE STRING "" FORCE)
 set(CMAKE_EXE_LINKER_FLAGS_ASAN "-fsanitize=address,undefined" CACHE STRING "" FORCE)
 set(CMAKE_SHARED_LINKER_FLAGS_ASAN "-fsanitize=address,undefined" CACHE STRING "" FORCE)
 
-# Fuzzing: every library is instrumented for coverage; only the fuzz targets link the fuzzer's main.
+# Fuzzing: every target is also instrumented for coverage, which the sanitizers' runtime answers
+# with no cost beyond the calls, so one build runs the tests and the fuzz targets alike; only the
+# fuzz targets link the fuzzer's main. Combine with the Asan build type.
 if(VELL_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "VELL_FUZZ needs clang (configure with -DCMAKE_CXX_COMPILER=clang++)")
   endif()
-  add_compile_options(-g1 -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
-  add_link_options(-fsanitize=address,undefined)
-  set(VELL_TESTS OFF)
-  set(VELL_BENCH OFF)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# lld links the many test programs several times faster than the default linker.
+find_program(VELL_LLD ld.lld)
+if(VELL_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()

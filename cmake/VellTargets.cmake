@@ -27,13 +27,15 @@ function(vell_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VELL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  # Every test file includes GoogleTest and GoogleMock: parse them once per test program.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "VELL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # A fuzz target defines LLVMFuzzerTestOneInput. Under VELL_FUZZ it links libFuzzer and CTest runs it
-# for a few seconds from its seed corpus; otherwise it links a replay driver and CTest feeds it the
-# seed corpus once, so that every build checks the seeds still parse without a fault.
+# for a few seconds from its seed corpus; otherwise it links a replay driver. Either way CTest also
+# feeds it the seed corpus once, so that every build checks the seeds still parse without a fault.
 set(VELL_FUZZ_SECONDS 5 CACHE STRING "How long each fuzz target runs under VELL_FUZZ")
 
 function(vell_fuzzer name)
@@ -56,6 +58,9 @@ function(vell_fuzzer name)
     add_test(NAME ${name}
              COMMAND ${name} -max_total_time=${VELL_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
                      -print_final_stats=0 ${work} ${seeds})
+    if(VELL_TESTS)
+      add_test(NAME ${name}_seeds COMMAND ${name} -runs=0 -print_final_stats=0 ${seeds})
+    endif()
   else()
     target_link_libraries(${name} PRIVATE vell_fuzz_replay)
     add_test(NAME ${name} COMMAND ${name} ${seeds})
