@@ -130,10 +130,14 @@ void ZANErrorContentView::initWithFrame() {
 void ZANErrorContentView::updateViewWithObject(const std::shared_ptr<ZANContentViewObject>& object) {
   ZANTextContentView::updateViewWithObject(object);
   errorObject_ = std::dynamic_pointer_cast<ZANErrorContentViewObject>(object);
-  const auto image = errorObject_ ? errorObject_->errorImage() : std::nullopt;
-  const auto& shown = imageView()->image();
-  const bool same = shown.has_value() == image.has_value() && (!image || shown->bitmap() == image->bitmap());
-  if (!same) imageView()->setImage(image);
+  if (errorObject_) {
+    const auto& image = errorObject_->errorImage();
+    const auto& shown = imageView()->image();
+    const bool same = shown.has_value() == image.has_value() && (!image || shown->bitmap() == image->bitmap());
+    if (!same) imageView()->setImage(image);
+  } else {
+    imageView()->setImage(std::nullopt);
+  }
   handler_ = errorObject_ ? errorObject_->errorHandler() : nullptr;
   if (errorObject_ && errorObject_->buttonTitle() && (errorObject_->errorHandler() || errorObject_->delegate())) {
     actionButton_->setTitle(errorObject_->buttonTitle(), platform::ui::kControlStateNormal);
