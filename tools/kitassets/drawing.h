@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 #include <string>
 
 #include "platform/ui/draw/graphics_context.h"
@@ -43,5 +44,8 @@ Drawing iconDrawing(const std::string& identifier);
 std::vector<Asset> coreImages();
 // The content views' error image "ic_report_problem_red": a red warning triangle, 24 points.
 Asset contentViewsErrorImage();
+// The checkbox row's sprite sheets, "zan_sprite_check__show" and "zan_sprite_check__hide", which
+// the row finds in the base bundle.
+std::vector<Asset> contentViewsSpriteSheets();
 
 }  // namespace kitassets

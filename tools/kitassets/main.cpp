@@ -1,8 +1,8 @@
 // Draws the UI kit's images into a program bundle folder: the icons beside the program
 // ("zan_ic_add.png" and so on), "ZantorKitCore.bundle" with its images, its English strings
 // table and its Info.plist, "ZantorKitSwitch.bundle" with the switch's English strings, and
-// "ZantorKitContentViews.bundle" with the content views' English strings and error image. Run at
-// build time: kitassets <bundle folder>.
+// "ZantorKitContentViews.bundle" with the content views' English strings and error image, and the
+// checkbox row's sprite sheets beside the icons. Run at build time: kitassets <bundle folder>.
 #include <cstdio>
 #include <string>
 
@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
                                     kContentViewsEnglish));
   ok = ok && kitassets::writeAsset(contentViews, kitassets::contentViewsErrorImage());
   for (const auto& asset : kitassets::coreImages()) ok = ok && kitassets::writeAsset(core, asset);
+  for (const auto& asset : kitassets::contentViewsSpriteSheets()) ok = ok && kitassets::writeAsset(base, asset);
   for (KRVIconType type = 0; type < kKRVIconTypeCount && ok; ++type) {
     const std::string identifier = *KRVIcon::identifierForType(type);
     ok = kitassets::writeAsset(base, {*KRVIcon::fileNameForType(type), {24, 24}, kitassets::iconDrawing(identifier)});
