@@ -131,12 +131,14 @@ TEST(ZANHUDMessageTest, ASubclassCopiesAsItselfButMakesPlainMessagesFromText) {
   toast->avatar = "me.png";
   toast->setBackgroundColor(Color::rgba(1, 1, 1));
   auto copy = toast->copy();
-  ASSERT_EQ(typeid(*copy), typeid(ToastMessage));
+  const ZANHUDMessage& copied = *copy;
+  ASSERT_EQ(typeid(copied), typeid(ToastMessage));
   EXPECT_EQ(static_cast<ToastMessage&>(*copy).avatar, "me.png");
   EXPECT_EQ(copy->backgroundColor(), Color::rgba(1, 1, 1));
 
   auto plain = ToastMessage::messageWithText("x");
-  EXPECT_EQ(typeid(*plain), typeid(ZANHUDMessage));
+  const ZANHUDMessage& made = *plain;
+  EXPECT_EQ(typeid(made), typeid(ZANHUDMessage));
 }
 
 TEST(ZANHUDMessageTest, TheVoiceNotificationIsTheLabelUnlessEmpty) {
