@@ -73,7 +73,12 @@ void ZANModalWindowController::presentModal(const Modal& modal) {
   if (!modal) return;
   const auto stack = modalViewStack();
   if (std::find(stack.begin(), stack.end(), modal) != stack.end()) return;
-  if (!window_) displacedKeyWindow_ = platform::ui::keyWindow();
+  // The window to give the key back to. A modal that arrives while the last one is still leaving
+  // finds the key already given back, and takes it again from that window.
+  if (!window_ || !displacedKeyWindow_) {
+    auto key = platform::ui::keyWindow();
+    if (key != window_) displacedKeyWindow_ = std::move(key);
+  }
   const auto& modalWindow = window();
   modalWindow->setBackgroundColor(platform::ui::Color::clear());
   modalWindow->setAlpha(1);

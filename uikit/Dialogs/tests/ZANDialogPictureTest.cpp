@@ -36,7 +36,10 @@ class ZANDialogPictureTest : public dialogs_test::DialogsTest {
     card->titleLabel()->setText("Share to Vell");
     card->subtitleLabel()->setText("The page and its photos become a new note.");
     const std::string text = "Shared notes follow the terms of your account.";
-    card->attributedTextLabel()->setLabelText(text);
+    platform::ui::TextAttributes body;
+    body.font = ZANDialogView::dialogBodyFont();
+    body.foregroundColor = ZANDialogView::dialogBodyColor();
+    card->attributedTextLabel()->setLabelAttributedText(platform::ui::AttributedString(text, body));
     card->applyLink("https://vell.example/terms", {text.find("terms"), 5});
     card->checkboxButton()->setTitle("Always save to this notebook", platform::ui::kControlStateNormal);
   }

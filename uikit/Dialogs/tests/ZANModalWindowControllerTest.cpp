@@ -126,6 +126,27 @@ TEST_F(ZANModalWindowControllerTest, ASecondModalCoversTheFirstAndRevealsItWhenI
   EXPECT_TRUE(window->isKeyWindow());
 }
 
+TEST_F(ZANModalWindowControllerTest, AModalArrivingDuringTheLastOnesHideAnimationKeepsTheWindow) {
+  auto leaving = std::make_shared<RecordingModal>();
+  auto arriving = std::make_shared<RecordingModal>();
+  controller().presentModal(leaving);
+  wait(0.4);
+  bool left = false;
+  controller().dismissModal(leaving, [] {}, [&](bool) { left = true; });
+  wait(0.1);
+  controller().presentModal(arriving);
+  const auto modalWindow = controller().existingWindow();
+  wait(0.4);
+  EXPECT_TRUE(left);
+  EXPECT_FALSE(leaving->superview());
+  EXPECT_EQ(controller().existingWindow(), modalWindow);
+  EXPECT_EQ(arriving->window(), modalWindow);
+  EXPECT_EQ(controller().modalViewStack(), std::vector<ZANModalWindowController::Modal>{arriving});
+  controller().dismissModal(arriving);
+  EXPECT_FALSE(controller().existingWindow());
+  EXPECT_TRUE(window->isKeyWindow());
+}
+
 TEST_F(ZANModalWindowControllerTest, DismissingAModalBelowTheTopRevealsNothing) {
   auto first = std::make_shared<RecordingModal>();
   auto second = std::make_shared<RecordingModal>();
