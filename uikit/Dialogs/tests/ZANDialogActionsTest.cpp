@@ -198,6 +198,27 @@ TEST_F(ZANDialogActionsTest, WrappedTitlesGrowByTheirLinesAndNeverBelowTheMinimu
   EXPECT_FALSE(dynamic_cast<KRVButton&>(*longButton).isUppercaseTitle());
 }
 
+TEST_F(ZANDialogActionsTest, AWrappedTitleSitsBesideItsIconBothCentredVertically) {
+  auto list = ZANDialogView::make();
+  list->setActionLayoutStyle(ZANDialogActionLayoutStyleList);
+  list->setShouldWrapButtonsLabels(true);
+  window->addSubview(list);
+  list->addTitle("Report a problem with this note, its photos or the way it was shared",
+                 ZANResourcesDialogs::dialogReportAProblemIconImage(), ZANDialogActionStyleDefault, nullptr, {}, false,
+                 [] {});
+  list->setFrame({0, 0, 288, 400});
+  list->layoutIfNeeded();
+  const auto row = list->actions().front().button;
+  const auto image = row->imageView()->frame(), title = row->titleLabel()->frame();
+  const double height = row->bounds().height();
+  EXPECT_EQ(image.size, (Size{24, 24}));
+  EXPECT_EQ(image.minY(), std::floor((height - 24) / 2));
+  EXPECT_EQ(title.minY(), std::floor((height - title.height()) / 2));
+  EXPECT_GT(title.height(), row->titleLabel()->font().lineHeight());  // wrapped
+  EXPECT_GE(title.minX(), image.maxX() + 16);                          // room between icon and title
+  EXPECT_LE(title.maxX(), row->bounds().width());
+}
+
 TEST_F(ZANDialogActionsTest, DividersSeparateStackedButtons) {
   auto list = ZANDialogView::make();
   list->setActionLayoutStyle(ZANDialogActionLayoutStyleList);
