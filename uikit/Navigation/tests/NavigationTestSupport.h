@@ -16,15 +16,15 @@
 
 namespace navigation_test {
 
-inline platform::ui::AnimationClock& clock() { return platform::ui::AnimationClock::shared(); }
+inline platform::ui::AnimationClock& animationClock() { return platform::ui::AnimationClock::shared(); }
 
 // The animation clock in manual time for the test's length.
 class ManualClockTest : public ::testing::Test {
  protected:
-  void SetUp() override { clock().useManualTime(1000); }
+  void SetUp() override { animationClock().useManualTime(1000); }
   void TearDown() override {
-    clock().advance(0);
-    clock().useRealTime();
+    animationClock().advance(0);
+    animationClock().useRealTime();
     platform::ui::LayerAnimations::uninstallChangeHook();
   }
 };

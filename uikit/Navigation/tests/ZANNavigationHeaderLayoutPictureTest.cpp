@@ -45,6 +45,7 @@ class ZANNavigationHeaderLayoutPictureTest : public navigation_test::ManualClock
     back->setImage(KRVIcon::imageWithType(1, Color::white(33.0 / 255)), platform::ui::kControlStateNormal);
     auto save = ZANNavigationBarButton::make();
     save->setTitle("Save", platform::ui::kControlStateNormal);
+    save->setCustomTitleColor(Color::white(33.0 / 255));  // as the header tints it
     auto more = ZANNavigationBarButton::make();
     more->setImage(KRVIcon::imageWithType(KRVIconTypeMoreVert, Color::white(33.0 / 255)),
                    platform::ui::kControlStateNormal);

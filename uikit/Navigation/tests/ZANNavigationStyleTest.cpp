@@ -157,7 +157,8 @@ TEST(ZANNavigationStyleTest, ACopyEqualsItsSourceAndKeepsTheTintItTook) {
   auto copy = source->copy();
   EXPECT_TRUE(copy->isEqual(*source));
   EXPECT_EQ(copy->hash(), source->hash());
-  EXPECT_EQ(typeid(*copy), typeid(ZANNavigationStyle));
+  const ZANNavigationStyle& copied = *copy;
+  EXPECT_EQ(typeid(copied), typeid(ZANNavigationStyle));
   EXPECT_EQ(copy->headerTitleMinimumScaleFactor(), 0.7);
   EXPECT_FALSE(copy->headerTitleTabStops());
 

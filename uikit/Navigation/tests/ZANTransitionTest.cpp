@@ -63,13 +63,17 @@ class ZANTransitionTest : public ManualClockTest {
     context.container->addSubview(sourceHeader);
   }
   void TearDown() override {
+    // Animations still running end while their context and animator live, as the platform holds them.
+    animationClock().advance(1);
     ZANNavigationSetDefersTransitionLogic(false);
     ManualClockTest::TearDown();
   }
 
+  // The transition is held by the fixture until the test's end, as the platform holds a running one.
   std::shared_ptr<ObservedTransition> run(ZANTransitionComponents components = kViewsAndHeaders,
                                           NavigationOperation operation = NavigationOperation::Push) {
     auto transition = std::make_shared<ObservedTransition>(components, operation);
+    held.push_back(transition);
     context.animator = transition.get();
     transition->animateTransition(context);
     return transition;
@@ -98,6 +102,7 @@ class ZANTransitionTest : public ManualClockTest {
   std::shared_ptr<Header> sourceHeader;
   std::shared_ptr<Header> destinationHeader;
   StageContext context;
+  std::vector<std::shared_ptr<ZANTransition>> held;
 };
 
 TEST_F(ZANTransitionTest, ProcessSwitchesStartOff) {
@@ -115,7 +120,7 @@ TEST_F(ZANTransitionTest, HeadersThatOfferKeysOnlyInTheOtherOperationMakeNoRecor
   auto transition = run();
   EXPECT_TRUE(transition->transitioningViewStates().empty());
   EXPECT_FALSE(contains(*log, "destinationHeader.layout title in 375"));
-  clock().advance(0.4);
+  animationClock().advance(0.4);
   EXPECT_EQ(context.completions, (std::vector<bool>{true}));
   EXPECT_EQ(navigation->reparented, (std::vector<const ViewController*>{source.get(), destination.get()}));
 }
@@ -134,13 +139,13 @@ TEST_F(ZANTransitionTest, AMatchedKeyFliesItsCopyToTheIncomingLayoutAndIsDropped
   EXPECT_EQ(note->copy->center(), (Point{200, 30}));
   EXPECT_EQ(note->copy->bounds(), (Rect{0, 0, 20, 20}));
   // Half-way it is on its way from the note's place.
-  clock().advance(0.15);
+  animationClock().advance(0.15);
   const auto shown = std::get<platform::ui::Point>(*note->copy->layer()->presentationValue("position"));
   EXPECT_GT(shown.x, 30);
   EXPECT_LT(shown.x, 200);
   EXPECT_TRUE(context.completions.empty());
 
-  clock().advance(0.2);
+  animationClock().advance(0.2);
   EXPECT_EQ(context.completions, (std::vector<bool>{true}));
   EXPECT_EQ(note->copy->superview(), nullptr);
   EXPECT_EQ(note->superview(), source->view());
@@ -164,7 +169,7 @@ TEST_F(ZANTransitionTest, TheCopyStaysWithTheDestinationWhenItTakesItOver) {
   auto note = offerNote();
   destination->participation.takesOver = true;
   run();
-  clock().advance(0.4);
+  animationClock().advance(0.4);
   EXPECT_EQ(note->copy->superview(), destinationHeader);
   EXPECT_EQ(note->copy->center(), (Point{200, 30}));
 }
@@ -173,6 +178,7 @@ TEST_F(ZANTransitionTest, FilteredKeysMakeNoRecords) {
   offerNote();
   auto transition = std::make_shared<ObservedTransition>(kViewsAndHeaders, NavigationOperation::Push);
   transition->filterEverything = true;
+  held.push_back(transition);
   context.animator = transition.get();
   transition->animateTransition(context);
   EXPECT_TRUE(transition->transitioningViewStates().empty());
@@ -181,6 +187,7 @@ TEST_F(ZANTransitionTest, FilteredKeysMakeNoRecords) {
 
 TEST_F(ZANTransitionTest, ANonAnimatedContextCompletesAtOnce) {
   context.animated = false;
+  destination->style = navigation->style;
   auto note = offerNote();
   context.finalFrame = Rect{0, 0, 375, 600};
   auto transition = run();
@@ -206,7 +213,7 @@ TEST_F(ZANTransitionTest, WrappersHoldTheMovingViewsWhileTheAnimationRuns) {
   EXPECT_EQ(transition->sourceWrapperView()->superview(), context.container);
   EXPECT_EQ(transition->destinationWrapperView()->frame(), context.container->bounds());
   EXPECT_FALSE(transition->sourceWrapperHeaderView());  // not a header transition
-  clock().advance(0.4);
+  animationClock().advance(0.4);
   EXPECT_FALSE(transition->sourceWrapperView());
   EXPECT_EQ(destination->view()->superview(), context.container);
   EXPECT_EQ(destination->view()->frame(), context.container->bounds());
@@ -216,7 +223,7 @@ TEST_F(ZANTransitionTest, WrappersHoldTheMovingViewsWhileTheAnimationRuns) {
 TEST_F(ZANTransitionTest, ACancelledTransitionRemovesTheDestinationInstead) {
   context.cancelled = true;
   run();
-  clock().advance(0.4);
+  animationClock().advance(0.4);
   EXPECT_EQ(context.completions, (std::vector<bool>{false}));
   EXPECT_EQ(source->view()->superview(), context.container);
   EXPECT_EQ(destination->view()->superview(), nullptr);
@@ -240,7 +247,7 @@ TEST_F(ZANTransitionTest, WithTheDefersSwitchOnANonAnimatedTransitionWrapsNothin
   animated.animator = wrapped.get();
   wrapped->animateTransition(animated);
   EXPECT_TRUE(wrapped->wrappedWhilePreparing);
-  clock().advance(0.4);
+  animationClock().advance(0.4);
 }
 
 TEST_F(ZANTransitionTest, StylesComeFromTheScreensOrTheNavigationController) {
@@ -277,7 +284,7 @@ TEST_F(ZANTransitionTest, WithoutThePercentDrivenBaseTheInteractiveCallsDoNothin
   EXPECT_DOUBLE_EQ(transition->duration(), double(0.3f));
   EXPECT_TRUE(context.updates.empty());
   EXPECT_FALSE(context.cancelled);
-  clock().advance(0.4);
+  animationClock().advance(0.4);
   EXPECT_TRUE(context.completions.empty());
   transition->animationEnded(false);
 }
@@ -292,7 +299,7 @@ TEST_F(ZANTransitionTest, ThePercentDrivenBaseScrubsAndFinishesTheTransition) {
   EXPECT_DOUBLE_EQ(transition->duration(), double(0.3f));
   EXPECT_TRUE(transition->isPop());
   transition->finishInteractiveTransition();
-  clock().advance(0.5);
+  animationClock().advance(0.5);
   EXPECT_EQ(context.completions, (std::vector<bool>{true}));
   EXPECT_EQ(source->view()->superview(), nullptr);
 }
