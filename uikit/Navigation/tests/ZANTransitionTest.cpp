@@ -65,6 +65,11 @@ class ZANTransitionTest : public ManualClockTest {
   void TearDown() override {
     // Animations still running end while their context and animator live, as the platform holds them.
     animationClock().advance(1);
+    // The layouts the headers answer hold the headers.
+    for (Participation* side : {&source->participation, &destination->participation, &sourceHeader->participation,
+                                &destinationHeader->participation}) {
+      *side = {};
+    }
     ZANNavigationSetDefersTransitionLogic(false);
     ManualClockTest::TearDown();
   }
