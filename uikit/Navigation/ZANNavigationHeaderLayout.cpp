@@ -180,22 +180,20 @@ void ZANNavigationHeaderLayout::evaluateWithBounds(Rect bounds) {
   const double barY = style.headerBarButtonItemBehavior() == 1 ? height - barHeight : verticalOffsetForHeaderContent();
   Rect free{0, barY, width, barHeight};
 
-  std::vector<std::shared_ptr<ZANNavigationHeaderItemLayout>> left;
-  left.reserve(leftBarViews_.size());
-  for (std::size_t i = 0; i < leftBarViews_.size(); ++i) {
-    auto item = layoutForBarView(leftBarViews_[i], true, i == 0);
-    item->evaluateWithBounds(free);
-    free = free.divided(item->frame().size.width, RectEdge::MinX).second;
-    left.push_back(std::move(item));
-  }
-  std::vector<std::shared_ptr<ZANNavigationHeaderItemLayout>> right;
-  right.reserve(rightBarViews_.size());
-  for (std::size_t i = 0; i < rightBarViews_.size(); ++i) {
-    auto item = layoutForBarView(rightBarViews_[i], false, i == 0);
-    item->evaluateWithBounds(free);
-    free = free.divided(item->frame().size.width, RectEdge::MaxX).second;
-    right.push_back(std::move(item));
-  }
+  // Each item takes its width off its side of the free rect; what remains lies between the sides.
+  const auto place = [&](const Views& views, bool leftAlign) {
+    std::vector<std::shared_ptr<ZANNavigationHeaderItemLayout>> layouts;
+    layouts.reserve(views.size());
+    for (std::size_t i = 0; i < views.size(); ++i) {
+      auto item = layoutForBarView(views[i], leftAlign, i == 0);
+      item->evaluateWithBounds(free);
+      free = free.divided(item->frame().size.width, leftAlign ? RectEdge::MinX : RectEdge::MaxX).second;
+      layouts.push_back(std::move(item));
+    }
+    return layouts;
+  };
+  auto left = place(leftBarViews_, true);
+  auto right = place(rightBarViews_, false);
 
   fractionHeightGrowth_ = fractionHeightGrowthFromBounds(bounds);
   const Font font = titleFontForFraction(fractionHeightGrowth_);

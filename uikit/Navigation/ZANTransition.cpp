@@ -107,6 +107,14 @@ ZANTransition::Participant ZANTransition::participant(const std::shared_ptr<View
   return {dynamic_cast<ZANTransitioning*>(view.get()), nullptr, view};
 }
 
+std::array<ZANTransition::Participant, 2> ZANTransition::sourceSides() const {
+  return {participant(sourceViewController_), participant(sourceHeaderView_)};
+}
+
+std::array<ZANTransition::Participant, 2> ZANTransition::destinationSides() const {
+  return {participant(destinationViewController_), participant(destinationHeaderView_)};
+}
+
 std::vector<ZANTransition::Participant> ZANTransition::transitioningObjects() const {
   std::vector<Participant> objects;
   if (sourceViewController_) objects.push_back(participant(sourceViewController_));
@@ -179,18 +187,16 @@ void ZANTransition::internalPrepareTransition() {
         original->transitionDidStartForCopiedTransitioningView(*this, state->transitioningView);
       }
     }
-    const Participant destinationScreen = participant(destinationViewController_);
-    const Participant destinationHeader = participant(destinationHeaderView_);
-    const Participant sourceScreen = participant(sourceViewController_);
-    const Participant sourceHeader = participant(sourceHeaderView_);
+    const auto incoming = destinationSides();
+    const auto outgoing = sourceSides();
     for (const auto& state : states_) {
-      for (const Participant* side : {&destinationScreen, &destinationHeader}) {
-        if (side->protocol) side->protocol->transitionWillAddTransitioningView(*this, state->transitioningView, state->key);
+      for (const Participant& side : incoming) {
+        if (side.protocol) side.protocol->transitionWillAddTransitioningView(*this, state->transitioningView, state->key);
       }
     }
     for (const auto& state : states_) {
-      for (const Participant* side : {&sourceScreen, &sourceHeader}) {
-        if (side->protocol) side->protocol->transitionWillRemoveTransitioningView(*this, state->originalView, state->key);
+      for (const Participant& side : outgoing) {
+        if (side.protocol) side.protocol->transitionWillRemoveTransitioningView(*this, state->originalView, state->key);
       }
     }
   });
@@ -330,14 +336,14 @@ void ZANTransition::loadTransitioningViewStates() {
   std::map<ZANTransitioningViewKey, Participant> incomingByKey;
   ZANTransitioningViewKeys incomingKeys;
 
-  for (const Participant& object : {participant(sourceViewController_), participant(sourceHeaderView_)}) {
+  for (const Participant& object : sourceSides()) {
     if (!object.protocol) continue;
     if (auto keys = object.protocol->outgoingTransitioningViewKeysForTransition(*this)) {
       outgoing.push_back(object);
       for (const auto& key : *keys) outgoingByKey.insert_or_assign(key, object);
     }
   }
-  for (const Participant& object : {participant(destinationViewController_), participant(destinationHeaderView_)}) {
+  for (const Participant& object : destinationSides()) {
     if (!object.protocol) continue;
     if (auto keys = object.protocol->incomingTransitioningViewKeysForTransition(*this)) {
       incoming.push_back(object);
@@ -399,7 +405,7 @@ void ZANTransition::runTransitioningViewTransition() {
 
 bool ZANTransition::shouldReparentTransitioningViewsWithState(const ZANTransitioningViewState& state) {
   if (reparentOnCompletion_) return true;
-  for (const Participant& side : {participant(destinationViewController_), participant(destinationHeaderView_)}) {
+  for (const Participant& side : destinationSides()) {
     if (!side.protocol) continue;
     if (auto answer = side.protocol->transitionShouldReparentTransitioningView(*this, state.transitioningView, state.key)) {
       return *answer;
@@ -461,16 +467,14 @@ void ZANTransition::animationEnded(bool completed) {
       copy->removeFromSuperview();
     }
   }
-  const Participant sourceScreen = participant(sourceViewController_);
-  const Participant sourceHeader = participant(sourceHeaderView_);
-  const Participant destinationScreen = participant(destinationViewController_);
-  const Participant destinationHeader = participant(destinationHeaderView_);
+  const auto outgoing = sourceSides();
+  const auto incoming = destinationSides();
   for (const auto& state : states_) {
-    for (const Participant* side : {&sourceScreen, &sourceHeader}) {
-      if (side->protocol) side->protocol->transitionDidRemoveTransitioningView(*this, state->originalView, state->key);
+    for (const Participant& side : outgoing) {
+      if (side.protocol) side.protocol->transitionDidRemoveTransitioningView(*this, state->originalView, state->key);
     }
-    for (const Participant* side : {&destinationScreen, &destinationHeader}) {
-      if (side->protocol) side->protocol->transitionDidAddTransitioningView(*this, state->transitioningView, state->key);
+    for (const Participant& side : incoming) {
+      if (side.protocol) side.protocol->transitionDidAddTransitioningView(*this, state->transitioningView, state->key);
     }
   }
   for (const auto& state : states_) {

@@ -14,6 +14,7 @@
 // the platform does. Every per-run field is cleared at the end.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -149,6 +150,9 @@ class ZANTransition : public platform::ui::PercentDrivenInteractiveTransition, p
   // The screens and headers that exist, in the order source screen, source header, destination
   // screen, destination header.
   std::vector<Participant> transitioningObjects() const;
+  // The source screen and header; the destination screen and header (either may be missing).
+  std::array<Participant, 2> sourceSides() const;
+  std::array<Participant, 2> destinationSides() const;
   Participant participant(const std::shared_ptr<ViewController>& viewController) const;
   Participant participant(const std::shared_ptr<View>& view) const;
   void clearRunningFields();

@@ -114,6 +114,21 @@ TEST_F(ZANNavigationHeaderLayoutTest, FramesFontsAndFractionsFollowStyleHeightAn
          EXPECT_DOUBLE_EQ(l.fractionHeightGrowth(), 0.5);
          EXPECT_EQ(*l.titleFont(), minFont);
        }},
+      {"title placed half-way in the free height",
+       [](auto& s) {
+         growing(s);
+         s.setHeaderTitleBehavior(2);
+         s.setHeaderTitleTopInsetRatio(0.5);
+       },
+       176, nullptr, nullptr, "Notes",
+       [&](const ZANNavigationHeaderLayout& l) {
+         EXPECT_EQ(*l.titleFont(), maxFont);
+         EXPECT_GT(l.titleFrame().height(), 56);
+         EXPECT_NEAR(l.titleFrame().minY() - 20, 176 - l.titleFrame().maxY(), 1e-9);
+       }},
+      {"an undefined title behaviour spans the whole height", [](auto& s) { s.setHeaderTitleBehavior(5); }, 76,
+       nullptr, nullptr, "Notes",
+       [&](const ZANNavigationHeaderLayout& l) { EXPECT_EQ(l.titleFrame(), (Rect{16, 0, kWidth - 32, 76})); }},
       {"one 48-point item", nullptr, 76, [] { return Views{navigation_test::fixedSizeView(48, 30)}; }, nullptr, "Notes",
        [&](const ZANNavigationHeaderLayout& l) {
          EXPECT_EQ(l.titleFrame().minX(), 68);
