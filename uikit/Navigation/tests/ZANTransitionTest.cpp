@@ -332,7 +332,7 @@ TEST_F(ZANTransitionTest, AnOutgoingViewThatCannotBeCopiedIsAProgrammingError) {
     transition->animateTransition(context);
     FAIL() << "no assertion";
   } catch (const platform::AssertionFailure& failure) {
-    EXPECT_NE(std::string(failure.site().file).find("ZANTransition.cpp"), std::string::npos);
+    EXPECT_NE(std::string(failure.site().file).find("ZANTransitioningViews.cpp"), std::string::npos);
     EXPECT_GT(failure.site().line, 0);
     EXPECT_NE(failure.message().find("note"), std::string::npos);
   }
