@@ -7,14 +7,19 @@ set(CMAKE_CXX_FLAGS_ASAN "${_vell_san}" CACHE STRING "" FORCE)
 set(CMAKE_EXE_LINKER_FLAGS_ASAN "-fsanitize=address,undefined" CACHE STRING "" FORCE)
 set(CMAKE_SHARED_LINKER_FLAGS_ASAN "-fsanitize=address,undefined" CACHE STRING "" FORCE)
 
-# Fuzzing: every target is also instrumented for coverage, which the sanitizers' runtime answers
-# with no cost beyond the calls, so one build runs the tests and the fuzz targets alike; only the
-# fuzz targets link the fuzzer's main. Combine with the Asan build type.
+# Test programs are compiled without optimisation under the sanitizers: most of a test file's
+# compile time goes to optimising code that runs once, while the libraries they test keep -O1.
+set(VELL_TEST_COMPILE_OPTIONS $<$<CONFIG:Asan>:-O0>)
+
+# Fuzzing: the libraries and the fuzz targets are also instrumented for coverage, which the
+# sanitizers' runtime answers when no fuzzer is linked, so one build runs the tests and the fuzz
+# targets alike; only the fuzz targets link the fuzzer's main. Combine with the Asan build type.
+set(VELL_FUZZ_COMPILE_OPTIONS "")
 if(VELL_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "VELL_FUZZ needs clang (configure with -DCMAKE_CXX_COMPILER=clang++)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  set(VELL_FUZZ_COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
 endif()
 
 # lld links the many test programs several times faster than the default linker.

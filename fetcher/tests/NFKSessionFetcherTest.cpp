@@ -14,6 +14,20 @@
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/net/url_error.h"
 
+
+// The address sanitizer keeps freed memory in quarantine, so resident size says nothing there
+// (g++ names the sanitizer with __SANITIZE_ADDRESS__, clang with __has_feature).
+#if defined(__SANITIZE_ADDRESS__)
+#define VELL_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELL_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef VELL_UNDER_ADDRESS_SANITIZER
+#define VELL_UNDER_ADDRESS_SANITIZER 0
+#endif
+
 namespace {
 
 using fetchertest::FetcherTest;
@@ -615,7 +629,7 @@ TEST_F(FetcherTest, FiftyMegabytesArriveIntactWithBoundedMemory) {
   for (std::size_t i = 0; i < kLength; ++i)
     if (bytes[i] != testserver::patternByte(i)) FAIL() << "byte " << i << " differs";
   EXPECT_EQ(fetcher->downloadedLength(), static_cast<std::int64_t>(kLength));
-#ifndef __SANITIZE_ADDRESS__
+#if !VELL_UNDER_ADDRESS_SANITIZER
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
   // The body in one buffer, its growth and the server's copies; not a copy per chunk.
