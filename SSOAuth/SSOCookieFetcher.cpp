@@ -67,6 +67,14 @@ bool SSOCookieFetcher::shouldStartLoad(platform::ui::PageLoader&, const platform
   return true;
 }
 
+void SSOCookieFetcher::didStartLoad(platform::ui::PageLoader&) {
+  if (currentRequest_) armWatchdog();
+}
+
+void SSOCookieFetcher::didRedirect(platform::ui::PageLoader&, const platform::UrlRequest&) {
+  if (currentRequest_) armWatchdog();
+}
+
 void SSOCookieFetcher::didFinishLoad(platform::ui::PageLoader& loader) {
   cancelWatchdog();
   if (!currentRequest_) return;
@@ -75,7 +83,11 @@ void SSOCookieFetcher::didFinishLoad(platform::ui::PageLoader& loader) {
     finishCurrentRequest(std::nullopt);
     return;
   }
-  // No progress within the timeout after a page ends the request.
+  armWatchdog();
+}
+
+void SSOCookieFetcher::armWatchdog() {
+  cancelWatchdog();
   std::weak_ptr<SSOCookieFetcher> weak = shared_from_this();
   timeoutTimer_ = platform::Timer::scheduled(fetchTimeout_, false, [weak](platform::Timer&) {
     auto self = weak.lock();

@@ -2,7 +2,8 @@
 // for a one-time token-authentication URL that leads on to a continue URL, loads it in a headless
 // page loader whose cookies go to the platform's shared cookie store, and reports success once the
 // loader starts loading the continue URL. Requests are served one at a time in arrival order; a
-// watchdog ends a request that makes no progress for `fetchTimeout` seconds after a page finished.
+// watchdog ends a request that makes no progress (no page started, redirected or finished) for
+// `fetchTimeout` seconds, so a page that never ends cannot hold the queue.
 //
 // Threads: main thread only; the loader's events, the watchdog and the callbacks run there.
 // Ownership: the host owns the fetcher (std::shared_ptr); the fetcher holds the service, its queued
@@ -51,6 +52,8 @@ class SSOCookieFetcher : public platform::ui::PageLoaderDelegate, public std::en
 
   // ---- Loader events
   bool shouldStartLoad(platform::ui::PageLoader& loader, const platform::UrlRequest& request) override;
+  void didStartLoad(platform::ui::PageLoader& loader) override;
+  void didRedirect(platform::ui::PageLoader& loader, const platform::UrlRequest& request) override;
   void didFinishLoad(platform::ui::PageLoader& loader) override;
   void didFailLoad(platform::ui::PageLoader& loader, const platform::Error& error) override;
 
@@ -61,6 +64,8 @@ class SSOCookieFetcher : public platform::ui::PageLoaderDelegate, public std::en
  private:
   void serve(std::shared_ptr<SSOCookieFetchRequest> request);
   void finishCurrentRequest(std::optional<platform::Error> error);
+  // (Re)starts the watchdog of the request being served.
+  void armWatchdog();
   void cancelWatchdog();
 
   std::shared_ptr<SSOService> ssoService_;

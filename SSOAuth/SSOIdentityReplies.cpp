@@ -38,6 +38,7 @@ std::shared_ptr<NFKSessionFetcher> providerFetcher(const platform::UrlRequest& r
   auto fetcher = SSOService::fetcherWithRequest(request, configuration);
   fetcher->setRetryEnabled(true);
   fetcher->setMaxRetryInterval(kProviderMaxRetryInterval);
+  fetcher->setMaximumDownloadSize(kNFKSessionFetcherTokenAnswerMaximumSize);
   if (overtake) fetcher->setServicePriority(std::numeric_limits<std::int64_t>::min());
   fetcher->setComment(std::move(comment));
   return fetcher;

@@ -163,6 +163,7 @@ void SSOProfileSource::requestProfileForIdentity(
   fetcher->setAuthorizer(authorizer);
   SSOService::setFetcherToCallBackOnMainQueue(fetcher);
   fetcher->setComment("SSO userinfo " + identity->userEmail().value_or(""));
+  fetcher->setMaximumDownloadSize(kNFKSessionFetcherTokenAnswerMaximumSize);
   fetcher->beginFetchWithCompletionHandler([fetcher, completion](NFKData data, std::optional<Error> error) {
     if (error) return completion(nullptr, error);
     const platform::Bytes empty;

@@ -9,19 +9,49 @@
 
 #include "platform/base/json_reader.h"
 #include "platform/base/json_writer.h"
+#include "platform/base/percent_encoding.h"
 #include "platform/base/utf.h"
 
 namespace nfk_fetch_log {
 namespace {
 
-// Fields of form and JSON bodies whose values are secrets: tokens, codes, passwords.
-constexpr std::array<std::string_view, 11> kSecretFields = {
-    "access_token", "refresh_token", "id_token", "token",        "client_secret", "code",
-    "code_verifier", "password",     "Passwd",   "assertion",    "subject_token"};
-
-bool isSecretField(std::string_view name) {
-  return std::any_of(kSecretFields.begin(), kSecretFields.end(),
-                     [&](std::string_view secret) { return platform::equalsIgnoringCase(secret, name); });
+// Whether a field, header or query parameter name says its value is a secret: a token, key,
+// secret, password, credential, login value or code. Judged by meaning, not by an exact list: the
+// name is percent-decoded ("refresh%5Ftoken") and split into words at '_', '-', '.', blanks and
+// lower-to-upper case changes ("refreshToken", "X-Api-Key").
+bool isSecretField(std::string_view rawName) {
+  std::string name(rawName);
+  if (name.find('%') != std::string::npos) {
+    if (auto decoded = platform::removingPercentEncoding(name)) name = *decoded;
+  }
+  // Names about a secret that hold none.
+  static constexpr std::array<std::string_view, 3> kPlainNames = {"token_type", "tokenType", "key_type"};
+  for (auto plain : kPlainNames)
+    if (platform::equalsIgnoringCase(name, plain)) return false;
+  static constexpr std::array<std::string_view, 6> kWholeNames = {"code", "sid", "lsid", "pwd", "pin", "otp"};
+  for (auto whole : kWholeNames)
+    if (platform::equalsIgnoringCase(name, whole)) return true;
+  static constexpr std::array<std::string_view, 16> kSecretWords = {
+      "token",  "tokens",     "secret",      "secrets",   "password", "passwd",    "key",          "apikey",
+      "cookie", "credential", "credentials", "assertion", "verifier", "signature", "authorization", "auth"};
+  std::string word;
+  auto isSecretWord = [&] {
+    for (auto secret : kSecretWords)
+      if (platform::equalsIgnoringCase(word, secret)) return true;
+    return false;
+  };
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    const char c = i < name.size() ? name[i] : '\0';
+    const bool separator = c == '\0' || c == '_' || c == '-' || c == '.' || c == ' ' || c == '[' || c == ']';
+    const bool caseChange = !separator && std::isupper(static_cast<unsigned char>(c)) && i > 0 &&
+                            std::islower(static_cast<unsigned char>(name[i - 1]));
+    if (separator || caseChange) {
+      if (!word.empty() && isSecretWord()) return true;
+      word.clear();
+    }
+    if (!separator) word += c;
+  }
+  return false;
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -32,13 +62,14 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && platform::equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
-// Replaces the string values of secret fields in a JSON value, at any depth (a numeric error
-// "code" stays readable).
+// Replaces the values of secret fields in a JSON value, at any depth and whatever the value's type
+// (a string, an object of token parts, a number); only a numeric error "code" stays readable.
 void cutJsonSecrets(const platform::json::Value& value) {
   if (const auto& object = value.object()) {
     std::vector<std::string> cut;
     for (const auto& [key, member] : *object) {
-      if (isSecretField(key) && member.isString())
+      const bool numericCode = platform::equalsIgnoringCase(key, "code") && member.isNumber();
+      if (isSecretField(key) && !numericCode && !member.isNull() && !member.isBool())
         cut.push_back(key);
       else
         cutJsonSecrets(member);
@@ -49,7 +80,88 @@ void cutJsonSecrets(const platform::json::Value& value) {
   }
 }
 
-// A header value with its secret part cut: credentials keep only their scheme, cookies nothing.
+// The end of the JSON value that starts at `from` (a string, an object or array with everything
+// nested in it, or a bare word), or the text's end when it does not close.
+std::size_t endOfJsonValue(std::string_view text, std::size_t from) {
+  if (from >= text.size()) return text.size();
+  if (text[from] == '"') {
+    for (std::size_t i = from + 1; i < text.size(); ++i) {
+      if (text[i] == '\\') ++i;
+      else if (text[i] == '"') return i + 1;
+    }
+    return text.size();
+  }
+  if (text[from] == '{' || text[from] == '[') {
+    int depth = 0;
+    for (std::size_t i = from; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '"') {
+        i = endOfJsonValue(text, i) - 1;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && --depth == 0) {
+        return i + 1;
+      }
+    }
+    return text.size();
+  }
+  std::size_t end = text.find_first_of(",}]\r\n", from);
+  return end == std::string_view::npos ? text.size() : end;
+}
+
+// Cuts `"name": value` pairs with a secret name anywhere in a text: JSON that does not parse as a
+// whole (cut short, or inside a multipart part or an HTTP message of a batch).
+std::string cutJsonLikeSecrets(std::string text) {
+  std::size_t position = 0;
+  while ((position = text.find('"', position)) != std::string::npos) {
+    std::size_t nameEnd = endOfJsonValue(text, position);
+    if (nameEnd >= text.size() || text[nameEnd - 1] != '"') break;
+    std::string_view name = std::string_view(text).substr(position + 1, nameEnd - position - 2);
+    std::size_t colon = text.find_first_not_of(" \t\r\n", nameEnd);
+    if (colon == std::string::npos || text[colon] != ':') {
+      position = nameEnd;
+      continue;
+    }
+    std::size_t valueStart = text.find_first_not_of(" \t\r\n", colon + 1);
+    if (valueStart == std::string::npos) break;
+    std::size_t valueEnd = endOfJsonValue(text, valueStart);
+    const bool numericCode = platform::equalsIgnoringCase(name, "code") && text[valueStart] != '"' &&
+                             text[valueStart] != '{' && text[valueStart] != '[';
+    const std::string_view value = std::string_view(text).substr(valueStart, valueEnd - valueStart);
+    if (isSecretField(name) && !numericCode && value != "null" && value != "true" && value != "false") {
+      const std::string replacement = std::string("\"") + kSnip + "\"";
+      text.replace(valueStart, valueEnd - valueStart, replacement);
+      position = valueStart + replacement.size();
+    } else {
+      // Nested objects are searched too: continue right after the name.
+      position = nameEnd;
+    }
+  }
+  return text;
+}
+
+// The value of `parameter` ("name") in a MIME header line, unquoted.
+std::optional<std::string> headerParameter(std::string_view line, std::string_view parameter) {
+  std::size_t at = 0;
+  while ((at = line.find(parameter, at)) != std::string_view::npos) {
+    const bool starts = at == 0 || line[at - 1] == ' ' || line[at - 1] == ';' || line[at - 1] == '\t';
+    std::size_t equals = at + parameter.size();
+    if (starts && equals < line.size() && line[equals] == '=') {
+      std::size_t from = equals + 1;
+      if (from < line.size() && line[from] == '"') {
+        std::size_t close = line.find('"', from + 1);
+        return std::string(line.substr(from + 1, (close == std::string_view::npos ? line.size() : close) - from - 1));
+      }
+      std::size_t close = line.find_first_of("; \t\r\n", from);
+      return std::string(line.substr(from, (close == std::string_view::npos ? line.size() : close) - from));
+    }
+    at = equals;
+  }
+  return std::nullopt;
+}
+
+// A header value with its secret part cut: credentials keep only their scheme; cookies and any
+// header whose name says key, token, secret or auth lose all of it.
 std::string cutHeaderValue(std::string_view name, const std::string& value) {
   if (platform::equalsIgnoringCase(name, "Authorization") || platform::equalsIgnoringCase(name, "Proxy-Authorization")) {
     auto blank = value.find(' ');
@@ -57,8 +169,85 @@ std::string cutHeaderValue(std::string_view name, const std::string& value) {
     if (startsWith(value, "ZantorLogin auth=")) return std::string("ZantorLogin auth=") + kSnip;
     return blank == std::string::npos ? std::string(kSnip) : value.substr(0, blank + 1) + kSnip;
   }
-  if (platform::equalsIgnoringCase(name, "Cookie") || platform::equalsIgnoringCase(name, "Set-Cookie")) return kSnip;
+  if (platform::equalsIgnoringCase(name, "Set-Cookie") || isSecretField(name)) return kSnip;
+  // "X-Goog-AuthUser" and the like: any name with "auth" in it, except the challenge headers.
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.find("auth") != std::string::npos && !lower.ends_with("-authenticate")) return kSnip;
   return value;
+}
+
+// Header lines ("Name: value") of a part or an embedded message, each value cut by its name.
+std::string cutHeaderLines(std::string_view headers) {
+  std::string out;
+  std::size_t position = 0;
+  while (position <= headers.size()) {
+    std::size_t end = headers.find('\n', position);
+    std::string_view line = headers.substr(position, end == std::string_view::npos ? std::string_view::npos : end - position);
+    std::size_t colon = line.find(':');
+    if (colon != std::string_view::npos && colon > 0 && line.find(' ') > colon) {
+      std::string_view name = line.substr(0, colon);
+      std::string_view rest = line.substr(colon + 1);
+      bool carriageReturn = !rest.empty() && rest.back() == '\r';
+      if (carriageReturn) rest.remove_suffix(1);
+      std::string value(rest.substr(rest.find_first_not_of(' ') == std::string_view::npos ? rest.size()
+                                                                                          : rest.find_first_not_of(' ')));
+      out += std::string(name) + ": " + cutHeaderValue(name, value) + (carriageReturn ? "\r" : "");
+    } else {
+      out += line;
+    }
+    if (end == std::string_view::npos) break;
+    out += '\n';
+    position = end + 1;
+  }
+  return out;
+}
+
+bool isHeaderLine(std::string_view line) {
+  if (startsWith(line, "HTTP/")) return true;
+  std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  return std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(colon),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
+}
+
+// Any text body or part, whatever its declared type: JSON pairs and form fields with a secret name
+// are cut; a part or message with headers has its header values cut by name, and its whole body
+// cut when a form-data header names a secret field ("password").
+std::string cutTextSecrets(std::string_view text) {
+  // A part begins with the line break after its boundary line: kept as it is.
+  std::size_t lead = 0;
+  while (lead < text.size() && (text[lead] == '\r' || text[lead] == '\n')) ++lead;
+  std::string out(text.substr(0, lead));
+  std::string_view rest = text.substr(lead);
+  if (!isHeaderLine(rest.substr(0, rest.find_first_of("\r\n")))) {
+    return out + cutFormSecrets(cutJsonLikeSecrets(std::string(rest)));
+  }
+  std::size_t blank = rest.find("\r\n\r\n");
+  std::size_t separator = 4;
+  if (blank == std::string_view::npos) {
+    blank = rest.find("\n\n");
+    separator = 2;
+  }
+  if (blank == std::string_view::npos) return out + cutHeaderLines(rest);
+  std::string_view head = rest.substr(0, blank);
+  std::string_view body = rest.substr(blank + separator);
+  bool secretPart = false;
+  for (std::size_t at = 0; at < head.size();) {
+    std::size_t end = head.find('\n', at);
+    std::string_view line = head.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    if (startsWithIgnoringCase(line, "Content-Disposition:")) {
+      auto name = headerParameter(line, "name");
+      secretPart |= name && isSecretField(*name);
+    }
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  out += cutHeaderLines(head);
+  out += rest.substr(blank, separator);
+  // A secret part's value goes whole, keeping the line break before the next boundary.
+  out += secretPart ? std::string(kSnip) + (body.ends_with("\r\n") ? "\r\n" : "") : cutTextSecrets(body);
+  return out;
 }
 
 }  // namespace
@@ -117,7 +306,11 @@ std::optional<std::string> formattedStringFromData(const platform::Bytes* data, 
                                                    std::optional<platform::json::Value>* json) {
   if (!data || data->empty()) return std::nullopt;
   std::string_view bytes(reinterpret_cast<const char*>(data->data()), data->size());
-  if (startsWithIgnoringCase(contentType, "application/json") && bytes.size() >= 6) {
+  // JSON is found by its shape as well as by its declared type: token answers come as text/plain
+  // or text/javascript too.
+  const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+  const bool looksLikeJson = first != std::string_view::npos && (bytes[first] == '{' || bytes[first] == '[');
+  if ((startsWithIgnoringCase(contentType, "application/json") && bytes.size() >= 6) || looksLikeJson) {
     auto parsed = platform::json::parse(bytes);
     if (parsed) {
       if (json) *json = *parsed;
@@ -129,8 +322,38 @@ std::optional<std::string> formattedStringFromData(const platform::Bytes* data, 
     }
   }
   if (!platform::isValidUtf8(bytes)) return std::nullopt;
-  // A form or other text body: its secret fields are cut too.
-  return cutFormSecrets(std::string(bytes));
+  // A multipart body is cut part by part.
+  if (startsWith(bytes, "--")) {
+    std::size_t lineEnd = bytes.find("\r\n");
+    std::string_view boundary = bytes.substr(0, lineEnd);
+    if (lineEnd != std::string_view::npos && boundary.size() > 2) {
+      std::string out;
+      std::size_t position = 0;
+      while (true) {
+        std::size_t next = bytes.find(boundary, position);
+        std::size_t end = next == std::string_view::npos ? bytes.size() : next;
+        out += cutTextSecrets(bytes.substr(position, end - position));
+        if (next == std::string_view::npos) break;
+        out += boundary;
+        position = next + boundary.size();
+      }
+      return out;
+    }
+  }
+  return cutTextSecrets(bytes);
+}
+
+std::string cutURLSecrets(std::string_view url) {
+  const std::size_t hash = url.find('#');
+  const std::string_view beforeFragment = url.substr(0, hash);
+  std::string out = beforeFragment.find('?') == std::string_view::npos ? std::string(beforeFragment)
+                                                                     : cutFormSecrets(std::string(beforeFragment));
+  if (hash != std::string_view::npos) {
+    // A fragment with parameters is cut as a query: implicit grants carry tokens there.
+    const std::string fragment = cutFormSecrets("?" + std::string(url.substr(hash + 1)));
+    out += "#" + fragment.substr(1);
+  }
+  return out;
 }
 
 std::optional<std::string> stringFromStreamData(const platform::Bytes* data, std::string_view contentType) {
@@ -155,7 +378,7 @@ std::optional<std::string> stringFromStreamData(const platform::Bytes* data, std
     first = false;
     std::string_view raw(reinterpret_cast<const char*>(data->data()) + position, end - position);
     if (platform::isValidUtf8(raw)) {
-      out += cutFormSecrets(std::string(raw));
+      out += cutTextSecrets(raw);
     } else {
       std::string_view piece = std::string_view(sanitized).substr(position, end - position);
       auto blank = piece.find("\r\n\r\n");

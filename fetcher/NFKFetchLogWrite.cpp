@@ -169,6 +169,10 @@ std::optional<std::string> writeEntry(Settings& settings, const Entry& entry) {
   auto runDirectory = runDirectoryLocked(settings);
   if (!runDirectory) return std::nullopt;
   const bool session = entry.style == Style::Session;
+  // URLs as the log shows them: secrets in their queries cut.
+  const std::string url = cutURLSecrets(entry.url);
+  const std::optional<std::string> redirectedFrom =
+      entry.redirectedFrom ? std::optional<std::string>(cutURLSecrets(*entry.redirectedFrom)) : std::nullopt;
   const int number = ++settings.counter;
   const std::string base = settings.filePrefix + std::to_string(number);
   const std::string textFileName = base + ".txt";
@@ -209,9 +213,9 @@ std::optional<std::string> writeEntry(Settings& settings, const Entry& entry) {
   if (entry.comment && !entry.comment->empty()) html += escapeHtml(*entry.comment) + " &nbsp;&nbsp;&nbsp;&nbsp; ";
   html += "</b><a href='" + escapeHtml(textFileName) + "'><i>request/response log</i></a><br>";
   if (session) html += printf("elapsed: %5.3fsec<br>", entry.elapsedSeconds.value_or(0.0));
-  if (entry.redirectedFrom)
-    html += "<FONT COLOR='#990066'><i>redirected from " + escapeHtml(*entry.redirectedFrom) + "</i></FONT><br>";
-  html += "<b>request:</b> " + escapeHtml(entry.method) + " <code>" + escapeHtml(entry.url) + "</code><br>\n";
+  if (redirectedFrom)
+    html += "<FONT COLOR='#990066'><i>redirected from " + escapeHtml(*redirectedFrom) + "</i></FONT><br>";
+  html += "<b>request:</b> " + escapeHtml(entry.method) + " <code>" + escapeHtml(url) + "</code><br>\n";
   if (!entry.requestHeaders.empty()) {
     std::string flags;
     if (entry.requestHeaders.contains("Authorization")) {
@@ -256,8 +260,8 @@ std::optional<std::string> writeEntry(Settings& settings, const Entry& entry) {
                                  flag + "</FONT>"
                            : "<FONT COLOR='#FF00FF'>" + std::to_string(status) + " " + flag + "</FONT>";
     }
-    std::string responseUrl = entry.response->url().absoluteString();
-    std::string urlLine = responseUrl != entry.url
+    std::string responseUrl = cutURLSecrets(entry.response->url().absoluteString());
+    std::string urlLine = responseUrl != url
                               ? "<FONT COLOR='#FF00FF'>response URL:</FONT> <code>" + escapeHtml(responseUrl) + "</code><br>\n"
                               : std::string();
     html += "<b>response:</b>&nbsp;&nbsp;status " + statusText + "<br>\n" + urlLine;
@@ -291,8 +295,8 @@ std::optional<std::string> writeEntry(Settings& settings, const Entry& entry) {
   std::string record;
   if (entry.comment && !entry.comment->empty()) record += *entry.comment + "\n\n";
   record += session ? now + printf("  elapsed: %5.3fsec\n", entry.elapsedSeconds.value_or(0.0)) : now + "\n";
-  if (entry.redirectedFrom) record += "Redirected from " + *entry.redirectedFrom + "\n";
-  record += "Request: " + entry.method + " " + entry.url + "\n";
+  if (redirectedFrom) record += "Redirected from " + *redirectedFrom + "\n";
+  record += "Request: " + entry.method + " " + url + "\n";
   if (!entry.requestHeaders.empty()) record += "Request headers:\n" + headersStringForDictionary(entry.requestHeaders) + "\n";
   if (entry.requestBodyLength > 0) {
     record += "Request body: (" + std::to_string(session ? entry.requestBodyLength : std::uint32_t(entry.requestBodyLength)) +

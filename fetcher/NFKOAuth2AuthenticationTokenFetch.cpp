@@ -90,6 +90,7 @@ std::shared_ptr<NFKSessionFetcher> NFKOAuth2Authentication::beginTokenFetchWithD
   fetcher->setComment("NFKOAuth2 " + fetchType + " fetch to " + host + " " +
                       (email ? "for \"" + *email + "\"" : std::string()));
   fetcher->setBodyData(std::make_shared<const platform::Bytes>(body.begin(), body.end()));
+  fetcher->setMaximumDownloadSize(kNFKSessionFetcherTokenAnswerMaximumSize);
   fetcher->setRetryEnabled(true);
   fetcher->setMaxRetryInterval(kTokenFetchMaxRetryInterval);
   // Never held back by the service's per-host limit.

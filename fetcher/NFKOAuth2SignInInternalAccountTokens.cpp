@@ -16,6 +16,9 @@ std::optional<std::string> utf8Body(const NFKData& data) {
   return body;
 }
 
+// What the fetch log shows for an answer that is a token and nothing else.
+constexpr const char* kAccountTokenLogText = "<<account token: _snip_>>";
+
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 }  // namespace
@@ -32,6 +35,9 @@ void NFKOAuth2SignInInternal::fetchClientLoginValuesWithAuth(const std::shared_p
   // The request carries the grant's access token, refreshed first when needed.
   fetcher->setAuthorizer(auth);
   fetcher->setComment("OAuthLogin");
+  fetcher->setMaximumDownloadSize(kNFKSessionFetcherTokenAnswerMaximumSize);
+  // The uber-auth answer is a bare token, which no field name marks: the log shows none of it.
+  if (doUberAuthFetch) fetcher->setLogResponseBody(std::string(kAccountTokenLogText));
   fetcher->beginFetchWithCompletionHandler(
       [parseBlock = std::move(parseBlock), failure = std::move(failure), url](NFKData data, std::optional<Error> error) {
         auto body = error ? std::nullopt : utf8Body(data);
@@ -87,6 +93,8 @@ void NFKOAuth2SignInInternal::fetchAuthTokenWithValues(const NFKOAuth2StringDict
                     "&LSID=" + encoded(value("LSID"));
   auto fetcher = NFKSessionFetcher::fetcherWithURLString(url);
   fetcher->setComment("IssueAuthToken");
+  fetcher->setMaximumDownloadSize(kNFKSessionFetcherTokenAnswerMaximumSize);
+  fetcher->setLogResponseBody(std::string(kAccountTokenLogText));
   fetcher->beginFetchWithCompletionHandler(
       [handler = std::move(completionHandler)](NFKData data, std::optional<Error> error) {
         if (!handler) return;

@@ -32,7 +32,9 @@ std::shared_ptr<NFKSessionFetcher> fetcherFor(const std::shared_ptr<NFKOAuth2Aut
                                               const platform::UrlRequest& request) {
   std::shared_ptr<NFKSessionFetcher> fetcher;
   if (auto service = auth->fetcherService().value_or(nullptr)) fetcher = service->fetcherWithRequest(request);
-  return fetcher ? fetcher : NFKSessionFetcher::fetcherWithRequest(request);
+  if (!fetcher) fetcher = NFKSessionFetcher::fetcherWithRequest(request);
+  fetcher->setMaximumDownloadSize(kNFKSessionFetcherTokenAnswerMaximumSize);
+  return fetcher;
 }
 
 }  // namespace

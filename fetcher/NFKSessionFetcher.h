@@ -71,6 +71,12 @@ enum NFKSessionFetcherError : std::int64_t {
   NFKSessionFetcherErrorTaskCreationFailed = -6,
 };
 
+// The default of maximumDownloadSize: 64 MiB.
+inline constexpr std::int64_t kNFKSessionFetcherDefaultMaximumDownloadSize = std::int64_t{64} << 20;
+
+// The bound for token, account and user-info answers: small texts and JSON objects.
+inline constexpr std::int64_t kNFKSessionFetcherTokenAnswerMaximumSize = std::int64_t{1} << 20;
+
 // A body: shared, never copied on its way to the caller; nullptr is "no data".
 using NFKData = std::shared_ptr<const platform::Bytes>;
 
@@ -226,6 +232,11 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate,
   void setDownloadResumeData(NFKData data);
   std::optional<platform::Url> destinationFileURL() const;
   void setDestinationFileURL(std::optional<platform::Url> url);
+  // The most bytes of response body the fetch keeps in memory or writes to its destination file;
+  // past it the transfer is cancelled, what was received is freed and the fetch fails with the URL
+  // error -1103. Bodies handed to an accumulate block are not counted. Ignored while fetching.
+  std::int64_t maximumDownloadSize() const;
+  void setMaximumDownloadSize(std::int64_t bytes);
 
   // ---- Session
   std::optional<platform::UrlSessionConfiguration> configuration() const;
@@ -598,6 +609,10 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate,
   // Adds a received chunk to the body: the first chunk becomes the body as it is, later ones go
   // into a buffer of the fetcher's own.
   void appendDownloadedDataUnsynchronized(const NFKData& chunk);
+  // Whether `total` bytes of body pass maximumDownloadSize_; when they do, the first time, frees the
+  // body, records the error the fetch ends with and returns the task to cancel (once the lock is
+  // released). The caller holds the lock.
+  bool exceedsDownloadLimitUnsynchronized(std::int64_t total, TaskPtr& taskToCancel);
   // The empty body every data task starts with, shared by all fetchers.
   static const NFKData& emptyDownloadedData();
   void enterCallbackGroup();
@@ -645,6 +660,9 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate,
   std::optional<platform::Date> initialBeginFetchDate_;
   std::shared_ptr<const platform::UrlResponse> response_;
   std::int64_t downloadedLength_ = 0;
+  std::int64_t maximumDownloadSize_ = kNFKSessionFetcherDefaultMaximumDownloadSize;
+  // Set when the body passed maximumDownloadSize_: the fetch fails with it, whatever the task reports.
+  std::optional<platform::Error> bodyLimitError_;
   // The body as callers see it. Either a chunk shared with the session (or the shared empty body),
   // never written to, or the fetcher's own buffer, which is then also in downloadedBuffer_.
   NFKData downloadedData_;

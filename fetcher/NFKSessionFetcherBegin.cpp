@@ -217,6 +217,7 @@ void NFKSessionFetcher::beginFetch(bool mayDelay, bool mayAuthorize, NFKSessionF
   downloadedData_.reset();
   downloadedBuffer_.reset();
   downloadedLength_ = 0;
+  bodyLimitError_.reset();
 
   if (mayDelay && servicePriority_ != std::numeric_limits<std::int64_t>::min() && service) {
     lock.unlock();

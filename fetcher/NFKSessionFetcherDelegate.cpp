@@ -5,6 +5,7 @@
 #include "fetcher/NFKSessionFetcher.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/base/file_io.h"
+#include "platform/net/url_error.h"
 #include "platform/net/url_parts.h"
 
 using platform::Bytes;
@@ -91,22 +92,40 @@ void NFKSessionFetcher::didReceiveData(const SessionPtr& session, const TaskPtr&
 }
 
 void NFKSessionFetcher::didReceiveSharedData(const SessionPtr&, const TaskPtr& task, const NFKData& chunk) {
-  std::lock_guard lock(lock_);
-  if (!recordTaskUnsynchronized(task) || !chunk || chunk->empty()) return;
-  auto length = static_cast<std::int64_t>(chunk->size());
-  if (extras().accumulateDataBlock) {
-    downloadedLength_ += length;
-    auto block = extras().accumulateDataBlock;
-    invokeOnCallbackQueueUnlessStopped([block, chunk] { block(chunk); });
-    return;
+  TaskPtr taskToCancel;
+  {
+    std::lock_guard lock(lock_);
+    if (!recordTaskUnsynchronized(task) || !chunk || chunk->empty()) return;
+    auto length = static_cast<std::int64_t>(chunk->size());
+    if (extras().accumulateDataBlock) {
+      downloadedLength_ += length;
+      auto block = extras().accumulateDataBlock;
+      invokeOnCallbackQueueUnlessStopped([block, chunk] { block(chunk); });
+      return;
+    }
+    if (userStoppedFetching_ || bodyLimitError_) return;
+    if (!exceedsDownloadLimitUnsynchronized(downloadedLength_ + length, taskToCancel)) {
+      appendDownloadedDataUnsynchronized(chunk);
+      if (extras().receivedProgressBlock) {
+        auto block = extras().receivedProgressBlock;
+        auto total = downloadedLength_;
+        invokeOnCallbackQueueUnlessStopped([block, length, total] { block(length, total); });
+      }
+    }
   }
-  if (userStoppedFetching_) return;
-  appendDownloadedDataUnsynchronized(chunk);
-  if (extras().receivedProgressBlock) {
-    auto block = extras().receivedProgressBlock;
-    auto total = downloadedLength_;
-    invokeOnCallbackQueueUnlessStopped([block, length, total] { block(length, total); });
-  }
+  if (taskToCancel) taskToCancel->cancel();
+}
+
+bool NFKSessionFetcher::exceedsDownloadLimitUnsynchronized(std::int64_t total, TaskPtr& taskToCancel) {
+  if (total <= maximumDownloadSize_) return false;
+  if (bodyLimitError_) return true;
+  auto url = request_ && request_->url() ? request_->url()->absoluteString() : std::string();
+  bodyLimitError_ = platform::makeURLError(platform::url_error::kDataLengthExceedsMaximum, url);
+  downloadedData_.reset();
+  downloadedBuffer_.reset();
+  downloadedLength_ = 0;
+  taskToCancel = sessionTask_;
+  return true;
 }
 
 void NFKSessionFetcher::appendDownloadedDataUnsynchronized(const NFKData& chunk) {
@@ -186,6 +205,7 @@ void NFKSessionFetcher::didCompleteWithError(const SessionPtr& session, const Ta
     } else {
       status = statusCodeUnsynchronized();
       if (isUsingTestBlock_) return;
+      if (bodyLimitError_) error = bodyLimitError_;
       if (!error) error = extras().downloadFinishedError;
       if (!error && status <= 299) {
         bodyLength_ = task->countOfBytesSent();
@@ -375,10 +395,16 @@ void NFKSessionFetcher::didWriteData(const SessionPtr&, const DownloadTaskPtr& t
                                      std::int64_t totalBytesWritten, std::int64_t totalBytesExpectedToWrite) {
   if (!recordTask(task)) return;
   NFKSessionFetcherDownloadProgressBlock block;
+  TaskPtr taskToCancel;
   {
     std::lock_guard lock(lock_);
-    block = extras().downloadProgressBlock;
+    if (exceedsDownloadLimitUnsynchronized(totalBytesWritten, taskToCancel)) {
+      block = nullptr;
+    } else {
+      block = extras().downloadProgressBlock;
+    }
   }
+  if (taskToCancel) taskToCancel->cancel();
   if (!block) return;
   std::int64_t expected = totalBytesExpectedToWrite < totalBytesWritten ? -1 : totalBytesExpectedToWrite;
   invokeOnCallbackQueueUnlessStopped(

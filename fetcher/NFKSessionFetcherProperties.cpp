@@ -119,6 +119,17 @@ void NFKSessionFetcher::setDestinationFileURL(std::optional<Url> url) {
   mutableExtras().destinationFileURL = std::move(url);
 }
 
+std::int64_t NFKSessionFetcher::maximumDownloadSize() const {
+  NFK_LOCKED;
+  return maximumDownloadSize_;
+}
+
+void NFKSessionFetcher::setMaximumDownloadSize(std::int64_t bytes) {
+  NFK_LOCKED;
+  if (isFetchingUnsynchronized()) return;
+  maximumDownloadSize_ = bytes;
+}
+
 std::optional<platform::UrlSessionConfiguration> NFKSessionFetcher::configuration() const {
   NFK_LOCKED;
   return extras().configuration;

@@ -141,7 +141,7 @@ void NTRComposeServiceViewController::loadURLFromItemProvider(const std::shared_
                          url = std::get<platform::Url>(*item).absoluteString();
                        platform::MainQueue::instance()->async([weak, url = std::move(url)] {
                          auto sheet = weak.lock();
-                         if (!sheet) return;
+                         if (!sheet || sheet->itemLoadsAbandoned_) return;
                          --sheet->numberOfLoadingItems_;
                          sheet->noteUrl_ = url;
                          sheet->updateNoteText();
@@ -165,7 +165,7 @@ void NTRComposeServiceViewController::loadImageFromItemProvider(const std::share
                          failure = item.error();
                        platform::MainQueue::instance()->async([weak, image = std::move(image), failure] {
                          auto sheet = weak.lock();
-                         if (!sheet) return;
+                         if (!sheet || sheet->itemLoadsAbandoned_) return;
                          --sheet->numberOfLoadingItems_;
                          if (image) {
                            sheet->noteImages_.push_back(*image);

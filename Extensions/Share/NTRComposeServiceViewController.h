@@ -164,6 +164,8 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   bool contentsLoaded_ = false;
   bool posted_ = false;
   bool dismissed_ = false;
+  // The post deadline passed with items still loading: those left out, their late loads ignored.
+  bool itemLoadsAbandoned_ = false;
   bool firstSyncFinished_ = false;
   std::optional<std::string> postedNoteClientId_;
   double postDeadline_ = kNTRSendletDefaultPostDeadline;

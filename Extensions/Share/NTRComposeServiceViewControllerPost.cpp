@@ -62,6 +62,16 @@ void NTRComposeServiceViewController::startPostDeadline() {
   deadlineTimer_ = platform::Timer::scheduled(postDeadline_, false, [weak](platform::Timer&) {
     auto sheet = weak.lock();
     if (!sheet || sheet->dismissed_) return;
+    if (sheet->isPendingPost_ && !sheet->posted_) {
+      // Items that have not loaded by now (a shared file that never answers) are left out: the
+      // note, title and text included, is saved without them rather than lost with the request.
+      logError("-[NTRComposeServiceViewController startPostDeadline]",
+               "Shared items still loading at the deadline are left out of the note");
+      sheet->itemLoadsAbandoned_ = true;
+      sheet->numberOfLoadingItems_ = 0;
+      sheet->didSelectPost();
+      if (sheet->dismissed_) return;
+    }
     logError("-[NTRComposeServiceViewController startPostDeadline]",
              "The share request closes before the note reached the server; the main app sends it later");
     sheet->dismiss();

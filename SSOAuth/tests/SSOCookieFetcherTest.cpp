@@ -2,6 +2,9 @@
 // time, the termination rule, the watchdog and failures to get the token-auth URL.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "SSOAuth/SSOCookieFetcher.h"
 #include "SSOAuth/SSOService.h"
 #include "SSOAuth/tests/SSOTestSupport.h"
@@ -64,6 +67,23 @@ TEST_F(SSOCookieFetcherTest, WithoutProgressAfterAPageTheWatchdogEndsTheRequest)
   ASSERT_TRUE(done.wait(30));
   ASSERT_TRUE(done.get<0>());
   EXPECT_TRUE(done.get<0>()->is(platform::kURLErrorDomain, platform::url_error::kTimedOut));
+}
+
+// A page that trickles forever never finishes: the watchdog runs from the start of the load.
+TEST_F(SSOCookieFetcherTest, APageThatNeverEndsIsEndedByTheWatchdog) {
+  provider_->server().on("GET", "/trickle", [](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("text/html", [](std::size_t, httplib::DataSink& sink) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return sink.write("<", 1);
+    });
+  });
+  fetcher_->setFetchTimeout(0.5);
+  ssotest::Recorded<optional<platform::Error>> done;
+  fetcher_->fetchCookiesForIdentity(identity_, string("drevik"), continueURL("/trickle"), done.callback());
+  ASSERT_TRUE(done.wait(30));
+  ASSERT_TRUE(done.get<0>());
+  EXPECT_TRUE(done.get<0>()->is(platform::kURLErrorDomain, platform::url_error::kTimedOut));
+  EXPECT_FALSE(fetcher_->cookieFetchWebView());
 }
 
 TEST_F(SSOCookieFetcherTest, ATokenAuthURLThatCannotBeHadEndsTheRequest) {

@@ -150,6 +150,7 @@ std::shared_ptr<JRCRNotes_UpSync> NTRNodeSyncManager::buildRequest(const std::sh
   auto body = JRCRNotes_UpSync::object();
   body->setClientTimestamp(JRCRDateTime::dateTimeWithDate(platform::Date::now()));
   if (auto version = account->lastSyncVersion()) body->setTargetVersion(*version);
+  pass.fromVersion = account->lastSyncVersion();
 
   auto header = JRCRNotes_UpSyncRequestHeader::object();
   header->setCapabilities(capabilities_);
@@ -175,6 +176,7 @@ void NTRNodeSyncManager::requestFinished(const std::shared_ptr<Pass>& pass, cons
     failure = platform::Error(kNTRNodeSyncErrorDomain, NTRNodeSyncErrorNoDownSync,
                               {{platform::kLocalizedDescriptionKey, std::string("The sync answer held no changes.")}});
   }
+  if (!failure) failure = checkAnswer(*pass, *answer);
   if (failure) {
     // The report comes first: a syncNodes call made from inside it only sets syncRequested.
     reportFinish(pass->accountId, failure);
@@ -199,6 +201,28 @@ void NTRNodeSyncManager::requestFinished(const std::shared_ptr<Pass>& pass, cons
       [self, pass, answer, outcome](const std::optional<platform::Error>& saveError) {
         self->mergeFinished(pass, answer, outcome, saveError);
       });
+}
+
+std::optional<platform::Error> NTRNodeSyncManager::checkAnswer(const Pass& pass, const JRCRNotes_DownSync& answer) {
+  const auto& json = answer.JSONObject();
+  const platform::json::Value* version = json->find("toVersion");
+  if (version && !version->isNull() && !version->isString()) {
+    // Merging it would clear the stored version and start the account over, reported as success.
+    return platform::Error(kNTRNodeSyncErrorDomain, NTRNodeSyncErrorMalformedVersion,
+                           {{platform::kLocalizedDescriptionKey, std::string("The sync answer's version is not a text.")}});
+  }
+  if (JRCRNotesBoolean(answer, "truncated")) {
+    const platform::json::Value* nodes = json->find("nodes");
+    const bool noNodes = !nodes || !nodes->array() || nodes->array()->empty();
+    const auto toVersion = answer.toVersion();
+    const bool sameVersion = !toVersion || (pass.fromVersion && toVersion.value() == *pass.fromVersion);
+    if (noNodes && sameVersion) {
+      return platform::Error(kNTRNodeSyncErrorDomain, NTRNodeSyncErrorNoProgress,
+                             {{platform::kLocalizedDescriptionKey,
+                               std::string("The sync answer was cut short without new changes; the sync stops.")}});
+    }
+  }
+  return std::nullopt;
 }
 
 void NTRNodeSyncManager::reportFinish(const std::string& accountId, const std::optional<platform::Error>& error) {

@@ -50,6 +50,10 @@ enum NTRNodeSyncError : std::int64_t {
   NTRNodeSyncErrorNoDownSync = -1,
   // The chain of passes reached its bound while work was left.
   NTRNodeSyncErrorTooManyPasses = -2,
+  // The answer's version is not a text: nothing of it is merged.
+  NTRNodeSyncErrorMalformedVersion = -3,
+  // A truncated answer brought no node and no new version: asking again would get the same.
+  NTRNodeSyncErrorNoProgress = -4,
 };
 
 // The change report of one pass: top-level client ids updated (1), deleted (2) and inserted (3).
@@ -250,6 +254,11 @@ class NTRNodeSyncManager : public std::enable_shared_from_this<NTRNodeSyncManage
   std::shared_ptr<JRCRNotes_UpSync> buildRequest(const std::shared_ptr<NTRAccount>& account, Pass& pass);
   void requestFinished(const std::shared_ptr<Pass>& pass, const std::shared_ptr<JRCRObject>& object,
                        const std::optional<platform::Error>& error);
+  // What makes a down-sync answer fail its pass before anything is merged: a version that is not a
+  // text, or a truncated answer that brings neither a node nor a new version.
+  static std::optional<platform::Error> checkAnswer(const Pass& pass, const JRCRNotes_DownSync& answer);
+  // Drops the answer's nodes whose parent chain within the answer loops back to them.
+  static void refuseParentCycles(std::map<std::string, std::shared_ptr<JRCRNotes_Node>>& byId);
   void merge(const std::shared_ptr<Pass>& pass, const std::shared_ptr<JRCRNotes_DownSync>& answer,
              const std::shared_ptr<MergeOutcome>& outcome, NTRAccountStore& accountStore, NTRBlobStore& blobStore,
              NTRLabelStore& labelStore, NTRShareeStore& shareeStore, NTRNodeStore& nodeStore);

@@ -14,6 +14,7 @@
 #include "Source/Sync/NTRNodeSyncManager.h"
 #include "Source/Sync/internal/NTRNodeSyncWire.h"
 #include "Source/Util/NTRSortValueUtil.h"
+#include "fetcher/NFKLogger.h"
 
 using namespace ntr_sync_wire;
 
@@ -119,6 +120,51 @@ void NTRNodeSyncManager::syncBlob(const std::shared_ptr<NTRBlob>& blob, const st
   }
 }
 
+namespace {
+
+void logRefused(const std::string& id, const char* why) {
+  NFKLogger::sharedLogger()->logFuncError("-[NTRNodeSyncManager updateNodesFromServerNodes:]",
+                                          "The server's copy of node %@ is refused and the local node kept: %@", id,
+                                          std::string(why));
+}
+
+// Whether a server node would turn a local node into another kind (a note into a list item or a
+// media entry): such a copy is refused and the local node kept as it was. A deletion is no change
+// of kind.
+bool changesKind(const JRCRNotes_Node& serverNode, bool (*isSameKind)(const JRCRNotes_Node&)) {
+  if (NTRNodeSyncManager::isServerNodeDeleted(serverNode) || isSameKind(serverNode)) return false;
+  logRefused(serverNode.identifier().value_or(""), "it names another kind of node");
+  return true;
+}
+
+}  // namespace
+
+void NTRNodeSyncManager::refuseParentCycles(std::map<std::string, std::shared_ptr<JRCRNotes_Node>>& byId) {
+  // A node whose parent chain within the answer comes back to it (its own id as parent, or a loop
+  // through other nodes) would be detached from its note: all of the loop is refused.
+  std::set<std::string> refused;
+  for (const auto& [id, serverNode] : byId) {
+    std::set<std::string> chain{id};
+    std::string current = id;
+    while (true) {
+      auto found = byId.find(current);
+      if (found == byId.end()) break;
+      const auto parent = found->second->parentId();
+      if (!parent || parent.value().empty()) break;
+      if (chain.contains(parent.value())) {
+        if (parent.value() == id) refused.insert(id);
+        break;
+      }
+      chain.insert(parent.value());
+      current = parent.value();
+    }
+  }
+  for (const auto& id : refused) {
+    logRefused(id, "its parent chain is a loop");
+    byId.erase(id);
+  }
+}
+
 bool NTRNodeSyncManager::updateNodesFromServerNodes(const std::vector<std::shared_ptr<JRCRNotes_Node>>& serverNodes,
                                                     const std::string& accountId, NTRNodeStore& nodeStore,
                                                     NTRBlobStore& blobStore, NTRLabelStore& labelStore,
@@ -130,6 +176,7 @@ bool NTRNodeSyncManager::updateNodesFromServerNodes(const std::vector<std::share
   for (const auto& serverNode : serverNodes)
     if (serverNode)
       if (auto id = serverNode->identifier()) byId[id.value()] = serverNode;
+  refuseParentCycles(byId);
   if (byId.empty()) return false;
   std::vector<std::string> ids;
   ids.reserve(byId.size());
@@ -154,6 +201,7 @@ bool NTRNodeSyncManager::updateNodesFromServerNodes(const std::vector<std::share
     for (const auto& node : *nodes) {
       auto serverNode = takeServerNode(*node);
       if (!canUpdateNode(*node, serverNode, nodeClientVersionsDuringUpsync, weft)) continue;
+      if (changesKind(*serverNode, isTopLevelNode)) continue;
       const auto clientId = *node->clientId();
       if (syncTopLevelNode(node, serverNode, accountId, nodeStore, labelStore, shareeStore))
         downsyncedNodeIds[NTRDownsyncedNodesDeleted].insert(clientId);
@@ -166,6 +214,7 @@ bool NTRNodeSyncManager::updateNodesFromServerNodes(const std::vector<std::share
     for (const auto& item : *items) {
       auto serverNode = takeServerNode(*item);
       if (!canUpdateNode(*item, serverNode, nodeClientVersionsDuringUpsync, weft)) continue;
+      if (changesKind(*serverNode, isListItem)) continue;
       syncListItem(item, serverNode, accountId, nodeStore);
       if (auto parent = item->parentId()) updated.insert(*parent);
     }
@@ -174,6 +223,7 @@ bool NTRNodeSyncManager::updateNodesFromServerNodes(const std::vector<std::share
     for (const auto& blob : *blobs) {
       auto serverNode = takeServerNode(*blob);
       if (!canUpdateNode(*blob, serverNode, nodeClientVersionsDuringUpsync, weft)) continue;
+      if (changesKind(*serverNode, isBlob)) continue;
       syncBlob(blob, serverNode, accountId, blobStore);
       if (auto parent = blob->parentId()) updated.insert(*parent);
     }

@@ -98,6 +98,8 @@ std::optional<std::string> formattedStringFromData(const platform::Bytes* data, 
 std::optional<std::string> stringFromStreamData(const platform::Bytes* data, std::string_view contentType);
 // Cuts the values of the secret fields of a form ("client_secret=", "refresh_token=", ...).
 std::string cutFormSecrets(std::string text);
+// A URL with the values of its secret query and fragment parameters cut ("access_token", "key").
+std::string cutURLSecrets(std::string_view url);
 
 // ---- One fetch
 

@@ -1,9 +1,16 @@
 #include "fetcher/NFKOAuth2SignInInternal.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "fetcher/internal/NFKFetchLogCore.h"
 #include "fetcher/tests/OAuth2SignInTestSupport.h"
 #include "platform/net/url_error.h"
+
+nfk_fetch_log::Settings& NFKSessionFetcherLogSettingsForTesting();
 
 namespace {
 
@@ -194,6 +201,44 @@ TEST_F(NFKOAuth2SignInInternalTest, AnUberAuthTokenIsTheTrimmedBody) {
   auto sent = provider_->requestsTo(accountprovider::kOAuthLoginPath).at(0);
   EXPECT_EQ(sent.target, "/accounts/OAuthLogin?source=" + NFKOAuth2SignInInternal::defaultSourceString() +
                              "&issueuberauth=1");
+}
+
+// With fetch logging on, the account answers leave none of their values in the log: the login
+// values (SID, LSID and Auth lines), the uber-auth token (a bare token) and the issued token, nor
+// the SID and LSID that IssueAuthToken carries in its URL.
+TEST_F(NFKOAuth2SignInInternalTest, AccountTokenAnswersNeverReachTheFetchLog) {
+  nfk_fetch_log::resetForTesting(NFKSessionFetcherLogSettingsForTesting());
+  const auto root = std::filesystem::temp_directory_path() / ("nfk-account-log-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(root);
+  NFKSessionFetcher::setLoggingDirectory(root);
+  NFKSessionFetcher::setLoggingEnabled(true);
+
+  auto values = std::make_shared<Result<NFKOAuth2StringDictionary>>();
+  NFKOAuth2SignInInternal::fetchClientLoginValuesWithAuth(makeSignedInAuth(), std::nullopt, std::nullopt,
+                                                          recordInto(values));
+  auto uber = std::make_shared<Result<std::string>>();
+  NFKOAuth2SignInInternal::fetchUberAuthTokenWithAuth(makeSignedInAuth(), std::nullopt, std::nullopt, recordInto(uber));
+  auto issued = std::make_shared<Result<std::string>>();
+  NFKOAuth2SignInInternal::fetchAuthTokenWithValues(
+      {{"SID", provider_->sidFor(kUserID)}, {"LSID", provider_->lsidFor(kUserID)}}, std::nullopt, false,
+      recordInto(issued));
+  ASSERT_TRUE(waitFor(values));
+  ASSERT_TRUE(waitFor(uber));
+  ASSERT_TRUE(waitFor(issued));
+  nfk_fetch_log::resetForTesting(NFKSessionFetcherLogSettingsForTesting());
+  ASSERT_TRUE(values->value && uber->value && issued->value);
+
+  std::string all;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    if (!item.is_regular_file()) continue;
+    std::ifstream in(item.path(), std::ios::binary);
+    all += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::remove_all(root);
+  EXPECT_NE(all.find("OAuthLogin"), std::string::npos) << "the fetches were logged";
+  for (const std::string& secret : {(*values->value)["SID"], (*values->value)["LSID"], (*values->value)["Auth"],
+                                    *uber->value, *issued->value})
+    EXPECT_EQ(all.find(secret), std::string::npos) << secret << " was logged";
 }
 
 // A 2xx answer that is not UTF-8 gives neither values nor a token: each request fails once.

@@ -111,6 +111,69 @@ TEST_F(LoggingTest, SecretsOfHeadersAndBodiesNeverReachTheFiles) {
   EXPECT_EQ(fs::canonical(link), fs::canonical(runFolder() / "aperçu_http_log.html"));
 }
 
+// Secrets are cut by what their field means, whatever type the body is declared as: one table of
+// requests and answers, each fetched with logging on; no secret may reach any file of the log.
+TEST_F(LoggingTest, SecretsAreCutByTheirMeaningWhateverTheContentType) {
+  struct Case {
+    const char* name;
+    std::string query;  // added to the path
+    platform::HttpHeaderFields headers;
+    std::string requestBody;
+    std::string requestType;
+    std::string answer;
+    std::string answerType;
+    std::vector<std::string> secrets;
+    std::vector<std::string> kept;
+  };
+  const std::string multipartPassword =
+      "--B0undary\r\nContent-Disposition: form-data; name=\"user\"\r\n\r\nada-kept\r\n"
+      "--B0undary\r\nContent-Disposition: form-data; name=\"password\"\r\n\r\nmultipart-password-1\r\n--B0undary--\r\n";
+  const std::string multipartJson =
+      "--B0undary\r\nContent-Type: application/json\r\n\r\n{\"refresh_token\": \"multipart-refresh-2\", \"kind\": \"kept-kind\"}\r\n"
+      "--B0undary--\r\n";
+  const Case cases[] = {
+      {"clientlogin", "", {}, "", "", "SID=sid-secret-1\nLSID=lsid-secret-1\nAuth=auth-secret-1\n", "text/plain",
+       {"sid-secret-1", "lsid-secret-1", "auth-secret-1"}, {"SID=_snip_"}},
+      {"json-as-text", "", {}, "", "", R"({"access_token":"plain-access-2","token_type":"Bearer","expires_in":3600})",
+       "text/plain", {"plain-access-2"}, {"expires_in", "Bearer"}},
+      {"json-as-script", "", {}, "", "", R"({"id_token":"script-id-3","refresh_token":"script-refresh-3"})",
+       "text/javascript", {"script-id-3", "script-refresh-3"}, {}},
+      {"json-request-as-text", "", {}, R"({"password":"request-password-4","user":"ada-4"})", "text/plain", "ok",
+       "text/plain", {"request-password-4"}, {"ada-4"}},
+      {"multipart-password", "", {}, multipartPassword, "multipart/form-data; boundary=B0undary", "ok", "text/plain",
+       {"multipart-password-1"}, {"ada-kept"}},
+      {"multipart-json", "", {}, multipartJson, "multipart/related; boundary=B0undary", "ok", "text/plain",
+       {"multipart-refresh-2"}, {"kept-kind"}},
+      {"query", "?access_token=query-access-5&key=query-key-5&token=query-token-5&page=2", {}, "", "", "ok",
+       "text/plain", {"query-access-5", "query-key-5", "query-token-5"}, {"page=2"}},
+      {"object-value", "", {}, "", "", R"({"refresh_token":{"value":"object-refresh-6","parts":["object-part-6"]}})",
+       "application/json", {"object-refresh-6", "object-part-6"}, {}},
+      {"encoded-name", "", {}, "refresh%5Ftoken=encoded-refresh-7&client%5Fsecret=encoded-secret-7&keep=yes-7",
+       "application/x-www-form-urlencoded", "ok", "text/plain", {"encoded-refresh-7", "encoded-secret-7"}, {"keep=yes-7"}},
+      {"headers", "", {{"X-Api-Key", "header-key-8"}, {"X-Auth-Token", "header-token-8"}, {"X-Client-Secret", "header-secret-8"},
+                       {"X-Trace", "trace-kept-8"}},
+       "", "", "ok", "text/plain", {"header-key-8", "header-token-8", "header-secret-8"}, {"trace-kept-8"}},
+  };
+  for (const auto& c : cases) {
+    server_->on("*", std::string("/") + c.name, respond::with(200, c.answer, {}, c.answerType));
+    auto fetcher = NFKSessionFetcher::fetcherWithURLString(url(std::string("/") + c.name + c.query));
+    for (const auto& [name, value] : c.headers.all()) fetcher->setRequestValue(value, name);
+    if (!c.requestBody.empty()) {
+      fetcher->setRequestValue(c.requestType, "Content-Type");
+      fetcher->setBodyData(std::make_shared<const Bytes>(bytes(c.requestBody)));
+    }
+    auto outcome = fetch(fetcher);
+    ASSERT_FALSE(outcome->error) << c.name;
+    ASSERT_TRUE(fetcher->log()) << c.name;
+    for (const auto& secret : c.secrets) EXPECT_EQ(fetcher->log()->find(secret), std::string::npos) << c.name << ": " << secret;
+    for (const auto& kept : c.kept) EXPECT_NE(fetcher->log()->find(kept), std::string::npos) << c.name << ": " << kept;
+  }
+  // The page and every file: nothing of any case's secrets.
+  const std::string all = everythingWritten(root_);
+  for (const auto& c : cases)
+    for (const auto& secret : c.secrets) EXPECT_EQ(all.find(secret), std::string::npos) << c.name << ": " << secret << " in a file";
+}
+
 TEST_F(LoggingTest, EachFetchAppendsToThePageAndGetsNumberedFiles) {
   static const unsigned char kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 0xff};
   server_->on("GET", "/image", respond::with(200, std::string(reinterpret_cast<const char*>(kPng), sizeof kPng), {}, "image/png"));

@@ -688,6 +688,35 @@ TEST_F(FetcherTest, DownloadToAFileReplacesTheOldFileOnlyOnSuccess) {
   std::filesystem::remove_all(folder);
 }
 
+// A hostile server's body never ends: the fetch stops at its bound and fails, in memory (the
+// default bound) and to a file, where the previous file stays as it was.
+TEST_F(FetcherTest, AnEndlessBodyFailsAtTheDownloadBound) {
+  server_->on("GET", "/endless", respond::endless("application/octet-stream"));
+  auto inMemory = NFKSessionFetcher::fetcherWithURLString(url("/endless"));
+  EXPECT_EQ(inMemory->maximumDownloadSize(), kNFKSessionFetcherDefaultMaximumDownloadSize);
+  auto outcome = fetch(inMemory, 60);
+  ASSERT_EQ(outcome->calls, 1);
+  ASSERT_TRUE(outcome->error);
+  EXPECT_EQ(outcome->error->domain(), platform::kURLErrorDomain);
+  EXPECT_EQ(outcome->error->code(), platform::url_error::kDataLengthExceedsMaximum);
+  EXPECT_FALSE(outcome->data && !outcome->data->empty());
+  EXPECT_EQ(inMemory->downloadedLength(), 0);
+
+  auto folder = std::filesystem::temp_directory_path() / ("vell-endless-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  auto destination = folder / "media.bin";
+  { std::ofstream(destination) << "previous"; }
+  auto toFile = NFKSessionFetcher::fetcherWithURLString(url("/endless"));
+  toFile->setDestinationFileURL(Url::fileUrl(destination));
+  toFile->setMaximumDownloadSize(1 << 20);
+  auto written = fetch(toFile, 60);
+  ASSERT_TRUE(written->error);
+  EXPECT_EQ(written->error->code(), platform::url_error::kDataLengthExceedsMaximum);
+  std::ifstream in(destination);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "previous");
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(FetcherTest, BodiesTakenWhileChunksArriveStayIntact) {
   constexpr std::size_t kLength = 200000;
   server_->on("GET", "/chunks", respond::largeBody(kLength, 1000));

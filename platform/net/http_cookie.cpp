@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <functional>
 
+#include "platform/net/internal/public_suffix.h"
 #include "platform/net/url_parts.h"
 
 namespace platform {
@@ -222,11 +224,19 @@ std::optional<HttpCookie> HttpCookie::parseSetCookie(std::string_view setCookie,
     }
   }
 
+  // A Secure cookie is only taken from a secure origin (RFC 6265bis 5.6 step 8).
+  if (cookie.isSecure() && parts->scheme != "https") return std::nullopt;
+  if (domainAttribute && *domainAttribute == parts->host && detail::isPublicSuffix(*domainAttribute)) {
+    // A public suffix's own host may set a cookie for itself only (RFC 6265 5.3 step 5).
+    domainAttribute.reset();
+  }
   if (domainAttribute) {
-    // Refuse a cookie for a domain the host does not belong to, and one for a bare top-level name.
+    // Refuse a cookie for a domain the host does not belong to, one for a bare top-level name and
+    // one for a public suffix ("co.uk", "github.io"), which would reach every site under it.
     HttpCookie probe("", "", "." + *domainAttribute);
     if (!cookieDomainMatches(probe, parts->host)) return std::nullopt;
     if (domainAttribute->find('.') == std::string::npos && *domainAttribute != parts->host) return std::nullopt;
+    if (detail::isPublicSuffix(*domainAttribute)) return std::nullopt;
     cookie.setDomain(isIPAddress(parts->host) ? parts->host : "." + *domainAttribute);
   } else {
     cookie.setDomain(parts->host);
@@ -236,6 +246,32 @@ std::optional<HttpCookie> HttpCookie::parseSetCookie(std::string_view setCookie,
   cookie.setCreationDate(now);
   return cookie;
 }
+
+namespace {
+
+// The site a cookie counts against: the registrable domain of its domain ("example.co.uk" for
+// ".a.example.co.uk"), or the host itself for IP addresses and single names.
+std::string cookieSite(const HttpCookie& cookie) {
+  std::string_view domain = cookie.domain();
+  if (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
+  return isIPAddress(domain) ? std::string(domain) : detail::registrableDomain(domain);
+}
+
+// Removes the oldest cookies among those `counted` accepts until at most `limit` remain.
+void evictOldest(std::vector<HttpCookie>& jar, std::size_t limit, const std::function<bool(const HttpCookie&)>& counted) {
+  std::size_t count = static_cast<std::size_t>(std::count_if(jar.begin(), jar.end(), counted));
+  while (count > limit) {
+    auto oldest = jar.end();
+    for (auto it = jar.begin(); it != jar.end(); ++it) {
+      if (!counted(*it)) continue;
+      if (oldest == jar.end() || it->creationDate().value_or(Date()) < oldest->creationDate().value_or(Date())) oldest = it;
+    }
+    jar.erase(oldest);
+    --count;
+  }
+}
+
+}  // namespace
 
 void storeCookieInJar(std::vector<HttpCookie>& jar, HttpCookie cookie, Date now) {
   auto stored = std::find_if(jar.begin(), jar.end(), [&](const HttpCookie& c) {
@@ -251,7 +287,19 @@ void storeCookieInJar(std::vector<HttpCookie>& jar, HttpCookie cookie, Date now)
     return;
   }
   if (!cookie.creationDate()) cookie.setCreationDate(now);
+  const std::string site = cookieSite(cookie);
   jar.push_back(std::move(cookie));
+  // The caps: past them the oldest cookies go (the earliest made; among equals the first stored),
+  // so that one answer of hundreds of cookies cannot make a site's requests too large to send.
+  evictOldest(jar, kMaxCookiesPerSite, [&](const HttpCookie& stored) {
+    // Only a domain that ends with the site can belong to it: the list is asked for those alone.
+    std::string_view domain = stored.domain();
+    if (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
+    const bool under = domain == site || (domain.size() > site.size() && domain.ends_with(site) &&
+                                          domain[domain.size() - site.size() - 1] == '.');
+    return under && cookieSite(stored) == site;
+  });
+  evictOldest(jar, kMaxCookiesInJar, [](const HttpCookie&) { return true; });
 }
 
 void sortCookiesForRequest(std::vector<HttpCookie>& cookies) {

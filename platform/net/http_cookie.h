@@ -2,6 +2,7 @@
 // and the domain-match and path-match rules.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,8 +49,9 @@ class HttpCookie {
   // Name, domain, path and flags; the value is secret and only said to be set.
   std::string description() const;
 
-  // The cookies of a response's "Set-Cookie" fields, for the absolute URL they came from. Cookies
-  // whose Domain attribute names a domain that the URL's host does not domain-match are refused.
+  // The cookies of a response's "Set-Cookie" fields, for the absolute URL they came from. Refused:
+  // a Domain attribute that the URL's host does not domain-match or that is a public suffix, and a
+  // Secure cookie from an origin that is not https.
   static std::vector<HttpCookie> cookiesWithResponseHeaderFields(const HttpHeaderFields& headerFields,
                                                                  const Url& url);
   // One "Set-Cookie" value; nothing when it is malformed or refused for `url`.
@@ -72,9 +74,13 @@ bool cookieDomainMatches(const HttpCookie& cookie, std::string_view host);
 bool cookiePathMatches(std::string_view cookiePath, std::string_view requestPath);
 // RFC 6265 5.1.4 default-path of a request path.
 std::string defaultCookiePath(std::string_view requestPath);
+// The most cookies a jar keeps for one site (registrable domain) and in all.
+inline constexpr std::size_t kMaxCookiesPerSite = 50;
+inline constexpr std::size_t kMaxCookiesInJar = 3000;
 // Stores `cookie` in `jar` (RFC 6265 5.3 step 11): a stored cookie of the same name, domain and path
 // is replaced in place and lends the new one its creation date; an expired cookie only removes it.
-// A cookie without a creation date gets `now`. The caller has checked name, domain and path.
+// A cookie without a creation date gets `now`. The caller has checked name, domain and path. A new
+// cookie past kMaxCookiesPerSite for its site, or past kMaxCookiesInJar, evicts the oldest.
 void storeCookieInJar(std::vector<HttpCookie>& jar, HttpCookie cookie, Date now);
 // Puts the cookies of one request in the order of RFC 6265 5.4 step 2: longer paths first, then
 // earlier creation dates; cookies equal in both keep their order.

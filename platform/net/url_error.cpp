@@ -19,6 +19,9 @@ std::string urlErrorDescription(std::int64_t code) {
     case kCannotDecodeContentData: return "cannot decode content data";
     case kCannotParseResponse: return "cannot parse response";
     case kRequestBodyStreamExhausted: return "request body stream exhausted";
+    case kAppTransportSecurityRequiresSecureConnection:
+      return "The resource could not be loaded because a secure connection is required.";
+    case kDataLengthExceedsMaximum: return "The resource exceeds the maximum size.";
     case kFileDoesNotExist: return "The requested URL was not found on this server.";
     case kSecureConnectionFailed: return "An SSL error has occurred and a secure connection to the server cannot be made.";
     case kServerCertificateHasBadDate: return "The certificate for this server has expired.";

@@ -27,7 +27,11 @@ inline constexpr std::int64_t kUserAuthenticationRequired = -1013;
 inline constexpr std::int64_t kCannotDecodeContentData = -1016;
 inline constexpr std::int64_t kCannotParseResponse = -1017;
 inline constexpr std::int64_t kRequestBodyStreamExhausted = -1021;
+// A load from https that would continue over http.
+inline constexpr std::int64_t kAppTransportSecurityRequiresSecureConnection = -1022;
 inline constexpr std::int64_t kFileDoesNotExist = -1100;
+// A response body longer than the bound its caller set.
+inline constexpr std::int64_t kDataLengthExceedsMaximum = -1103;
 inline constexpr std::int64_t kSecureConnectionFailed = -1200;
 inline constexpr std::int64_t kServerCertificateHasBadDate = -1201;
 inline constexpr std::int64_t kServerCertificateUntrusted = -1202;

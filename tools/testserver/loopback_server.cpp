@@ -230,6 +230,16 @@ Handler largeBody(std::size_t length, std::size_t chunkSize) {
   };
 }
 
+Handler endless(std::string contentType, char filler) {
+  return [=](const httplib::Request&, httplib::Response& response) {
+    response.status = 200;
+    response.set_chunked_content_provider(contentType, [filler](std::size_t, httplib::DataSink& sink) {
+      const std::string part(64 * 1024, filler);
+      return sink.write(part.data(), part.size());
+    });
+  };
+}
+
 Handler echo() {
   return [](const httplib::Request& request, httplib::Response& response) {
     std::string text = request.method + "\n";

@@ -117,6 +117,9 @@ Handler basicAuth(std::string user, std::string password, std::string realm, Han
 Handler dropAfter(std::size_t announcedLength, std::size_t bytesBeforeDrop);
 // A body of `length` bytes of patternByte(i), written `chunkSize` bytes at a time.
 Handler largeBody(std::size_t length, std::size_t chunkSize);
+// An answer of status 200 and `contentType` whose chunked body never ends: 64 KiB of `filler` at a
+// time until the client goes away (a hostile server).
+Handler endless(std::string contentType, char filler = 'x');
 // Echoes the request: method, headers and body as a JSON-free text "METHOD\nname: value\n...\n\nbody".
 Handler echo();
 

@@ -1,6 +1,9 @@
 // The share extension's program end to end over loopback: the road of one share request from the
 // loaded items to the completed request, and its failures (offline, no account, a failed first
 // sync, a dropped upload connection, a large photo beside a damaged image file).
+#include <sys/stat.h>
+
+#include <chrono>
 #include <fstream>
 
 #include "Extensions/Share/tests/SendletTestSupport.h"
@@ -177,6 +180,28 @@ TEST_F(SendletRoadTest, ALargePhotoArrivesWholeWithAReducedCopyAndADamagedImageI
                                              *blob->localPath());
   ASSERT_TRUE(reduced);
   EXPECT_EQ(reduced->pixelSize(), (platform::PixelSize{1600, 1200}));
+}
+
+// Files no image comes from (a FIFO nobody writes to, a link to an endless device, a sparse file of
+// 6 GB) are left out at once: the note is saved without them and the request completes.
+TEST_F(SendletRoadTest, AFifoADeviceLinkAndAHugeSparseFileAreLeftOutAtOnce) {
+  ASSERT_EQ(::mkfifo(file("fifo.jpg").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", file("zero.jpg"));
+  { std::ofstream create(file("sparse.jpg")); }
+  std::filesystem::resize_file(file("sparse.jpg"), std::uintmax_t{6} << 30);
+  const auto started = std::chrono::steady_clock::now();
+  auto run = sendlet("--title 'Odd files' --image " + quoted(file("fifo.jpg").string()) + " --image " +
+                     quoted(file("zero.jpg").string()) + " --image " + quoted(file("sparse.jpg").string()) + " --post");
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("host: completed"), std::string::npos) << run.output;
+  EXPECT_LT(took, std::chrono::seconds(15)) << run.output;
+
+  auto store = openStore();
+  auto note = onlyNote(*store);
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->listItems().at(0)->text(), "Odd files");
+  EXPECT_TRUE(note->blobs().empty());
 }
 
 class SendletWithoutAccountTest : public sendlettest::SendletEndToEndTest {};

@@ -317,6 +317,37 @@ TEST_F(SendletSheetTest, APostPressedWhileItemsLoadWaitsForTheLastAndMakesTheNot
   EXPECT_TRUE(found[0]->isDirty().value_or(false));
 }
 
+// An image whose load never finishes (a shared file that never answers) is left out at the post
+// deadline: the note, title included, is saved without it and the request completes.
+TEST_F(SendletSheetTest, AnItemStillLoadingAtThePostDeadlineIsLeftOutAndTheNoteIsSaved) {
+  setenv("VELL_FORCE_OFFLINE", "1");
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto stuck = std::make_shared<ItemProvider>();
+  stuck->registerItem(platform::kTypeIdentifierJPEG, [release]() -> platform::Expected<platform::ProvidedItem> {
+    while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return platform::ProvidedItem(platform::Bytes{0xFF, 0xD8});
+  });
+  auto printed = host({item("Kept title", "Kept text", {stuck})},
+                      [&](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
+                        sheet.setPostDeadline(1);
+                        sheet.postButton()->sendAction();
+                        EXPECT_TRUE(sheet.isPendingPost());
+                        EXPECT_TRUE(session.runUntil([&] { return session.context()->isRequestFinished(); }));
+                        EXPECT_TRUE(sheet.postedNoteClientId());
+                      },
+                      false);
+  release->store(true);
+  ::unsetenv("VELL_FORCE_OFFLINE");
+  EXPECT_NE(printed.find("host: completed"), std::string::npos) << printed;
+  auto store = openStore();
+  auto found = notes(*store);
+  ASSERT_EQ(found.size(), 1u);
+  // Without a web address the shared title and text are the note's body.
+  ASSERT_EQ(found[0]->listItems().size(), 1u);
+  EXPECT_NE(found[0]->listItems()[0]->text().value_or("").find("Kept title"), std::string::npos);
+  EXPECT_TRUE(found[0]->blobs().empty());
+}
+
 TEST_F(SendletSheetTest, AnImageThatCannotBeUploadedClosesTheRequestAtTheDeadlineLeavingItsBlobPending) {
   for (int i = 0; i < 20; ++i) notes_->uploads().queueFault({uploadserver::Fault::Kind::Answer503, 0});
   auto jpeg = platform::Image::blank({16, 16})->jpegData(0.9);

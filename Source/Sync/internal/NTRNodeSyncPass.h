@@ -14,6 +14,8 @@ struct NTRNodeSyncManager::Pass {
   // The account's timeUpdated when the request was built.
   std::optional<platform::Date> accountTimeUpdated;
   NTRNodeClientVersions versions;
+  // The version the request asked from (the account's last sync version), if any.
+  std::optional<std::string> fromVersion;
   // Sharees whose pending requests went out; they take their sent state once the server took them.
   std::vector<SentShareRequest> shareRequests;
 };

@@ -227,6 +227,38 @@ TEST_F(NTRNodeSyncManagerTest, AnEmptyOrUnreadableAnswerIsAFailedPass) {
   }
 }
 
+// Answers the server controls but that cannot be merged fail their pass with a reason, before
+// anything is merged: a version that is not a text (merging it would clear the stored version), and
+// a truncated answer with nothing new (asking again would bring the same, up to the chain's bound).
+TEST_F(NTRNodeSyncManagerTest, AMalformedVersionOrATruncatedAnswerWithoutProgressFailsThePass) {
+  struct Case {
+    const char* name;
+    std::string body;
+    NTRNodeSyncError code;
+  };
+  const Case cases[] = {
+      {"numeric version", R"({"kind": "notes#downSync", "toVersion": 17, "nodes": []})", NTRNodeSyncErrorMalformedVersion},
+      {"object version", R"({"kind": "notes#downSync", "toVersion": {"v": "17"}})", NTRNodeSyncErrorMalformedVersion},
+      {"truncated, same version", R"({"kind": "notes#downSync", "toVersion": "0", "truncated": true, "nodes": []})",
+       NTRNodeSyncErrorNoProgress},
+      {"truncated, no version", R"({"kind": "notes#downSync", "truncated": true})", NTRNodeSyncErrorNoProgress},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto stored = account() ? account() : makeSyncedAccount();
+    stored->setLastSyncVersion("0");
+    save();
+    const auto before = server_->syncs().size();
+    server_->queueRawAnswers({c.body});
+    delegate_->events.clear();
+    syncAndWait();
+    ASSERT_EQ(delegate_->events.size(), 1u) << eventsText();
+    EXPECT_EQ(delegate_->events[0], "finish " + std::string(kNTRNodeSyncErrorDomain) + " " + std::to_string(c.code));
+    EXPECT_EQ(server_->syncs().size(), before + 1) << "no further pass of the chain";
+    EXPECT_EQ(account()->lastSyncVersion(), "0") << "the stored version stays";
+  }
+}
+
 TEST_F(NTRNodeSyncManagerTest, AnUpgradeRecommendationMergesNothing) {
   makeSyncedAccount();
   addNote("note-1");

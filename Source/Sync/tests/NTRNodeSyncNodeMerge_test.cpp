@@ -166,6 +166,46 @@ TEST_F(NTRNodeSyncNodeMergeTest, ServerNodesTheStoreLacksAreCreated) {
   EXPECT_TRUE(store_->nodeStore()->listItemsForIds(std::vector<std::string>{"odd"}, kAccountId)->empty());
 }
 
+// A parent chain that loops (an item that is its own parent, two new items that are each other's)
+// is refused: the local item stays with its note as it was, the loop is not created, and the rest
+// of the answer is merged.
+TEST_F(NTRNodeSyncNodeMergeTest, NodesWhoseParentChainLoopsAreRefusedAndTheRestMerged) {
+  syncedNote("c");
+  auto item = addListItem("c-item", std::string("c"));
+  item->setIsDirty(false);
+  auto other = addListItem("c-other", std::string("c"));
+  other->setIsDirty(false);
+  save();
+  merge({wire(R"({"id": "c-item", "type": "LIST_ITEM", "parentId": "c-item", "text": "Loose"})"),
+         wire(R"({"id": "loop-1", "type": "LIST_ITEM", "parentId": "loop-2", "text": "one"})"),
+         wire(R"({"id": "loop-2", "type": "LIST_ITEM", "parentId": "loop-1", "text": "two"})"),
+         wire(R"({"id": "c-other", "type": "LIST_ITEM", "parentId": "c", "text": "Taken"})")});
+  EXPECT_EQ(item->parentId(), "c");
+  EXPECT_NE(item->text(), "Loose");
+  EXPECT_EQ(other->text(), "Taken");
+  EXPECT_TRUE(store_->nodeStore()->listItemsForIds(std::vector<std::string>{"loop-1", "loop-2"}, kAccountId)->empty());
+}
+
+// A server copy of another kind than the local node (a note coming back as a list item or media)
+// is refused: the note stays as it was, undeleted, and is not reported as changed.
+TEST_F(NTRNodeSyncNodeMergeTest, AServerCopyOfAnotherKindIsRefused) {
+  for (const char* type : {"LIST_ITEM", "BLOB", "SOMETHING"}) {
+    SCOPED_TRACE(type);
+    const std::string id = std::string("kind-") + type;
+    syncedNote(id);
+    save();
+    merge({wire(R"({"id": ")" + id + R"(", "type": ")" + type + R"(", "parentId": "elsewhere", "text": "x"})")});
+    auto kept = note(id);
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->isDeleted());
+    EXPECT_EQ(kept->title(), "Local");
+    EXPECT_EQ(kept->type(), "NOTE");
+    EXPECT_EQ(kept->parentId(), std::nullopt);
+    EXPECT_TRUE(reported(NTRDownsyncedNodesUpdated).empty());
+    save();
+  }
+}
+
 TEST_F(NTRNodeSyncNodeMergeTest, NewlySharedNotesGoOnTopNewestShareFirst) {
   auto top = syncedNote("top");
   top->setSortValue(9000000);

@@ -2,6 +2,12 @@
 // coercion of an item's natural form to the kind the caller asked for.
 #include "platform/ext/host/item_provider.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "platform/base/file_io.h"
@@ -34,13 +40,55 @@ Error cannotCoerce(const char* from, ItemValueKind to) {
                        std::string("The item (") + from + ") cannot be loaded as " + kindName(to) + ".");
 }
 
-// The bytes of a shared file; a missing or unreadable file makes the item unavailable.
+Error unavailableFile(const std::filesystem::path& file, const std::string& why,
+                      std::optional<Error> underlying = std::nullopt) {
+  return providerError(kItemProviderItemUnavailableError, "The file \"" + file.filename().string() + "\" " + why,
+                       std::move(underlying));
+}
+
+// The bytes of a shared file. Only a regular file of at most kItemProviderMaximumFileSize bytes is
+// read; a missing, unreadable, special (FIFO, device, socket, folder) or oversized file makes the
+// item unavailable. The type is checked before the open and again on the open descriptor, and the
+// open never waits (O_NONBLOCK), so a FIFO put in the file's place meanwhile cannot hold the queue.
 Expected<Bytes> readSharedFile(const std::filesystem::path& file) {
-  auto bytes = readFile(file);
-  if (!bytes.ok()) {
-    return providerError(kItemProviderItemUnavailableError,
-                         "The file \"" + file.filename().string() + "\" could not be read.", bytes.error());
+  struct stat named {};
+  if (::stat(file.c_str(), &named) != 0) {
+    return unavailableFile(file, "could not be read.", posixError(errno, "stat", file));
   }
+  if (!S_ISREG(named.st_mode)) return unavailableFile(file, "is not a regular file.");
+  if (static_cast<std::uint64_t>(named.st_size) > kItemProviderMaximumFileSize) {
+    return unavailableFile(file, "is larger than " + std::to_string(kItemProviderMaximumFileSize) + " bytes.");
+  }
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return unavailableFile(file, "could not be read.", posixError(errno, "open", file));
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
+      opened.st_ino != named.st_ino) {
+    ::close(fd);
+    return unavailableFile(file, "changed while it was opened.");
+  }
+  // One byte past the bound tells a file that grew since the check.
+  Bytes bytes;
+  bytes.resize(static_cast<std::size_t>(opened.st_size) + 1);
+  std::size_t total = 0;
+  while (total < bytes.size()) {
+    const ssize_t got = ::pread(fd, bytes.data() + total, bytes.size() - total, static_cast<off_t>(total));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      return unavailableFile(file, "could not be read.", posixError(error, "read", file));
+    }
+    if (got == 0) break;
+    total += static_cast<std::size_t>(got);
+    if (total > kItemProviderMaximumFileSize) {
+      ::close(fd);
+      return unavailableFile(file, "is larger than " + std::to_string(kItemProviderMaximumFileSize) + " bytes.");
+    }
+    if (total == bytes.size()) bytes.resize(std::min<std::size_t>(total * 2, kItemProviderMaximumFileSize + 1));
+  }
+  ::close(fd);
+  bytes.resize(total);
   return bytes;
 }
 

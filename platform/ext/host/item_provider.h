@@ -4,8 +4,9 @@
 // Threads: make and register on any thread before handing the provider out; queries from any
 // thread. A load runs its loader and the coercion on the provider's load queue (a global
 // concurrent queue unless set), never on the calling thread, and calls the completion there:
-// callers that touch main-thread state move to the main queue themselves. A missing, unreadable or
-// undecodable file is an error value in the completion, never a crash.
+// callers that touch main-thread state move to the main queue themselves. A missing, unreadable,
+// undecodable, oversized or special file (FIFO, device, folder) is an error value in the
+// completion, never a crash or a wait.
 //
 // Ownership: held by std::shared_ptr (make it with std::make_shared or the makers below); a pending
 // load keeps its provider alive until its completion has run.
@@ -36,6 +37,9 @@ enum ItemProviderErrorCode : std::int64_t {
   kItemProviderUnexpectedValueClassError = -1100,  // the loader gave a value the provider cannot use
   kItemProviderUnavailableCoercionError = -1200,   // the item cannot become the kind asked for
 };
+
+// The largest shared file an item is read from (64 MiB); a larger one is an unavailable item.
+inline constexpr std::uint64_t kItemProviderMaximumFileSize = std::uint64_t{64} << 20;
 
 // The kinds of value a loaded item can be handed over as.
 enum class ItemValueKind { Url, Text, Image, Data };

@@ -1,11 +1,31 @@
 // Starting a transfer and each of its attempts: the URL, the timeout, the body's source, cookies.
-#include <cstdlib>
+#include <arpa/inet.h>
 
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/base/settings.h"
 #include "platform/net/internal/engine_host.h"
 #include "platform/net/internal/engine_text.h"
 #include "platform/net/url_error.h"
 
 namespace platform::detail {
+
+namespace {
+
+// "localhost" and names under it, 127.0.0.0/8 and ::1.
+bool isLoopbackHost(std::string_view host) {
+  if (!host.empty() && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (equalsIgnoringCase(host, "localhost") ||
+      (host.size() > 10 && equalsIgnoringCase(host.substr(host.size() - 10), ".localhost")))
+    return true;
+  if (host == "::1") return true;
+  in_addr address{};
+  const std::string text(host);
+  return ::inet_pton(AF_INET, text.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
+}
+
+}  // namespace
 
 // ---- Starting
 
@@ -82,6 +102,12 @@ void Engine::Impl::beginAttempt(Transfer& t) {
   }
   if (!t.httpScheme && !t.localFileScheme) {
     fail(t, makeURLError(url_error::kUnsupportedURL, t.url));
+    return;
+  }
+  // Forced offline, nothing leaves the machine: every attempt (each redirect too) to a host other
+  // than this one fails as a device without a network would.
+  if (t.httpScheme && !isLoopbackHost(t.parts.host) && flagSetting("VELL_FORCE_OFFLINE")) {
+    fail(t, makeURLError(url_error::kNotConnectedToInternet, t.url));
     return;
   }
   double requestTimeout = t.request->timeoutInterval();

@@ -5,6 +5,7 @@
 #include "platform/net/http_cookie_storage.h"
 
 #include <functional>
+#include <set>
 #include <thread>
 
 namespace platform {
@@ -57,6 +58,15 @@ TEST(HttpCookieTest, DefaultsAndRefusals) {
       {"=nameless", "http://h.example/", std::nullopt, ""},
       {"a=b\x01", "http://h.example/", std::nullopt, ""},
       {"a=" + std::string(5000, 'x'), "http://h.example/", std::nullopt, ""},
+      // A public suffix is no cookie domain, except for its own host, which gets a host-only cookie.
+      {"a=1; Domain=co.uk", "http://a.example.co.uk/", std::nullopt, ""},
+      {"a=1; Domain=.CO.UK", "http://a.example.co.uk/", std::nullopt, ""},
+      {"a=1; Domain=github.io", "https://someone.github.io/", std::nullopt, ""},
+      {"a=1; Domain=example.co.uk", "http://a.example.co.uk/", ".example.co.uk", "/"},
+      {"a=1; Domain=co.uk", "http://co.uk/", "co.uk", "/"},
+      // A Secure cookie comes from https only.
+      {"a=1; Secure", "http://h.example/", std::nullopt, ""},
+      {"a=1; Secure", "https://h.example/", "h.example", "/"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header + " from " + c.url);
@@ -185,6 +195,48 @@ TEST(HttpCookieStorageTest, StoresReplacesExpiresAndMatches) {
   EXPECT_EQ(storage.cookies().size(), 1u);
   storage.setCookies({first}, url("http://h.example/"), url("http://h.example/"));
   EXPECT_EQ(storage.cookies().size(), 2u);
+}
+
+// One answer of 400 cookies keeps the newest 50 of its site, counted across the site's hosts, and
+// leaves other sites alone; the whole jar keeps the newest kMaxCookiesInJar.
+TEST(HttpCookieStorageTest, CookiesAreCappedPerSiteAndInAllWithTheOldestEvicted) {
+  HttpCookieStorage storage;
+  storage.setCookie(HttpCookie("other", "1", "other.example.org", "/"));
+  std::vector<HttpCookie> flood;
+  for (int i = 0; i < 400; ++i) {
+    const std::string host = i % 2 ? "a.example.co.uk" : "b.example.co.uk";
+    auto cookie = HttpCookie::parseSetCookie("c" + std::to_string(i) + "=" + std::string(200, 'v'),
+                                             url("https://" + host + "/"), kNow.addingSeconds(i));
+    ASSERT_TRUE(cookie);
+    flood.push_back(*cookie);
+  }
+  storage.setCookies(flood, url("https://a.example.co.uk/"), std::nullopt);
+  auto stored = storage.cookies();
+  ASSERT_EQ(stored.size(), kMaxCookiesPerSite + 1);
+  std::set<std::string> names;
+  for (const auto& cookie : stored) names.insert(cookie.name());
+  EXPECT_TRUE(names.contains("other"));
+  EXPECT_TRUE(names.contains("c399"));
+  EXPECT_TRUE(names.contains("c350"));
+  EXPECT_FALSE(names.contains("c349"));
+  // The next request's Cookie header stays small enough to send.
+  auto header = HttpCookie::requestHeaderFieldsWithCookies(storage.cookiesForURL(url("https://a.example.co.uk/")));
+  EXPECT_LT(header.value("Cookie").value_or("").size(), 8000u);
+
+  HttpCookieStorage jar;
+  const std::size_t sites = kMaxCookiesInJar / kMaxCookiesPerSite + 1;
+  for (std::size_t site = 0; site < sites; ++site) {
+    for (std::size_t i = 0; i < kMaxCookiesPerSite; ++i) {
+      HttpCookie cookie("c" + std::to_string(i), "v", "site" + std::to_string(site) + ".com", "/");
+      cookie.setCreationDate(kNow.addingSeconds(static_cast<double>(site * kMaxCookiesPerSite + i)));
+      jar.setCookie(cookie);
+    }
+  }
+  auto all = jar.cookies();
+  EXPECT_EQ(all.size(), kMaxCookiesInJar);
+  // The first site's cookies were the oldest: they went.
+  EXPECT_TRUE(jar.cookiesForURL(url("https://site0.com/")).empty());
+  EXPECT_EQ(jar.cookiesForURL(url("https://site1.com/")).size(), kMaxCookiesPerSite);
 }
 
 // A lookup answers "none" without the lock only while nothing is stored, and a session skips the

@@ -1140,4 +1140,44 @@ TEST_P(UrlSessionTest, RequestsCompleteWhileTheDelegateLoopSleepsWithoutTimeout)
 }
 
 }  // namespace
+// Forced offline, no request leaves the machine: hosts other than this one fail at once with the
+// not-connected error, also when a loopback server redirects there, while loopback still answers.
+TEST_P(UrlSessionTest, ForcedOfflineRefusesEveryHostButThisMachine) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/here", respond::with(200, "here"));
+  server->on("GET", "/away", respond::redirect(302, "http://203.0.113.7:9/away"));
+  ::setenv("VELL_FORCE_OFFLINE", "1", 1);
+  struct Case {
+    std::string url;
+    std::optional<std::int64_t> error;  // nothing: the loopback server answers
+  };
+  const Case cases[] = {
+      {"http://203.0.113.7:9/direct", url_error::kNotConnectedToInternet},
+      {"https://notes.example.invalid/sync", url_error::kNotConnectedToInternet},
+      {server->url("/away"), url_error::kNotConnectedToInternet},
+      {server->url("/here"), std::nullopt},
+      {server->url("/here", "localhost"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto recorder = std::make_shared<Recorder>();
+    auto session = makeSession(recorder);
+    UrlRequest request(url(c.url));
+    request.setTimeoutInterval(5);
+    const auto started = std::chrono::steady_clock::now();
+    session->dataTaskWithRequest(request)->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+    if (c.error) {
+      ASSERT_TRUE(recorder->error);
+      EXPECT_TRUE(recorder->error->is(kURLErrorDomain, *c.error)) << recorder->error->description();
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    } else {
+      EXPECT_FALSE(recorder->error);
+      EXPECT_EQ(recorder->body(), "here");
+    }
+    session->invalidateAndCancel();
+  }
+  ::unsetenv("VELL_FORCE_OFFLINE");
+}
+
 }  // namespace platform

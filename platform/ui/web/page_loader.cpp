@@ -1,8 +1,11 @@
 // The page loader's navigation over a URL session whose events arrive on the main queue.
 #include "platform/ui/web/page_loader.h"
 
+#include <algorithm>
+
 #include "platform/base/error.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/net/http_headers.h"
 #include "platform/net/url_error.h"
 #include "platform/net/url_session.h"
 #include "platform/net/url_session_configuration.h"
@@ -17,6 +20,12 @@ bool isWebScheme(const UrlRequest& request) {
   auto url = request.url();
   auto scheme = url ? url->scheme() : std::nullopt;
   return scheme && (*scheme == "https" || *scheme == "http");
+}
+
+bool isInsecureAfterSecure(const std::optional<Url>& from, const UrlRequest& to) {
+  auto fromScheme = from ? from->scheme() : std::nullopt;
+  auto toScheme = to.url() ? to.url()->scheme() : std::nullopt;
+  return fromScheme && toScheme && equalsIgnoringCase(*fromScheme, "https") && !equalsIgnoringCase(*toScheme, "https");
 }
 
 }  // namespace
@@ -63,8 +72,9 @@ void PageLoader::loadRequest(UrlRequest request) {
   stopLoading();
   if (!decide(request)) return;
   url_ = request.url();
-  pageData_.clear();
+  Bytes().swap(pageData_);
   refused_ = false;
+  failure_.reset();
   if (!isWebScheme(request)) {
     if (auto delegate = this->delegate()) {
       delegate->didStartLoad(*this);
@@ -94,6 +104,12 @@ bool PageLoader::decide(const UrlRequest& request) {
 void PageLoader::redirected(const std::shared_ptr<UrlSessionTask>& task, UrlRequest request,
                             std::function<void(std::optional<UrlRequest>)> completion) {
   if (task != task_) return completion(std::nullopt);
+  if (isInsecureAfterSecure(url_, request)) {
+    // No https page continues over http, where the cookies it just set would travel in clear.
+    failure_ = makeURLError(url_error::kAppTransportSecurityRequiresSecureConnection,
+                            request.url() ? request.url()->absoluteString() : std::string());
+    return completion(std::nullopt);
+  }
   if (!isWebScheme(request) || !decide(request)) {
     refused_ = true;
     return completion(std::nullopt);
@@ -104,7 +120,16 @@ void PageLoader::redirected(const std::shared_ptr<UrlSessionTask>& task, UrlRequ
 }
 
 void PageLoader::received(const std::shared_ptr<UrlSessionTask>& task, const Bytes& data) {
-  if (task == task_) pageData_.insert(pageData_.end(), data.begin(), data.end());
+  // Nothing is kept of a load that failed already (the body of a refused redirect included).
+  if (task != task_ || failure_) return;
+  if (data.size() > maximumPageSize_ - std::min(maximumPageSize_, pageData_.size())) {
+    // Too long to keep: what arrived is freed and the load ends with this error.
+    Bytes().swap(pageData_);
+    failure_ = makeURLError(url_error::kDataLengthExceedsMaximum, url_ ? url_->absoluteString() : std::string());
+    task_->cancel();
+    return;
+  }
+  pageData_.insert(pageData_.end(), data.begin(), data.end());
 }
 
 void PageLoader::completed(const std::shared_ptr<UrlSessionTask>& task, const std::optional<Error>& error) {
@@ -119,7 +144,9 @@ void PageLoader::completed(const std::shared_ptr<UrlSessionTask>& task, const st
   if (refused_) return;
   auto delegate = this->delegate();
   if (!delegate) return;
-  if (error) {
+  if (failure_) {
+    delegate->didFailLoad(*this, *failure_);
+  } else if (error) {
     delegate->didFailLoad(*this, *error);
   } else {
     delegate->didFinishLoad(*this);

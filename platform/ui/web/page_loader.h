@@ -3,7 +3,9 @@
 // cookies of the responses in a cookie store by the cookie rules, and reports decide, start, redirect,
 // finish and fail events. It runs no scripts and renders nothing; the page body is kept as bytes.
 //
-// Only http and https pages load; any other scheme fails with the URL error -1002.
+// Only http and https pages load; any other scheme fails with the URL error -1002. A page body
+// longer than maximumPageSize() is not kept: the load fails with the URL error -1103. A redirect
+// from an https page to any other scheme is refused: the load fails with the URL error -1022.
 //
 // Threads: main thread only; every delegate event arrives on the main queue.
 // Ownership: the owner holds the loader (std::shared_ptr); the loader holds its delegate weakly, its
@@ -57,6 +59,10 @@ class PageLoader : public std::enable_shared_from_this<PageLoader> {
   PageLoader& operator=(const PageLoader&) = delete;
 
   void setDelegate(std::weak_ptr<PageLoaderDelegate> delegate) { delegate_ = std::move(delegate); }
+  // The most bytes of one page body kept; applies to the loads that start after it is set.
+  std::size_t maximumPageSize() const { return maximumPageSize_; }
+  void setMaximumPageSize(std::size_t bytes) { maximumPageSize_ = bytes; }
+  static constexpr std::size_t kDefaultMaximumPageSize = std::size_t{8} << 20;
   // Stops a load under way (which reports -999) and starts this one.
   void loadRequest(UrlRequest request);
   // Cancels the load under way; it reports -999.
@@ -85,6 +91,9 @@ class PageLoader : public std::enable_shared_from_this<PageLoader> {
   std::shared_ptr<UrlSession> session_;
   std::shared_ptr<UrlSessionTask> task_;
   bool refused_ = false;  // the delegate refused a redirect of the current task
+  // Why the current task was cancelled by the loader itself; reported in place of -999.
+  std::optional<Error> failure_;
+  std::size_t maximumPageSize_ = kDefaultMaximumPageSize;
   std::optional<Url> url_;
   Bytes pageData_;
 };

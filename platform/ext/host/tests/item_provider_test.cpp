@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -113,11 +118,39 @@ TEST(ItemProvider, UnusableFilesGiveErrorValues) {
 
 TEST(ItemProvider, UnreadableFileGivesAnErrorValue) {
   TempFolder folder;
-  std::filesystem::create_directories(folder / "folder.jpg");  // read() fails on it, also for root
-  auto result = load(*ItemProvider::withFile(folder / "folder.jpg"), kTypeIdentifierImage, ItemValueKind::Image);
+  write(folder / "plain", jpegOfSize(4, 4));
+  // A path through a file: it cannot be looked at (ENOTDIR), whoever runs the test.
+  auto result = load(*ItemProvider::withFile(folder / "plain" / "photo.jpg"), kTypeIdentifierImage, ItemValueKind::Image);
   ASSERT_FALSE(result.item->ok());
   EXPECT_TRUE(result.item->error().is(kItemProviderErrorDomain, kItemProviderItemUnavailableError));
   EXPECT_NE(result.item->error().underlyingError(), nullptr);
+}
+
+// Files no image can come from are refused at once, without being opened in a way that waits or
+// read into memory: a folder, a FIFO nobody writes to, a link to an endless device and a sparse
+// file far past the bound.
+TEST(ItemProvider, SpecialAndOversizedFilesAreUnavailableAtOnce) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder / "folder.jpg");
+  ASSERT_EQ(::mkfifo((folder / "fifo.jpg").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", folder / "zero.jpg");
+  {
+    const int fd = ::open((folder / "sparse.jpg").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{6} << 30), 0);
+    ::close(fd);
+  }
+  write(folder / "just-over.jpg", Bytes(kItemProviderMaximumFileSize + 1, 0xFF));
+  for (const char* name : {"folder.jpg", "fifo.jpg", "zero.jpg", "sparse.jpg", "just-over.jpg"}) {
+    const auto started = std::chrono::steady_clock::now();
+    auto result = load(*ItemProvider::withFile(folder / name), kTypeIdentifierImage, ItemValueKind::Image);
+    ASSERT_TRUE(result.item) << name << " never finished loading";
+    ASSERT_FALSE(result.item->ok()) << name;
+    EXPECT_TRUE(result.item->error().is(kItemProviderErrorDomain, kItemProviderItemUnavailableError))
+        << name << ": " << result.item->error().description();
+    EXPECT_NE(result.item->error().localizedDescription().find(name), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << name;
+  }
 }
 
 TEST(ItemProvider, TextCoercions) {
