@@ -6,6 +6,7 @@
 #include "uikit/KorvelCollections/KRVClassName.h"
 #include "uikit/KorvelCollections/KRVCollectionView.h"
 #include "uikit/KorvelCollections/KRVCollectionViewCell.h"
+#include "uikit/KorvelCollections/KRVCollectionViewInfoBar.h"
 #include "uikit/KorvelCollections/KRVCollectionViewModel.h"
 
 using platform::ui::IndexPath;
@@ -81,6 +82,14 @@ std::shared_ptr<platform::ui::CollectionReusableView> KRVCollectionViewModel::vi
   } else {
     // Other kinds (the information bars) are registered under their kind by whoever places them.
     view = collectionView.dequeueReusableSupplementaryViewOfKind(kind, kind, indexPath);
+    // An information bar reports to the collection view's delegate, which fills it.
+    auto* bar = dynamic_cast<KRVCollectionViewInfoBar*>(view.get());
+    auto barDelegate = std::dynamic_pointer_cast<KRVCollectionViewInfoBarDelegate>(collectionView.delegate().lock());
+    if (bar && barDelegate) {
+      bar->setKind(kind);
+      bar->setDelegate(barDelegate);
+      barDelegate->updateControllerWithInfoBar(*bar);
+    }
   }
   auto* krvView = dynamic_cast<KRVCollectionView*>(&collectionView);
   if (view && krvView) didConfigureSupplementaryView(*krvView, *view, kind, indexPath);
