@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/ui/geometry/color.h"
+#include "platform/ui/draw/graphics_context.h"
 #include "platform/ui/geometry/path.h"
 #include "platform/ui/image/ui_image.h"
 #include "platform/ui/layer/shape_layer.h"
@@ -176,6 +177,8 @@ class KRVCollectionViewStyleController : public std::enable_shared_from_this<KRV
                                                                      KRVCollectionViewElementKind kind);
   static unsigned backgroundCacheKeyForCardStyle(bool isCard, bool isGrouped, bool isTop, bool isBottom,
                                                  bool isHighlighted);
+  // A new, empty set of slots for one colour.
+  static BackgroundSlots cellBackgroundCache() { return {}; }
   static double minPixelOffset();
   // Stretchable from its centre: cap insets of just under half the size, rounded down.
   static Image resizableImage(const Image& image);
@@ -183,6 +186,11 @@ class KRVCollectionViewStyleController : public std::enable_shared_from_this<KRV
                                            bool isBottom, bool isCard, double borderRadius);
   static void applyBorderPathToContext(platform::ui::Path& path, platform::ui::Rect rect, bool isTop, bool isBottom,
                                        bool isCard, double borderRadius);
+  // Sets the line width to the divider height and adds, without stroking, the line along the
+  // bottom of `bounds` between the insets (a pixel further in for cards).
+  static void applyDividerPathToContext(platform::ui::GraphicsContext& context, platform::ui::Path& path,
+                                        platform::ui::Rect bounds, bool isCard, double dividerHeight,
+                                        platform::ui::EdgeInsets dividerInsets);
   // The colours with cached backgrounds, most recently used first.
   std::vector<Color> cachedBackgroundColors() const;
   void clearCaches() { clearBackgroundCaches(); }

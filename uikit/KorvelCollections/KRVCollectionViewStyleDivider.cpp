@@ -56,3 +56,15 @@ std::shared_ptr<platform::ui::ShapeLayer> KRVCollectionViewStyleController::divi
   line->setLineWidth(height);
   return line;
 }
+
+void KRVCollectionViewStyleController::applyDividerPathToContext(platform::ui::GraphicsContext& context,
+                                                                 platform::ui::Path& path, platform::ui::Rect bounds,
+                                                                 bool isCard, double dividerHeight,
+                                                                 platform::ui::EdgeInsets dividerInsets) {
+  const double m = isCard ? minPixelOffset() : 0;
+  const double y = bounds.maxY() - dividerHeight / 2;
+  context.setLineWidth(dividerHeight);
+  path.moveTo({bounds.minX() + m + dividerInsets.left, y});
+  path.lineTo({bounds.maxX() - m - dividerInsets.right, y});
+  path.close();
+}

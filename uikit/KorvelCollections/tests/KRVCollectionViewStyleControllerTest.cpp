@@ -4,6 +4,7 @@
 
 #include "platform/base/assert.h"
 #include "platform/ui/layer/shape_layer.h"
+#include "uikit/Core/ZANResources.h"
 #include "uikit/KorvelCollections/KRVCollectionViewLayoutAttributes.h"
 #include "uikit/KorvelCollections/tests/KorvelStyleFixture.h"
 
@@ -292,6 +293,40 @@ TEST(KRVCollectionViewStyleController, DarkThemeSwapsTheInnerColourAndKeepsTheCa
   EXPECT_EQ(f.style->innerBackgroundColor(), platform::ui::Color::black());
   EXPECT_EQ(f.style->cachedBackgroundColors().size(), 1u);
   EXPECT_FALSE(f.style->shouldInvalidateLayout());
+}
+
+}  // namespace
+
+#include "platform/ui/animation/animation_clock.h"
+#include "platform/ui/animation/layer_animations.h"
+
+namespace {
+
+TEST(KRVCollectionViewStyleController, TheAppearanceFadeRunsOnceAfterItBegins) {
+  platform::ui::AnimationClock::shared().useManualTime(1000);
+  {
+    StyleFixture f;
+    f.style->beginCellAppearanceAnimation();  // not asked for: nothing
+    EXPECT_FALSE(f.style->willAnimateCellsOnAppearance());
+    f.style->setShouldAnimateCellsOnAppearance(true);
+    EXPECT_TRUE(f.style->willAnimateCellsOnAppearance());
+    f.style->beginCellAppearanceAnimation();
+    EXPECT_FALSE(f.style->willAnimateCellsOnAppearance());
+    EXPECT_TRUE(f.style->shouldAnimateCellsOnAppearance());
+    for (int frame = 0; frame < 20; ++frame) platform::ui::AnimationClock::shared().advance(0.05);
+    EXPECT_FALSE(f.style->shouldAnimateCellsOnAppearance());
+  }
+  platform::ui::AnimationClock::shared().useRealTime();
+  platform::ui::LayerAnimations::uninstallChangeHook();
+}
+
+TEST(KRVCollectionViewStyleController, ABackgroundGroupColoursTheCollectionView) {
+  StyleFixture f;
+  EXPECT_EQ(f.view->backgroundColor(), platform::ui::Color::white(1));
+  EXPECT_EQ(f.style->collectionViewBackgroundColor(), ZANResources::sharedInstance()->backgroundColor());
+  f.style->setCollectionViewBackgroundColorGroup(KRVColorGroup::zantorBlueColors());
+  EXPECT_EQ(f.view->backgroundColor(), KRVColorGroup::zantorBlueColors()->regularColor());
+  EXPECT_EQ(f.style->collectionViewBackgroundColor(), KRVColorGroup::zantorBlueColors()->regularColor());
 }
 
 }  // namespace
