@@ -2,11 +2,13 @@
 // ("zan_ic_add.png" and so on), "ZantorKitCore.bundle" with its images, its English strings
 // table and its Info.plist, "ZantorKitSwitch.bundle" with the switch's English strings, and
 // "ZantorKitContentViews.bundle" with the content views' English strings and error image, and the
-// checkbox row's sprite sheets beside the icons. Run at build time: kitassets <bundle folder>.
+// checkbox row's sprite sheets beside the icons, and "KorvelCollections.bundle" with the
+// collection kit's English strings. Run at build time: kitassets <bundle folder>.
 #include <cstdio>
 #include <string>
 
 #include "drawing.h"
+#include "korvel_collections_strings.h"
 #include "platform/base/file_io.h"
 #include "uikit/ContentViews/ZANResourcesContentViews.h"
 #include "uikit/Core/KRVIcon.h"
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
                        stringsTable("The content views' texts (English).", kZantorKitContentViewsStringTable,
                                     kContentViewsEnglish));
   ok = ok && kitassets::writeAsset(contentViews, kitassets::contentViewsErrorImage());
+  ok = ok && kitassets::writeKorvelCollectionsBundle(base);
   for (const auto& asset : kitassets::coreImages()) ok = ok && kitassets::writeAsset(core, asset);
   for (const auto& asset : kitassets::contentViewsSpriteSheets()) ok = ok && kitassets::writeAsset(base, asset);
   for (KRVIconType type = 0; type < kKRVIconTypeCount && ok; ++type) {

@@ -1,0 +1,65 @@
+// The collection view of the kit's list screens: a platform collection view that carries the
+// screen's editing mode, the permission flags the model, the cells and the editing machinery
+// consult, and the screen's editing and style controllers.
+//
+// Main thread only. The collection view holds both controllers strongly; the screen's controller
+// makes them and sets them.
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/collection/collection_view.h"
+
+class KRVCollectionViewStyleController;
+
+// What the collection view asks of its editing controller: to animate the cells into or out of
+// editing. The editing controller of the kit implements it.
+class KRVCollectionViewEditingController {
+ public:
+  virtual ~KRVCollectionViewEditingController() = default;
+  virtual void setEditing(bool editing, bool animated) = 0;
+};
+
+class KRVCollectionView : public platform::ui::CollectionView {
+ public:
+  // Resizes with its superview, always bounces vertically and lets cells take touches while
+  // editing; every other flag starts off.
+  KRVCollectionView(platform::ui::Rect frame, std::shared_ptr<platform::ui::CollectionViewLayout> layout);
+
+  bool allowsEditing() const { return allowsEditing_; }
+  void setAllowsEditing(bool allows) { allowsEditing_ = allows; }
+  bool allowsReordering() const { return allowsReordering_; }
+  void setAllowsReordering(bool allows) { allowsReordering_ = allows; }
+  bool allowsCellInteractionsWhileEditing() const { return allowsCellInteractionsWhileEditing_; }
+  void setAllowsCellInteractionsWhileEditing(bool allows) { allowsCellInteractionsWhileEditing_ = allows; }
+  bool allowsSwipeToDismissItem() const { return allowsSwipeToDismissItem_; }
+  void setAllowsSwipeToDismissItem(bool allows) { allowsSwipeToDismissItem_ = allows; }
+  bool allowsSwipeToDismissSection() const { return allowsSwipeToDismissSection_; }
+  void setAllowsSwipeToDismissSection(bool allows) { allowsSwipeToDismissSection_ = allows; }
+
+  bool isEditing() const { return editing_; }
+  // setEditing(editing, false).
+  void setEditing(bool editing) { setEditing(editing, false); }
+  // Refused (nothing changes, the editing controller hears nothing) unless editing is allowed;
+  // otherwise stores the mode and hands both values to the editing controller.
+  void setEditing(bool editing, bool animated);
+
+  const std::shared_ptr<KRVCollectionViewEditingController>& editingController() const { return editingController_; }
+  void setEditingController(std::shared_ptr<KRVCollectionViewEditingController> controller) {
+    editingController_ = std::move(controller);
+  }
+  const std::shared_ptr<KRVCollectionViewStyleController>& styleController() const { return styleController_; }
+  void setStyleController(std::shared_ptr<KRVCollectionViewStyleController> controller) {
+    styleController_ = std::move(controller);
+  }
+
+ private:
+  bool allowsEditing_ = false;
+  bool allowsReordering_ = false;
+  bool allowsCellInteractionsWhileEditing_ = true;
+  bool allowsSwipeToDismissItem_ = false;
+  bool allowsSwipeToDismissSection_ = false;
+  bool editing_ = false;
+  std::shared_ptr<KRVCollectionViewEditingController> editingController_;
+  std::shared_ptr<KRVCollectionViewStyleController> styleController_;
+};
