@@ -95,7 +95,9 @@ void NTRBlobSyncManager::uploadBlob(const std::shared_ptr<NTRBlob>& blob) {
   body->setKind(kJRCRNotesKindInsertMedia);
   auto query = JRCRNotesQuery_ChangesInsertmedia::queryWithObject(
       body, *serverId, JRCRUploadParameters::uploadParametersWithData(data, mimeType));
-  blob->setUploadState(NTRBlobUploadStateUploading);
+  // The blob keeps its stored state while it uploads: "uploading" only holds for this process (the
+  // in-flight set says it), and a state 1 that another save wrote to the store would outlive a
+  // process that ended mid-upload and keep the blob from every later pass.
 
   auto self = shared_from_this();
   notesService_->executeQuery(query, [self, blob, serverId = *serverId, accountId = *accountId](

@@ -6,7 +6,8 @@
 //
 // A failed upload leaves the entry eligible; it is tried again after a growing pause, at most
 // kMaxUploadAttempts times in a row for one manager. An upload answered with no description counts
-// as failed. A media entry is fetched by at most one download at a time.
+// as failed. A blob never takes the state "uploading" (1): an upload in flight is known only to
+// the manager that runs it, so a process that ends mid-upload leaves the blob eligible. A media entry is fetched by at most one download at a time.
 //
 // The notes web host is the setting VELL_NOTES_WEB_HOST ("host" or "host:port"), by default
 // kNTRNotesDefaultWebHost; media lives at "https://<host>/media/<media id>".

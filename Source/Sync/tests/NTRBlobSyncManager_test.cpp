@@ -2,6 +2,8 @@
 // failures and retries) and downloads (filing, refusals, overlapping passes).
 #include <filesystem>
 
+#include "Source/Service/Notes/JRCRNotesQuery.h"
+#include "rest_client/service/JRCRServiceTicket.h"
 #include "Source/Sync/tests/NTRMediaTestSupport.h"
 #include "Source/Sync/tests/NTRSyncTestSupport.h"
 #include "platform/base/file_io.h"
@@ -67,7 +69,8 @@ TEST_F(NTRBlobSyncManagerTest, ASuccessfulUploadAppliesTheServersDescriptionAndS
   const auto version = blob->localClientVersion().value_or(0);
 
   blobs_->uploadBlob(blob);
-  EXPECT_EQ(blob->uploadState(), NTRBlobUploadStateUploading);
+  EXPECT_EQ(blobs_->blobsUploading().size(), 1u);
+  EXPECT_EQ(blob->uploadState(), NTRBlobUploadStateNotUploaded) << "in flight in this process only";
   ASSERT_TRUE(waitFor([&] { return delegate_->uploaded.size() == 1; }));
   EXPECT_EQ(blob->uploadState(), NTRBlobUploadStateUploaded);
   ASSERT_TRUE(blob->mediaId());
@@ -147,6 +150,54 @@ TEST_F(NTRBlobSyncManagerTest, AnUploadAnsweredWithoutADescriptionFailed) {
   EXPECT_TRUE(delegate_->uploaded.empty());
   EXPECT_FALSE(blob->mediaId());
   ASSERT_TRUE(waitFor([&] { return answered >= 2; })) << "still eligible: tried again";
+}
+
+TEST_F(NTRBlobSyncManagerTest, AnImageWhoseUploadHungWhenTheProcessEndedIsUploadedByALaterPass) {
+  auto done = addMedia("done", kBlobTypeImage, ntr_sync_test::imageBytes(11, true));
+  auto hung = addMedia("hung", kBlobTypeImage, ntr_sync_test::imageBytes(12, true));
+  save();
+  syncAndWait();
+  const auto hungServerId = hung->serverId().value_or("");
+  ASSERT_FALSE(hungServerId.empty());
+
+  // One upload is answered at once, the other hangs; the answered one saves the store meanwhile.
+  std::vector<JRCRServiceTestResponse> unanswered;
+  blobs_->notesService()->setTestBlock([&](const std::shared_ptr<JRCRServiceTicket>& ticket, JRCRServiceTestResponse respond) {
+    auto query = std::dynamic_pointer_cast<JRCRNotesQuery_ChangesInsertmedia>(ticket->originalQuery());
+    ASSERT_TRUE(query);
+    if (query->nodeId().value_or("") == hungServerId) {
+      unanswered.push_back(std::move(respond));
+      return;
+    }
+    auto media = JRCRNotes_Blob::object();
+    media->setMediaId(std::string("media-done"));
+    respond(media, std::nullopt);
+  });
+  blobs_->uploadBlobsForAccount(kAccountId);
+  ASSERT_TRUE(waitFor([&] { return delegate_->uploaded.size() == 1 && unanswered.size() == 1; }));
+  EXPECT_EQ(done->mediaId(), "media-done");
+
+  // The process ends (the deadline, a kill) with the upload still hanging.
+  unanswered.clear();
+  blobs_.reset();
+  store_.reset();
+  manager_.reset();
+
+  // A later process finds the image still waiting and uploads it.
+  auto later = makeStore();
+  auto waiting = later->blobStore()->blobsNeedingUpload(std::string_view(kAccountId)).value_or(NTRBlobStore::Blobs{});
+  ASSERT_EQ(waiting.size(), 1u) << "the hung image is still due";
+  EXPECT_EQ(waiting[0]->clientId(), "hung");
+  auto sync = NTRBlobSyncManager::make(later);
+  auto delegate = std::make_shared<ntr_sync_test::RecordingBlobDelegate>();
+  sync->setDelegate(delegate);
+  sync->setAuthorizer(std::make_shared<ntr_sync_test::TokenAuthorization>(
+      ntr_sync_test::kToken, ntr_sync_test::makeIdentity(kAccountId, ntr_sync_test::kEmail)));
+  sync->uploadBlobsForAccount(kAccountId);
+  ASSERT_TRUE(waitFor([&] { return delegate->uploaded.size() == 1; }));
+  EXPECT_EQ(delegate->uploaded[0], "hung");
+  ASSERT_TRUE(waiting[0]->mediaId());
+  EXPECT_TRUE(server_->media(*waiting[0]->mediaId()));
 }
 
 TEST_F(NTRBlobSyncManagerTest, ABlobDeletedDuringItsUploadIsNotReported) {
