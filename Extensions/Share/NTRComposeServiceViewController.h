@@ -28,6 +28,9 @@
 #include "Extensions/Share/NTRSendletPickers.h"
 #include "Source/Model/NTRAccount.h"
 #include "Source/Model/NTRLabel.h"
+#include "Source/Model/NTRListItem.h"
+#include "Source/Model/NTRNodeLabel.h"
+#include "Source/Model/NTRTopLevelNode.h"
 #include "Source/Store/NTRStoreManager.h"
 #include "Source/Sync/NTRBlobSyncManager.h"
 #include "Source/Sync/NTRNodeSyncManager.h"
@@ -80,8 +83,9 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   void updateLayout();
 
   // --- Posting (NTRComposeServiceViewControllerPost.cpp)
-  // Makes and saves the note; false when the save failed (the request is then cancelled with the
-  // save's error, and nothing claims the note was saved).
+  // Makes and saves the note; false when the save failed or an image could not be stored (the
+  // request is then cancelled with that error, nothing of the note is kept and nothing claims it
+  // was saved).
   bool createNote();
   void syncNodes();
   void dismissWithMessage(const std::string& message);
@@ -135,6 +139,10 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
  private:
   std::shared_ptr<NTRComposeServiceViewController> self();
   void startPostDeadline();
+  // Takes back a note whose save failed: its unsaved rows leave the context and its image files go.
+  void discardNote(const std::shared_ptr<NTRTopLevelNode>& node, const std::shared_ptr<NTRListItem>& listItem,
+                   const std::vector<std::shared_ptr<NTRBlob>>& blobs,
+                   const std::vector<std::shared_ptr<NTRNodeLabel>>& nodeLabels);
   // Shows the note's confirmation with its "View" action.
   void showNoteSavedMessage(const std::string& clientId, const std::string& accountId);
   // Whether every waiting image can still be reported; closes the request when not.

@@ -9,6 +9,7 @@
 #include "Source/Model/NTRListItem.h"
 #include "Source/Model/NTRNodeLabel.h"
 #include "Source/Model/NTRTopLevelNode.h"
+#include "Source/Store/NTRBlobPaths.h"
 #include "Source/Store/NTRBlobStore.h"
 #include "Source/Store/NTRLabelStore.h"
 #include "Source/Store/NTRNodeStore.h"
@@ -114,18 +115,27 @@ bool NTRComposeServiceViewController::createNote() {
     blob->setUploadState(0);
     // The type first: the store makes the reduced copy only for images.
     blob->setBlobType(std::string("IMAGE"));
-    auto path = blobStore->saveContents(*jpeg, blob);
-    blob->setLocalPath(path);
-    blob->markDirty(true);
     blobs.push_back(blob);
-    // A blob whose content could not be stored can never be uploaded: nothing waits for it.
-    if (path && blob->clientId()) waiting.insert(*blob->clientId());
+    auto path = blobStore->writeContents(*jpeg, blob->accountId(), blob->clientId(), blob->blobType());
+    if (!path) {
+      // An image that cannot be stored (a full disk) fails the save as the store's own failure
+      // does: nothing of the note is kept and nothing claims it was saved.
+      logError("-[NTRComposeServiceViewController createNote]", "A shared image could not be stored");
+      discardNote(node, listItem, blobs, {});
+      dismissWithError(path.error());
+      return false;
+    }
+    blobStore->didWriteContents(blob, *path);
+    blob->markDirty(true);
+    if (blob->clientId()) waiting.insert(*blob->clientId());
   }
   NTRSortValueUtil::updateSortValueForTopNNodesInRange(static_cast<std::int64_t>(blobs.size()), blobs);
   blobsWaitingForUpload_ = std::move(waiting);
 
+  std::vector<std::shared_ptr<NTRNodeLabel>> nodeLabels;
   for (const auto& label : selectedLabels_) {
     auto nodeLabel = labelStore->createNewNodeLabel();
+    nodeLabels.push_back(nodeLabel);
     nodeLabel->setNode(node);
     nodeLabel->setLabelId(label->labelId());
     nodeLabel->setTimeDeleted(NTRDate::emptyDate());
@@ -138,12 +148,31 @@ bool NTRComposeServiceViewController::createNote() {
   if (auto failed = storeManager_->saveChanges()) {
     // Nothing was written: telling the user "Note saved" would lose the note without a word.
     logError("-[NTRComposeServiceViewController createNote]", "The shared note could not be saved");
+    discardNote(node, listItem, blobs, nodeLabels);
     dismissWithError(*failed);
     return false;
   }
   postedNoteClientId_ = node->clientId();
   showNoteSavedMessage(node->clientId().value_or(""), accountId);
   return true;
+}
+
+void NTRComposeServiceViewController::discardNote(const std::shared_ptr<NTRTopLevelNode>& node,
+                                                  const std::shared_ptr<NTRListItem>& listItem,
+                                                  const std::vector<std::shared_ptr<NTRBlob>>& blobs,
+                                                  const std::vector<std::shared_ptr<NTRNodeLabel>>& nodeLabels) {
+  auto context = storeManager_->parentContext();
+  auto blobStore = storeManager_->blobStore();
+  if (!context || !blobStore) return;
+  // The files of the images go with their rows; the rows were never stored.
+  for (const auto& blob : blobs) {
+    if (auto localPath = NTRBlobPaths::makeLocalPath(blob->accountId(), blob->clientId(), "-[NTRComposeServiceViewController createNote]"))
+      blobStore->removeContentsAtLocalPath(*localPath);
+    context->deleteObject(blob);
+  }
+  for (const auto& nodeLabel : nodeLabels) context->deleteObject(nodeLabel);
+  context->deleteObject(listItem);
+  context->deleteObject(node);
 }
 
 void NTRComposeServiceViewController::showNoteSavedMessage(const std::string& clientId, const std::string& accountId) {

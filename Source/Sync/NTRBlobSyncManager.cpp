@@ -230,7 +230,8 @@ void NTRBlobSyncManager::downloadFinished(const std::shared_ptr<NTRBlob>& blob, 
   const auto blobType = blob->blobType();
   auto self = shared_from_this();
   downloadQueue_->async([self, blob, key, data, accountId, clientId, blobType, blobStore] {
-    auto localPath = blobStore->writeContents(*data, accountId, clientId, blobType);
+    auto written = blobStore->writeContents(*data, accountId, clientId, blobType);
+    auto localPath = written ? std::optional<std::string>(std::move(*written)) : std::nullopt;
     platform::DispatchQueue::main()->async([self, blob, key, localPath, blobStore] {
       self->blobsDownloading_.erase(key);
       if (!localPath) return;  // logged by the store; fetched again by a later pass

@@ -38,6 +38,35 @@ class SendletRoadTest : public sendlettest::SendletEndToEndTest {
     return path;
   }
 
+  // A picture of noise, which JPEG cannot shrink much: about 1.7 MB at 1400 x 1400.
+  std::filesystem::path noisyPhoto(const std::string& name, int width, int height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      state = state * 1664525u + 1013904223u;
+      pixels[i] = (i % 4 == 3) ? 255 : static_cast<std::uint8_t>(state >> 24);
+    }
+    auto image = platform::Image::fromPremultipliedRGBA({width, height}, std::move(pixels));
+    EXPECT_TRUE(image);
+    auto jpeg = image->jpegData(0.9);
+    EXPECT_TRUE(jpeg);
+    auto path = file(name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()),
+                                                static_cast<std::streamsize>(jpeg->size()));
+    return path;
+  }
+
+  // The regular files under a folder of the container, by their paths relative to it.
+  std::vector<std::string> filesUnder(const std::string& folder) const {
+    std::vector<std::string> found;
+    const auto root = folder_ / "group" / folder;
+    std::error_code ignored;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+      if (it->is_regular_file()) found.push_back(std::filesystem::relative(it->path(), root).string());
+    return found;
+  }
+
   std::shared_ptr<NTRTopLevelNode> onlyNote(NTRStoreManager& store) {
     auto found = notes(store);
     EXPECT_EQ(found.size(), 1u);
@@ -177,6 +206,23 @@ TEST_F(SendletRoadTest, ALargePhotoArrivesWholeWithAReducedCopyAndADamagedImageI
                                              *blob->localPath());
   ASSERT_TRUE(reduced);
   EXPECT_EQ(reduced->pixelSize(), (platform::PixelSize{1600, 1200}));
+}
+
+TEST_F(SendletRoadTest, AnImageThatDoesNotFitOnTheDiskCancelsTheRequestAndKeepsNothingOfTheNote) {
+  auto image = noisyPhoto("noise.jpg", 1400, 1400);
+  ASSERT_GT(std::filesystem::file_size(image), 1024u * 1024u);
+  // No file may grow past 1 MB (2048 blocks of 512 bytes), as on a nearly full disk: the store's
+  // pages still fit, the image does not. A write past the limit fails instead of ending the program.
+  auto run = command("(trap '' XFSZ; ulimit -f 2048; exec " + quoted(VELL_SENDLET) + " --text 'Full disk' --image " +
+                     quoted(image.string()) + " --post)");
+  EXPECT_NE(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("host: cancelled"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("host: completed"), std::string::npos) << run.output;
+  auto store = openStore();
+  EXPECT_TRUE(notes(*store).empty()) << "nothing half-saved";
+  EXPECT_TRUE(notes_->syncs().empty());
+  EXPECT_EQ(filesUnder(kAccount), std::vector<std::string>{}) << "no image file left behind";
+  EXPECT_EQ(filesUnder(std::string("compressed/") + kAccount), std::vector<std::string>{});
 }
 
 class SendletWithoutAccountTest : public sendlettest::SendletEndToEndTest {};
