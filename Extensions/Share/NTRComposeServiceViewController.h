@@ -91,6 +91,9 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   void dismissWithMessage(const std::string& message);
   void dismiss();
   void dismissWithError(const platform::Error& error);
+  // The store could not be opened: shows "The notes could not be opened: <reason>", then cancels
+  // the request with the store's error.
+  void closeWithoutStore();
   // Ends the request once: completed, or cancelled with `failure`.
   void closeRequest(const std::optional<platform::Error>& failure);
   // The body: the web address, a blank line and the typed text, each when present.
@@ -174,6 +177,9 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   bool dismissed_ = false;
   bool firstSyncFinished_ = false;
   std::optional<std::string> postedNoteClientId_;
+  // Why the store could not be opened; nothing can be posted then.
+  std::optional<platform::Error> storeOpenError_;
+  bool closingWithoutStore_ = false;
   double postDeadline_ = kNTRSendletDefaultPostDeadline;
   std::shared_ptr<platform::Timer> deadlineTimer_;
 };

@@ -40,8 +40,8 @@ std::string NTRComposeServiceViewController::noteBodyText(const std::optional<st
 }
 
 void NTRComposeServiceViewController::didSelectPost() {
-  // The note is made once; a second Post, or one after the close, does nothing.
-  if (posted_ || dismissed_) return;
+  // The note is made once; a second Post, one after the close or one without a store does nothing.
+  if (posted_ || dismissed_ || storeOpenError_) return;
   startPostDeadline();
   if (numberOfLoadingItems_ != 0) {
     isPendingPost_ = true;
@@ -273,6 +273,20 @@ void NTRComposeServiceViewController::dismissWithMessage(const std::string& mess
   std::weak_ptr<NTRComposeServiceViewController> weak = self();
   hud->setCompletionHandler([weak](bool) {
     if (auto sheet = weak.lock()) sheet->dismiss();
+  });
+  ZANHUDManager::showMessage(hud);
+}
+
+void NTRComposeServiceViewController::closeWithoutStore() {
+  if (dismissed_ || closingWithoutStore_ || !storeOpenError_) return;
+  closingWithoutStore_ = true;
+  const auto message = NTRSendletConstants::notesNotOpenedString(storeOpenError_->localizedDescription());
+  // The host hears the store's error, told as the user read it.
+  const auto failure = platform::Error::withDescription(storeOpenError_->domain(), storeOpenError_->code(), message);
+  auto hud = ZANHUDMessage::messageWithText(message);
+  std::weak_ptr<NTRComposeServiceViewController> weak = self();
+  hud->setCompletionHandler([weak, failure](bool) {
+    if (auto sheet = weak.lock()) sheet->dismissWithError(failure);
   });
   ZANHUDManager::showMessage(hud);
 }

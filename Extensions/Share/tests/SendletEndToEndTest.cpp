@@ -225,6 +225,19 @@ TEST_F(SendletRoadTest, AnImageThatDoesNotFitOnTheDiskCancelsTheRequestAndKeepsN
   EXPECT_EQ(filesUnder(std::string("compressed/") + kAccount), std::vector<std::string>{});
 }
 
+TEST_F(SendletRoadTest, AStoreThatCannotBeOpenedIsNamedWithItsErrorAndTheRequestFails) {
+  // The notes file is damaged: the store cannot be opened.
+  const auto group = folder_ / "group";
+  for (const char* companion : {"VellStore.sqlite-wal", "VellStore.sqlite-shm"}) std::filesystem::remove(group / companion);
+  std::ofstream(group / "VellStore.sqlite", std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
+  auto run = sendlet("--text 'No store' --account ada@example.com --post");
+  EXPECT_NE(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("host: cancelled"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("The notes could not be opened: "), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Sign into"), std::string::npos) << run.output;
+  EXPECT_TRUE(notes_->syncs().empty());
+}
+
 class SendletWithoutAccountTest : public sendlettest::SendletEndToEndTest {};
 
 TEST_F(SendletWithoutAccountTest, WithoutASignedInAccountTheMessageShowsAndNothingIsSaved) {
