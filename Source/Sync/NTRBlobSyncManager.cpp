@@ -11,6 +11,7 @@
 #include "Source/Store/NTRBlobPaths.h"
 #include "Source/Store/NTRBlobStore.h"
 #include "Source/Store/NTRStoreManager.h"
+#include "Source/Store/NTRWorkClaim.h"
 #include "Source/Sync/internal/NTRNodeSyncWire.h"
 #include "Source/Util/NTRError.h"
 #include "fetcher/NFKLogger.h"
@@ -85,10 +86,18 @@ void NTRBlobSyncManager::uploadBlob(const std::shared_ptr<NTRBlob>& blob) {
     if (failures->second.count >= kMaxUploadAttempts || platform::Date::now() < failures->second.retryAfter) return;
   }
   auto blobStore = storeManager_->blobStore();
-  auto content = blobStore ? blobStore->contentForBlob(blob) : std::nullopt;
+  if (!blobStore) return;
+  // Another program sharing the container (the other extension, a second share) may upload the
+  // same blob: the one holding the claim uploads it, the others leave it.
+  auto claim = NTRWorkClaim::claimUpload(*accountId, blob->clientId().value_or(""));
+  if (!claim) return;
+  // Its upload may have ended in another program since this one read the blob.
+  if (!blobStore->checkBlobExistence(blob) || nonEmpty(blob->mediaId())) return;
+  auto content = blobStore->contentForBlob(blob);
   if (!content) return;
 
   blobsUploading_.insert(*serverId);
+  uploadClaims_[*serverId] = std::move(claim);
   const auto mimeType = uploadMIMEType(blob->blobType(), *content);
   auto data = std::make_shared<const platform::Bytes>(std::move(*content));
   auto body = JRCRNotes_InsertMedia::object();
@@ -129,6 +138,8 @@ void NTRBlobSyncManager::uploadFinished(const std::shared_ptr<NTRBlob>& blob, co
       if (auto delegate = this->delegate()) delegate->blobSyncManagerDidUploadBlob(blob);
     }
   }
+  // Given up only now: the media id is saved, or the blob is left eligible.
+  uploadClaims_.erase(serverId);
   // The next pass takes the blobs that waited for a free slot.
   uploadBlobsForAccount(accountId);
 }

@@ -200,6 +200,38 @@ TEST_F(NTRBlobSyncManagerTest, AnImageWhoseUploadHungWhenTheProcessEndedIsUpload
   EXPECT_TRUE(server_->media(*waiting[0]->mediaId()));
 }
 
+TEST_F(NTRBlobSyncManagerTest, TwoProgramsSharingTheContainerUploadEachPendingImageOnce) {
+  for (int i = 0; i < 3; ++i) addMedia("shared" + std::to_string(i), kBlobTypeImage, ntr_sync_test::imageBytes(20 + i, true));
+  save();
+  syncAndWait();
+
+  // A second program on the same container: its own store stack and media sync.
+  auto otherStore = makeStore();
+  auto other = NTRBlobSyncManager::make(otherStore);
+  auto otherDelegate = std::make_shared<ntr_sync_test::RecordingBlobDelegate>();
+  other->setDelegate(otherDelegate);
+  other->setAuthorizer(std::make_shared<ntr_sync_test::TokenAuthorization>(
+      ntr_sync_test::kToken, ntr_sync_test::makeIdentity(kAccountId, ntr_sync_test::kEmail)));
+  // Its view of the blobs is read before either uploads anything.
+  auto stale = otherStore->blobStore()->blobsNeedingUpload(std::string_view(kAccountId)).value_or(NTRBlobStore::Blobs{});
+  ASSERT_EQ(stale.size(), 3u);
+
+  blobs_->uploadBlobsForAccount(kAccountId);
+  other->uploadBlobsForAccount(kAccountId);
+  EXPECT_EQ(blobs_->blobsUploading().size() + other->blobsUploading().size(), 3u) << "each image claimed once";
+  ASSERT_TRUE(waitFor([&] {
+    return delegate_->uploaded.size() + otherDelegate->uploaded.size() == 3 && blobs_->blobsUploading().empty() &&
+           other->blobsUploading().empty();
+  }));
+  // Once they are done, the other program's stale blobs are not sent again.
+  for (const auto& blob : stale) other->uploadBlob(blob);
+  other->uploadBlobsForAccount(kAccountId);
+  platform::runMainLoopUntil([] { return false; }, 0.3);
+  EXPECT_EQ(uploadStarts(), 3) << "one upload per image";
+  EXPECT_TRUE(other->blobsUploading().empty());
+  EXPECT_TRUE(makeStore()->blobStore()->blobsNeedingUpload(std::string_view(kAccountId))->empty());
+}
+
 TEST_F(NTRBlobSyncManagerTest, ABlobDeletedDuringItsUploadIsNotReported) {
   auto blob = addMedia("deleted", kBlobTypeImage, ntr_sync_test::imageBytes(7, false));
   save();
