@@ -131,6 +131,24 @@ TEST_F(SendletRoadTest, ASharedPageWithTextAndTwoImagesReachesTheServerAndTheReq
   EXPECT_TRUE(sentNote);
 }
 
+TEST_F(SendletRoadTest, TwoSharesInARowReachTheSameAccountOnTheServer) {
+  for (const char* text : {"First", "Second"}) {
+    auto run = sendlet(std::string("--text ") + text + " --account ada@example.com --post");
+    ASSERT_EQ(run.status, 0) << run.output;
+  }
+  // Each share signs in with a token of its own; both act on the one account.
+  auto syncs = notes_->syncs();
+  ASSERT_GE(syncs.size(), 2u);
+  for (const auto& sync : syncs) {
+    EXPECT_EQ(sync.status, 200) << (sync.problems.empty() ? "" : sync.problems[0]);
+    EXPECT_EQ(sync.account, kAccount);
+  }
+  auto store = openStore();
+  auto found = notes(*store);
+  ASSERT_EQ(found.size(), 2u);
+  for (const auto& note : found) EXPECT_FALSE(note->isDirty().value_or(true));
+}
+
 TEST_F(SendletRoadTest, OfflineTheRequestCompletesAtOnceAndTheNoteStaysDirty) {
   setenv("VELL_FORCE_OFFLINE", "1");
   auto run = sendlet("--url https://example.com/a --account ada@example.com --post");
