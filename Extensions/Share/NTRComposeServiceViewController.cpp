@@ -27,6 +27,7 @@ NTRComposeServiceViewController::NTRComposeServiceViewController() {
 
 NTRComposeServiceViewController::~NTRComposeServiceViewController() {
   if (deadlineTimer_) deadlineTimer_->invalidate();
+  if (waitingBlobsTimer_) waitingBlobsTimer_->invalidate();
   nodeSyncManager_->setDelegate(nullptr);
 }
 

@@ -45,6 +45,8 @@ inline constexpr std::int64_t kNTRImpressionActionSendToVell = 9065;
 inline constexpr const char* kNTRNoteDeepLinkFormat = "comzantorvell://node/?id=%@&accountId=%@";
 // From the first Post to the latest close of the request, in seconds.
 inline constexpr double kNTRSendletDefaultPostDeadline = 45;
+// How often the sheet looks whether its waiting images were uploaded by another program, in seconds.
+inline constexpr double kNTRSendletWaitingBlobsCheckInterval = 0.5;
 
 class NTRComposeServiceViewController : public platform::ComposeServiceViewController,
                                         public NTRNodeSyncManagerDelegate,
@@ -150,6 +152,10 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   void showNoteSavedMessage(const std::string& clientId, const std::string& accountId);
   // Whether every waiting image can still be reported; closes the request when not.
   bool uploadsCanFinish();
+  // While images wait, looks every kNTRSendletWaitingBlobsCheckInterval for those another program uploaded
+  // (they count as reported) and passes the rest to this program's uploads again.
+  void watchWaitingBlobs();
+  void checkWaitingBlobs();
 
   std::shared_ptr<NTRExtensionsAuthManager> authManager_;
   std::shared_ptr<NTRStoreManager> storeManager_;
@@ -182,4 +188,5 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   bool closingWithoutStore_ = false;
   double postDeadline_ = kNTRSendletDefaultPostDeadline;
   std::shared_ptr<platform::Timer> deadlineTimer_;
+  std::shared_ptr<platform::Timer> waitingBlobsTimer_;
 };

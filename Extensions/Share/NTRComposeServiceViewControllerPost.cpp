@@ -246,7 +246,42 @@ void NTRComposeServiceViewController::nodeSyncManagerDidFinishSyncForAccount(NTR
     return;
   }
   blobSyncManager_->uploadBlobsForAccount(accountId);
-  if (!uploadsCanFinish()) dismiss();
+  if (!uploadsCanFinish()) {
+    dismiss();
+    return;
+  }
+  watchWaitingBlobs();
+}
+
+void NTRComposeServiceViewController::watchWaitingBlobs() {
+  if (waitingBlobsTimer_) return;
+  std::weak_ptr<NTRComposeServiceViewController> weak = self();
+  waitingBlobsTimer_ = platform::Timer::scheduled(kNTRSendletWaitingBlobsCheckInterval, true, [weak](platform::Timer&) {
+    if (auto sheet = weak.lock()) sheet->checkWaitingBlobs();
+  });
+}
+
+void NTRComposeServiceViewController::checkWaitingBlobs() {
+  auto blobStore = storeManager_->blobStore();
+  if (dismissed_ || blobsWaitingForUpload_.empty() || !blobStore || !selectedAccount_) {
+    if (waitingBlobsTimer_) waitingBlobsTimer_->invalidate();
+    return;
+  }
+  // Another program sharing the container (a share beside this one) may have claimed and uploaded
+  // an image of this note: this program then never hears of it from its own uploads.
+  const auto accountId = selectedAccount_->accountId();
+  std::vector<std::string> ids(blobsWaitingForUpload_.begin(), blobsWaitingForUpload_.end());
+  for (const auto& blob : blobStore->blobsForIds(ids, accountId).value_or(NTRBlobStore::Blobs{})) {
+    if (!blobStore->checkBlobExistence(blob)) continue;
+    if (blob->clientId() && blob->mediaId() && !blob->mediaId()->empty()) blobsWaitingForUpload_.erase(*blob->clientId());
+  }
+  if (blobsWaitingForUpload_.empty()) {
+    waitingBlobsTimer_->invalidate();
+    nodeSyncManager_->syncNodes();
+    return;
+  }
+  // What another program gave up on (it ended, or its upload failed) is taken up here.
+  if (accountId) blobSyncManager_->uploadBlobsForAccount(*accountId);
 }
 
 bool NTRComposeServiceViewController::uploadsCanFinish() {
@@ -299,6 +334,7 @@ void NTRComposeServiceViewController::closeRequest(const std::optional<platform:
   if (dismissed_) return;
   dismissed_ = true;
   if (deadlineTimer_) deadlineTimer_->invalidate();
+  if (waitingBlobsTimer_) waitingBlobsTimer_->invalidate();
   analyticsLogger_->endImpressionsSession();
   auto context = extensionContext();
   if (!context) return;

@@ -10,6 +10,7 @@
 #include "Source/Service/Notes/JRCRNotesQuery.h"
 #include "Source/Store/NTRBlobPaths.h"
 #include "Source/Store/NTRBlobStore.h"
+#include "Source/Store/NTRContextSave.h"
 #include "Source/Store/NTRStoreManager.h"
 #include "Source/Store/NTRWorkClaim.h"
 #include "Source/Sync/internal/NTRNodeSyncWire.h"
@@ -162,17 +163,22 @@ void NTRBlobSyncManager::updateLocalBlob(const std::shared_ptr<NTRBlob>& blob,
   if (!blob || !serverBlob) return;
   using ntr_sync_wire::integerOrAbsent;
   using ntr_sync_wire::stringOrAbsent;
-  blob->setByteSize(integerOrAbsent(serverBlob->byteSize()));
-  blob->setMediaId(stringOrAbsent(serverBlob->mediaId()));
-  blob->setMimetype(stringOrAbsent(serverBlob->mimetype()));
-  blob->setExtractionStatus(stringOrAbsent(serverBlob->extractionStatus()));
-  blob->setExtractedText(stringOrAbsent(serverBlob->extractedText()));
-  blob->setHeight(integerOrAbsent(serverBlob->height()));
-  blob->setWidth(integerOrAbsent(serverBlob->width()));
-  blob->setUploadState(NTRBlobUploadStateUploaded);
-  if (auto length = integerOrAbsent(serverBlob->length())) blob->setLength(length);
-  blob->markDirty(false);
-  (void)storeManager_->saveChanges();  // a failure is logged; the blob stays dirty in memory
+  // A save that conflicts with another program's save of the blob (its sync wrote the blob's server
+  // fields) drops the media id for the stored values: the description is applied again onto them.
+  for (int attempt = 0; attempt < kMaxSaveAttempts; ++attempt) {
+    blob->setByteSize(integerOrAbsent(serverBlob->byteSize()));
+    blob->setMediaId(stringOrAbsent(serverBlob->mediaId()));
+    blob->setMimetype(stringOrAbsent(serverBlob->mimetype()));
+    blob->setExtractionStatus(stringOrAbsent(serverBlob->extractionStatus()));
+    blob->setExtractedText(stringOrAbsent(serverBlob->extractedText()));
+    blob->setHeight(integerOrAbsent(serverBlob->height()));
+    blob->setWidth(integerOrAbsent(serverBlob->width()));
+    blob->setUploadState(NTRBlobUploadStateUploaded);
+    if (auto length = integerOrAbsent(serverBlob->length())) blob->setLength(length);
+    blob->markDirty(false);
+    auto failure = storeManager_->saveChanges();  // logged
+    if (!failure || !NTRIsSaveConflict(*failure)) return;
+  }
 }
 
 // ---- Download

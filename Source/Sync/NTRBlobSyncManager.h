@@ -72,6 +72,8 @@ class NTRBlobSyncManager : public std::enable_shared_from_this<NTRBlobSyncManage
   // The pause after a blob's first failed upload, in seconds; it doubles with each failure.
   static constexpr double kDefaultUploadRetryInterval = 2.0;
   static constexpr double kMaxUploadRetryInterval = 60.0;
+  // Saves of an upload's result, when other programs' saves of the blob conflict with it.
+  static constexpr int kMaxSaveAttempts = 3;
   // The media types a download accepts.
   static constexpr const char* kAcceptedMediaTypes = "audio/aac,image/jpeg,image/jpg,image/gif,image/png";
 

@@ -1,7 +1,10 @@
 // The share extension's program end to end over loopback: the road of one share request from the
 // loaded items to the completed request, and its failures (offline, no account, a failed first
 // sync, a dropped upload connection, a large photo beside a damaged image file).
+#include <chrono>
 #include <fstream>
+#include <set>
+#include <thread>
 
 #include "Extensions/Share/tests/SendletTestSupport.h"
 #include "Source/Model/NTRBlob.h"
@@ -147,6 +150,55 @@ TEST_F(SendletRoadTest, TwoSharesInARowReachTheSameAccountOnTheServer) {
   auto found = notes(*store);
   ASSERT_EQ(found.size(), 2u);
   for (const auto& note : found) EXPECT_FALSE(note->isDirty().value_or(true));
+}
+
+// The program as shipped finishes each share in under 10 s; the sanitizers' checks make it about
+// twice as slow.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowdown = 2;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kSlowdown = 2;
+#else
+constexpr double kSlowdown = 1;
+#endif
+#else
+constexpr double kSlowdown = 1;
+#endif
+
+TEST_F(SendletRoadTest, FourSharesAtOnceEachFinishWithTheirImagesWellInsideTheDeadline) {
+  constexpr int kShares = 4;
+  std::vector<std::filesystem::path> images;
+  for (int i = 0; i < kShares; ++i) images.push_back(photo("at-once-" + std::to_string(i) + ".jpg", 120 + i * 10, 90));
+  std::vector<sendlettest::ProgramRun> runs(kShares);
+  std::vector<double> seconds(kShares);
+  std::vector<std::thread> shares;
+  for (int i = 0; i < kShares; ++i) {
+    shares.emplace_back([&, i] {
+      const auto start = std::chrono::steady_clock::now();
+      runs[i] = sendlet("--text 'Share " + std::to_string(i) + "' --image " + quoted(images[i].string()) + " --post");
+      seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+  }
+  for (auto& share : shares) share.join();
+  for (int i = 0; i < kShares; ++i) {
+    EXPECT_EQ(runs[i].status, 0) << runs[i].output;
+    EXPECT_NE(runs[i].output.find("host: completed"), std::string::npos) << runs[i].output;
+    EXPECT_LT(seconds[i], 10.0 * kSlowdown) << "share " << i << "\n" << runs[i].output;
+  }
+  // Every note reached the server with its image, each image exactly once.
+  auto store = openStore();
+  auto found = notes(*store);
+  ASSERT_EQ(found.size(), static_cast<std::size_t>(kShares));
+  std::set<std::string> mediaIds;
+  for (const auto& note : found) {
+    EXPECT_FALSE(note->isDirty().value_or(true));
+    ASSERT_EQ(note->blobs().size(), 1u);
+    ASSERT_TRUE(note->blobs()[0]->mediaId());
+    mediaIds.insert(*note->blobs()[0]->mediaId());
+  }
+  EXPECT_EQ(mediaIds.size(), static_cast<std::size_t>(kShares));
+  EXPECT_EQ(notes_->uploads().uploadIDs().size(), static_cast<std::size_t>(kShares)) << "no image uploaded twice";
 }
 
 TEST_F(SendletRoadTest, OfflineTheRequestCompletesAtOnceAndTheNoteStaysDirty) {
