@@ -6,7 +6,8 @@
 // request.
 //
 // The request always ends: after the post deadline, after a failed first sync, when the account
-// lost its authorisation, or when an image can never be uploaded. Whatever was saved stays in the
+// lost its authorisation, when an image can never be uploaded, or, cancelled with the store's
+// error, as soon as the sheet appears when the notes store cannot be opened. Whatever was saved stays in the
 // store, dirty, for the main app to send. The request's items are read once, and the request is
 // completed once.
 //
