@@ -27,6 +27,7 @@ NTRComposeServiceViewController::NTRComposeServiceViewController() {
 
 NTRComposeServiceViewController::~NTRComposeServiceViewController() {
   if (deadlineTimer_) deadlineTimer_->invalidate();
+  if (waitingBlobsTimer_) waitingBlobsTimer_->invalidate();
   nodeSyncManager_->setDelegate(nullptr);
 }
 
@@ -36,9 +37,15 @@ std::shared_ptr<NTRComposeServiceViewController> NTRComposeServiceViewController
 
 void NTRComposeServiceViewController::viewDidLoad() {
   platform::ComposeServiceViewController::viewDidLoad();
-  // The extension never creates the notes file; without a store the queries below find nothing.
+  // The extension never creates the notes file. Without a store nothing can be shared: the sheet
+  // says so once it is on screen and the request ends as one that could not start.
   std::optional<platform::Error> error;
   storeManager_->setupStore(false, error);
+  if (error) {
+    NFKLogger::sharedLogger()->logFuncError("-[NTRComposeServiceViewController viewDidLoad]",
+                                            "The notes store could not be opened: %@", error->description());
+    storeOpenError_ = error;
+  }
 
   nodeSyncManager_->setDelegate(self());
   blobSyncManager_->setDelegate(self());
@@ -87,6 +94,10 @@ void NTRComposeServiceViewController::viewWillAppear(bool animated) {
 
 void NTRComposeServiceViewController::viewDidAppear(bool animated) {
   platform::ComposeServiceViewController::viewDidAppear(animated);
+  if (storeOpenError_) {
+    closeWithoutStore();
+    return;
+  }
   textView()->setAccessibilityLabel(NTRSendletConstants::placeholderString());
   platform::ui::postAccessibilityNotification(platform::ui::AccessibilityNotification::ScreenChanged,
                                               std::static_pointer_cast<platform::ui::Accessible>(textView()));

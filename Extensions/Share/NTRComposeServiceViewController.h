@@ -6,7 +6,8 @@
 // request.
 //
 // The request always ends: after the post deadline, after a failed first sync, when the account
-// lost its authorisation, or when an image can never be uploaded. Whatever was saved stays in the
+// lost its authorisation, when an image can never be uploaded, or, cancelled with the store's
+// error, as soon as the sheet appears when the notes store cannot be opened. Whatever was saved stays in the
 // store, dirty, for the main app to send. The request's items are read once, and the request is
 // completed once.
 //
@@ -28,6 +29,9 @@
 #include "Extensions/Share/NTRSendletPickers.h"
 #include "Source/Model/NTRAccount.h"
 #include "Source/Model/NTRLabel.h"
+#include "Source/Model/NTRListItem.h"
+#include "Source/Model/NTRNodeLabel.h"
+#include "Source/Model/NTRTopLevelNode.h"
 #include "Source/Store/NTRStoreManager.h"
 #include "Source/Sync/NTRBlobSyncManager.h"
 #include "Source/Sync/NTRNodeSyncManager.h"
@@ -42,6 +46,8 @@ inline constexpr std::int64_t kNTRImpressionActionSendToVell = 9065;
 inline constexpr const char* kNTRNoteDeepLinkFormat = "comzantorvell://node/?id=%@&accountId=%@";
 // From the first Post to the latest close of the request, in seconds.
 inline constexpr double kNTRSendletDefaultPostDeadline = 45;
+// How often the sheet looks whether its waiting images were uploaded by another program, in seconds.
+inline constexpr double kNTRSendletWaitingBlobsCheckInterval = 0.5;
 
 class NTRComposeServiceViewController : public platform::ComposeServiceViewController,
                                         public NTRNodeSyncManagerDelegate,
@@ -80,13 +86,17 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   void updateLayout();
 
   // --- Posting (NTRComposeServiceViewControllerPost.cpp)
-  // Makes and saves the note; false when the save failed (the request is then cancelled with the
-  // save's error, and nothing claims the note was saved).
+  // Makes and saves the note; false when the save failed or an image could not be stored (the
+  // request is then cancelled with that error, nothing of the note is kept and nothing claims it
+  // was saved).
   bool createNote();
   void syncNodes();
   void dismissWithMessage(const std::string& message);
   void dismiss();
   void dismissWithError(const platform::Error& error);
+  // The store could not be opened: shows "The notes could not be opened: <reason>", then cancels
+  // the request with the store's error.
+  void closeWithoutStore();
   // Ends the request once: completed, or cancelled with `failure`.
   void closeRequest(const std::optional<platform::Error>& failure);
   // The body: the web address, a blank line and the typed text, each when present.
@@ -135,10 +145,18 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
  private:
   std::shared_ptr<NTRComposeServiceViewController> self();
   void startPostDeadline();
+  // Takes back a note whose save failed: its unsaved rows leave the context and its image files go.
+  void discardNote(const std::shared_ptr<NTRTopLevelNode>& node, const std::shared_ptr<NTRListItem>& listItem,
+                   const std::vector<std::shared_ptr<NTRBlob>>& blobs,
+                   const std::vector<std::shared_ptr<NTRNodeLabel>>& nodeLabels);
   // Shows the note's confirmation with its "View" action.
   void showNoteSavedMessage(const std::string& clientId, const std::string& accountId);
   // Whether every waiting image can still be reported; closes the request when not.
   bool uploadsCanFinish();
+  // While images wait, looks every kNTRSendletWaitingBlobsCheckInterval for those another program uploaded
+  // (they count as reported) and passes the rest to this program's uploads again.
+  void watchWaitingBlobs();
+  void checkWaitingBlobs();
 
   std::shared_ptr<NTRExtensionsAuthManager> authManager_;
   std::shared_ptr<NTRStoreManager> storeManager_;
@@ -168,6 +186,10 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   bool itemLoadsAbandoned_ = false;
   bool firstSyncFinished_ = false;
   std::optional<std::string> postedNoteClientId_;
+  // Why the store could not be opened; nothing can be posted then.
+  std::optional<platform::Error> storeOpenError_;
+  bool closingWithoutStore_ = false;
   double postDeadline_ = kNTRSendletDefaultPostDeadline;
   std::shared_ptr<platform::Timer> deadlineTimer_;
+  std::shared_ptr<platform::Timer> waitingBlobsTimer_;
 };

@@ -9,6 +9,7 @@
 #include "Source/Model/NTRListItem.h"
 #include "Source/Model/NTRNodeLabel.h"
 #include "Source/Model/NTRTopLevelNode.h"
+#include "Source/Store/NTRBlobPaths.h"
 #include "Source/Store/NTRBlobStore.h"
 #include "Source/Store/NTRLabelStore.h"
 #include "Source/Store/NTRNodeStore.h"
@@ -39,8 +40,8 @@ std::string NTRComposeServiceViewController::noteBodyText(const std::optional<st
 }
 
 void NTRComposeServiceViewController::didSelectPost() {
-  // The note is made once; a second Post, or one after the close, does nothing.
-  if (posted_ || dismissed_) return;
+  // The note is made once; a second Post, one after the close or one without a store does nothing.
+  if (posted_ || dismissed_ || storeOpenError_) return;
   startPostDeadline();
   if (numberOfLoadingItems_ != 0) {
     isPendingPost_ = true;
@@ -124,18 +125,27 @@ bool NTRComposeServiceViewController::createNote() {
     blob->setUploadState(0);
     // The type first: the store makes the reduced copy only for images.
     blob->setBlobType(std::string("IMAGE"));
-    auto path = blobStore->saveContents(*jpeg, blob);
-    blob->setLocalPath(path);
-    blob->markDirty(true);
     blobs.push_back(blob);
-    // A blob whose content could not be stored can never be uploaded: nothing waits for it.
-    if (path && blob->clientId()) waiting.insert(*blob->clientId());
+    auto path = blobStore->writeContents(*jpeg, blob->accountId(), blob->clientId(), blob->blobType());
+    if (!path) {
+      // An image that cannot be stored (a full disk) fails the save as the store's own failure
+      // does: nothing of the note is kept and nothing claims it was saved.
+      logError("-[NTRComposeServiceViewController createNote]", "A shared image could not be stored");
+      discardNote(node, listItem, blobs, {});
+      dismissWithError(path.error());
+      return false;
+    }
+    blobStore->didWriteContents(blob, *path);
+    blob->markDirty(true);
+    if (blob->clientId()) waiting.insert(*blob->clientId());
   }
   NTRSortValueUtil::updateSortValueForTopNNodesInRange(static_cast<std::int64_t>(blobs.size()), blobs);
   blobsWaitingForUpload_ = std::move(waiting);
 
+  std::vector<std::shared_ptr<NTRNodeLabel>> nodeLabels;
   for (const auto& label : selectedLabels_) {
     auto nodeLabel = labelStore->createNewNodeLabel();
+    nodeLabels.push_back(nodeLabel);
     nodeLabel->setNode(node);
     nodeLabel->setLabelId(label->labelId());
     nodeLabel->setTimeDeleted(NTRDate::emptyDate());
@@ -148,12 +158,31 @@ bool NTRComposeServiceViewController::createNote() {
   if (auto failed = storeManager_->saveChanges()) {
     // Nothing was written: telling the user "Note saved" would lose the note without a word.
     logError("-[NTRComposeServiceViewController createNote]", "The shared note could not be saved");
+    discardNote(node, listItem, blobs, nodeLabels);
     dismissWithError(*failed);
     return false;
   }
   postedNoteClientId_ = node->clientId();
   showNoteSavedMessage(node->clientId().value_or(""), accountId);
   return true;
+}
+
+void NTRComposeServiceViewController::discardNote(const std::shared_ptr<NTRTopLevelNode>& node,
+                                                  const std::shared_ptr<NTRListItem>& listItem,
+                                                  const std::vector<std::shared_ptr<NTRBlob>>& blobs,
+                                                  const std::vector<std::shared_ptr<NTRNodeLabel>>& nodeLabels) {
+  auto context = storeManager_->parentContext();
+  auto blobStore = storeManager_->blobStore();
+  if (!context || !blobStore) return;
+  // The files of the images go with their rows; the rows were never stored.
+  for (const auto& blob : blobs) {
+    if (auto localPath = NTRBlobPaths::makeLocalPath(blob->accountId(), blob->clientId(), "-[NTRComposeServiceViewController createNote]"))
+      blobStore->removeContentsAtLocalPath(*localPath);
+    context->deleteObject(blob);
+  }
+  for (const auto& nodeLabel : nodeLabels) context->deleteObject(nodeLabel);
+  context->deleteObject(listItem);
+  context->deleteObject(node);
 }
 
 void NTRComposeServiceViewController::showNoteSavedMessage(const std::string& clientId, const std::string& accountId) {
@@ -227,7 +256,42 @@ void NTRComposeServiceViewController::nodeSyncManagerDidFinishSyncForAccount(NTR
     return;
   }
   blobSyncManager_->uploadBlobsForAccount(accountId);
-  if (!uploadsCanFinish()) dismiss();
+  if (!uploadsCanFinish()) {
+    dismiss();
+    return;
+  }
+  watchWaitingBlobs();
+}
+
+void NTRComposeServiceViewController::watchWaitingBlobs() {
+  if (waitingBlobsTimer_) return;
+  std::weak_ptr<NTRComposeServiceViewController> weak = self();
+  waitingBlobsTimer_ = platform::Timer::scheduled(kNTRSendletWaitingBlobsCheckInterval, true, [weak](platform::Timer&) {
+    if (auto sheet = weak.lock()) sheet->checkWaitingBlobs();
+  });
+}
+
+void NTRComposeServiceViewController::checkWaitingBlobs() {
+  auto blobStore = storeManager_->blobStore();
+  if (dismissed_ || blobsWaitingForUpload_.empty() || !blobStore || !selectedAccount_) {
+    if (waitingBlobsTimer_) waitingBlobsTimer_->invalidate();
+    return;
+  }
+  // Another program sharing the container (a share beside this one) may have claimed and uploaded
+  // an image of this note: this program then never hears of it from its own uploads.
+  const auto accountId = selectedAccount_->accountId();
+  std::vector<std::string> ids(blobsWaitingForUpload_.begin(), blobsWaitingForUpload_.end());
+  for (const auto& blob : blobStore->blobsForIds(ids, accountId).value_or(NTRBlobStore::Blobs{})) {
+    if (!blobStore->checkBlobExistence(blob)) continue;
+    if (blob->clientId() && blob->mediaId() && !blob->mediaId()->empty()) blobsWaitingForUpload_.erase(*blob->clientId());
+  }
+  if (blobsWaitingForUpload_.empty()) {
+    waitingBlobsTimer_->invalidate();
+    nodeSyncManager_->syncNodes();
+    return;
+  }
+  // What another program gave up on (it ended, or its upload failed) is taken up here.
+  if (accountId) blobSyncManager_->uploadBlobsForAccount(*accountId);
 }
 
 bool NTRComposeServiceViewController::uploadsCanFinish() {
@@ -258,6 +322,20 @@ void NTRComposeServiceViewController::dismissWithMessage(const std::string& mess
   ZANHUDManager::showMessage(hud);
 }
 
+void NTRComposeServiceViewController::closeWithoutStore() {
+  if (dismissed_ || closingWithoutStore_ || !storeOpenError_) return;
+  closingWithoutStore_ = true;
+  const auto message = NTRSendletConstants::notesNotOpenedString(storeOpenError_->localizedDescription());
+  // The host hears the store's error, told as the user read it.
+  const auto failure = platform::Error::withDescription(storeOpenError_->domain(), storeOpenError_->code(), message);
+  auto hud = ZANHUDMessage::messageWithText(message);
+  std::weak_ptr<NTRComposeServiceViewController> weak = self();
+  hud->setCompletionHandler([weak, failure](bool) {
+    if (auto sheet = weak.lock()) sheet->dismissWithError(failure);
+  });
+  ZANHUDManager::showMessage(hud);
+}
+
 void NTRComposeServiceViewController::dismissWithError(const platform::Error& error) { closeRequest(error); }
 
 void NTRComposeServiceViewController::dismiss() { closeRequest(std::nullopt); }
@@ -266,6 +344,7 @@ void NTRComposeServiceViewController::closeRequest(const std::optional<platform:
   if (dismissed_) return;
   dismissed_ = true;
   if (deadlineTimer_) deadlineTimer_->invalidate();
+  if (waitingBlobsTimer_) waitingBlobsTimer_->invalidate();
   analyticsLogger_->endImpressionsSession();
   auto context = extensionContext();
   if (!context) return;

@@ -6,6 +6,7 @@
 namespace {
 
 constexpr const char* kJoinFormat = "%@, %@";
+constexpr const char* kNotesNotOpenedFormat = "The notes could not be opened: %@";
 
 std::string localized(const char* key, const char* fallback) {
   auto bundle = platform::Bundle::mainBundle();
@@ -31,4 +32,10 @@ std::string NTRSendletConstants::labelString() { return localized("SENDLET_LABEL
 std::string NTRSendletConstants::joinLabel(const std::string& label, const std::string& labels) {
   const std::string format = localized("SENDLET_LABEL_WITH_LABELS", kJoinFormat);
   return platform::formatWithFallback(format, kJoinFormat, labels, label).value_or(labels + ", " + label);
+}
+
+std::string NTRSendletConstants::notesNotOpenedString(const std::string& reason) {
+  const std::string format = localized("SENDLET_NOTES_NOT_OPENED", kNotesNotOpenedFormat);
+  return platform::formatWithFallback(format, kNotesNotOpenedFormat, reason)
+      .value_or("The notes could not be opened: " + reason);
 }

@@ -25,6 +25,8 @@ class NTRSendletConstants {
   static std::string viewNoteString();           // "View"
   static std::string accountString();            // "Account"
   static std::string labelString();              // "Label"
+  // "The notes could not be opened: %@" with the reason the store gave.
+  static std::string notesNotOpenedString(const std::string& reason);
   // The names joined so far, then the new name, by the table's format (default "%@, %@"). A
   // translated format that does not take two objects falls back to the default.
   static std::string joinLabel(const std::string& label, const std::string& labels);

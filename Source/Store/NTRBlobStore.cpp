@@ -32,15 +32,18 @@ void logDirectoryFailure(const char* function, const platform::Error& error) {
                                           NTRUserInfoDescription(error));
 }
 
-// Creates `path` with its parents unless it is a folder already; false after logging.
-bool ensureDirectory(const fs::path& path, const char* function) {
-  if (platform::isDirectory(path)) return true;
+// Creates `path` with its parents unless it is a folder already; the failure is logged.
+platform::Expected<void> makeDirectory(const fs::path& path, const char* function) {
+  if (platform::isDirectory(path)) return {};
   auto created = platform::createDirectory(path, true);
-  if (!created) {
-    logDirectoryFailure(function, created.error());
-    return false;
-  }
-  return true;
+  if (!created) logDirectoryFailure(function, created.error());
+  return created;
+}
+
+bool ensureDirectory(const fs::path& path, const char* function) { return makeDirectory(path, function).ok(); }
+
+platform::Error contentsNotStored(const std::string& reason) {
+  return NTRError(kNTRErrorBlobContentsNotStored, "The blob's content could not be stored: " + reason);
 }
 
 // Removes the regular file at `path`; nothing there is success. Anything else found there (a
@@ -238,28 +241,36 @@ std::optional<std::string> NTRBlobStore::saveContents(const platform::Bytes& con
                                                       const std::shared_ptr<NTRBlob>& blob) {
   if (!blob) return std::nullopt;
   auto localPath = writeContents(contents, blob->accountId(), blob->clientId(), blob->blobType());
-  if (localPath) didWriteContents(blob, *localPath);
-  return localPath;
+  if (!localPath) return std::nullopt;
+  didWriteContents(blob, *localPath);
+  return std::move(*localPath);
 }
 
-std::optional<std::string> NTRBlobStore::writeContents(const platform::Bytes& contents,
-                                                       const std::optional<std::string>& accountId,
-                                                       const std::optional<std::string>& clientId,
-                                                       const std::optional<std::string>& blobType) {
+platform::Expected<std::string> NTRBlobStore::writeContents(const platform::Bytes& contents,
+                                                            const std::optional<std::string>& accountId,
+                                                            const std::optional<std::string>& clientId,
+                                                            const std::optional<std::string>& blobType) {
   constexpr const char* kFunction = "-[NTRBlobStore saveContents:forBlob:]";
   const auto localPath = NTRBlobPaths::makeLocalPath(accountId, clientId, kFunction);
-  if (!localPath) return std::nullopt;
-  if (!ensureDirectoryExistenceForAccount(*accountId)) return std::nullopt;
+  if (!localPath) return contentsNotStored("its ids are not file names");
+  const auto base = blobContentsDirectory();
+  if (base.empty()) {
+    logDirectoryFailure(kFunction, NTRBlobPaths::containerMissingError());
+    return contentsNotStored("the app group container is missing");
+  }
+  if (auto folder = makeDirectory(fs::path(base) / *accountId, "-[NTRBlobStore ensureDirectoryExistenceForAccount:]");
+      !folder)
+    return contentsNotStored(folder.error().localizedDescription());
 
-  const auto written = platform::writeFileAtomically(fs::path(blobContentsDirectory()) / *localPath, contents);
+  const auto written = platform::writeFileAtomically(fs::path(base) / *localPath, contents);
   if (!written) {
     // Nothing was stored: the blob must not point at content that is not there.
     NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to write blob contents with error %@, %@",
                                             written.error(), NTRUserInfoDescription(written.error()));
-    return std::nullopt;
+    return written.error();
   }
   if (blobType == kBlobTypeImage) compressImageWithData(contents, *localPath, *accountId);
-  return localPath;
+  return *localPath;
 }
 
 void NTRBlobStore::didWriteContents(const std::shared_ptr<NTRBlob>& blob, const std::string& localPath) {

@@ -94,12 +94,13 @@ class NTRBlobStore {
   // fails, it returns nothing and leaves the blob and the delegate alone (logged).
   std::optional<std::string> saveContents(const platform::Bytes& contents, const std::shared_ptr<NTRBlob>& blob);
   // saveContents in two halves, for callers that write files away from the context's queue. The
-  // first writes the files of a blob of these ids and type and returns its local path (nothing after
-  // a logged failure); it touches no store object and may run on any thread. The second, on the
+  // first writes the files of a blob of these ids and type and returns its local path, or the
+  // logged failure (ids that are not file names, a folder that cannot be made, a failed write, as
+  // on a full disk); it touches no store object and may run on any thread. The second, on the
   // context's queue, points the blob at the path and tells the delegate.
-  std::optional<std::string> writeContents(const platform::Bytes& contents, const std::optional<std::string>& accountId,
-                                           const std::optional<std::string>& clientId,
-                                           const std::optional<std::string>& blobType);
+  platform::Expected<std::string> writeContents(const platform::Bytes& contents, const std::optional<std::string>& accountId,
+                                                const std::optional<std::string>& clientId,
+                                                const std::optional<std::string>& blobType);
   void didWriteContents(const std::shared_ptr<NTRBlob>& blob, const std::string& localPath);
   // The content, first moving a file found only under the old folder into the container; nothing
   // without a valid `localPath`, when the move fails or the file cannot be read.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/store/store_error.h"
+
 std::optional<platform::Error> NTRSaveContext(platform::ManagedObjectContext& context) {
   auto saved = context.save();
   if (saved) return std::nullopt;
@@ -14,4 +16,9 @@ std::optional<platform::Error> NTRSaveContext(platform::ManagedObjectContext& co
       error.localizedDescription() + "; the unsaved changes of " + std::to_string(discarded.size()) +
       " object(s) were dropped for the stored values: " + names;
   return error;
+}
+
+bool NTRIsSaveConflict(const platform::Error& error) {
+  return error.domain() == platform::kStoreErrorDomain &&
+         error.code() == static_cast<std::int64_t>(platform::StoreErrorCode::SaveConflict);
 }

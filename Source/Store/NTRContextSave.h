@@ -17,3 +17,8 @@
 // the conflicting ids (platform::kConflictingObjectsKey), and its description names the objects
 // whose changes were dropped.
 std::optional<platform::Error> NTRSaveContext(platform::ManagedObjectContext& context);
+
+// Whether a save failed because rows changed underneath it (another context or program saved them
+// first): the conflicting objects hold the stored values now, so the same work done again on them
+// can be saved.
+bool NTRIsSaveConflict(const platform::Error& error);

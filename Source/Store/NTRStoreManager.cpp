@@ -3,6 +3,7 @@
 #include "fetcher/NFKLogger.h"
 #include "platform/base/assert.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "Source/Store/NTRBlobOrphanSweep.h"
 #include "Source/Store/NTRBlobStore.h"
 #include "Source/Store/NTRContextSave.h"
 #include "Source/Store/NTRNodeStore.h"
@@ -39,6 +40,8 @@ void NTRStoreManager::setupStore(bool shouldAutoCreate, std::optional<platform::
   }
   parentContext_ = coreDataManager_->createNewContext();
   stores_ = makeStores(parentContext_);
+  // Files left by a program that was killed or whose save failed.
+  NTRBlobOrphanSweep::removeOrphanFiles(*parentContext_, *stores_.blobStore);
 }
 
 std::optional<platform::Error> NTRStoreManager::saveChanges() {

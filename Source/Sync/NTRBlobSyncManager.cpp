@@ -10,7 +10,9 @@
 #include "Source/Service/Notes/JRCRNotesQuery.h"
 #include "Source/Store/NTRBlobPaths.h"
 #include "Source/Store/NTRBlobStore.h"
+#include "Source/Store/NTRContextSave.h"
 #include "Source/Store/NTRStoreManager.h"
+#include "Source/Store/NTRWorkClaim.h"
 #include "Source/Sync/internal/NTRNodeSyncWire.h"
 #include "Source/Util/NTRError.h"
 #include "fetcher/NFKLogger.h"
@@ -85,17 +87,27 @@ void NTRBlobSyncManager::uploadBlob(const std::shared_ptr<NTRBlob>& blob) {
     if (failures->second.count >= kMaxUploadAttempts || platform::Date::now() < failures->second.retryAfter) return;
   }
   auto blobStore = storeManager_->blobStore();
-  auto content = blobStore ? blobStore->contentForBlob(blob) : std::nullopt;
+  if (!blobStore) return;
+  // Another program sharing the container (the other extension, a second share) may upload the
+  // same blob: the one holding the claim uploads it, the others leave it.
+  auto claim = NTRWorkClaim::claimUpload(*accountId, blob->clientId().value_or(""));
+  if (!claim) return;
+  // Its upload may have ended in another program since this one read the blob.
+  if (!blobStore->checkBlobExistence(blob) || nonEmpty(blob->mediaId())) return;
+  auto content = blobStore->contentForBlob(blob);
   if (!content) return;
 
   blobsUploading_.insert(*serverId);
+  uploadClaims_[*serverId] = std::move(claim);
   const auto mimeType = uploadMIMEType(blob->blobType(), *content);
   auto data = std::make_shared<const platform::Bytes>(std::move(*content));
   auto body = JRCRNotes_InsertMedia::object();
   body->setKind(kJRCRNotesKindInsertMedia);
   auto query = JRCRNotesQuery_ChangesInsertmedia::queryWithObject(
       body, *serverId, JRCRUploadParameters::uploadParametersWithData(data, mimeType));
-  blob->setUploadState(NTRBlobUploadStateUploading);
+  // The blob keeps its stored state while it uploads: "uploading" only holds for this process (the
+  // in-flight set says it), and a state 1 that another save wrote to the store would outlive a
+  // process that ended mid-upload and keep the blob from every later pass.
 
   auto self = shared_from_this();
   notesService_->executeQuery(query, [self, blob, serverId = *serverId, accountId = *accountId](
@@ -127,6 +139,8 @@ void NTRBlobSyncManager::uploadFinished(const std::shared_ptr<NTRBlob>& blob, co
       if (auto delegate = this->delegate()) delegate->blobSyncManagerDidUploadBlob(blob);
     }
   }
+  // Given up only now: the media id is saved, or the blob is left eligible.
+  uploadClaims_.erase(serverId);
   // The next pass takes the blobs that waited for a free slot.
   uploadBlobsForAccount(accountId);
 }
@@ -149,17 +163,22 @@ void NTRBlobSyncManager::updateLocalBlob(const std::shared_ptr<NTRBlob>& blob,
   if (!blob || !serverBlob) return;
   using ntr_sync_wire::integerOrAbsent;
   using ntr_sync_wire::stringOrAbsent;
-  blob->setByteSize(integerOrAbsent(serverBlob->byteSize()));
-  blob->setMediaId(stringOrAbsent(serverBlob->mediaId()));
-  blob->setMimetype(stringOrAbsent(serverBlob->mimetype()));
-  blob->setExtractionStatus(stringOrAbsent(serverBlob->extractionStatus()));
-  blob->setExtractedText(stringOrAbsent(serverBlob->extractedText()));
-  blob->setHeight(integerOrAbsent(serverBlob->height()));
-  blob->setWidth(integerOrAbsent(serverBlob->width()));
-  blob->setUploadState(NTRBlobUploadStateUploaded);
-  if (auto length = integerOrAbsent(serverBlob->length())) blob->setLength(length);
-  blob->markDirty(false);
-  (void)storeManager_->saveChanges();  // a failure is logged; the blob stays dirty in memory
+  // A save that conflicts with another program's save of the blob (its sync wrote the blob's server
+  // fields) drops the media id for the stored values: the description is applied again onto them.
+  for (int attempt = 0; attempt < kMaxSaveAttempts; ++attempt) {
+    blob->setByteSize(integerOrAbsent(serverBlob->byteSize()));
+    blob->setMediaId(stringOrAbsent(serverBlob->mediaId()));
+    blob->setMimetype(stringOrAbsent(serverBlob->mimetype()));
+    blob->setExtractionStatus(stringOrAbsent(serverBlob->extractionStatus()));
+    blob->setExtractedText(stringOrAbsent(serverBlob->extractedText()));
+    blob->setHeight(integerOrAbsent(serverBlob->height()));
+    blob->setWidth(integerOrAbsent(serverBlob->width()));
+    blob->setUploadState(NTRBlobUploadStateUploaded);
+    if (auto length = integerOrAbsent(serverBlob->length())) blob->setLength(length);
+    blob->markDirty(false);
+    auto failure = storeManager_->saveChanges();  // logged
+    if (!failure || !NTRIsSaveConflict(*failure)) return;
+  }
 }
 
 // ---- Download
@@ -228,7 +247,8 @@ void NTRBlobSyncManager::downloadFinished(const std::shared_ptr<NTRBlob>& blob, 
   const auto blobType = blob->blobType();
   auto self = shared_from_this();
   downloadQueue_->async([self, blob, key, data, accountId, clientId, blobType, blobStore] {
-    auto localPath = blobStore->writeContents(*data, accountId, clientId, blobType);
+    auto written = blobStore->writeContents(*data, accountId, clientId, blobType);
+    auto localPath = written ? std::optional<std::string>(std::move(*written)) : std::nullopt;
     platform::DispatchQueue::main()->async([self, blob, key, localPath, blobStore] {
       self->blobsDownloading_.erase(key);
       if (!localPath) return;  // logged by the store; fetched again by a later pass

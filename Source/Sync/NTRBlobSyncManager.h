@@ -6,7 +6,10 @@
 //
 // A failed upload leaves the entry eligible; it is tried again after a growing pause, at most
 // kMaxUploadAttempts times in a row for one manager. An upload answered with no description counts
-// as failed. A media entry is fetched by at most one download at a time.
+// as failed. One upload of a blob at a time across programs: each upload first claims the blob
+// (NTRWorkClaim) and leaves it when another program holds the claim or has uploaded it meanwhile.
+// A blob never takes the state "uploading" (1): an upload in flight is known only to
+// the manager that runs it, so a process that ends mid-upload leaves the blob eligible. A media entry is fetched by at most one download at a time.
 //
 // The notes web host is the setting VELL_NOTES_WEB_HOST ("host" or "host:port"), by default
 // kNTRNotesDefaultWebHost; media lives at "https://<host>/media/<media id>".
@@ -28,6 +31,7 @@
 
 #include "Source/Service/Notes/JRCRNotesObjects.h"
 #include "Source/Service/Notes/JRCRNotesService.h"
+#include "Source/Store/NTRWorkClaim.h"
 #include "platform/base/bytes.h"
 #include "platform/base/date.h"
 #include "platform/dispatch/dispatch_queue.h"
@@ -68,6 +72,8 @@ class NTRBlobSyncManager : public std::enable_shared_from_this<NTRBlobSyncManage
   // The pause after a blob's first failed upload, in seconds; it doubles with each failure.
   static constexpr double kDefaultUploadRetryInterval = 2.0;
   static constexpr double kMaxUploadRetryInterval = 60.0;
+  // Saves of an upload's result, when other programs' saves of the blob conflict with it.
+  static constexpr int kMaxSaveAttempts = 3;
   // The media types a download accepts.
   static constexpr const char* kAcceptedMediaTypes = "audio/aac,image/jpeg,image/jpg,image/gif,image/png";
 
@@ -130,6 +136,8 @@ class NTRBlobSyncManager : public std::enable_shared_from_this<NTRBlobSyncManage
   std::shared_ptr<JRCRNotesService> notesService_;
   std::shared_ptr<SSOAuthorization> authorizer_;
   std::set<std::string> blobsUploading_;
+  // By server id: the claim across programs of each upload in flight.
+  std::map<std::string, std::unique_ptr<NTRWorkClaim>> uploadClaims_;
   // "<accountId>/<clientId>" of the blobs whose download is in flight.
   std::set<std::string> blobsDownloading_;
   // By server id; cleared by a successful upload.

@@ -96,6 +96,8 @@ class NTRNodeSyncManager : public std::enable_shared_from_this<NTRNodeSyncManage
   static constexpr std::size_t kMaxNodesPerUpsync = 100;
   // The passes one chain may run before it stops with NTRNodeSyncErrorTooManyPasses.
   static constexpr int kDefaultMaxChainedPasses = 1000;
+  // Passes started again in a row because their merge's save conflicted with another program's save.
+  static constexpr int kMaxMergeConflictsInARow = 5;
   // The standard user-defaults key the bundle version is stored under when an upgrade is recommended.
   static constexpr const char* kDeprecatedClientVersionKey = "deprecatedClientVersion";
 
@@ -278,6 +280,7 @@ class NTRNodeSyncManager : public std::enable_shared_from_this<NTRNodeSyncManage
   bool syncRequested_ = false;
   bool hasPendingBatch_ = false;
   int maxChainedPasses_ = kDefaultMaxChainedPasses;
+  int mergeConflictsInARow_ = 0;
   // Passes run in the current chain, the first included.
   int chainedPasses_ = 0;
   std::function<void()> afterMergeHook_;

@@ -5,6 +5,8 @@
 #include "Source/Store/NTRBlobStore.h"
 #include "Source/Store/NTRStoreManager.h"
 #include "Source/Sync/NTRNodeSyncManager.h"
+
+#include "Source/Store/NTRContextSave.h"
 #include "Source/Sync/internal/NTRNodeSyncPass.h"
 #include "platform/base/bundle.h"
 #include "platform/base/user_defaults.h"
@@ -51,6 +53,15 @@ void NTRNodeSyncManager::mergeFinished(const std::shared_ptr<Pass>& pass,
                                        const std::shared_ptr<MergeOutcome>& outcome,
                                        const std::optional<platform::Error>& saveError) {
   isSyncing_ = false;
+  if (saveError && NTRIsSaveConflict(*saveError) && mergeConflictsInARow_ < kMaxMergeConflictsInARow &&
+      chainedPasses_ < maxChainedPasses_) {
+    // Another program saved the same rows first (its own sync of the account, a share beside this
+    // one): they hold the stored values again, and a new pass merges onto them.
+    ++mergeConflictsInARow_;
+    continueChain(pass->accountId);
+    return;
+  }
+  mergeConflictsInARow_ = 0;
   if (saveError) {
     // Nothing of the answer reached the store: the pass failed, and the next one asks again from
     // the version the store still holds.

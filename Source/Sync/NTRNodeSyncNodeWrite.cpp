@@ -103,6 +103,23 @@ void NTRNodeSyncManager::updateListItem(const std::shared_ptr<NTRListItem>& list
   updateTimestampsFromDownsync(timestamps ? timestamps.value() : nullptr, *listItem);
 }
 
+namespace {
+
+// Whether the blob's local file is the content that was uploaded for it, so that the server's media,
+// whatever its id, is that file: a file made on this device that has no media id yet (the server's
+// media can only be an upload of it, by another program sharing the container), or a file uploaded
+// from here whose size is the size the server reports. Such a file is never dropped by a merge:
+// another program's second upload of the same image would otherwise leave it only on the server.
+bool holdsUploadedContent(const NTRBlob& blob, std::optional<std::int64_t> serverByteSize) {
+  const auto localPath = blob.localPath();
+  if (!localPath || localPath->empty()) return false;
+  const auto mediaId = blob.mediaId();
+  if (!mediaId || mediaId->empty()) return true;
+  return blob.uploadState() == NTRBlobUploadStateUploaded && serverByteSize && blob.byteSize() == serverByteSize;
+}
+
+}  // namespace
+
 void NTRNodeSyncManager::updateBlob(const std::shared_ptr<NTRBlob>& blob,
                                     const std::shared_ptr<JRCRNotes_Node>& serverNode, const std::string& accountId,
                                     NTRBlobStore& blobStore) {
@@ -119,7 +136,7 @@ void NTRNodeSyncManager::updateBlob(const std::shared_ptr<NTRBlob>& blob,
       const bool otherMedia = blob->mediaId() != mediaId.value();
       const bool otherWidth = blob->width() && width && *blob->width() != *width;
       const bool otherHeight = blob->height() && height && *blob->height() != *height;
-      if (otherMedia || otherWidth || otherHeight) {
+      if ((otherMedia || otherWidth || otherHeight) && !holdsUploadedContent(*blob, integerOrAbsent(media.byteSize()))) {
         blobStore.deleteBlobContentsForBlob(blob);
         blob->setLocalPath(std::nullopt);
       }

@@ -13,6 +13,9 @@ inline constexpr const char* kNTRErrorDomain = "com.zantor.Vell";
 inline constexpr std::int64_t kNTRErrorAppGroupURLMissing = -9001;    // "App group URL missing."
 inline constexpr std::int64_t kNTRErrorStoreURLMissing = -9002;       // "Store URL missing."
 inline constexpr std::int64_t kNTRErrorInvalidCoreDataModel = -9004;  // "Invalid CoreData model."
+// A blob's content could not be filed: its ids are not safe file names, or its folder cannot be
+// made (the reason follows the message).
+inline constexpr std::int64_t kNTRErrorBlobContentsNotStored = -9010;
 
 platform::Error NTRError(std::int64_t code, std::string message);
 

@@ -5,14 +5,20 @@
 // its standard input ends or it gets SIGINT or SIGTERM.
 //
 // Options:
-//   --token TOKEN=ACCOUNT      the access token TOKEN acts on ACCOUNT (repeatable); without any,
-//                              every bearer token is an account of its own
+//   --token TOKEN=ACCOUNT      the access token TOKEN acts on ACCOUNT (repeatable)
+//   --account-provider HOST    other tokens act on the account that the account provider at HOST
+//                              ("localhost:<port>") names for them, so that every token it issued
+//                              for one account is that one account; without it and without any
+//                              --token, every bearer token is an account of its own
+//   --ca-file FILE             the CA certificate to trust for the account provider (default: the
+//                              file in VELL_CA_FILE)
 //   --max-nodes-per-answer N   cut answers after N nodes and mark them truncated
 //   --dump FILE                write the state of every account as JSON to FILE on the way out
 //   --drop-upload-after N      a media chunk's connection drops once N of its bytes were kept, so
 //                              the upload goes on from them (repeatable: the next chunks drop in turn)
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -25,8 +31,8 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: vell-notesserver [--token TOKEN=ACCOUNT]... [--max-nodes-per-answer N] [--dump FILE]"
-               " [--drop-upload-after N]...\n");
+  std::fprintf(stderr, "usage: vell-notesserver [--token TOKEN=ACCOUNT]... [--account-provider HOST [--ca-file FILE]]"
+               " [--max-nodes-per-answer N] [--dump FILE] [--drop-upload-after N]...\n");
   return 2;
 }
 
@@ -36,6 +42,9 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> tokens;
   notesserver::AnswerOptions options;
   std::string dumpFile;
+  std::string providerHost;
+  const char* caFromEnvironment = std::getenv("VELL_CA_FILE");
+  std::string providerCAFile = caFromEnvironment ? caFromEnvironment : "";
   std::vector<std::int64_t> uploadDrops;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
@@ -55,6 +64,11 @@ int main(int argc, char** argv) {
       const long long bytes = std::strtoll(value.c_str(), &end, 10);
       if (end == value.c_str() || *end != '\0' || bytes < 0) return usage();
       uploadDrops.push_back(bytes);
+    } else if (option == "--account-provider") {
+      if (value.find(':') == std::string::npos) return usage();
+      providerHost = value;
+    } else if (option == "--ca-file") {
+      providerCAFile = value;
     } else if (option == "--dump") {
       dumpFile = value;
     } else {
@@ -73,7 +87,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const auto& [token, account] : tokens) server->addAccessToken(token, account);
-  server->setAcceptAnyToken(tokens.empty());
+  if (!providerHost.empty()) server->setAccountProvider(providerHost, providerCAFile);
+  server->setAcceptAnyToken(tokens.empty() && providerHost.empty());
   server->setAnswerOptions(options);
   for (const auto bytes : uploadDrops) server->uploads().queueFault({uploadserver::Fault::Kind::DropMidChunk, bytes});
   std::printf("%d\n%s\n", server->port(), authority->certificateFile().c_str());

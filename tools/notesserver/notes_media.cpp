@@ -44,8 +44,8 @@ void NotesServer::serveMedia() {
 }
 
 bool NotesServer::checkMediaUpload(const httplib::Request& request, httplib::Response& response) {
-  std::lock_guard lock(mutex_);
   const auto account = accountForRequest(request);
+  std::lock_guard lock(mutex_);
   if (!account) {
     answerError(response, 401, "authError", "no access token of a known account");
     return false;
@@ -65,9 +65,9 @@ void NotesServer::answerMediaUpload(const uploadserver::UploadState& state, http
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   bytes.resize(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(state.received)));
 
+  const auto account = accountForAuthorization(state.startAuthorization);
   std::lock_guard lock(mutex_);
-  StoredMedia media{accountForAuthorization(state.startAuthorization).value_or(""), lastComponent(state.startPath),
-                    state.contentType, std::move(bytes)};
+  StoredMedia media{account.value_or(""), lastComponent(state.startPath), state.contentType, std::move(bytes)};
   const std::string mediaId = "media" + std::to_string(nextMediaId_++);
   Object blob{{"kind", "notes#blob"},
               {"blob_id", mediaId},
@@ -80,8 +80,8 @@ void NotesServer::answerMediaUpload(const uploadserver::UploadState& state, http
 }
 
 void NotesServer::handleMediaDownload(const httplib::Request& request, httplib::Response& response) {
-  std::lock_guard lock(mutex_);
   const auto account = accountForRequest(request);
+  std::lock_guard lock(mutex_);
   if (!account) return answerError(response, 401, "authError", "no access token of a known account");
   auto found = media_.find(lastComponent(request.path));
   if (found == media_.end() || found->second.account != *account)

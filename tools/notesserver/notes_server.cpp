@@ -1,5 +1,7 @@
 #include "tools/notesserver/notes_server.h"
 
+#include <cstdlib>
+
 #include "platform/base/json_reader.h"
 #include "platform/base/json_writer.h"
 #include "tools/notesserver/request_checks.h"
@@ -104,26 +106,63 @@ std::string NotesServer::dumpJSON() const {
   return written(Value(std::make_shared<Object>(std::move(dumped))), options);
 }
 
-std::optional<std::string> NotesServer::accountForRequest(const httplib::Request& request) const {
+void NotesServer::setAccountProvider(const std::string& host, const std::string& caFile) {
+  std::lock_guard lock(mutex_);
+  providerHost_ = host;
+  providerCAFile_ = caFile;
+}
+
+std::optional<std::string> NotesServer::accountForRequest(const httplib::Request& request) {
   return accountForAuthorization(request.get_header_value("Authorization"));
 }
 
-std::optional<std::string> NotesServer::accountForAuthorization(const std::string& authorization) const {
+std::optional<std::string> NotesServer::accountForAuthorization(const std::string& authorization) {
   constexpr std::string_view kBearer = "Bearer ";
   if (authorization.rfind(kBearer, 0) != 0 || authorization.size() == kBearer.size()) return std::nullopt;
   const auto token = authorization.substr(kBearer.size());
-  if (auto found = tokens_.find(token); found != tokens_.end()) return found->second;
-  if (acceptAnyToken_) return token;
-  return std::nullopt;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto found = tokens_.find(token); found != tokens_.end()) return found->second;
+    if (providerHost_.empty()) return acceptAnyToken_ ? std::optional<std::string>(token) : std::nullopt;
+  }
+  auto account = askAccountProvider(token);
+  if (!account) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  tokens_[token] = *account;
+  return account;
+}
+
+std::optional<std::string> NotesServer::askAccountProvider(const std::string& token) const {
+  std::string host, caFile;
+  {
+    std::lock_guard lock(mutex_);
+    host = providerHost_;
+    caFile = providerCAFile_;
+  }
+  const auto colon = host.rfind(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const int port = std::atoi(host.c_str() + colon + 1);
+  httplib::SSLClient client(host.substr(0, colon), port);
+  client.set_ca_cert_path(caFile.c_str());
+  client.enable_server_certificate_verification(true);
+  client.set_connection_timeout(5);
+  client.set_read_timeout(5);
+  auto answer = client.Get(kProviderUserInfoPath, httplib::Headers{{"Authorization", "Bearer " + token}});
+  if (!answer || answer->status != 200) return std::nullopt;
+  auto parsed = platform::json::parse(answer->body);
+  const auto* info = parsed ? parsed->object().get() : nullptr;
+  const Value* subject = info ? info->find("sub") : nullptr;
+  if (!subject || !subject->string() || subject->string()->empty()) return std::nullopt;
+  return *subject->string();
 }
 
 void NotesServer::handleChanges(const httplib::Request& request, httplib::Response& response) {
+  const auto account = accountForRequest(request);
   std::lock_guard lock(mutex_);
   ReceivedSync received;
   auto parsed = platform::json::parse(request.body);
   if (parsed && parsed->object()) received.body = parsed->object();
 
-  const auto account = accountForRequest(request);
   if (!account) {
     received.status = 401;
     received.problems.push_back("no access token of a known account");

@@ -3,8 +3,11 @@
 // rules (a broken rule is refused with 400 and a readable reason), gives new nodes server ids, keeps
 // per account a version that every change raises, and answers with every node changed since the
 // client's version (cut and marked truncated when asked), with the account's user info when it
-// changed. Each access token names an account: tokens are registered by the test, or, when any
-// token is accepted, a token is its own account. State lives in memory and can be dumped as JSON.
+// changed. Each access token names an account: tokens are registered by the test; otherwise, when
+// an account provider is named, the provider says whose token it is (its user info endpoint answers
+// the account behind any access token it issued, so every token of one account acts on that one
+// account); otherwise, when any token is accepted, a token is its own account. State lives in memory
+// and can be dumped as JSON.
 //
 // Media: the resumable upload of a node's media (start: POST
 // /resumable/upload/notes/v1/media/<server id>, then the upload protocol of tools/uploadserver) for
@@ -36,6 +39,9 @@ namespace notesserver {
 inline constexpr const char* kChangesPath = "/notes/v1/changes";
 inline constexpr const char* kMediaUploadPrefix = "/resumable/upload/notes/v1/media/";
 inline constexpr const char* kMediaDownloadPrefix = "/media/";
+// The account provider's user info endpoint: GET with "Authorization: Bearer <token>" answers
+// {"sub": "<account>", ...} for an access token it issued.
+inline constexpr const char* kProviderUserInfoPath = "/oauth2/v3/userinfo";
 
 // Media as the server holds it.
 struct StoredMedia {
@@ -74,6 +80,10 @@ class NotesServer {
   void addAccessToken(const std::string& token, const std::string& account);
   // With true, a token that was not registered is an account of its own (the demo's mode).
   void setAcceptAnyToken(bool accept);
+  // A token that was not registered acts on the account the provider at `host` ("localhost:<port>")
+  // names for it, asked over HTTPS trusting `caFile`; a token the provider does not know is refused.
+  // Answers are remembered for the server's life.
+  void setAccountProvider(const std::string& host, const std::string& caFile);
   void setAnswerOptions(AnswerOptions options);
   // The next sync requests are answered with these statuses (and an error body), one each, without
   // being applied; after them requests are served again.
@@ -98,8 +108,12 @@ class NotesServer {
  private:
   explicit NotesServer(std::unique_ptr<testserver::LoopbackServer> server);
   void handleChanges(const httplib::Request& request, httplib::Response& response);
-  std::optional<std::string> accountForRequest(const httplib::Request& request) const;
-  std::optional<std::string> accountForAuthorization(const std::string& authorization) const;
+  // The account a request acts on. They take the lock themselves (the provider is asked outside
+  // it): call them without holding it.
+  std::optional<std::string> accountForRequest(const httplib::Request& request);
+  std::optional<std::string> accountForAuthorization(const std::string& authorization);
+  // The provider's answer for a token: its account, or nothing when it does not know the token.
+  std::optional<std::string> askAccountProvider(const std::string& token) const;
   // Media (notes_media.cpp).
   void serveMedia();
   bool checkMediaUpload(const httplib::Request& request, httplib::Response& response);
@@ -109,6 +123,8 @@ class NotesServer {
   mutable std::mutex mutex_;
   std::map<std::string, std::string> tokens_;
   bool acceptAnyToken_ = false;
+  std::string providerHost_;  // empty: no provider to ask
+  std::string providerCAFile_;
   AnswerOptions options_;
   std::deque<int> statuses_;
   std::deque<std::string> rawAnswers_;

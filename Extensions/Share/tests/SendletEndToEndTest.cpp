@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
+#include <thread>
 
 #include "Extensions/Share/tests/SendletTestSupport.h"
 #include "Source/Model/NTRBlob.h"
@@ -39,6 +41,35 @@ class SendletRoadTest : public sendlettest::SendletEndToEndTest {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()),
                                                 static_cast<std::streamsize>(jpeg->size()));
     return path;
+  }
+
+  // A picture of noise, which JPEG cannot shrink much: about 1.7 MB at 1400 x 1400.
+  std::filesystem::path noisyPhoto(const std::string& name, int width, int height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      state = state * 1664525u + 1013904223u;
+      pixels[i] = (i % 4 == 3) ? 255 : static_cast<std::uint8_t>(state >> 24);
+    }
+    auto image = platform::Image::fromPremultipliedRGBA({width, height}, std::move(pixels));
+    EXPECT_TRUE(image);
+    auto jpeg = image->jpegData(0.9);
+    EXPECT_TRUE(jpeg);
+    auto path = file(name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()),
+                                                static_cast<std::streamsize>(jpeg->size()));
+    return path;
+  }
+
+  // The regular files under a folder of the container, by their paths relative to it.
+  std::vector<std::string> filesUnder(const std::string& folder) const {
+    std::vector<std::string> found;
+    const auto root = folder_ / "group" / folder;
+    std::error_code ignored;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+      if (it->is_regular_file()) found.push_back(std::filesystem::relative(it->path(), root).string());
+    return found;
   }
 
   std::shared_ptr<NTRTopLevelNode> onlyNote(NTRStoreManager& store) {
@@ -103,6 +134,73 @@ TEST_F(SendletRoadTest, ASharedPageWithTextAndTwoImagesReachesTheServerAndTheReq
     }
   }
   EXPECT_TRUE(sentNote);
+}
+
+TEST_F(SendletRoadTest, TwoSharesInARowReachTheSameAccountOnTheServer) {
+  for (const char* text : {"First", "Second"}) {
+    auto run = sendlet(std::string("--text ") + text + " --account ada@example.com --post");
+    ASSERT_EQ(run.status, 0) << run.output;
+  }
+  // Each share signs in with a token of its own; both act on the one account.
+  auto syncs = notes_->syncs();
+  ASSERT_GE(syncs.size(), 2u);
+  for (const auto& sync : syncs) {
+    EXPECT_EQ(sync.status, 200) << (sync.problems.empty() ? "" : sync.problems[0]);
+    EXPECT_EQ(sync.account, kAccount);
+  }
+  auto store = openStore();
+  auto found = notes(*store);
+  ASSERT_EQ(found.size(), 2u);
+  for (const auto& note : found) EXPECT_FALSE(note->isDirty().value_or(true));
+}
+
+// The program as shipped finishes each share in under 10 s; the sanitizers' checks make it about
+// twice as slow.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowdown = 2;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kSlowdown = 2;
+#else
+constexpr double kSlowdown = 1;
+#endif
+#else
+constexpr double kSlowdown = 1;
+#endif
+
+TEST_F(SendletRoadTest, FourSharesAtOnceEachFinishWithTheirImagesWellInsideTheDeadline) {
+  constexpr int kShares = 4;
+  std::vector<std::filesystem::path> images;
+  for (int i = 0; i < kShares; ++i) images.push_back(photo("at-once-" + std::to_string(i) + ".jpg", 120 + i * 10, 90));
+  std::vector<sendlettest::ProgramRun> runs(kShares);
+  std::vector<double> seconds(kShares);
+  std::vector<std::thread> shares;
+  for (int i = 0; i < kShares; ++i) {
+    shares.emplace_back([&, i] {
+      const auto start = std::chrono::steady_clock::now();
+      runs[i] = sendlet("--text 'Share " + std::to_string(i) + "' --image " + quoted(images[i].string()) + " --post");
+      seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+  }
+  for (auto& share : shares) share.join();
+  for (int i = 0; i < kShares; ++i) {
+    EXPECT_EQ(runs[i].status, 0) << runs[i].output;
+    EXPECT_NE(runs[i].output.find("host: completed"), std::string::npos) << runs[i].output;
+    EXPECT_LT(seconds[i], 10.0 * kSlowdown) << "share " << i << "\n" << runs[i].output;
+  }
+  // Every note reached the server with its image, each image exactly once.
+  auto store = openStore();
+  auto found = notes(*store);
+  ASSERT_EQ(found.size(), static_cast<std::size_t>(kShares));
+  std::set<std::string> mediaIds;
+  for (const auto& note : found) {
+    EXPECT_FALSE(note->isDirty().value_or(true));
+    ASSERT_EQ(note->blobs().size(), 1u);
+    ASSERT_TRUE(note->blobs()[0]->mediaId());
+    mediaIds.insert(*note->blobs()[0]->mediaId());
+  }
+  EXPECT_EQ(mediaIds.size(), static_cast<std::size_t>(kShares));
+  EXPECT_EQ(notes_->uploads().uploadIDs().size(), static_cast<std::size_t>(kShares)) << "no image uploaded twice";
 }
 
 TEST_F(SendletRoadTest, OfflineTheRequestCompletesAtOnceAndTheNoteStaysDirty) {
@@ -202,6 +300,36 @@ TEST_F(SendletRoadTest, AFifoADeviceLinkAndAHugeSparseFileAreLeftOutAtOnce) {
   ASSERT_TRUE(note);
   EXPECT_EQ(note->listItems().at(0)->text(), "Odd files");
   EXPECT_TRUE(note->blobs().empty());
+}
+
+TEST_F(SendletRoadTest, AnImageThatDoesNotFitOnTheDiskCancelsTheRequestAndKeepsNothingOfTheNote) {
+  auto image = noisyPhoto("noise.jpg", 1400, 1400);
+  ASSERT_GT(std::filesystem::file_size(image), 1024u * 1024u);
+  // No file may grow past 1 MB (2048 blocks of 512 bytes), as on a nearly full disk: the store's
+  // pages still fit, the image does not. A write past the limit fails instead of ending the program.
+  auto run = command("(trap '' XFSZ; ulimit -f 2048; exec " + quoted(VELL_SENDLET) + " --text 'Full disk' --image " +
+                     quoted(image.string()) + " --post)");
+  EXPECT_NE(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("host: cancelled"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("host: completed"), std::string::npos) << run.output;
+  auto store = openStore();
+  EXPECT_TRUE(notes(*store).empty()) << "nothing half-saved";
+  EXPECT_TRUE(notes_->syncs().empty());
+  EXPECT_EQ(filesUnder(kAccount), std::vector<std::string>{}) << "no image file left behind";
+  EXPECT_EQ(filesUnder(std::string("compressed/") + kAccount), std::vector<std::string>{});
+}
+
+TEST_F(SendletRoadTest, AStoreThatCannotBeOpenedIsNamedWithItsErrorAndTheRequestFails) {
+  // The notes file is damaged: the store cannot be opened.
+  const auto group = folder_ / "group";
+  for (const char* companion : {"VellStore.sqlite-wal", "VellStore.sqlite-shm"}) std::filesystem::remove(group / companion);
+  std::ofstream(group / "VellStore.sqlite", std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
+  auto run = sendlet("--text 'No store' --account ada@example.com --post");
+  EXPECT_NE(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("host: cancelled"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("The notes could not be opened: "), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Sign into"), std::string::npos) << run.output;
+  EXPECT_TRUE(notes_->syncs().empty());
 }
 
 class SendletWithoutAccountTest : public sendlettest::SendletEndToEndTest {};

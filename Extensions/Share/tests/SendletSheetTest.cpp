@@ -386,7 +386,12 @@ TEST_F(SendletSheetTest, ASaveThatFailsCancelsTheRequestWithItsErrorAndClaimsNot
               SQLITE_OK);
     sqlite3_close(db);
   }
-  auto printed = host({item("Lost?", "Body")}, [](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
+  auto jpeg = platform::Image::blank({16, 16})->jpegData(0.9);
+  ASSERT_TRUE(jpeg);
+  auto path = file("unsaved.jpg");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
+  auto printed = host({item("Lost?", "Body", {ItemProvider::withFile(path)})},
+                      [](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
     sheet.postButton()->sendAction();
     EXPECT_TRUE(session.runUntil([&] { return session.context()->isRequestFinished(); }));
     EXPECT_TRUE(sheet.isDismissed());
@@ -398,6 +403,9 @@ TEST_F(SendletSheetTest, ASaveThatFailsCancelsTheRequestWithItsErrorAndClaimsNot
   ::unsetenv("VELL_FORCE_OFFLINE");
   EXPECT_NE(printed.find("host: cancelled"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("host: completed"), std::string::npos) << printed;
+  // The image file the failed save wrote went with it.
+  for (const auto& folder : {folder_ / "group" / sendlettest::kAccount, folder_ / "group" / "compressed" / sendlettest::kAccount})
+    EXPECT_TRUE(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder)) << folder;
 }
 
 TEST(SendletNoteBodyTest, TheBodyIsTheAddressABlankLineAndTheTypedText) {

@@ -65,7 +65,8 @@ class SendletEndToEndTest : public ::testing::Test {
     setenv("VELL_API_HOST", provider_->host().c_str());
 
     notes_ = notesserver::NotesServer::https(authority_.issueLoopback());
-    notes_->setAcceptAnyToken(true);
+    // The notes server asks the provider whose token a request carries, as the real pair does.
+    notes_->setAccountProvider(provider_->host(), authority_.certificateFile().string());
     setenv("VELL_NOTES_API_HOST", notes_->host().c_str());
     setenv("VELL_NOTES_WEB_HOST", notes_->host().c_str());
 

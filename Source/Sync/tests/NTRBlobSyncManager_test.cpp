@@ -2,6 +2,8 @@
 // failures and retries) and downloads (filing, refusals, overlapping passes).
 #include <filesystem>
 
+#include "Source/Service/Notes/JRCRNotesQuery.h"
+#include "rest_client/service/JRCRServiceTicket.h"
 #include "Source/Sync/tests/NTRMediaTestSupport.h"
 #include "Source/Sync/tests/NTRSyncTestSupport.h"
 #include "platform/base/file_io.h"
@@ -67,7 +69,8 @@ TEST_F(NTRBlobSyncManagerTest, ASuccessfulUploadAppliesTheServersDescriptionAndS
   const auto version = blob->localClientVersion().value_or(0);
 
   blobs_->uploadBlob(blob);
-  EXPECT_EQ(blob->uploadState(), NTRBlobUploadStateUploading);
+  EXPECT_EQ(blobs_->blobsUploading().size(), 1u);
+  EXPECT_EQ(blob->uploadState(), NTRBlobUploadStateNotUploaded) << "in flight in this process only";
   ASSERT_TRUE(waitFor([&] { return delegate_->uploaded.size() == 1; }));
   EXPECT_EQ(blob->uploadState(), NTRBlobUploadStateUploaded);
   ASSERT_TRUE(blob->mediaId());
@@ -147,6 +150,86 @@ TEST_F(NTRBlobSyncManagerTest, AnUploadAnsweredWithoutADescriptionFailed) {
   EXPECT_TRUE(delegate_->uploaded.empty());
   EXPECT_FALSE(blob->mediaId());
   ASSERT_TRUE(waitFor([&] { return answered >= 2; })) << "still eligible: tried again";
+}
+
+TEST_F(NTRBlobSyncManagerTest, AnImageWhoseUploadHungWhenTheProcessEndedIsUploadedByALaterPass) {
+  auto done = addMedia("done", kBlobTypeImage, ntr_sync_test::imageBytes(11, true));
+  auto hung = addMedia("hung", kBlobTypeImage, ntr_sync_test::imageBytes(12, true));
+  save();
+  syncAndWait();
+  const auto hungServerId = hung->serverId().value_or("");
+  ASSERT_FALSE(hungServerId.empty());
+
+  // One upload is answered at once, the other hangs; the answered one saves the store meanwhile.
+  std::vector<JRCRServiceTestResponse> unanswered;
+  blobs_->notesService()->setTestBlock([&](const std::shared_ptr<JRCRServiceTicket>& ticket, JRCRServiceTestResponse respond) {
+    auto query = std::dynamic_pointer_cast<JRCRNotesQuery_ChangesInsertmedia>(ticket->originalQuery());
+    ASSERT_TRUE(query);
+    if (query->nodeId().value_or("") == hungServerId) {
+      unanswered.push_back(std::move(respond));
+      return;
+    }
+    auto media = JRCRNotes_Blob::object();
+    media->setMediaId(std::string("media-done"));
+    respond(media, std::nullopt);
+  });
+  blobs_->uploadBlobsForAccount(kAccountId);
+  ASSERT_TRUE(waitFor([&] { return delegate_->uploaded.size() == 1 && unanswered.size() == 1; }));
+  EXPECT_EQ(done->mediaId(), "media-done");
+
+  // The process ends (the deadline, a kill) with the upload still hanging.
+  unanswered.clear();
+  blobs_.reset();
+  store_.reset();
+  manager_.reset();
+
+  // A later process finds the image still waiting and uploads it.
+  auto later = makeStore();
+  auto waiting = later->blobStore()->blobsNeedingUpload(std::string_view(kAccountId)).value_or(NTRBlobStore::Blobs{});
+  ASSERT_EQ(waiting.size(), 1u) << "the hung image is still due";
+  EXPECT_EQ(waiting[0]->clientId(), "hung");
+  auto sync = NTRBlobSyncManager::make(later);
+  auto delegate = std::make_shared<ntr_sync_test::RecordingBlobDelegate>();
+  sync->setDelegate(delegate);
+  sync->setAuthorizer(std::make_shared<ntr_sync_test::TokenAuthorization>(
+      ntr_sync_test::kToken, ntr_sync_test::makeIdentity(kAccountId, ntr_sync_test::kEmail)));
+  sync->uploadBlobsForAccount(kAccountId);
+  ASSERT_TRUE(waitFor([&] { return delegate->uploaded.size() == 1; }));
+  EXPECT_EQ(delegate->uploaded[0], "hung");
+  ASSERT_TRUE(waiting[0]->mediaId());
+  EXPECT_TRUE(server_->media(*waiting[0]->mediaId()));
+}
+
+TEST_F(NTRBlobSyncManagerTest, TwoProgramsSharingTheContainerUploadEachPendingImageOnce) {
+  for (int i = 0; i < 3; ++i) addMedia("shared" + std::to_string(i), kBlobTypeImage, ntr_sync_test::imageBytes(20 + i, true));
+  save();
+  syncAndWait();
+
+  // A second program on the same container: its own store stack and media sync.
+  auto otherStore = makeStore();
+  auto other = NTRBlobSyncManager::make(otherStore);
+  auto otherDelegate = std::make_shared<ntr_sync_test::RecordingBlobDelegate>();
+  other->setDelegate(otherDelegate);
+  other->setAuthorizer(std::make_shared<ntr_sync_test::TokenAuthorization>(
+      ntr_sync_test::kToken, ntr_sync_test::makeIdentity(kAccountId, ntr_sync_test::kEmail)));
+  // Its view of the blobs is read before either uploads anything.
+  auto stale = otherStore->blobStore()->blobsNeedingUpload(std::string_view(kAccountId)).value_or(NTRBlobStore::Blobs{});
+  ASSERT_EQ(stale.size(), 3u);
+
+  blobs_->uploadBlobsForAccount(kAccountId);
+  other->uploadBlobsForAccount(kAccountId);
+  EXPECT_EQ(blobs_->blobsUploading().size() + other->blobsUploading().size(), 3u) << "each image claimed once";
+  ASSERT_TRUE(waitFor([&] {
+    return delegate_->uploaded.size() + otherDelegate->uploaded.size() == 3 && blobs_->blobsUploading().empty() &&
+           other->blobsUploading().empty();
+  }));
+  // Once they are done, the other program's stale blobs are not sent again.
+  for (const auto& blob : stale) other->uploadBlob(blob);
+  other->uploadBlobsForAccount(kAccountId);
+  platform::runMainLoopUntil([] { return false; }, 0.3);
+  EXPECT_EQ(uploadStarts(), 3) << "one upload per image";
+  EXPECT_TRUE(other->blobsUploading().empty());
+  EXPECT_TRUE(makeStore()->blobStore()->blobsNeedingUpload(std::string_view(kAccountId))->empty());
 }
 
 TEST_F(NTRBlobSyncManagerTest, ABlobDeletedDuringItsUploadIsNotReported) {

@@ -277,10 +277,13 @@ TEST_F(NTRNodeSyncManagerTest, AnUpgradeRecommendationMergesNothing) {
 
 // The main context changes the account while the answer is merged: the merge's save conflicts, and
 // the pass fails instead of reporting a merge that never reached the store.
-TEST_F(NTRNodeSyncManagerTest, AFailedMergeSaveIsAFailedPass) {
+TEST_F(NTRNodeSyncManagerTest, AMergeSaveThatConflictsIsMergedAgainAndFailsThePassOnlyWhenNoPassIsLeft) {
   auto mine = makeSyncedAccount();
   addNote("note-1");
   save();
+  // Another change of the account is saved while the merge runs: the merge's save conflicts. With
+  // no pass left in the chain, the pass fails.
+  manager_->setMaxChainedPasses(1);
   manager_->setAfterMergeHookForTesting(
       [&] { platform::DispatchQueue::main()->sync([&] { mine->setListSettingsNewItemPlacement("TOP"); }); });
   syncAndWait();
@@ -289,10 +292,17 @@ TEST_F(NTRNodeSyncManagerTest, AFailedMergeSaveIsAFailedPass) {
   EXPECT_EQ(mine->lastSyncVersion(), "0") << "nothing of the answer was stored";
   EXPECT_EQ(store_->nodeStore()->dirtyTopLevelNodesForAccount(kAccountId)->size(), 1u);
 
-  // Once the conflict is gone, the next pass goes through.
-  manager_->setAfterMergeHookForTesting(nullptr);
+  // With passes left, the conflicting rows are merged again (another program's sync of the
+  // account beside this one) and the pass goes through.
+  manager_->setMaxChainedPasses(NTRNodeSyncManager::kDefaultMaxChainedPasses);
+  int merges = 0;
+  manager_->setAfterMergeHookForTesting([&] {
+    if (merges++ == 0)
+      platform::DispatchQueue::main()->sync([&] { mine->setListSettingsNewItemPlacement("BOTTOM"); });
+  });
   syncAndWait();
-  EXPECT_EQ(delegate_->events.back(), "finish");
+  EXPECT_EQ(merges, 2);
+  EXPECT_EQ(delegate_->events.back(), "finish") << eventsText();
   EXPECT_EQ(store_->nodeStore()->dirtyTopLevelNodesForAccount(kAccountId)->size(), 0u);
 }
 

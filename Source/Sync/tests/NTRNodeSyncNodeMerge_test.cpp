@@ -331,13 +331,27 @@ TEST_F(NTRNodeSyncNodeMergeTest, OtherMediaOrMeasuresDropTheLocalFileOnlyAfterTh
     const char* media;
     std::optional<std::int64_t> localWidth;
     bool drops;
+    // How the local file came: downloaded (media m1), made here and not uploaded yet (no media),
+    // or uploaded from here as m1 (3 bytes).
+    enum { Downloaded, MadeHere, UploadedHere } origin = Downloaded;
   };
   for (const auto& c : {Case{"same media, no widths", R"({"media_id": "m1"})", std::nullopt, false},
                         Case{"same media, other width", R"({"media_id": "m1", "width": 20})", 10, true},
-                        Case{"other media", R"({"media_id": "m2"})", std::nullopt, true}}) {
+                        Case{"other media", R"({"media_id": "m2"})", std::nullopt, true},
+                        // Another program's upload of the same file: the file stays.
+                        Case{"media of a file made here", R"({"media_id": "m2", "byte_size": 3})", std::nullopt, false,
+                             Case::MadeHere},
+                        Case{"second upload of a file uploaded here", R"({"media_id": "m2", "byte_size": 3})",
+                             std::nullopt, false, Case::UploadedHere},
+                        Case{"other content than uploaded here", R"({"media_id": "m2", "byte_size": 9})", std::nullopt,
+                             true, Case::UploadedHere}}) {
     SCOPED_TRACE(c.name);
     auto blob = addBlob("b", "p", kBlobTypeImage);
-    blob->setMediaId("m1");
+    if (c.origin != Case::MadeHere) blob->setMediaId("m1");
+    if (c.origin == Case::UploadedHere) {
+      blob->setUploadState(NTRBlobUploadStateUploaded);
+      blob->setByteSize(3);
+    }
     blob->setWidth(c.localWidth);
     ASSERT_TRUE(store_->blobStore()->saveContents(platform::Bytes{1, 2, 3}, blob));
     const auto file = container() / *blob->localPath();
@@ -347,6 +361,7 @@ TEST_F(NTRNodeSyncNodeMergeTest, OtherMediaOrMeasuresDropTheLocalFileOnlyAfterTh
                                    *store_->blobStore());
     store_->blobStore()->setDefersContentRemoval(false);
     EXPECT_EQ(blob->localPath().has_value(), !c.drops);
+    EXPECT_EQ(blob->mediaId(), std::string(c.media).find("m2") != std::string::npos ? "m2" : "m1");
     EXPECT_TRUE(std::filesystem::exists(file)) << "still there until the save";
     const auto removals = store_->blobStore()->takeDeferredContentRemovals();
     EXPECT_EQ(removals.size(), c.drops ? 1u : 0u);

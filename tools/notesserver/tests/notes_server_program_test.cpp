@@ -13,7 +13,9 @@
 #include <string>
 
 #include "platform/base/json_reader.h"
+#include "tools/accountprovider/account_provider.h"
 #include "tools/testserver/child_program.h"
+#include "tools/testserver/test_ca.h"
 
 namespace {
 
@@ -113,6 +115,39 @@ TEST(NotesServerProgram, DropsAMediaChunkOnceAndKeepsWhatItReceived) {
   const auto* size = media->object()->find("byte_size");
   ASSERT_TRUE(size && size->int64()) << rest->body;
   EXPECT_EQ(*size->int64(), 20);
+  EXPECT_EQ(server.waitForExit(), 0);
+}
+
+// With --account-provider, the tokens the provider issued for one account all act on it.
+TEST(NotesServerProgram, TokensOfOneAccountFromTheProviderActOnThatAccount) {
+  testserver::TestCertificateAuthority authority;
+  accountprovider::AccountProvider provider(authority.issueLoopback());
+  provider.addAccount({"1001", "ada@example.com", true, "Ada"});
+  const auto first = provider.issueAccessToken("client", "1001");
+  const auto second = provider.issueAccessToken("client", "1001");
+  testserver::ChildProgram server(VELL_NOTESSERVER_PROGRAM, {"--account-provider", provider.host(), "--ca-file",
+                                                             authority.certificateFile().string()});
+  ASSERT_TRUE(server.running());
+  const int port = std::atoi(server.readLine().c_str());
+  const std::string caFile = server.readLine();
+  httplib::SSLClient client("localhost", port);
+  client.set_ca_cert_path(caFile.c_str());
+  client.enable_server_certificate_verification(true);
+  auto post = [&](const std::string& token, const std::string& body) {
+    return client.Post("/notes/v1/changes", httplib::Headers{{"Authorization", "Bearer " + token}}, body,
+                       "application/json");
+  };
+  auto taken = post(first, kBody);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->status, 200);
+  std::string again = kBody;
+  again.replace(again.find("\"nodes\""), 0, "\"targetVersion\": \"1\", ");
+  auto next = post(second, again);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->status, 200) << next->body;
+  auto unknown = post("never-issued", kBody);
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 401);
   EXPECT_EQ(server.waitForExit(), 0);
 }
 

@@ -1,0 +1,93 @@
+// The sweep of orphan blob files when a store opens, and the claims that keep two programs from
+// the same work.
+#include "Source/Store/NTRBlobOrphanSweep.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Source/Model/tests/NTRTestSupport.h"
+#include "Source/Store/NTRAccountStore.h"
+#include "Source/Store/NTRBlobStore.h"
+#include "Source/Store/NTRWorkClaim.h"
+#include "platform/base/date.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class NTRBlobOrphanSweepTest : public ntr_test::NTRStoreTest {
+ protected:
+  void SetUp() override {
+    auto store = makeStore();
+    ASSERT_TRUE(store->accountStore()->createAccountWithId("acct", "a@example.com"));
+    auto blob = store->blobStore()->createNewBlob();
+    blob->initializeNewNode();
+    blob->setClientId(std::string("kept"));
+    blob->setAccountId(std::string("acct"));
+    blob->setBlobType(std::string("AUDIO"));
+    ASSERT_TRUE(store->blobStore()->saveContents(platform::Bytes{1, 2, 3}, blob));
+    ASSERT_FALSE(store->saveChanges());
+    write("acct/orphan");
+    write("compressed/acct/orphan");
+    write("acct/.tmp-0123456789abcdef");  // an atomic write cut short
+    write("Library/VendorIdentifier");     // not an account's folder
+    write("stranger/orphan");              // no account of the store
+  }
+
+  void write(const std::string& relative) {
+    fs::create_directories((container() / relative).parent_path());
+    std::ofstream(container() / relative) << "x";
+  }
+  bool exists(const std::string& relative) const { return fs::exists(container() / relative); }
+  // Opens the store as a program does, `secondsLater` after now.
+  void openLater(double secondsLater) {
+    fixClock(platform::Date::now().secondsSince1970() + secondsLater);
+    makeStore();
+    platform::setCurrentClock(nullptr);
+  }
+};
+
+TEST_F(NTRBlobOrphanSweepTest, OpeningAStoreRemovesOldFilesNoRowNamesAndNothingElse) {
+  openLater(NTRBlobOrphanSweep::kSafeAgeSeconds - 60);
+  EXPECT_TRUE(exists("acct/orphan")) << "young: a save may still be under way";
+  EXPECT_TRUE(exists("acct/.tmp-0123456789abcdef"));
+
+  openLater(NTRBlobOrphanSweep::kSafeAgeSeconds + 60);
+  EXPECT_FALSE(exists("acct/orphan"));
+  EXPECT_FALSE(exists("compressed/acct/orphan"));
+  EXPECT_FALSE(exists("acct/.tmp-0123456789abcdef"));
+  EXPECT_TRUE(exists("acct/kept"));
+  EXPECT_TRUE(exists("Library/VendorIdentifier"));
+  EXPECT_TRUE(exists("stranger/orphan"));
+  EXPECT_TRUE(exists("VellStore.sqlite"));
+}
+
+TEST_F(NTRBlobOrphanSweepTest, ASweepClaimedByAnotherProgramIsSkipped) {
+  auto other = NTRWorkClaim::claimOrphanSweep();
+  ASSERT_TRUE(other);
+  openLater(NTRBlobOrphanSweep::kSafeAgeSeconds + 60);
+  EXPECT_TRUE(exists("acct/orphan"));
+  other.reset();
+  openLater(NTRBlobOrphanSweep::kSafeAgeSeconds + 60);
+  EXPECT_FALSE(exists("acct/orphan"));
+}
+
+TEST_F(NTRBlobOrphanSweepTest, AClaimIsRefusedWhileHeldAndItsFileGoesWithIt) {
+  auto first = NTRWorkClaim::claimUpload("acct", "kept");
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(NTRWorkClaim::claimUpload("acct", "kept")) << "held";
+  EXPECT_TRUE(NTRWorkClaim::claimUpload("acct", "other")) << "another blob is free";
+  EXPECT_FALSE(NTRWorkClaim::claimUpload("acct", "../kept")) << "not a file name";
+  first.reset();
+  EXPECT_FALSE(exists(".claims/acct/kept"));
+  EXPECT_TRUE(NTRWorkClaim::claimUpload("acct", "kept"));
+
+  // A claim file whose holder was killed holds no lock: the next sweep takes it away.
+  write(".claims/acct/killed");
+  makeStore();
+  EXPECT_FALSE(exists(".claims/acct/killed"));
+}
+
+}  // namespace
