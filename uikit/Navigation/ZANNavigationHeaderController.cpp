@@ -9,6 +9,7 @@
 #include "platform/ui/navigation/navigation_controller.h"
 #include "uikit/Core/Animation/KRVAnimation.h"
 #include "uikit/Navigation/ZANNavigationCustomization.h"
+#include "uikit/Navigation/ZANNavigationScreen.h"
 
 using platform::ui::ViewAnimation;
 namespace option = platform::ui::view_animation_option;
@@ -134,11 +135,7 @@ void ZANNavigationHeaderController::updateHeaderWithAnimation(bool animated, boo
 }
 
 void ZANNavigationHeaderController::updateNavigationStyle() {
-  std::shared_ptr<ZANNavigationStyle> current;
-  if (auto* screen = dynamic_cast<ZANNavigationStyleAnswering*>(viewController_.get())) current = screen->navigationStyle();
-  if (!current) {
-    if (auto upcalls = ZANNavigationControllerUpcalls::of(viewController_)) current = upcalls->navigationStyle();
-  }
+  const auto current = zan_internalNavigationStyle(viewController_);
   if (!current || current->isEqual(*style_)) return;
   const bool hideBanner = style_->bannerVisibility() && !current->bannerVisibility();
   style_ = current->copy();
