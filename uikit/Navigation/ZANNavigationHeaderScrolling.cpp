@@ -71,6 +71,17 @@ Point ZANNavigationHeaderController::transformedHeaderOrigin() const {
   return {mapped.x - size.width / 2, mapped.y - size.height / 2};
 }
 
+namespace {
+
+// The kit's ease-in-out curve, made once: the header asks for it on every offset change.
+const platform::ui::TimingFunction& headerTimingFunction() {
+  static const platform::ui::TimingFunction curve =
+      *KRVAnimationCurve::animationTimingFunctionForCurve(KRVAnimationCurveKorvelEaseInOut);
+  return curve;
+}
+
+}  // namespace
+
 void ZANNavigationHeaderController::transformHeaderToHeight(double height, double verticalDelta,
                                                             ZANNavigationHeaderAnimationType type) {
   if (!shouldAdjust_) return;
@@ -83,42 +94,55 @@ void ZANNavigationHeaderController::transformHeaderToHeight(double height, doubl
   const bool heightChanges = std::fabs(heightChange) > kFloatEpsilon;
   if (!heightChanges && sameTransform) return;
 
-  Transaction::begin();
-  Transaction::setAnimationTimingFunction(KRVAnimationCurve::animationTimingFunctionForCurve(KRVAnimationCurveKorvelEaseInOut));
-  auto& animations = LayerAnimations::of(layer);
+  // Both changes are measured first, so that a transaction is opened only when something animates:
+  // most changes while following a finger are short and take effect at once.
+  double distance = 0;
   double transformDuration = 0;
   if (!sameTransform) {
     // Measured from where the header shows now, so that a change during a running one continues
     // from there.
-    const Point position = platform::ui::layerValueAs<Point>(layer.presentationValue("position")).value_or(layer.position());
-    const AffineTransform shown =
-        platform::ui::layerValueAs<Transform3D>(layer.presentationValue("transform")).value_or(layer.transform()).affine();
+    Point position = layer.position();
+    AffineTransform shown = layer.transform().affine();
+    // Without running animations the layer shows its model: no presentation to compose.
+    if (const auto* running = LayerAnimations::existing(layer); running && running->hasAnimations()) {
+      position = platform::ui::layerValueAs<Point>(layer.presentationValue("position")).value_or(position);
+      if (auto transform = platform::ui::layerValueAs<Transform3D>(layer.presentationValue("transform"))) {
+        shown = transform->affine();
+      }
+    }
     const double shownCenterY = shown.ty + shown.b * position.x + shown.d * position.y;
-    const double distance = (height * 0.5 + verticalDelta) - shownCenterY;
+    distance = (height * 0.5 + verticalDelta) - shownCenterY;
     transformDuration = durationFromDistance(distance, type);
-    Transaction::setAnimationDuration(transformDuration);
+  }
+  // A header that only shrinks changes its height at once.
+  const double heightDuration = heightChanges && isScrollHideEnabled() ? durationFromDistance(heightChange, type) : 0;
+  const bool animates = transformDuration > 0 || heightDuration > 0 || viewControllerRespondsToHeaderChanges_;
+
+  if (animates) {
+    Transaction::begin();
+    Transaction::setAnimationTimingFunction(headerTimingFunction());
+  }
+  if (!sameTransform) {
     if (transformDuration > 0) {
+      Transaction::setAnimationDuration(transformDuration);
       BasicAnimation move("transform");
       move.setFromValue(Transform3D::translation(0, -distance, 0));
       move.setToValue(Transform3D::identity());
       move.setAdditive(true);
       move.setDuration(transformDuration);
-      animations.addAnimation(move, "headerTransform");
+      LayerAnimations::of(layer).addAnimation(move, "headerTransform");
     }
     layer.setTransform(target);
   }
-  double heightDuration = 0;
   if (heightChanges) {
-    // A header that only shrinks changes its height at once.
-    heightDuration = isScrollHideEnabled() ? durationFromDistance(heightChange, type) : 0;
-    Transaction::setAnimationDuration(heightDuration);
     if (heightDuration > 0) {
+      Transaction::setAnimationDuration(heightDuration);
       BasicAnimation grow("bounds.size.height");
       grow.setFromValue(-heightChange);
       grow.setToValue(0.0);
       grow.setAdditive(true);
       grow.setDuration(heightDuration);
-      animations.addAnimation(grow, "headerHeight");
+      LayerAnimations::of(layer).addAnimation(grow, "headerHeight");
     }
     auto position = layer.position();
     position.y += heightChange * 0.5;
@@ -133,11 +157,16 @@ void ZANNavigationHeaderController::transformHeaderToHeight(double height, doubl
     krv_animateWithDuration(std::max(transformDuration, heightDuration), KRVAnimationCurveKorvelEaseInOut,
                             [screen, header] { screen->animateAlongsideHeaderViewChange(header); });
   }
-  std::weak_ptr<ZANNavigationHeaderView> weakHeader = headerView_;
-  Transaction::setCompletionBlock([weakHeader, heightChanges] {
-    if (auto header = weakHeader.lock(); header && heightChanges) header->setNeedsLayout();
-  });
-  Transaction::commit();
+  if (animates) {
+    // The new height is laid out once its animation has ended.
+    std::weak_ptr<ZANNavigationHeaderView> weakHeader = headerView_;
+    Transaction::setCompletionBlock([weakHeader, heightChanges] {
+      if (auto header = weakHeader.lock(); header && heightChanges) header->setNeedsLayout();
+    });
+    Transaction::commit();
+  } else if (heightChanges) {
+    headerView_->setNeedsLayout();  // marks only: the layout pass runs at most once per frame
+  }
   updateStatusBarHidden(verticalDelta < 0, type != kZANNavigationHeaderAnimationImmediate);
 }
 

@@ -2,6 +2,8 @@
 // one bar button item at a time.
 #include "uikit/Navigation/ZANNavigationHeaderView.h"
 
+#include <algorithm>
+
 #include "uikit/Core/ZANUIBarButtonItem.h"
 #include "uikit/Navigation/ZANBackButtonItem.h"
 #include "uikit/Navigation/ZANNavigationBarButton.h"
@@ -146,15 +148,16 @@ void ZANNavigationHeaderView::updateBarButtonItem(const std::shared_ptr<BarButto
 
   // The view is the one at the item's index; an index the bar views do not reach (the lists
   // changed since the last full update) refreshes nothing.
-  const auto refreshIn = [&](const platform::ui::BarButtonItems& items, const Views& views) {
-    for (std::size_t index = 0; index < items.size(); ++index) {
-      if (items[index] != item) continue;
-      if (index < views.size()) refreshBarView(*views[index], *item, keyPath);
-      return true;
-    }
-    return false;
-  };
-  if (!refreshIn(left, leftBarViews_)) refreshIn(right, rightBarViews_);
+  const Views* views = &leftBarViews_;
+  auto found = std::find(left.begin(), left.end(), item);
+  std::size_t index = static_cast<std::size_t>(found - left.begin());
+  if (found == left.end()) {
+    views = &rightBarViews_;
+    found = std::find(right.begin(), right.end(), item);
+    index = static_cast<std::size_t>(found - right.begin());
+    if (found == right.end()) views = nullptr;
+  }
+  if (views && index < views->size()) refreshBarView(*(*views)[index], *item, keyPath);
   setNeedsLayout();
 }
 
