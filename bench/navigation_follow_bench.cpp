@@ -1,5 +1,6 @@
 // A shown screen whose shrinking and hiding header follows its scroll view: 10 000 content offsets
-// (half a steady scroll down and back, half jittery moves around a slow drift) set on the scroll
+// (half a steady scroll down and back, half a slow drift with a tremor of up to 8 points between
+// samples) set on the scroll
 // view, which the screen's child controller observes and hands to its header; against the same
 // offsets set on the same scroll view with no header following it.
 //
@@ -30,7 +31,7 @@ std::vector<double> contentOffsets() {
   for (int i = 0; i < kOffsets / 4; ++i) offsets.push_back(-152 + i * 0.8);   // steady down
   for (int i = kOffsets / 4; i > 0; --i) offsets.push_back(-152 + i * 0.8);   // and back up
   std::mt19937 random(52);
-  std::uniform_real_distribution<double> jitter(-30, 30);
+  std::uniform_real_distribution<double> jitter(-8, 8);  // a finger's tremor between samples
   for (int i = 0; i < kOffsets / 2; ++i) offsets.push_back(-100 + i * 0.1 + jitter(random));
   return offsets;
 }
