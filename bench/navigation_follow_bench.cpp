@@ -1,8 +1,7 @@
 // A shown screen whose shrinking and hiding header follows its scroll view: 10 000 content offsets
 // (half a steady scroll down and back, half a slow drift with a tremor of up to 8 points between
-// samples) set on the scroll
-// view, which the screen's child controller observes and hands to its header; against the same
-// offsets set on the same scroll view with no header following it.
+// samples) set on the scroll view, which the screen's child controller observes and hands to its
+// header; against the same offsets set on the same scroll view with no header following it.
 //
 // Prints "ratio: header-follow-scroll <with header / without>", the median of alternating rounds.
 #include <benchmark/benchmark.h>
