@@ -122,11 +122,12 @@ void ZANTransition::setConveniencePropertiesFromContext(ContextTransitioning& co
 
   const auto controllerStyle = navigationController_ ? navigationController_->navigationStyle() : nullptr;
   sourceStyle_ = destinationStyle_ = controllerStyle;
+  // A screen that answers no style (nullptr) takes the controller's.
   if (auto* screen = dynamic_cast<ZANNavigationStyleAnswering*>(destinationViewController_.get())) {
-    destinationStyle_ = screen->navigationStyle();
+    if (auto style = screen->navigationStyle()) destinationStyle_ = std::move(style);
   }
   if (auto* screen = dynamic_cast<ZANNavigationStyleAnswering*>(sourceViewController_.get())) {
-    sourceStyle_ = screen->navigationStyle();
+    if (auto style = screen->navigationStyle()) sourceStyle_ = std::move(style);
   }
 
   containerView_ = context.containerView();

@@ -18,7 +18,9 @@ class ZANNavigationControllerUpcalls {
 
   // The style for screens that bring none.
   virtual std::shared_ptr<ZANNavigationStyle> navigationStyle() const = 0;
-  // The header view of the screen's child controller; nullptr when the screen has none.
+  // The header view of the screen's child controller; nullptr when the screen has none. A plain view:
+  // a screen that brings its own flexible header is held with that header, which is no
+  // ZANNavigationHeaderView (find the header operations through ZANNavigationHeader).
   virtual std::shared_ptr<platform::ui::View> headerViewForViewController(
       const std::shared_ptr<platform::ui::ViewController>& viewController) = 0;
   // Puts the screen's header back under its own controller's view when a transition has moved it.
@@ -30,7 +32,7 @@ class ZANNavigationControllerUpcalls {
 };
 
 // A screen that answers its own navigation style (the per-screen customisation protocol builds on
-// it); screens that do not implement it take the navigation controller's.
+// it); screens that do not implement it, or answer nullptr, take the navigation controller's.
 class ZANNavigationStyleAnswering {
  public:
   virtual ~ZANNavigationStyleAnswering() = default;

@@ -263,7 +263,8 @@ TEST_F(ZANTransitionTest, StylesComeFromTheScreensOrTheNavigationController) {
   transition->setUsePercentDrivenInteractiveTransition(false);
   transition->startInteractiveTransition(context);
   EXPECT_EQ(transition->destinationStyle(), destination->style);
-  EXPECT_EQ(transition->sourceStyle(), nullptr);  // the source screen answers its own: none
+  // The source screen answers no style of its own: the navigation controller's stands.
+  EXPECT_EQ(transition->sourceStyle(), navigation->navigationStyle());
   EXPECT_EQ(transition->navigationController(), navigation);
   EXPECT_TRUE(transition->isPush());
   EXPECT_FALSE(transition->isPop());
