@@ -73,7 +73,10 @@ void ZANLockingDialogContainerView::updateReferenceBoundsFromSuperview(
 }
 
 double ZANLockingDialogContainerView::scrollViewTop() const {
-  if (!scrollView_ || !scrollView_->superview()) return 0;
+  if (!scrollView_) return 0;
+  const auto parent = scrollView_->superview();
+  if (!parent) return 0;
+  if (parent.get() == this) return std::max(scrollView_->frame().minY(), 0.0);
   const double y = scrollView_->superview()->convertPoint(scrollView_->frame().origin, this).y;
   return std::max(y, 0.0);
 }
@@ -160,38 +163,43 @@ void ZANLockingDialogContainerView::setPositon(ZANLockingDialogPosition position
   scrollWithOffset(target->height() - frame().height(), animated, 0, didHideCompletion());
 }
 
+void ZANLockingDialogContainerView::applyOffset(double offset) {
+  // Without a scroll view the container's own height stands for the visible part.
+  const double height = scrollView_ ? scrollView_->frame().height() : frame().height();
+  const double maximum = scrollView_ ? maximumHeight() : referenceBounds_.height();
+  const double target = std::max(std::min(height + offset, maximum), minimumHeight());
+  const double delta = target - height;
+  if (std::abs(delta) <= 1) return;
+  if (scrollView_ && (delta > 0) == (offset > 0)) {
+    manuallySettingContentOffset_ = true;
+    scrollView_->setContentOffset({scrollView_->contentOffset().x, offset - delta});
+    manuallySettingContentOffset_ = false;
+  }
+  const Rect current = frame();
+  setFrame({current.minX(), current.minY() - delta, current.width(), current.height() + delta});
+  // At once rather than at the next layout pass, so that the next change reads the new height.
+  if (scrollView_ && scrollView_->frame() != bounds()) scrollView_->setFrame(bounds());
+}
+
 void ZANLockingDialogContainerView::scrollWithOffset(double offset, bool animated, double velocity,
                                                      std::function<void()> completion) {
-  std::weak_ptr<ZANLockingDialogContainerView> weak =
-      std::static_pointer_cast<ZANLockingDialogContainerView>(shared_from_this());
-  auto change = [weak, offset] {
-    auto self = weak.lock();
-    if (!self) return;
-    // Without a scroll view the container's own height stands for the visible part.
-    const double height = self->scrollView_ ? self->scrollView_->frame().height() : self->frame().height();
-    const double maximum = self->scrollView_ ? self->maximumHeight() : self->referenceBounds_.height();
-    const double target = std::max(std::min(height + offset, maximum), self->minimumHeight());
-    const double delta = target - height;
-    if (std::abs(delta) <= 1) return;
-    if (self->scrollView_ && (delta > 0) == (offset > 0)) {
-      self->manuallySettingContentOffset_ = true;
-      self->scrollView_->setContentOffset({self->scrollView_->contentOffset().x, offset - delta});
-      self->manuallySettingContentOffset_ = false;
-    }
-    const Rect frame = self->frame();
-    self->setFrame({frame.minX(), frame.minY() - delta, frame.width(), frame.height() + delta});
-    self->layoutIfNeeded();
-  };
   if (!animated) {
-    change();
+    applyOffset(offset);
     if (completion) completion();
     return;
   }
+  std::weak_ptr<ZANLockingDialogContainerView> weak =
+      std::static_pointer_cast<ZANLockingDialogContainerView>(shared_from_this());
   const double duration =
       velocity == 0 ? 0.3 : std::clamp(std::abs(offset / (velocity * 1000)), 0.05, 0.3);
-  platform::ui::ViewAnimation::animate(duration, change, [completion = std::move(completion)](bool) {
-    if (completion) completion();
-  });
+  platform::ui::ViewAnimation::animate(
+      duration,
+      [weak, offset] {
+        if (auto self = weak.lock()) self->applyOffset(offset);
+      },
+      [completion = std::move(completion)](bool) {
+        if (completion) completion();
+      });
 }
 
 // --- Following the user ---------------------------------------------------------------------------
@@ -204,7 +212,10 @@ void ZANLockingDialogContainerView::observeValue(const std::string& keyPath, pla
 
 void ZANLockingDialogContainerView::scrollViewContentOffsetDidChange() {
   const double y = scrollView_->contentOffset().y;
-  if (std::abs(y) > kEpsilon) scrollWithOffset(y, false, 0, didHideCompletion());
+  // A resize that follows the user never changes the position: the did-hide completion matters only
+  // while the sheet is already hidden.
+  if (std::abs(y) > kEpsilon)
+    scrollWithOffset(y, false, 0, position_ == ZANLockingDialogPositionHidden ? didHideCompletion() : nullptr);
   previousContentOffset_ = scrollView_->contentOffset();
 }
 

@@ -90,6 +90,8 @@ class ZANLockingDialogContainerView : public platform::ui::View, public platform
   // The scroll view's top inside the container, never below 0.
   double scrollViewTop() const;
   void scrollViewContentOffsetDidChange();
+  // The resize of scrollWithOffset, at once.
+  void applyOffset(double offset);
   std::function<void()> didHideCompletion();
 
   std::shared_ptr<platform::ui::ScrollView> scrollView_;
