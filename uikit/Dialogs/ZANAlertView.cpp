@@ -107,6 +107,25 @@ ZANModalView::EdgeInsets ZANAlertView::customContentViewInsets() const {
 void ZANAlertView::setCustomContentViewInsets(const EdgeInsets& insets) {
   if (dialogView()) dialogView()->setExtraContentViewInsets(insets);
 }
+std::optional<platform::ui::AttributedString> ZANAlertView::attributedText() const {
+  if (!dialogView()) return std::nullopt;
+  return dialogView()->attributedTextLabel()->attributedText();
+}
+void ZANAlertView::setAttributedText(platform::ui::AttributedString text) {
+  if (dialogView()) dialogView()->attributedTextLabel()->setLabelAttributedText(std::move(text));
+}
+platform::ui::TextAlignment ZANAlertView::attributedTextAlignment() const {
+  return dialogView() ? dialogView()->attributedTextLabel()->textAlignment() : platform::ui::TextAlignment::Natural;
+}
+void ZANAlertView::setAttributedTextAlignment(platform::ui::TextAlignment alignment) {
+  if (dialogView()) dialogView()->attributedTextLabel()->setTextAlignment(alignment);
+}
+ZANModalView::EdgeInsets ZANAlertView::titleBackgroundImageInsets() const {
+  return dialogView() ? dialogView()->titleBackgroundImageViewInsets() : EdgeInsets{};
+}
+void ZANAlertView::setTitleBackgroundImageInsets(const EdgeInsets& insets) {
+  if (dialogView()) dialogView()->setTitleBackgroundImageViewInsets(insets);
+}
 void ZANAlertView::setAttributedTextLinkDidTapBlock(ZANDialogView::LinkBlock block) {
   if (dialogView()) dialogView()->setAttributedTextLinkDidTapBlock(std::move(block));
 }

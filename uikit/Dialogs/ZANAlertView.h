@@ -103,6 +103,12 @@ class ZANAlertView : public ZANModalView {
   void setChecked(bool checked);
   EdgeInsets customContentViewInsets() const;
   void setCustomContentViewInsets(const EdgeInsets& insets);
+  std::optional<platform::ui::AttributedString> attributedText() const;
+  void setAttributedText(platform::ui::AttributedString text);
+  platform::ui::TextAlignment attributedTextAlignment() const;
+  void setAttributedTextAlignment(platform::ui::TextAlignment alignment);
+  EdgeInsets titleBackgroundImageInsets() const;
+  void setTitleBackgroundImageInsets(const EdgeInsets& insets);
   void setAttributedTextLinkDidTapBlock(ZANDialogView::LinkBlock block);
   void applyLink(const std::string& url, platform::ui::TextRange range);
 
