@@ -19,9 +19,9 @@ inline constexpr std::array<const char*, 7> kZantorKitDialogsStringTable = {
 };
 
 // The cancel identifier is also a marker: a modal treats an action as a cancel only when it was
-// given this very pointer.
-inline constexpr const char* kZANDialogViewCancelButtonAutomationIdentifier =
-    "ZANDialogViewCancelButtonAutomationIdentifier";
+// given this very object (compared by address), never an equal text made elsewhere. Defined once,
+// out of line, so that no equal literal can share its storage.
+extern const char kZANDialogViewCancelButtonAutomationIdentifier[];
 inline constexpr const char* kZANDialogViewAcknowledgeButtonAutomationIdentifier =
     "ZANDialogViewAcknowledgeButtonAutomationIdentifier";
 inline constexpr const char* kZANDialogViewTryAgainButtonAutomationIdentifier =
