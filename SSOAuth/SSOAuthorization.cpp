@@ -231,7 +231,7 @@ void SSOAuthorizationImpl::stopAuthorization() {
 void SSOAuthorizationImpl::stopAuthorizationForRequest(const platform::UrlRequest& request) {
   std::lock_guard lock(mutex_);
   for (auto it = authorizationQueue_.begin(); it != authorizationQueue_.end(); ++it) {
-    if ((*it)->request.get() == &request) {
+    if ((*it)->request && (*it)->request->isSameRequest(request)) {
       authorizationQueue_.erase(it);
       break;
     }
@@ -241,7 +241,7 @@ void SSOAuthorizationImpl::stopAuthorizationForRequest(const platform::UrlReques
 bool SSOAuthorizationImpl::isAuthorizingRequest(const platform::UrlRequest& request) {
   std::lock_guard lock(mutex_);
   for (const auto& callback : authorizationQueue_) {
-    if (callback->request.get() == &request) return true;
+    if (callback->request && callback->request->isSameRequest(request)) return true;
   }
   return false;
 }

@@ -180,6 +180,8 @@ bool NFKHTTPFetcher::authorizeRequest() {
   {
     std::lock_guard lock(lock_);
     authorizer = authorizer_;
+    // The authoriser gets a copy; the identity lets a stop name that copy again.
+    if (authorizer && request_) request_->assignNewIdentity();
     request = request_;
     if (authorizer) isAuthorizing_ = true;
   }

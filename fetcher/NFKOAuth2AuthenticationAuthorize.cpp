@@ -185,7 +185,7 @@ void NFKOAuth2Authentication::stopAuthorizationForRequest(const platform::UrlReq
   {
     std::lock_guard lock(queueMutex_);
     for (auto it = authorizationQueue_.begin(); it != authorizationQueue_.end(); ++it) {
-      if ((*it)->request().get() == &request) {
+      if ((*it)->request() && (*it)->request()->isSameRequest(request)) {
         authorizationQueue_.erase(it);
         break;
       }
@@ -202,7 +202,7 @@ void NFKOAuth2Authentication::stopAuthorizationForRequest(const std::shared_ptr<
 bool NFKOAuth2Authentication::isAuthorizingRequest(const platform::UrlRequest& request) {
   std::lock_guard lock(queueMutex_);
   for (const auto& args : authorizationQueue_) {
-    if (args->request().get() == &request) return true;
+    if (args->request() && args->request()->isSameRequest(request)) return true;
   }
   return false;
 }

@@ -7,6 +7,7 @@
 
 #include "fetcher/NFKSessionFetcher.h"
 #include "fetcher/NFKSessionFetcherLog.h"
+#include "fetcher/internal/NFKProgramFolders.h"
 #include "platform/base/file_manager.h"
 #include "platform/base/json.h"
 #include "platform/base/user_defaults.h"
@@ -81,9 +82,9 @@ std::optional<Url> fileURLFromMetadata(const json::Object& metadata, std::string
   return url;
 }
 
-// Whether `path` lies inside one of the folders this program writes: its home, the app group's
-// container or the temporary folder. Symbolic links and ".." are resolved first.
-bool isInsideProgramFolders(const std::filesystem::path& path) {
+}  // namespace
+
+bool nfk_internal::isInsideProgramFolders(const std::filesystem::path& path) {
   std::error_code ec;
   auto resolved = std::filesystem::weakly_canonical(path, ec);
   if (ec || !resolved.is_absolute()) return false;
@@ -98,8 +99,6 @@ bool isInsideProgramFolders(const std::filesystem::path& path) {
   }
   return false;
 }
-
-}  // namespace
 
 // ---- Class operations
 
@@ -231,7 +230,7 @@ void NFKSessionFetcher::restoreFromSessionIdentifierUnsynchronized() {
   // The identifier may come from stored data: a path outside the program's own folders is not taken.
   auto restored = [&](std::string_view key) -> std::optional<Url> {
     auto url = fileURLFromMetadata(*metadata, key);
-    if (!url || isInsideProgramFolders(*url->filePath())) return url;
+    if (!url || nfk_internal::isInsideProgramFolders(*url->filePath())) return url;
     NFKSessionFetcherConsoleLog("Not restoring " + std::string(key) + " outside the program's folders: " +
                                 url->filePath()->string());
     return std::nullopt;

@@ -340,6 +340,8 @@ void NFKSessionFetcher::authorizeRequest() {
   {
     std::lock_guard lock(lock_);
     authorizer = authorizer_;
+    // The authoriser gets a copy; the identity lets a stop name that copy again.
+    if (authorizer && request_) request_->assignNewIdentity();
     request = request_;
   }
   if (!authorizer || !request) {

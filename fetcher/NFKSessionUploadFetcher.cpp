@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "fetcher/NFKSessionFetcherLog.h"
 #include "fetcher/NFKSessionFetcherService.h"
+#include "fetcher/internal/NFKProgramFolders.h"
 #include "fetcher/internal/NFKSessionUploadFetcherInternal.h"
 #include "platform/base/file_io.h"
 
@@ -105,7 +107,12 @@ std::shared_ptr<NFKSessionUploadFetcher> NFKSessionUploadFetcher::uploadFetcherF
   const auto* fileURLText = metadata.find("_upFileURL");
   if (!fileLength || !fileURLText || !fileLength->int64() || !fileURLText->string()) return nullptr;
   auto fileURL = Url::parse(*fileURLText->string());
-  if (!fileURL) return nullptr;
+  if (!fileURL || !fileURL->filePath()) return nullptr;
+  if (!nfk_internal::isInsideProgramFolders(*fileURL->filePath())) {
+    NFKSessionFetcherConsoleLog("Not rebuilding an upload of a file outside the program's folders: " +
+                                fileURL->filePath()->string());
+    return nullptr;
+  }
   std::int64_t offset = 0;
   if (const auto* value = metadata.find("_upOffset"); value && value->int64()) offset = *value->int64();
   if (offset > *fileLength->int64() || offset < 0) return nullptr;

@@ -70,10 +70,25 @@ class NFKSessionUploadFetcher : public NFKSessionFetcher {
   static std::shared_ptr<NFKSessionUploadFetcher> uploadFetcherWithRequest(
       std::optional<platform::UrlRequest> request, const std::shared_ptr<NFKSessionFetcherService>& fetcherService);
   // Rebuilds a file upload from the metadata its chunk's background session stored; nothing when
-  // the metadata lacks the file or its length, the offset lies past the length, or the upload URL
-  // is not https.
+  // the metadata lacks the file or its length, the offset lies past the length, the upload URL is
+  // not https, or the file lies outside the program's own folders (the metadata is stored data).
   static std::shared_ptr<NFKSessionUploadFetcher> uploadFetcherForSessionIdentifierMetadata(
       const platform::json::Object& metadata);
+  // Every live upload whose chunks may run in background sessions, after rebuilding the uploads of
+  // the background sessions an earlier process left (persisted chunk sessions whose metadata marks
+  // them as upload chunks and that no live upload owns). A rebuilt upload takes the restored
+  // fetcher as its chunk fetcher; that chunk's transfer ended with the earlier process, so the
+  // upload asks the server for its offset and sends the rest of the file. Nobody need hold a
+  // rebuilt upload: it is held until it ends. Main thread.
+  static std::vector<std::shared_ptr<NFKSessionUploadFetcher>> uploadFetchersForBackgroundSessions();
+  // The upload among uploadFetchersForBackgroundSessions whose chunk fetcher has that session
+  // identifier; nothing when none has. Main thread.
+  static std::shared_ptr<NFKSessionUploadFetcher> uploadFetcherForSessionIdentifier(const std::string& identifier);
+  // The class-wide list of uploads with useBackgroundSession set, live ones only.
+  static std::vector<std::shared_ptr<NFKSessionUploadFetcher>> uploadFetcherPointerArrayForBackgroundSessions();
+  // Rebuilds, once per process, the uploads left in background sessions; a program calls it at
+  // start, before its own code uploads anything. Main thread.
+  static void load();
   static NFKUploadFetcherStatus uploadStatusFromResponseHeaders(const std::optional<platform::HttpHeaderFields>& headers);
   // The chunk to send for a requested offset (size cap, granularity, small tail folded in).
   static NFKSessionUploadChunk chunkForOffset(std::int64_t offset, std::int64_t chunkSize, std::int64_t fullLength,
@@ -162,6 +177,8 @@ class NFKSessionUploadFetcher : public NFKSessionFetcher {
   std::shared_ptr<NFKSessionFetcher> uploadFetcherWithProperties(std::optional<platform::InfoDictionary> properties,
                                                                  bool isQueryFetch);
   void beginChunkFetcher(const std::shared_ptr<NFKSessionFetcher>& fetcher, std::int64_t offset);
+  // The completion of a chunk fetcher: chunkFetcherFinished, while both fetchers live.
+  NFKSessionFetcherCompletionHandler chunkCompletionHandler(const std::shared_ptr<NFKSessionFetcher>& fetcher);
   void chunkFetcherFinished(const std::shared_ptr<NFKSessionFetcher>& fetcher, NFKData data,
                             std::optional<platform::Error> error);
   void sendQueryForUploadOffsetWithFetcherProperties(std::optional<platform::InfoDictionary> properties);
@@ -198,6 +215,11 @@ class NFKSessionUploadFetcher : public NFKSessionFetcher {
                                       std::int64_t totalBytesExpectedToSend);
   void invokeFinalCallbackWithData(NFKData data, std::optional<platform::Error> error, bool shouldInvalidateLocation);
   void releaseUploadAndBaseCallbacks();
+  // Takes `restored`, a fetcher of a chunk's background session left by an earlier process, as the
+  // chunk in flight, and holds the upload until it ends.
+  void adoptRestoredChunkFetcher(const std::shared_ptr<NFKSessionFetcher>& restored);
+  // Lets go of the hold adoptRestoredChunkFetcher took.
+  void releaseRebuiltHold();
   void retrieveUploadChunkGranularityFromResponseHeaders(const std::optional<platform::HttpHeaderFields>& headers);
   static platform::Error uploadChunkUnavailableErrorWithDescription(const std::string& description);
   // 501 in kNFKSessionFetcherStatusDomain, the answer under "data" when not empty; `why`, when

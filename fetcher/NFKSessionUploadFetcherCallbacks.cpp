@@ -66,6 +66,7 @@ void NFKSessionUploadFetcher::releaseUploadAndBaseCallbacks() {
   }
   dropPrefetchedChunk();
   releaseCallbacks();
+  releaseRebuiltHold();
 }
 
 Error NFKSessionUploadFetcher::uploadChunkUnavailableErrorWithDescription(const std::string& description) {

@@ -323,13 +323,18 @@ void NFKSessionUploadFetcher::beginChunkFetcher(const std::shared_ptr<NFKSession
     fetcherInFlight_ = fetcher;
     lastChunkRequest_ = fetcher->request();
   }
+  fetcher->beginFetchWithCompletionHandler(chunkCompletionHandler(fetcher));
+}
+
+NFKSessionFetcherCompletionHandler NFKSessionUploadFetcher::chunkCompletionHandler(
+    const std::shared_ptr<NFKSessionFetcher>& fetcher) {
   std::weak_ptr<NFKSessionUploadFetcher> weak = self();
   std::weak_ptr<NFKSessionFetcher> weakChunk = fetcher;
-  fetcher->beginFetchWithCompletionHandler([weak, weakChunk](NFKData data, std::optional<Error> error) {
+  return [weak, weakChunk](NFKData data, std::optional<Error> error) {
     auto strong = weak.lock();
     auto chunk = weakChunk.lock();
     if (strong && chunk) strong->chunkFetcherFinished(chunk, std::move(data), std::move(error));
-  });
+  };
 }
 
 void NFKSessionUploadFetcher::chunkFetcherFinished(const std::shared_ptr<NFKSessionFetcher>& fetcher, NFKData data,

@@ -103,11 +103,6 @@ bool NFKSessionUploadFetcher::useBackgroundSession() const {
   return useBackgroundSession_;
 }
 
-void NFKSessionUploadFetcher::setUseBackgroundSession(bool value) {
-  std::lock_guard lock(uploadLock_);
-  useBackgroundSession_ = value;
-}
-
 platform::json::Object NFKSessionUploadFetcher::uploadSessionIdentifierMetadata() const {
   platform::json::Object metadata;
   metadata.set("_upChunk", true);

@@ -14,13 +14,20 @@
 
 namespace {
 
-platform::Url defaultServerURL() {
-  const std::string host = platform::hostSetting(kZVLFellwoodHostSetting, kZVLFellwoodDefaultHost);
+// "https://<host>/log" of the host the setting names, else of the fallback host.
+platform::Url logURLOfHost(const char* setting, const char* fallback) {
+  const std::string host = platform::hostSetting(setting, fallback);
   if (auto url = platform::Url::parse("https://" + host + "/log")) return *url;
-  return *platform::Url::parse(std::string("https://") + kZVLFellwoodDefaultHost + "/log");
+  return *platform::Url::parse(std::string("https://") + fallback + "/log");
 }
 
+platform::Url defaultServerURL() { return logURLOfHost(kZVLFellwoodHostSetting, kZVLFellwoodDefaultHost); }
+
 }  // namespace
+
+platform::Url ZVLFellwoodLogger::testServerURL() {
+  return logURLOfHost(kZVLFellwoodTestHostSetting, kZVLFellwoodDefaultTestHost);
+}
 
 const std::shared_ptr<ZVLFellwoodLogger>& ZVLFellwoodLogger::sharedInstance() {
   // Lives until the process ends: destroyed at exit it would outlive the message descriptors its

@@ -50,6 +50,10 @@ inline constexpr const char* kZVLFellwoodBackgroundTaskName = "ZVLFellwoodLogger
 inline constexpr const char* kZVLFellwoodDefaultHost = "eventlog.zantorapis.com";
 // The setting that points uploads at another host ("localhost:8443").
 inline constexpr const char* kZVLFellwoodHostSetting = "VELL_EVENTLOG_HOST";
+// The event-log service's test host, where test mode sends uploads, and the setting that names
+// another one.
+inline constexpr const char* kZVLFellwoodDefaultTestHost = "eventlog-test.zantorapis.com";
+inline constexpr const char* kZVLFellwoodTestHostSetting = "VELL_EVENTLOG_TEST_HOST";
 // Posted by the platform when the wall clock jumped; the logger reads the boot time again.
 inline constexpr const char* kZVLSignificantTimeChangeNotification = "UIApplicationSignificantTimeChangeNotification";
 
@@ -121,6 +125,8 @@ class ZVLFellwoodLogger : public std::enable_shared_from_this<ZVLFellwoodLogger>
   void setMaxQueueNumBytes(std::uint64_t maxQueueNumBytes);
   std::optional<std::string> installIdentifier() const;
   void setInstallIdentifier(std::optional<std::string> installIdentifier);
+  // "https://<host>/log" of the test host (from its setting, else the default test host).
+  static platform::Url testServerURL();
   platform::Url serverURL() const;
   void setServerURL(platform::Url serverURL);
   ZVLAccountToAuthorizerBlock accountToAuthorizerBlock() const;

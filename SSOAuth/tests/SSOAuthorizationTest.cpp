@@ -8,6 +8,7 @@
 #include "SSOAuth/SSOError.h"
 #include "SSOAuth/tests/SSOTestSupport.h"
 #include "fetcher/NFKOAuth2Authentication.h"
+#include "fetcher/NFKSessionFetcher.h"
 #include "platform/base/notification_center.h"
 #include "platform/base/process_info.h"
 
@@ -207,6 +208,33 @@ TEST_F(SSOAuthorizationTest, StoppedRequestsAreNeverAnswered) {
   ASSERT_TRUE(platform::runMainLoopUntil([&] { return !authorizer_->isRequestPending(); }));
   platform::runMainLoopUntil([] { return false; }, 0.05);
   EXPECT_EQ(droppedRecord.calls(), 0);
+}
+
+TEST_F(SSOAuthorizationTest, AStoppedFetcherIsDequeuedAndReleasedWhileItsTokenIsFetched) {
+  int keptCalls = 0, stoppedCalls = 0;
+  auto kept = NFKSessionFetcher::fetcherWithURLString(provider_->url(accountprovider::kUserInfoPath));
+  kept->setAuthorizer(authorizer_);
+  kept->beginFetchWithCompletionHandler([&](NFKData, optional<platform::Error>) { ++keptCalls; });
+  auto stopped = NFKSessionFetcher::fetcherWithURLString(provider_->url(accountprovider::kUserInfoPath));
+  stopped->setAuthorizer(authorizer_);
+  stopped->beginFetchWithCompletionHandler([&](NFKData, optional<platform::Error>) { ++stoppedCalls; });
+  ASSERT_TRUE(authorizer_->isRequestPending());
+
+  // The authoriser was handed copies; the fetchers' own requests still name them.
+  ASSERT_TRUE(kept->request() && stopped->request());
+  const platform::UrlRequest stoppedRequest = *stopped->request();
+  EXPECT_TRUE(authorizer_->isAuthorizingRequest(*kept->request()));
+  EXPECT_TRUE(authorizer_->isAuthorizingRequest(stoppedRequest));
+
+  std::weak_ptr<NFKSessionFetcher> stoppedWeak = stopped;
+  stopped->stopFetching();
+  stopped.reset();
+  EXPECT_FALSE(authorizer_->isAuthorizingRequest(stoppedRequest));
+  EXPECT_TRUE(authorizer_->isAuthorizingRequest(*kept->request()));
+  EXPECT_TRUE(stoppedWeak.expired()) << "the authoriser still holds the stopped fetcher";
+
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return keptCalls == 1; }, 20));
+  EXPECT_FALSE(platform::runMainLoopUntil([&] { return stoppedCalls > 0; }, 0.2));
 }
 
 TEST_F(SSOAuthorizationTest, ARequestFromAnotherThreadIsAnsweredOnTheMainQueue) {

@@ -10,6 +10,7 @@
 #include "fetcher/NFKSessionFetcherService.h"
 #include "platform/base/device.h"
 #include "platform/base/json_value.h"
+#include "platform/base/tests/test_support.h"
 
 namespace {
 
@@ -75,6 +76,17 @@ TEST_F(SSOIdentityRequestsTest, AnAccessTokenRequestSendsItsExactFormWithTheLogi
   const string agent = request.header("User-Agent");
   EXPECT_NE(agent.find(" iSL/1.0 "), string::npos) << agent;
   EXPECT_EQ(agent.substr(agent.size() - 7), " (gzip)") << agent;
+}
+
+TEST_F(SSOIdentityRequestsTest, UnderTheCLocaleTheTokenRequestAsksForEnglish) {
+  for (const char* locale : {"C", "C.UTF-8", "POSIX"}) {
+    platform::test_support::ScopedEnvironment language("VELL_LANGUAGE", std::nullopt);
+    platform::test_support::ScopedEnvironment lang("LANG", std::string(locale));
+    configuration_->setLanguageCode(SSOConfiguration(kHostClientID).languageCode());
+    auto record = requestToken();
+    ASSERT_FALSE(record.get<2>()) << record.get<2>()->description();
+    EXPECT_EQ(lastForm(accountprovider::kIssueTokenPath)["hl"], "en") << locale;
+  }
 }
 
 TEST_F(SSOIdentityRequestsTest, TheExpiryKeepsAMarginOfATenthUpToFiveMinutes) {

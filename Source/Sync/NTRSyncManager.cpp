@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "Extensions/NTRReachability.h"
 #include "SSOAuth/SSOAuthorization.h"
 #include "SSOAuth/SSOIdentity.h"
 #include "platform/base/assert.h"
+#include "platform/base/reachability.h"
 #include "platform/base/user_defaults.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/timer.h"
@@ -96,7 +96,7 @@ bool NTRSyncManager::sync() {
   const auto id = userId();
   auto identity = authorizer_ ? authorizer_->identity() : nullptr;
   const auto email = identity ? identity->userEmail() : std::nullopt;
-  if (!id || !nonEmpty(email) || NTRReachability::isOffline()) return false;
+  if (!id || !nonEmpty(email) || !platform::isInternetReachable()) return false;
   if (nodeSyncState(*id) == kNodeSyncRunning) {
     pendingSyncRequestsForAccount_[*id] = true;
     return false;
@@ -126,7 +126,7 @@ void NTRSyncManager::stopSyncRunLoop() {
 }
 
 bool NTRSyncManager::uploadBlobsForAccount(const std::string& accountId) {
-  if (!isSyncAllowed() || NTRReachability::isOffline()) return false;
+  if (!isSyncAllowed() || !platform::isInternetReachable()) return false;
   blobSyncManager_->uploadBlobsForAccount(accountId);
   return true;
 }

@@ -375,6 +375,36 @@ TEST_F(NFKOAuth2AuthenticationRefresh, StoppedAuthorizationsAreNeverCalledBack) 
   EXPECT_FALSE(platform::runMainLoopUntil([&] { return stopped->calls > 0; }, 0.3));
 }
 
+TEST_F(NFKOAuth2AuthenticationRefresh, AStoppedFetcherIsDequeuedAndReleasedWhileTheRefreshRuns) {
+  auto auth = makeRefreshableAuth();
+  auto keptDone = std::make_shared<int>(0);
+  auto stoppedDone = std::make_shared<int>(0);
+  auto kept = NFKSessionFetcher::fetcherWithURLString(provider_->url(accountprovider::kUserInfoPath));
+  kept->setAuthorizer(auth);
+  kept->beginFetchWithCompletionHandler([keptDone](NFKData, std::optional<Error>) { ++*keptDone; });
+  auto stopped = NFKSessionFetcher::fetcherWithURLString(provider_->url(accountprovider::kUserInfoPath));
+  stopped->setAuthorizer(auth);
+  stopped->beginFetchWithCompletionHandler([stoppedDone](NFKData, std::optional<Error>) { ++*stoppedDone; });
+  ASSERT_TRUE(auth->refreshFetcher());
+
+  // The fetchers' own requests name what the authoriser holds, though it was handed copies.
+  ASSERT_TRUE(kept->request() && stopped->request());
+  const UrlRequest stoppedRequest = *stopped->request();
+  EXPECT_TRUE(auth->isAuthorizingRequest(*kept->request()));
+  EXPECT_TRUE(auth->isAuthorizingRequest(stoppedRequest));
+
+  std::weak_ptr<NFKSessionFetcher> stoppedWeak = stopped;
+  stopped->stopFetching();
+  stopped.reset();
+  EXPECT_FALSE(auth->isAuthorizingRequest(stoppedRequest));
+  EXPECT_TRUE(auth->isAuthorizingRequest(*kept->request()));
+  EXPECT_TRUE(stoppedWeak.expired()) << "the authoriser still holds the stopped fetcher";
+  EXPECT_TRUE(auth->refreshFetcher()) << "the other fetcher still waits for the refresh";
+
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return *keptDone == 1; }, 20));
+  EXPECT_FALSE(platform::runMainLoopUntil([&] { return *stoppedDone > 0; }, 0.2));
+}
+
 TEST_F(NFKOAuth2AuthenticationRefresh, AnHttpFetchIsRefusedWith1004AndNothingReachesTheServer) {
   auto plain = testserver::LoopbackServer::http();
   plain->on("GET", "/x", testserver::respond::with(200, "plain"));

@@ -462,7 +462,7 @@ TEST_F(NFKSessionUploadFetcherTest, PauseStopsTheChunkAndResumeQueries) {
 
 TEST(NFKSessionUploadFetcherRebuild, MetadataRebuildsHttpsUploadsOnly) {
   platform::json::Object metadata{{"_upChunk", true},
-                                  {"_upFileURL", "file:///tmp/x"},
+                                  {"_upFileURL", platform::Url::fileUrl(std::filesystem::temp_directory_path() / "x").absoluteString()},
                                   {"_upFileLen", std::int64_t{100}},
                                   {"_upLocURL", "https://example.test/upload/1"},
                                   {"_upChSize", std::int64_t{0}},
@@ -482,6 +482,17 @@ TEST(NFKSessionUploadFetcherRebuild, MetadataRebuildsHttpsUploadsOnly) {
   auto noFile = metadata;
   noFile.erase("_upFileURL");
   EXPECT_FALSE(NFKSessionUploadFetcher::uploadFetcherForSessionIdentifierMetadata(noFile));
+  // The metadata is stored data: a file outside the program's folders is never read for an upload.
+  for (const char* outside : {"file:///etc/passwd", "file:///proc/self/environ"}) {
+    auto elsewhere = metadata;
+    elsewhere.set("_upFileURL", outside);
+    EXPECT_FALSE(NFKSessionUploadFetcher::uploadFetcherForSessionIdentifierMetadata(elsewhere)) << outside;
+  }
+  std::filesystem::path climb = std::filesystem::temp_directory_path();
+  for (int i = 0; i < 20; ++i) climb /= "..";  // past the root, whatever the temporary folder's depth
+  auto climbing = metadata;
+  climbing.set("_upFileURL", platform::Url::fileUrl(climb / "etc" / "passwd").absoluteString());
+  EXPECT_FALSE(NFKSessionUploadFetcher::uploadFetcherForSessionIdentifierMetadata(climbing));
 }
 
 }  // namespace

@@ -30,3 +30,7 @@ void YRSFellwoodImpressionTransport::setApplicationBuild(std::string application
                                                          const std::shared_ptr<ZVLFellwoodLogger>& fellwoodLogger) {
   fellwoodLogger->setApplicationBuild(std::move(applicationBuild));
 }
+
+void YRSFellwoodImpressionTransport::setTestMode(const std::shared_ptr<ZVLFellwoodLogger>& fellwoodLogger) {
+  fellwoodLogger->setServerURL(ZVLFellwoodLogger::testServerURL());
+}

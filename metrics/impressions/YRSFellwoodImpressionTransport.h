@@ -28,6 +28,9 @@ class YRSFellwoodImpressionTransport final : public YRSImpressionTransport {
   static void setApplicationBuild(
       std::string applicationBuild,
       const std::shared_ptr<ZVLFellwoodLogger>& fellwoodLogger = ZVLFellwoodLogger::sharedInstance());
+  // Points the logger's uploads at the "/log" path of the event-log service's test host
+  // (ZVLFellwoodLogger::testServerURL).
+  static void setTestMode(const std::shared_ptr<ZVLFellwoodLogger>& fellwoodLogger = ZVLFellwoodLogger::sharedInstance());
 
   const std::shared_ptr<ZVLFellwoodLogger>& fellwoodLogger() const { return fellwoodLogger_; }
   void setFellwoodLogger(std::shared_ptr<ZVLFellwoodLogger> logger) { fellwoodLogger_ = std::move(logger); }

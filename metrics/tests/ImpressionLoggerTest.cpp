@@ -12,6 +12,7 @@
 #include "metrics/impressions/YRSFellwoodImpressionTransport.h"
 #include "metrics/impressions/YRSImpressionLogger.h"
 #include "platform/base/assert.h"
+#include "platform/base/tests/test_support.h"
 
 namespace {
 
@@ -235,6 +236,43 @@ TEST_F(FellwoodTransportTest, AuthoriserHookPassesTheAnswerAndGivesNothingWhenTh
 
   YRSFellwoodImpressionTransport::setAccountToAuthorizerBlock(nullptr, logger_);
   EXPECT_EQ(logger_->accountToAuthorizerBlock()("a"), nullptr);
+}
+
+class FellwoodTransportUploadTest : public metricstest::UploadTest {};
+
+TEST_F(FellwoodTransportUploadTest, TestModeSendsToTheLogPathOfTheConfiguredTestHost) {
+  logger_->setServerURL(*platform::Url::parse("https://eventlog.invalid/log"));
+  platform::test_support::ScopedEnvironment testHost(kZVLFellwoodTestHostSetting,
+                                                     "localhost:" + std::to_string(server_->port()));
+  YRSFellwoodImpressionTransport::setTestMode(logger_);
+  EXPECT_EQ(logger_->serverURL().absoluteString(), server_->logURL());
+
+  auto transport = std::make_shared<YRSFellwoodImpressionTransport>(128, "", logger_);
+  YRSImpressionLoggerBuilder builder(transport, YRSSessionInvariants(34));
+  builder.setClock(std::make_shared<ManualClock>());
+  auto impressions = builder.logger();
+  impressions->startSession();
+  impressions->endSession();
+  ASSERT_TRUE(flushAndWait());
+  ASSERT_EQ(server_->uploadCount(), 1u);
+  EXPECT_EQ(server_->uploads()[0].events.size(), 2u);
+}
+
+TEST_F(FellwoodTransportTest, TestModeUsesTheConfiguredTestHostElseTheServicesTestHost) {
+  struct Case {
+    std::optional<std::string> setting;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, "https://eventlog-test.zantorapis.com/log"},
+      {"localhost:8443", "https://localhost:8443/log"},
+      {"not a host/..", "https://eventlog-test.zantorapis.com/log"},
+  };
+  for (const auto& c : cases) {
+    platform::test_support::ScopedEnvironment testHost(kZVLFellwoodTestHostSetting, c.setting);
+    YRSFellwoodImpressionTransport::setTestMode(logger_);
+    EXPECT_EQ(logger_->serverURL().absoluteString(), c.expected) << c.setting.value_or("(unset)");
+  }
 }
 
 }  // namespace

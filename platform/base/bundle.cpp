@@ -49,12 +49,16 @@ bool isSafeName(std::string_view name) {
 }  // namespace
 
 std::vector<std::string> preferredLanguages() {
-  if (auto list = settingText("VELL_LANGUAGE")) return split(*list, ":,");
+  if (auto list = settingText("VELL_LANGUAGE")) {
+    auto languages = split(*list, ":,");
+    if (!languages.empty()) return languages;
+  }
   if (auto lang = settingText("LANG")) {
     std::string language = lang->substr(0, lang->find_first_of(".@"));
     if (!language.empty() && language != "C" && language != "POSIX") return {language};
   }
-  return {};
+  // The C and POSIX locales, the default of a fresh machine, speak English.
+  return {"en"};
 }
 
 std::filesystem::path Bundle::executablePath() {

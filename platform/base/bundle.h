@@ -24,7 +24,8 @@ inline constexpr const char* kBundleVersionKey = "CFBundleVersion";
 inline constexpr const char* kBundleShortVersionStringKey = "CFBundleShortVersionString";
 
 // The languages the user prefers, most preferred first: the list in VELL_LANGUAGE (separated by ':'
-// or ','), else the language of LANG ("de_DE.UTF-8" gives "de_DE"); empty when neither says one.
+// or ','), else the language of LANG ("de_DE.UTF-8" gives "de_DE"), else English ("en", also for
+// the C and POSIX locales). Never empty.
 std::vector<std::string> preferredLanguages();
 
 class Bundle {

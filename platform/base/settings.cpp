@@ -158,6 +158,7 @@ constexpr KnownSetting kKnownSettings[] = {
     {"VELL_DEVICE_IDIOM", nullptr, kIdioms},
     {"VELL_INTERFACE_ORIENTATION", nullptr, kOrientations},
     {"VELL_EVENTLOG_HOST", problemOf<readHost>},
+    {"VELL_EVENTLOG_TEST_HOST", problemOf<readHost>},
     {"VELL_NOTES_API_HOST", problemOf<readHost>},
     {"VELL_NOTES_WEB_HOST", problemOf<readHost>},
     {"VELL_LOCATION", problemOf<readLocation>},

@@ -113,6 +113,8 @@ bool MainQueue::wouldRunNext() const {
   return RunLoop::main()->isRunningWithSource(*source_);
 }
 
+void MainQueue::markRanAtOnce() { source_->signal(); }
+
 bool MainQueue::isCurrent() const { return cachedIsMainThread(); }
 
 }  // namespace platform

@@ -37,8 +37,14 @@ class MainQueue final : public DispatchQueue {
       async(std::function<void()>(std::forward<Block>(block)));
       return;
     }
-    RunningBlock running(*this);
-    block();
+    {
+      RunningBlock running(*this);
+      block();
+    }
+    // Run from inside another handler (a timer's, say), the block still counts as the queue's work
+    // for a run that returns after a handled source: its caller may sleep in such runs until what
+    // the block did shows, and nothing else would end the run.
+    markRanAtOnce();
   }
 
  private:
@@ -57,6 +63,9 @@ class MainQueue final : public DispatchQueue {
 
   // Whether a block queued now would be the next to run and could run at once (see runNowOrAsync).
   bool wouldRunNext() const;
+  // Signals the queue's source after a block ran at once, so that the loop's pass handles the
+  // source (finding nothing queued) and counts as having handled one.
+  void markRanAtOnce();
 
   // Runs the blocks queued before this turn; later ones wait for the next turn, so a block that
   // queues another cannot keep the loop from its timers and sources.

@@ -14,6 +14,11 @@ const UrlRequest::State& UrlRequest::defaultState() {
   return state;
 }
 
+void UrlRequest::assignNewIdentity() {
+  static std::atomic<std::uint64_t> last{0};
+  edit().identity = last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 UrlRequest::State& UrlRequest::edit() {
   if (!shared_) {
     shared_ = new Shared{};

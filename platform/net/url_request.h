@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,17 @@ class UrlRequest {
   bool httpShouldHandleCookies() const { return state().shouldHandleCookies; }
   void setHttpShouldHandleCookies(bool value) { edit().shouldHandleCookies = value; }
 
+  // An identity that copies keep, through their later changes too, so that a request handed on as a
+  // copy can be named again by its owner (an authoriser told to stop one request among those it was
+  // given). Zero until assigned.
+  std::uint64_t identity() const { return state().identity; }
+  // Gives this request an identity no other request of the process has had.
+  void assignNewIdentity();
+  // The same object, or copies of a request that carry one assigned identity.
+  bool isSameRequest(const UrlRequest& other) const {
+    return this == &other || (identity() != 0 && identity() == other.identity());
+  }
+
   // "<UrlRequest: url>" (no header values: they may hold secrets).
   std::string description() const;
 
@@ -93,6 +105,7 @@ class UrlRequest {
     UrlRequestCachePolicy cachePolicy = UrlRequestCachePolicy::UseProtocolCachePolicy;
     double timeoutInterval = kDefaultTimeoutInterval;
     bool shouldHandleCookies = true;
+    std::uint64_t identity = 0;
   };
   // A state and the number of requests that share it.
   struct Shared {

@@ -97,10 +97,10 @@ void parseObjectFromData(const FetchContext& context, const std::shared_ptr<NFKS
     }
   } else if (batch && contentType && JRCRBatchIsContentTypeMultipart(*contentType, &boundary)) {
     object = JRCRBatchResultFromBody(boundary, *data, *batch, resolver);
-  } else {
+  } else if (queryExpectsObject(*context.executingQuery, context.objectClass)) {
     error = unexpectedAnswerError(JRCRServiceErrorUnexpectedContentType,
                                   "The server's answer is not JSON.", status, contentType);
-  }
+  }  // else a query that expects no object (a delete) succeeds, whatever the body says
   // An answer without object or error would reach the caller as an empty success.
   if (!error && !object && queryExpectsObject(*context.executingQuery, context.objectClass)) {
     error = unexpectedAnswerError(JRCRServiceErrorEmptyResponse, "The server's answer holds no object.", status,

@@ -318,13 +318,38 @@ TEST_P(FailureTableTest, FailureReachesTheCallbacksAsTheRightError) {
 INSTANTIATE_TEST_SUITE_P(Answers, FailureTableTest, ::testing::ValuesIn(failureCases()),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(ServiceTest, NoContentToAQueryThatExpectsNothingIsASuccess) {
-  server_->on("DELETE", "/api/v1/items/1", answer(204, "", "application/json"));
+TEST_F(ServiceTest, AnyBodilessOrNonJSONSuccessToAQueryThatExpectsNothingIsASuccess) {
+  struct Case {
+    int status;
+    std::string body, contentType;
+  };
+  const Case cases[] = {
+      {204, "", "application/json"},
+      {204, "", ""},
+      {200, "", "text/plain"},
+      {200, "OK", "text/plain"},
+      {200, "<html>deleted</html>", "text/html; charset=utf-8"},
+      {202, "accepted", "application/octet-stream"},
+  };
+  for (const auto& c : cases) {
+    const std::string label = std::to_string(c.status) + " " + c.contentType + " \"" + c.body + "\"";
+    server_->on("DELETE", "/api/v1/items/1", answer(c.status, c.body, c.contentType));
+    auto query = JRCRQuery::make("items/{itemId}", std::string("DELETE"), {"itemId"});
+    query->setJSONValue(platform::json::Value("1"), "itemId");
+    auto outcome = run(query);
+    EXPECT_EQ(outcome->calls, 1) << label;
+    EXPECT_FALSE(outcome->error) << label << ": " << outcome->error->description();
+    EXPECT_EQ(outcome->object, nullptr) << label;
+  }
+}
+
+TEST_F(ServiceTest, ABrokenJSONSuccessToAQueryThatExpectsNothingIsStillAParseError) {
+  server_->on("DELETE", "/api/v1/items/1", answer(200, "{not json", "application/json"));
   auto query = JRCRQuery::make("items/{itemId}", std::string("DELETE"), {"itemId"});
   query->setJSONValue(platform::json::Value("1"), "itemId");
   auto outcome = run(query);
-  EXPECT_FALSE(outcome->error);
-  EXPECT_EQ(outcome->object, nullptr);
+  ASSERT_TRUE(outcome->error);
+  EXPECT_EQ(outcome->error->domain(), platform::json::kErrorDomain);
 }
 
 }  // namespace

@@ -129,6 +129,32 @@ TEST_F(BundleStringsTest, LooksUpByPreferredLanguageThenDefaultThenKey) {
   }
 }
 
+TEST(PreferredLanguagesTest, ComeFromTheSettingThenLangAndAreNeverEmpty) {
+  struct Case {
+    std::optional<std::string> language, lang;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"fr:de", "de_DE.UTF-8", {"fr", "de"}},
+      {"fr,de", std::nullopt, {"fr", "de"}},
+      {std::nullopt, "de_DE.UTF-8", {"de_DE"}},
+      {std::nullopt, "sr_RS@latin", {"sr_RS"}},
+      {std::nullopt, "C", {"en"}},
+      {std::nullopt, "C.UTF-8", {"en"}},
+      {std::nullopt, "POSIX", {"en"}},
+      {std::nullopt, "", {"en"}},
+      {std::nullopt, std::nullopt, {"en"}},
+      {"", "de_DE.UTF-8", {"de_DE"}},
+      {":,", "C.UTF-8", {"en"}},
+  };
+  for (const auto& c : cases) {
+    ScopedEnvironment language("VELL_LANGUAGE", c.language);
+    ScopedEnvironment lang("LANG", c.lang);
+    EXPECT_EQ(preferredLanguages(), c.expected)
+        << "VELL_LANGUAGE=" << c.language.value_or("-") << " LANG=" << c.lang.value_or("-");
+  }
+}
+
 TEST_F(BundleStringsTest, DamagedTablesAndInfoAreIgnored) {
   write(root_ / "en.lproj/Localizable.strings", "\"SENDLET_POST\" = ");
   write(root_ / "Info.plist", "<plist><dict><key>oops");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/dispatch/queue_frame.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/dispatch/run_main_loop.h"
+#include "platform/dispatch/timer.h"
 
 namespace platform {
 namespace {
@@ -115,6 +117,25 @@ TEST(MainQueueRunNowTest, ABlockThatThrowsLeavesTheQueueUsable) {
   ASSERT_TRUE(runMainLoopUntil([&] { return !probe.log.empty(); }));
   EXPECT_TRUE(threw);
   EXPECT_TRUE(atOnce);
+}
+
+// A block run at once from a timer's handler is still the queue's work: a run that returns after
+// a handled source returns after it, as it would have had the block been queued. Otherwise a caller
+// that sleeps in such runs until the block's effect shows would sleep on with nothing left to wake it.
+TEST(MainQueueRunNowTest, ABlockRunAtOnceFromATimerEndsARunThatReturnsAfterASource) {
+  auto loop = RunLoop::main();
+  DispatchQueue::main();  // the queue's source keeps the mode from being empty
+  bool ranAtOnce = false;
+  auto timer = Timer::make(0.01, false, [&](Timer&) {
+    Probe probe;
+    ranAtOnce = probe.tryNow();
+  });
+  loop->addTimer(timer, kRunLoopDefaultMode);
+  const auto started = MonotonicClock::now();
+  EXPECT_EQ(loop->runInMode(kRunLoopDefaultMode, 3.0, true), RunLoopResult::HandledSource);
+  EXPECT_TRUE(ranAtOnce);
+  EXPECT_LT(MonotonicClock::now() - started, std::chrono::seconds(2));
+  timer->invalidate();
 }
 
 }  // namespace

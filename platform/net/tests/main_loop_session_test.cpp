@@ -3,6 +3,7 @@
 // each task completes once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -53,10 +54,10 @@ class MainThreadRecorder : public Recorder {
 // test instead of hanging it.
 class Watchdog {
  public:
-  Watchdog()
-      : thread_([this] {
+  explicit Watchdog(int seconds = 20)
+      : thread_([this, seconds] {
           std::unique_lock lock(mutex_);
-          if (!done_.wait_for(lock, std::chrono::seconds(20), [this] { return finished_; })) RunLoop::main()->stop();
+          if (!done_.wait_for(lock, std::chrono::seconds(seconds), [this] { return finished_; })) RunLoop::main()->stop();
         }) {}
   ~Watchdog() {
     {
@@ -105,6 +106,59 @@ TEST(MainLoopSessionTest, RequestsCompleteWhileTheMainLoopSleepsWithoutDeadline)
     EXPECT_TRUE(recorder->allOnMainThread);
     RunLoop::main()->runInMode(kRunLoopDefaultMode, 0.05);
     EXPECT_EQ(recorder->completions, 1);
+  }
+}
+
+// Keeps cores busy while alive, so that the main thread, the server and the wakers are preempted
+// at every point of their hand-overs.
+class CpuLoad {
+ public:
+  explicit CpuLoad(unsigned threads) {
+    for (unsigned i = 0; i < threads; ++i)
+      threads_.emplace_back([this] {
+        volatile std::uint64_t spin = 0;
+        while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
+      });
+  }
+  ~CpuLoad() {
+    stop_ = true;
+    for (auto& thread : threads_) thread.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// Several sessions' transfers at once, large and small, on a main loop that sleeps without deadline
+// between its turns, while every core is busy: each completes once with all its bytes. A wake-up of
+// the main loop lost anywhere between the sockets, the step timer and the main queue leaves a
+// transfer waiting until the watchdog stops the loop.
+TEST(MainLoopSessionTest, ParallelTransfersUnderLoadAllCompleteWhileTheMainLoopSleeps) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/hello", respond::with(200, "hello there"));
+  server->on("GET", "/large", respond::largeBody(3 << 20, 65536));
+  CpuLoad load(2);
+  Watchdog watchdog(120);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::shared_ptr<MainThreadRecorder>> recorders;
+    std::vector<std::shared_ptr<UrlSession>> sessions;
+    for (int i = 0; i < 6; ++i) {
+      recorders.push_back(std::make_shared<MainThreadRecorder>());
+      sessions.push_back(makeSession(recorders.back()));
+      const char* path = i % 2 == 0 ? "/large" : "/hello";
+      sessions.back()->dataTaskWithRequest(UrlRequest(url(server->url(path))))->resume();
+    }
+    ASSERT_TRUE(sleepInMainLoopUntil([&] {
+      return std::all_of(recorders.begin(), recorders.end(), [](const auto& r) { return r->completions > 0; });
+    }));
+    for (std::size_t i = 0; i < recorders.size(); ++i) {
+      EXPECT_FALSE(recorders[i]->error) << i;
+      EXPECT_EQ(recorders[i]->data.size(), i % 2 == 0 ? std::size_t{3} << 20 : 11u) << i;
+      EXPECT_EQ(recorders[i]->completions, 1) << i;
+      EXPECT_TRUE(recorders[i]->allOnMainThread) << i;
+    }
   }
 }
 
