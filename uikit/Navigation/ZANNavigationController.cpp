@@ -10,6 +10,7 @@
 #include "uikit/Core/ZANUtils.h"
 #include "uikit/Navigation/ZANNavigationSwitches.h"
 #include "uikit/Navigation/ZANThickNavigationChildController.h"
+#include "uikit/Navigation/ZANTransitionContext.h"
 
 using platform::ui::ViewController;
 
@@ -73,7 +74,7 @@ void ZANNavigationController::pushViewController(const std::shared_ptr<ViewContr
   pushingChildControllers_.push_back(child);
   auto from = topViewController();
   NavigationController::pushViewController(controller, animated);
-  transition(from, controller, animated);
+  transition(from, controller, NavigationOperation::Push, animated);
 }
 
 void ZANNavigationController::pushViewController(const std::shared_ptr<ViewController>& controller, bool animated,
@@ -105,7 +106,7 @@ std::shared_ptr<ViewController> ZANNavigationController::popViewController(bool 
   auto from = topViewController();
   auto to = viewControllers()[viewControllers().size() - 2];
   auto popped = NavigationController::popViewController(animated);
-  transition(from, to, animated);
+  transition(from, to, NavigationOperation::Pop, animated);
   return popped;
 }
 
@@ -141,7 +142,7 @@ ZANNavigationController::ViewControllers ZANNavigationController::popToViewContr
   }
   auto from = topViewController();
   auto popped = NavigationController::popToViewController(controller, animated);
-  transition(from, controller, animated);
+  transition(from, controller, NavigationOperation::Pop, animated);
   return popped;
 }
 
@@ -158,7 +159,7 @@ ZANNavigationController::ViewControllers ZANNavigationController::popToRootViewC
   auto from = topViewController();
   auto to = viewControllers().front();
   auto popped = NavigationController::popToRootViewController(animated);
-  transition(from, to, animated);
+  transition(from, to, NavigationOperation::Pop, animated);
   return popped;
 }
 
@@ -180,37 +181,57 @@ void ZANNavigationController::setViewControllers(ViewControllers controllers, bo
   pushingChildControllers_.insert(pushingChildControllers_.end(), fresh.begin(), fresh.end());
   auto from = topViewController();
   auto to = kept.empty() ? nullptr : kept.back();
+  auto operation = NavigationOperation::Push;
+  if (to == from) {
+    operation = NavigationOperation::None;
+  } else if (std::find(kept.begin(), kept.end(), from) != kept.end()) {
+    operation = NavigationOperation::Pop;
+  }
   NavigationController::setViewControllers(kept, animated);
-  transition(from, to, animated);
+  transition(from, to, operation, animated);
 }
 
 // --- Transition -------------------------------------------------------------------------------------
 
 void ZANNavigationController::transition(const std::shared_ptr<ViewController>& from,
-                                         const std::shared_ptr<ViewController>& to, bool animated) {
-  (void)from;
+                                         const std::shared_ptr<ViewController>& to, NavigationOperation operation,
+                                         bool animated) {
   deferedAncillaryLogic_ = nullptr;
   transitioning_ = true;
   transitioningWillShowCalled_ = false;
   transitioningDidShowCalled_ = false;
+  auto headerAnimator = headerAnimationControllerForOperation(*this, operation, operationContext_, from, to);
+  auto coordinator = transitionCoordinator();
+  auto context = std::make_shared<ZANTransitionContext>(from, to, coordinator ? coordinator->containerView() : view());
+  auto headerStep = [headerAnimator, context] {
+    if (headerAnimator) headerAnimator->animateTransition(*context);
+  };
   std::weak_ptr<ZANNavigationController> weak = self();
-  if (auto coordinator = transitionCoordinator()) {
+  if (coordinator) {
+    if (!animated) headerStep();
     bool registered = coordinator->animateAlongsideTransitionInView(
-        view(), [](const platform::ui::TransitionCoordinatorContext&) {},
-        [weak, to, animated](const platform::ui::TransitionCoordinatorContext& context) {
-          if (auto nav = weak.lock()) nav->completeTransition(to, animated, !context.isCancelled());
+        view(),
+        [animated, headerStep](const platform::ui::TransitionCoordinatorContext&) {
+          if (animated) headerStep();
+        },
+        [weak, headerAnimator, to, animated](const platform::ui::TransitionCoordinatorContext& ended) {
+          if (auto nav = weak.lock()) nav->completeTransition(headerAnimator, to, animated, !ended.isCancelled());
         });
     if (registered) return;
   }
-  // No transition on screen (the controller is not shown): the stack has changed already.
-  deferedAncillaryLogic_ = [weak, to, animated] {
-    if (auto nav = weak.lock()) nav->completeTransition(to, animated, true);
+  // No transition on screen (the controller is not shown): the stack has changed already, and the
+  // headers take their places at once.
+  deferedAncillaryLogic_ = [weak, headerStep, headerAnimator, to, animated] {
+    headerStep();
+    if (auto nav = weak.lock()) nav->completeTransition(headerAnimator, to, animated, true);
   };
   if (animated || !ZANNavigationDefersTransitionLogic()) executeDeferedAncillaryLogic();
 }
 
-void ZANNavigationController::completeTransition(const std::shared_ptr<ViewController>& to, bool animated,
+void ZANNavigationController::completeTransition(const std::shared_ptr<platform::ui::AnimatedTransitioning>& headerAnimator,
+                                                 const std::shared_ptr<ViewController>& to, bool animated,
                                                  bool completed) {
+  if (headerAnimator) headerAnimator->animationEnded(completed);
   if (!completed) {
     for (const auto& pushing : pushingChildControllers_) {
       childControllers_.erase(std::remove(childControllers_.begin(), childControllers_.end(), pushing),
@@ -279,7 +300,29 @@ void ZANNavigationController::didShowViewController(platform::ui::NavigationCont
 std::shared_ptr<platform::ui::AnimatedTransitioning> ZANNavigationController::animationControllerForOperation(
     platform::ui::NavigationController& navigation, NavigationOperation operation,
     const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to) {
-  if (auto outside = externalDelegate()) return outside->animationControllerForOperation(navigation, operation, from, to);
+  if (auto outside = externalDelegate()) {
+    if (auto animator = outside->animationControllerForOperation(navigation, operation, from, to)) return animator;
+  }
+  return animationControllerForOperation(navigation, operation, operationContext_, from, to);
+}
+
+std::shared_ptr<platform::ui::AnimatedTransitioning> ZANNavigationController::animationControllerForOperation(
+    platform::ui::NavigationController& navigation, NavigationOperation operation,
+    const std::shared_ptr<void>& operationContext, const std::shared_ptr<ViewController>& from,
+    const std::shared_ptr<ViewController>& to) {
+  if (auto outside = std::dynamic_pointer_cast<ZANNavigationControllerDelegate>(externalDelegate())) {
+    return outside->animationControllerForOperation(navigation, operation, operationContext, from, to);
+  }
+  return nullptr;
+}
+
+std::shared_ptr<platform::ui::AnimatedTransitioning> ZANNavigationController::headerAnimationControllerForOperation(
+    platform::ui::NavigationController& navigation, NavigationOperation operation,
+    const std::shared_ptr<void>& operationContext, const std::shared_ptr<ViewController>& from,
+    const std::shared_ptr<ViewController>& to) {
+  if (auto outside = std::dynamic_pointer_cast<ZANNavigationControllerDelegate>(externalDelegate())) {
+    return outside->headerAnimationControllerForOperation(navigation, operation, operationContext, from, to);
+  }
   return nullptr;
 }
 

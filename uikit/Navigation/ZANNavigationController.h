@@ -16,10 +16,11 @@
 
 #include "platform/ui/navigation/navigation_controller.h"
 #include "uikit/Navigation/ZANNavigationChildController.h"
+#include "uikit/Navigation/ZANNavigationControllerDelegate.h"
 #include "uikit/Navigation/internal/ZANNavigationControllerUpcalls.h"
 
 class ZANNavigationController : public platform::ui::NavigationController,
-                                public platform::ui::NavigationControllerDelegate,
+                                public ZANNavigationControllerDelegate,
                                 public ZANNavigationControllerUpcalls {
  public:
   using ViewController = platform::ui::ViewController;
@@ -91,6 +92,15 @@ class ZANNavigationController : public platform::ui::NavigationController,
   std::shared_ptr<platform::ui::AnimatedTransitioning> animationControllerForOperation(
       platform::ui::NavigationController& navigation, NavigationOperation operation,
       const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to) override;
+  // --- ZANNavigationControllerDelegate: the outside delegate's non-null answers ------------------
+  std::shared_ptr<platform::ui::AnimatedTransitioning> animationControllerForOperation(
+      platform::ui::NavigationController& navigation, NavigationOperation operation,
+      const std::shared_ptr<void>& operationContext, const std::shared_ptr<ViewController>& from,
+      const std::shared_ptr<ViewController>& to) override;
+  std::shared_ptr<platform::ui::AnimatedTransitioning> headerAnimationControllerForOperation(
+      platform::ui::NavigationController& navigation, NavigationOperation operation,
+      const std::shared_ptr<void>& operationContext, const std::shared_ptr<ViewController>& from,
+      const std::shared_ptr<ViewController>& to) override;
   std::shared_ptr<platform::ui::InteractiveTransitioning> interactionControllerForAnimationController(
       platform::ui::NavigationController& navigation,
       const std::shared_ptr<platform::ui::AnimatedTransitioning>& animator) override;
@@ -105,8 +115,10 @@ class ZANNavigationController : public platform::ui::NavigationController,
   void queueTransition(std::function<void(ZANNavigationController&)> call);
   void invokeNextTransitionIfNeeded();
   void executeDeferedAncillaryLogic();
-  void transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to, bool animated);
-  void completeTransition(const std::shared_ptr<ViewController>& to, bool animated, bool completed);
+  void transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
+                  NavigationOperation operation, bool animated);
+  void completeTransition(const std::shared_ptr<platform::ui::AnimatedTransitioning>& headerAnimator,
+                          const std::shared_ptr<ViewController>& to, bool animated, bool completed);
   std::shared_ptr<ZANNavigationController> self();
 
   std::weak_ptr<platform::ui::NavigationControllerDelegate> externalDelegate_;

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "platform/ui/view/view.h"
+
 using platform::ui::Rect;
 
 ZANTransitionContext::ZANTransitionContext(std::shared_ptr<ViewController> fromViewController,

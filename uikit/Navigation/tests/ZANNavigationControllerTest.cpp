@@ -9,6 +9,7 @@
 #include "platform/ui/controller/tests/controller_fixtures.h"
 #include "platform/ui/navigation/bar_button_item.h"
 #include "platform/ui/navigation/navigation_item.h"
+#include "uikit/Navigation/ZANNavigationControllerDelegate.h"
 #include "uikit/Navigation/ZANNavigationCustomization.h"
 #include "uikit/Navigation/ZANNavigationHeaderView.h"
 #include "uikit/Navigation/ZANNavigationSwitches.h"
@@ -36,6 +37,33 @@ class OutsideDelegate : public platform::ui::NavigationControllerDelegate {
  private:
   static std::string name(const std::shared_ptr<ViewController>& c) { return static_cast<RecordingController&>(*c).name(); }
   std::shared_ptr<Log> log_;
+};
+
+// Supplies a header animator that records what it is asked to do.
+class HeaderAnimatingDelegate : public ZANNavigationControllerDelegate {
+ public:
+  class Animator : public platform::ui::AnimatedTransitioning {
+   public:
+    explicit Animator(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+    double transitionDuration(const platform::ui::ContextTransitioning*) const override { return 0; }
+    void animateTransition(platform::ui::ContextTransitioning& context) override {
+      log_->push_back(std::string("animate ") + (context.containerView() ? "in container" : "nowhere"));
+    }
+    void animationEnded(bool completed) override { log_->push_back(completed ? "ended" : "cancelled"); }
+
+   private:
+    std::shared_ptr<Log> log_;
+  };
+  std::shared_ptr<platform::ui::AnimatedTransitioning> headerAnimationControllerForOperation(
+      NavigationController&, platform::ui::NavigationOperation operation, const std::shared_ptr<void>& context,
+      const std::shared_ptr<ViewController>&, const std::shared_ptr<ViewController>&) override {
+    operations.push_back(static_cast<int>(operation));
+    contexts.push_back(context);
+    return std::make_shared<Animator>(log);
+  }
+  std::shared_ptr<Log> log = std::make_shared<Log>();
+  std::vector<int> operations;
+  std::vector<std::shared_ptr<void>> contexts;
 };
 
 // A screen with a style of its own.
@@ -196,6 +224,25 @@ TEST_F(ZANNavigationControllerTest, OffScreenANonAnimatedPushCompletesAtOnceOrAt
   EXPECT_EQ(nav->popViewController(false), s3) << "the held completion runs first, then the pop";
   EXPECT_EQ(shows(), (Log{"willShow S3", "didShow S3"})) << "the pop's own completion is held in turn";
   EXPECT_EQ(screensOf(*nav), (Controllers{s1, s2}));
+}
+
+TEST_F(ZANNavigationControllerTest, ReplacingTheStackNamesTheOperationToTheHeaderAnimator) {
+  auto nav = ZANNavigationController::make(s1, nullptr);
+  auto headers = std::make_shared<HeaderAnimatingDelegate>();
+  nav->setDelegate(headers);
+  nav->pushViewController(s2, false);
+  headers->operations.clear();
+  headers->log->clear();
+  nav->setViewControllers({s1, s2}, false);  // the top stays
+  nav->setViewControllers({s2, s3}, false);  // the top stays on the stack, below the new one
+  nav->setViewControllers({s1}, false);      // the top leaves the stack
+  EXPECT_EQ(headers->operations, (std::vector<int>{0, 2, 1}));
+  EXPECT_EQ(*headers->log, (Log{"animate in container", "ended", "animate in container", "ended",
+                                "animate in container", "ended"}));
+  auto context = std::make_shared<int>(7);
+  nav->pushViewController(s3, false, context);
+  EXPECT_EQ(headers->contexts.back(), context) << "the call's object reaches the animator's question";
+  EXPECT_EQ(nav->operationContext(), nullptr) << "and is let go when the transition ends";
 }
 
 TEST_F(ZANNavigationControllerTest, TheTopHeaderStandsInForTheBarWhichNeverShows) {
