@@ -18,13 +18,13 @@ std::shared_ptr<ZANNavigationController> ZANNavigationController::make(const std
                                                                        const std::shared_ptr<ZANNavigationStyle>& style) {
   auto controller = std::make_shared<ZANNavigationController>();
   controller->navigationStyle_ = (style ? style : ZANNavigationStyle::defaultStyle())->copy();
+  // The screens' headers stand in for the platform's bar.
+  controller->NavigationController::setNavigationBarHidden(true, false);
   if (root) controller->pushViewController(root, false);
   return controller;
 }
 
-ZANNavigationController::ZANNavigationController() : navigationStyle_(ZANNavigationStyle::defaultStyle()->copy()) {
-  NavigationController::setNavigationBarHidden(true, false);
-}
+ZANNavigationController::ZANNavigationController() : navigationStyle_(ZANNavigationStyle::defaultStyle()->copy()) {}
 
 ZANNavigationController::~ZANNavigationController() = default;
 
@@ -215,7 +215,12 @@ void ZANNavigationController::transition(const std::shared_ptr<ViewController>& 
           if (animated) headerStep();
         },
         [weak, headerAnimator, to, animated](const platform::ui::TransitionCoordinatorContext& ended) {
-          if (auto nav = weak.lock()) nav->completeTransition(headerAnimator, to, animated, !ended.isCancelled());
+          // The platform sends the show notices of its own transition itself.
+          if (auto nav = weak.lock()) {
+            nav->transitioningWillShowCalled_ = true;
+            nav->transitioningDidShowCalled_ = true;
+            nav->completeTransition(headerAnimator, to, animated, !ended.isCancelled());
+          }
         });
     if (registered) return;
   }

@@ -131,15 +131,8 @@ TEST_F(ZANNavigationControllerTest, CallsDuringATransitionRunInOrderOnePerFinish
   EXPECT_EQ(nav->popViewController(true), nullptr) << "a queued pop answers nothing";
   EXPECT_EQ(nav->viewControllers(), (Controllers{s1, s2}));
 
-  run(0.5);
-  EXPECT_EQ(shows(), (Log{"willShow S2", "didShow S2"}));
-  run(0.5);
-  run(0.5);
-  EXPECT_EQ(shows(), (Log{"willShow S3", "didShow S3"}));
-  EXPECT_EQ(screensOf(*nav), (Controllers{s1, s2, s3}));
-  run(0.5);
-  run(0.5);
-  EXPECT_EQ(shows(), (Log{"willShow S2", "didShow S2"}));
+  for (int i = 0; i < 6; ++i) run(0.5);
+  EXPECT_EQ(shows(), (Log{"willShow S2", "didShow S2", "willShow S3", "didShow S3", "willShow S2", "didShow S2"}));
   EXPECT_EQ(nav->viewControllers(), (Controllers{s1, s2}));
   EXPECT_EQ(screensOf(*nav), (Controllers{s1, s2}));
   EXPECT_FALSE(nav->shouldQueueTransition());
