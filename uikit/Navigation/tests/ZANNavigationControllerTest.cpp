@@ -174,6 +174,30 @@ TEST_F(ZANNavigationControllerTest, PoppingTheRootDoesNothingAlsoFromTheQueue) {
   EXPECT_EQ(screensOf(*nav), (Controllers{s1}));
 }
 
+TEST_F(ZANNavigationControllerTest, EscapePopsAnimatedFromTwoScreens) {
+  auto nav = shown();
+  nav->pushViewController(s2, false);
+  run(0.5);
+  EXPECT_TRUE(nav->accessibilityPerformEscape());
+  for (int i = 0; i < 2; ++i) run(0.5);
+  EXPECT_EQ(nav->viewControllers(), (Controllers{s1}));
+  EXPECT_EQ(screensOf(*nav), (Controllers{s1}));
+}
+
+TEST_F(ZANNavigationControllerTest, AQueueLeftWhenTheControllerGoesIsDroppedWithoutRunning) {
+  std::weak_ptr<ZANNavigationController> gone;
+  {
+    auto nav = shown();
+    gone = nav;
+    nav->pushViewController(s2, true);
+    nav->pushViewController(s3, true);
+    window->setRootViewController(nullptr);
+  }
+  for (int i = 0; i < 4; ++i) run(0.5);
+  EXPECT_TRUE(gone.expired());
+  EXPECT_EQ(s3->parentViewController(), nullptr) << "the queued push never ran";
+}
+
 TEST_F(ZANNavigationControllerTest, ReplacingTheStackGivesEveryScreenAChildControllerInOrder) {
   auto nav = shown();
   nav->setViewControllers({s1, nullptr, s2, s3, s2}, true);
