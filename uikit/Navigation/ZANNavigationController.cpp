@@ -8,6 +8,8 @@
 #include "platform/dispatch/main_queue.h"
 #include "platform/ui/gesture/screen_edge_pan_gesture_recognizer.h"
 #include "uikit/Core/ZANUtils.h"
+#include "uikit/Navigation/ZANNavigationCustomization.h"
+#include "uikit/Navigation/ZANNavigationHeader.h"
 #include "uikit/Navigation/ZANNavigationSwitches.h"
 #include "uikit/Navigation/ZANThickNavigationChildController.h"
 #include "uikit/Navigation/ZANTransitionContext.h"
@@ -383,6 +385,16 @@ void ZANNavigationController::setNeedsPrimaryScrollViewUpdate() {
 
 void ZANNavigationController::setNeedsSecondaryScrollViewsUpdate() {
   if (auto current = currentChildController()) current->updateSecondaryScrollViews();
+}
+
+void ZANNavigationController::setNeedsBannerViewUpdate() {
+  auto current = currentChildController();
+  if (!current) return;
+  auto customizing = std::dynamic_pointer_cast<ZANNavigationCustomization>(current->viewController());
+  if (!customizing) return;
+  auto banner = customizing->navigationBannerView();
+  if (!banner) return;
+  if (auto header = std::dynamic_pointer_cast<ZANNavigationHeader>(current->headerView())) header->setBannerView(*banner);
 }
 
 // --- Bar and status bar -----------------------------------------------------------------------------

@@ -77,6 +77,8 @@ class ZANNavigationController : public platform::ui::NavigationController,
   void setNeedsNavigationStyleUpdate();
   void setNeedsPrimaryScrollViewUpdate();
   void setNeedsSecondaryScrollViewsUpdate();
+  // Gives the top screen's header the banner view the screen names, when it names one.
+  void setNeedsBannerViewUpdate();
 
   // --- ZANNavigationControllerUpcalls -----------------------------------------------------------
   std::shared_ptr<ZANNavigationStyle> navigationStyle() const override { return navigationStyle_; }

@@ -71,7 +71,12 @@ class StyledScreen : public RecordingController, public ZANNavigationCustomizati
  public:
   using RecordingController::RecordingController;
   std::shared_ptr<ZANNavigationStyle> navigationStyle() const override { return style; }
+  std::optional<std::shared_ptr<platform::ui::View>> navigationBannerView() const override {
+    if (!banner) return std::nullopt;
+    return banner;
+  }
   std::shared_ptr<ZANNavigationStyle> style;
+  std::shared_ptr<platform::ui::View> banner;
 };
 
 Controllers screensOf(const ZANNavigationController& nav) {
@@ -290,6 +295,28 @@ TEST_F(ZANNavigationControllerTest, RightItemSettersAnnounceOnceAndTheHeaderMirr
     run(0.5);
     EXPECT_EQ(header->rightBarViews().size(), 1u);
   }
+}
+
+TEST_F(ZANNavigationControllerTest, TheTopScreenUpdatesTheStyleAndTheBannerOnlyWhenItNamesThem) {
+  auto nav = shown();
+  auto before = nav->navigationStyle();
+  nav->setNeedsNavigationStyleUpdate();
+  nav->setNeedsBannerViewUpdate();
+  EXPECT_EQ(nav->navigationStyle(), before) << "a plain screen names no style";
+
+  auto screen = std::make_shared<StyledScreen>("styled", log);
+  screen->style = ZANNavigationStyle::defaultStyle()->copy();
+  nav->pushViewController(screen, false);
+  run(0.5);
+  auto header = std::dynamic_pointer_cast<ZANNavigationHeaderView>(nav->headerViewForViewController(screen));
+  ASSERT_NE(header, nullptr);
+  nav->setNeedsBannerViewUpdate();
+  EXPECT_EQ(header->bannerView(), nullptr) << "no banner named";
+  screen->banner = navigation_test::fixedSizeView(320, 40);
+  nav->setNeedsBannerViewUpdate();
+  EXPECT_EQ(header->bannerView(), screen->banner);
+  nav->setNeedsNavigationStyleUpdate();
+  EXPECT_EQ(nav->navigationStyle(), screen->style);
 }
 
 TEST_F(ZANNavigationControllerTest, AScreenThatCannotIntegrateTheStatusBarChangesOnlyTheControllersOwnStyle) {
