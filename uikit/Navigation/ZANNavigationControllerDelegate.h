@@ -1,0 +1,29 @@
+// The navigation delegate's two further questions, asked by the kit's navigation controller: the
+// animator of a stack change, given the object the call that started it carried (the gesture of an
+// interactive pop), and the animator of the headers beside it. nullptr counts as no answer.
+//
+// Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/navigation/navigation_controller.h"
+
+class ZANNavigationControllerDelegate : public platform::ui::NavigationControllerDelegate {
+ public:
+  virtual std::shared_ptr<platform::ui::AnimatedTransitioning> animationControllerForOperation(
+      platform::ui::NavigationController& navigation, platform::ui::NavigationOperation operation,
+      const std::shared_ptr<void>& operationContext, const std::shared_ptr<platform::ui::ViewController>& from,
+      const std::shared_ptr<platform::ui::ViewController>& to) {
+    (void)navigation, (void)operation, (void)operationContext, (void)from, (void)to;
+    return nullptr;
+  }
+  virtual std::shared_ptr<platform::ui::AnimatedTransitioning> headerAnimationControllerForOperation(
+      platform::ui::NavigationController& navigation, platform::ui::NavigationOperation operation,
+      const std::shared_ptr<void>& operationContext, const std::shared_ptr<platform::ui::ViewController>& from,
+      const std::shared_ptr<platform::ui::ViewController>& to) {
+    (void)navigation, (void)operation, (void)operationContext, (void)from, (void)to;
+    return nullptr;
+  }
+  using platform::ui::NavigationControllerDelegate::animationControllerForOperation;
+};
