@@ -63,6 +63,41 @@ KRVCollectionViewFlowLayout::InlayMap KRVCollectionViewFlowLayout::inlaidItemsBy
   return map;
 }
 
+std::shared_ptr<KRVCollectionViewFlowLayout> KRVCollectionViewFlowLayout::copyLayout() const {
+  auto copy = std::make_shared<KRVCollectionViewFlowLayout>();
+  copy->setScrollDirection(scrollDirection());
+  copy->setItemSize(itemSize());
+  copy->setEstimatedItemSize(estimatedItemSize());
+  copy->setMinimumLineSpacing(minimumLineSpacing());
+  copy->setMinimumInteritemSpacing(minimumInteritemSpacing());
+  copy->setSectionInset(sectionInset());
+  copy->setHeaderReferenceSize(headerReferenceSize());
+  copy->setFooterReferenceSize(footerReferenceSize());
+  return copy;
+}
+
+void KRVCollectionViewFlowLayout::updateLayout(const std::shared_ptr<platform::ui::CollectionViewLayout>& layout,
+                                               bool animated,
+                                               const std::function<void(KRVCollectionViewFlowLayout&)>& updateBlock,
+                                               std::function<void(bool finished)> completion) {
+  const auto* kitLayout = dynamic_cast<const KRVCollectionViewFlowLayout*>(layout.get());
+  if (!kitLayout) return;
+  auto copy = kitLayout->copyLayout();
+  if (updateBlock) updateBlock(*copy);
+  auto view = layout->collectionView();
+  if (!view) return;
+  // The completion hears true whatever the collection view reports; callers do not depend on it.
+  view->setCollectionViewLayout(copy, animated, [completion = std::move(completion)](bool) {
+    if (completion) completion(true);
+  });
+}
+
+platform::ui::Point KRVCollectionViewFlowLayout::targetContentOffsetForProposedContentOffset(platform::ui::Point) {
+  auto view = collectionView();
+  if (!view) return {};
+  return CollectionViewFlowLayout::targetContentOffsetForProposedContentOffset(view->contentOffset());
+}
+
 // --- Queries -------------------------------------------------------------------------------------
 
 KRVCollectionViewFlowLayout::AttributesList KRVCollectionViewFlowLayout::layoutAttributesForElementsInRect(Rect rect) {

@@ -33,6 +33,15 @@ class KRVCollectionViewFlowLayout : public platform::ui::CollectionViewFlowLayou
 
   std::shared_ptr<KRVCollectionView> kitCollectionView() const;
 
+  // Replaces a kit layout on its collection view with an updated copy: `updateBlock` changes the
+  // copy, `completion` hears true once it is installed. Any other layout is left alone and neither
+  // block runs.
+  static void updateLayout(const std::shared_ptr<platform::ui::CollectionViewLayout>& layout, bool animated,
+                           const std::function<void(KRVCollectionViewFlowLayout&)>& updateBlock,
+                           std::function<void(bool finished)> completion);
+  // An equal layout of the same settings, not attached to any collection view.
+  std::shared_ptr<KRVCollectionViewFlowLayout> copyLayout() const;
+
   AttributesList layoutAttributesForElementsInRect(Rect rect) override;
   std::shared_ptr<Attributes> layoutAttributesForItemAtIndexPath(IndexPath indexPath) override;
   std::shared_ptr<Attributes> layoutAttributesForSupplementaryViewOfKind(const std::string& kind,
@@ -42,6 +51,10 @@ class KRVCollectionViewFlowLayout : public platform::ui::CollectionViewFlowLayou
   std::shared_ptr<Attributes> makeLayoutAttributes() const override;
   // While editing every bounds change lays the list out again, so the bars follow the visible area.
   bool shouldInvalidateLayoutForBoundsChange(Rect newBounds) override;
+  // A layout change leaves the list where it was: the answer for the current offset, whatever the
+  // proposal.
+  using CollectionViewFlowLayout::targetContentOffsetForProposedContentOffset;
+  platform::ui::Point targetContentOffsetForProposedContentOffset(platform::ui::Point proposedContentOffset) override;
 
   void prepareForCollectionViewUpdates(const std::vector<platform::ui::UpdateItem>& updateItems) override;
   void finalizeCollectionViewUpdates() override;

@@ -4,6 +4,7 @@
 
 #include "uikit/KorvelCollections/KRVCollectionView.h"
 #include "uikit/KorvelCollections/KRVCollectionViewFlowLayout.h"
+#include "uikit/KorvelCollections/KRVCollectionViewGridBackground.h"
 #include "uikit/KorvelCollections/KRVCollectionViewInfoBar.h"
 #include "uikit/KorvelCollections/KRVCollectionViewModel.h"
 #include "uikit/KorvelCollections/KRVCollectionViewStyleController.h"
@@ -49,8 +50,14 @@ struct LayoutFixture {
       kind = item < 0 ? platform::ui::kCollectionElementKindSectionHeader : platform::ui::kCollectionElementKindSectionFooter;
     attributes->setRepresentedElement(category, kind, IndexPath::forItem(std::max(item, 0), 0));
     attributes->setFrame({0, 40.0 * std::max(item, 0), 320, 40});
-    layout->updateAttribute(*attributes, layout->inlaidItemsBySection());
+    auto current = installed();
+    current->updateAttribute(*attributes, current->inlaidItemsBySection());
     return attributes;
+  }
+
+  // Style changes install updated copies of the layout.
+  std::shared_ptr<KRVCollectionViewFlowLayout> installed() const {
+    return std::dynamic_pointer_cast<KRVCollectionViewFlowLayout>(view->collectionViewLayout());
   }
 
   // "h:<pos> i:<pos>... f:<pos>" for the section's elements.
@@ -184,6 +191,36 @@ TEST(KRVCollectionViewFlowLayoutTest, AnInsertedRowStartsHalfItsHeightAboveAndAM
     EXPECT_DOUBLE_EQ(moved->alpha(), 1);
   }
   fixture.layout->finalizeCollectionViewUpdates();
+}
+
+TEST(KRVCollectionViewFlowLayoutTest, UpdateLayoutInstallsAnEqualCopyAndIgnoresOtherLayouts) {
+  LayoutFixture fixture({false, false, 3});
+  int updates = 0, completions = 0;
+  const auto plain = std::make_shared<platform::ui::CollectionViewFlowLayout>();
+  KRVCollectionViewFlowLayout::updateLayout(
+      plain, false, [&](KRVCollectionViewFlowLayout&) { ++updates; }, [&](bool) { ++completions; });
+  EXPECT_EQ(updates + completions, 0);
+
+  bool finished = false;
+  KRVCollectionViewFlowLayout::updateLayout(
+      fixture.layout, false, [&](KRVCollectionViewFlowLayout& copy) { copy.setMinimumLineSpacing(2); },
+      [&](bool flag) { finished = flag; });
+  EXPECT_TRUE(finished);
+  auto installed = std::dynamic_pointer_cast<KRVCollectionViewFlowLayout>(fixture.view->collectionViewLayout());
+  ASSERT_TRUE(installed);
+  EXPECT_NE(installed, fixture.layout);
+  EXPECT_EQ(installed->itemSize(), fixture.layout->itemSize());
+  EXPECT_DOUBLE_EQ(installed->minimumLineSpacing(), 2);
+  EXPECT_TRUE(installed->decorationFactory(kKRVCollectionDecorationView));
+}
+
+TEST(KRVCollectionViewFlowLayoutTest, ScrollingWhileEditingLaysOutAgain) {
+  LayoutFixture fixture({false, false, 3});
+  const platform::ui::Rect scrolled{0, 30, 320, 480};
+  EXPECT_FALSE(fixture.layout->shouldInvalidateLayoutForBoundsChange(scrolled));
+  fixture.view->setAllowsEditing(true);
+  fixture.view->setEditing(true);
+  EXPECT_TRUE(fixture.layout->shouldInvalidateLayoutForBoundsChange(scrolled));
 }
 
 }  // namespace
