@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/dispatch/main_queue.h"
+
 #include "uikit/KorvelCollections/KRVCollectionView.h"
 #include "uikit/KorvelCollections/KRVCollectionViewGridBackground.h"
 #include "uikit/KorvelCollections/KRVCollectionViewInfoBar.h"
@@ -101,10 +103,7 @@ platform::ui::Point KRVCollectionViewFlowLayout::targetContentOffsetForProposedC
 // --- Queries -------------------------------------------------------------------------------------
 
 KRVCollectionViewFlowLayout::AttributesList KRVCollectionViewFlowLayout::layoutAttributesForElementsInRect(Rect rect) {
-  auto view = kitCollectionView();
-  const auto& style = view ? view->styleController() : nullptr;
-  if (style && style->shouldAnimateCellsOnAppearance() && style->willAnimateCellsOnAppearance())
-    rect.size.height *= 1.25;
+  rect = boundsForAppearanceAnimationWithInitialBounds(rect);
   const InlayMap inlaid = inlaidItemsBySection();
   AttributesList result;
   for (const auto& base : CollectionViewFlowLayout::layoutAttributesForElementsInRect(rect)) {
@@ -113,6 +112,7 @@ KRVCollectionViewFlowLayout::AttributesList KRVCollectionViewFlowLayout::layoutA
     result.push_back(std::move(copy));
   }
   addInfoBarAttributesIfNecessary(result);
+  beginCellAppearanceAnimationIfNecessary(result);
   addDecorationViewIfNecessary(result);
   return result;
 }
@@ -377,6 +377,62 @@ void KRVCollectionViewFlowLayout::addDecorationViewIfNecessary(AttributesList& a
   for (const auto& a : attributes) sections.insert(a->indexPath().section);
   for (int section : sections)
     attributes.push_back(layoutAttributesForDecorationViewOfKind(kKRVCollectionDecorationView, IndexPath::forItem(0, section)));
+}
+
+platform::ui::Rect KRVCollectionViewFlowLayout::boundsForAppearanceAnimationWithInitialBounds(Rect bounds) const {
+  auto view = kitCollectionView();
+  const auto& style = view ? view->styleController() : nullptr;
+  if (style && style->shouldAnimateCellsOnAppearance() && style->willAnimateCellsOnAppearance())
+    bounds.size.height *= 1.25;
+  return bounds;
+}
+
+void KRVCollectionViewFlowLayout::beginCellAppearanceAnimationIfNecessary(AttributesList& attributes) {
+  auto view = kitCollectionView();
+  const auto style = view ? view->styleController() : nullptr;
+  if (!style || !style->shouldAnimateCellsOnAppearance() || attributes.empty()) return;
+  std::vector<std::shared_ptr<Attributes>> sorted = attributes;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto& a, const auto& b) { return a->indexPath() < b->indexPath(); });
+  const auto isInfoBar = [](const Attributes& a) {
+    return a.representedElementKind() && (*a.representedElementKind() == kKRVCollectionInfoBarKindHeader ||
+                                          *a.representedElementKind() == kKRVCollectionInfoBarKindFooter);
+  };
+  std::size_t count = sorted.size();
+  std::vector<std::shared_ptr<Attributes>> ordered;
+  for (std::size_t k = 0; k < sorted.size(); ++k) {
+    const auto& a = sorted[k];
+    if (k > 0 && isInfoBar(*a)) {
+      --count;
+      continue;
+    }
+    // A header shares its index path with its section's first row and fades before it.
+    const bool header = a->representedElementKind() && *a->representedElementKind() == kCollectionElementKindSectionHeader;
+    if (k > 0 && header && !ordered.empty() &&
+        ordered.back()->representedElementCategory() == CollectionElementCategory::Cell) {
+      ordered.insert(ordered.end() - 1, a);
+    } else {
+      ordered.push_back(a);
+    }
+  }
+  const bool waiting = style->willAnimateCellsOnAppearance();
+  for (std::size_t k = 0; k < ordered.size(); ++k) {
+    auto* kit = dynamic_cast<KRVCollectionViewLayoutAttributes*>(ordered[k].get());
+    if (!kit) continue;
+    kit->setAnimateCellsOnAppearanceDelay(count < 1 ? 0
+                                                    : static_cast<double>(k) / static_cast<double>(count) *
+                                                          style->animateCellsOnAppearanceDuration());
+    if (waiting) {
+      Rect frame = kit->frame();
+      frame.origin.y += style->animateCellsOnAppearancePadding();
+      kit->setFrame(frame);
+    }
+  }
+  if (!waiting) return;
+  std::weak_ptr<KRVCollectionViewStyleController> weakStyle = style;
+  platform::MainQueue::instance()->async([weakStyle] {
+    if (auto strong = weakStyle.lock()) strong->beginCellAppearanceAnimation();
+  });
 }
 
 // --- Insertions and deletions --------------------------------------------------------------------

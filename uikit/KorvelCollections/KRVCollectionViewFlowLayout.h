@@ -75,6 +75,11 @@ class KRVCollectionViewFlowLayout : public platform::ui::CollectionViewFlowLayou
   void hideAttributeIfNecessary(KRVCollectionViewLayoutAttributes& attribute) const;
   void addInfoBarAttributesIfNecessary(AttributesList& attributes);
   void addDecorationViewIfNecessary(AttributesList& attributes);
+  // Staggers the rows' first fade by their order in the list (information bars left out) and,
+  // while the appearance waits, lowers them and starts it after this pass.
+  void beginCellAppearanceAnimationIfNecessary(AttributesList& attributes);
+  // Taller while the appearance waits, so rows that start lower still get attributes.
+  Rect boundsForAppearanceAnimationWithInitialBounds(Rect bounds) const;
   int numberOfItemsInSection(int section) const;
   // The inlaid items of the style controller, per section, built once per pass.
   InlayMap inlaidItemsBySection() const;

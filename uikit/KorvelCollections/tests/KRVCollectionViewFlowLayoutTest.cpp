@@ -2,6 +2,8 @@
 // the information bars and the moves of inserted rows.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "uikit/KorvelCollections/KRVCollectionView.h"
 #include "uikit/KorvelCollections/KRVCollectionViewFlowLayout.h"
 #include "uikit/KorvelCollections/KRVCollectionViewGridBackground.h"
@@ -221,6 +223,26 @@ TEST(KRVCollectionViewFlowLayoutTest, ScrollingWhileEditingLaysOutAgain) {
   fixture.view->setAllowsEditing(true);
   fixture.view->setEditing(true);
   EXPECT_TRUE(fixture.layout->shouldInvalidateLayoutForBoundsChange(scrolled));
+}
+
+TEST(KRVCollectionViewFlowLayoutTest, TheFirstAppearanceStaggersRowsByTheirOrderAndLowersThemWhileWaiting) {
+  LayoutFixture fixture({false, false, 4});
+  fixture.style->setShouldAnimateCellsOnAppearance(true);
+  auto layout = fixture.installed();
+  layout->invalidateLayout();
+  layout->prepareLayout();
+  std::map<int, std::pair<double, double>> rows;  // item: delay, top
+  for (const auto& a : layout->layoutAttributesForElementsInRect({0, 0, 320, 480})) {
+    auto* kit = dynamic_cast<KRVCollectionViewLayoutAttributes*>(a.get());
+    ASSERT_TRUE(kit);
+    rows[a->indexPath().item()] = {kit->animateCellsOnAppearanceDelay(), a->frame().origin.y};
+  }
+  ASSERT_EQ(rows.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(rows[i].first, i / 4.0 * fixture.style->animateCellsOnAppearanceDuration());
+    EXPECT_DOUBLE_EQ(rows[i].second, 40.0 * i + fixture.style->animateCellsOnAppearancePadding());
+  }
 }
 
 }  // namespace
