@@ -245,4 +245,37 @@ TEST(KRVCollectionViewFlowLayoutTest, TheFirstAppearanceStaggersRowsByTheirOrder
   }
 }
 
+// An editing controller in the middle of a swipe or a drag.
+class PanningController : public KRVCollectionViewEditingController {
+ public:
+  void setEditing(bool, bool) override {}
+  std::optional<int> panningSection() const override { return section; }
+  std::optional<IndexPath> panningCellIndexPath() const override { return swiped; }
+  std::optional<IndexPath> reorderableCellIndexPath() const override { return dragged; }
+  std::optional<int> section;
+  std::optional<IndexPath> swiped, dragged;
+};
+
+TEST(KRVCollectionViewFlowLayoutTest, RowsUnderASnapshotAreHidden) {
+  LayoutFixture fixture({true, false, 3});
+  const auto hidden = [&] {
+    std::string text;
+    if (fixture.decorated(CollectionElementCategory::SupplementaryView, -1)->isHidden()) text += "h";
+    for (int i = 0; i < 3; ++i)
+      if (fixture.decorated(CollectionElementCategory::Cell, i)->isHidden()) text += std::to_string(i);
+    return text;
+  };
+  EXPECT_EQ(hidden(), "");
+  auto controller = std::make_shared<PanningController>();
+  fixture.view->setEditingController(controller);
+  EXPECT_EQ(hidden(), "");
+  controller->swiped = IndexPath::forItem(1, 0);
+  controller->dragged = IndexPath::forItem(2, 0);
+  EXPECT_EQ(hidden(), "12");
+  controller->swiped.reset();
+  controller->dragged.reset();
+  controller->section = 0;
+  EXPECT_EQ(hidden(), "h012");
+}
+
 }  // namespace
