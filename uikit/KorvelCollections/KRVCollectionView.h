@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/ui/collection/collection_view.h"
 
@@ -18,6 +19,11 @@ class KRVCollectionViewEditingController {
  public:
   virtual ~KRVCollectionViewEditingController() = default;
   virtual void setEditing(bool editing, bool animated) = 0;
+  // What the layout hides while a snapshot stands in for it: the section being swiped away, the
+  // row being swiped and the row being dragged. Nothing by default.
+  virtual std::optional<int> panningSection() const { return std::nullopt; }
+  virtual std::optional<platform::ui::IndexPath> panningCellIndexPath() const { return std::nullopt; }
+  virtual std::optional<platform::ui::IndexPath> reorderableCellIndexPath() const { return std::nullopt; }
 };
 
 class KRVCollectionView : public platform::ui::CollectionView {

@@ -8,6 +8,7 @@
 #include "platform/ui/animation/view_animation.h"
 #include "platform/ui/window/screen.h"
 #include "uikit/Core/ZANRTLUtils.h"
+#include "uikit/KorvelCollections/KRVCollectionViewFlowLayout.h"
 #include "uikit/Core/ZANResources.h"
 #include "uikit/KorvelCollections/KRVCollectionView.h"
 #include "uikit/KorvelCollections/KRVCollectionViewModel.h"
@@ -312,6 +313,16 @@ void KRVCollectionViewStyleController::updateLayoutAnimated(bool animated, std::
   }
   // The style change makes every visible row's attributes unequal, so the pass re-applies them all.
   shouldInvalidateLayout_ = true;
+  if (std::dynamic_pointer_cast<KRVCollectionViewFlowLayout>(view->collectionViewLayout())) {
+    std::weak_ptr<KRVCollectionViewStyleController> weakSelf = weak_from_this();
+    KRVCollectionViewFlowLayout::updateLayout(view->collectionViewLayout(), false, nullptr,
+                                              [weakSelf, completion = std::move(completion)](bool finished) {
+                                                if (completion) completion(finished);
+                                                if (auto self = weakSelf.lock()) self->shouldInvalidateLayout_ = false;
+                                              });
+    return;
+  }
+  // Another layout cannot be copied: it is laid out again in place.
   view->collectionViewLayout()->invalidateLayout();
   view->layoutIfNeeded();
   if (completion) completion(true);
