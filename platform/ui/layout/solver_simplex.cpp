@@ -12,11 +12,19 @@ namespace platform::ui {
 using solver_internal::kEpsilon;
 using solver_internal::kNoSymbol;
 
+void ConstraintSolver::adopt(Symbol basic, Row row) {
+  for (const auto& cell : row.cells()) columns_[cell.first].insert(basic);
+  rows_[basic] = std::move(row);
+}
+
 void ConstraintSolver::substitute(Symbol symbol, const Row& row) {
-  for (auto& [basic, other] : rows_) {
-    if (!other.substitute(symbol, row)) continue;
+  forEachRowWith(symbol, [&](Symbol basic, Row& other) {
+    other.substitute(symbol, row);
+    for (const auto& cell : row.cells()) columns_[cell.first].insert(basic);
     if (isRestricted(basic) && other.constant < 0) infeasible_.push_back(basic);
-  }
+  });
+  // No row holds the symbol any more.
+  columns_[symbol].clear();
   objective_.substitute(symbol, row);
   if (artificial_) artificial_->substitute(symbol, row);
 }
@@ -27,31 +35,27 @@ void ConstraintSolver::pivot(Symbol leaving, Symbol entering) {
   rows_.erase(it);
   row.solveFor(leaving, entering);
   substitute(entering, row);
-  rows_[entering] = std::move(row);
+  adopt(entering, std::move(row));
 }
 
 std::size_t ConstraintSolver::pivotLimit() const { return 1000 + 50 * (rows_.size() + 1); }
 
-bool ConstraintSolver::optimize(Row& objective) {
+bool ConstraintSolver::optimize(Objective& objective) {
+  auto notDummy = [this](Symbol symbol) { return kinds_[symbol] != Kind::Dummy; };
   for (std::size_t pivots = 0;; ++pivots) {
     if (pivots > pivotLimit()) return false;
-    Symbol entering = kNoSymbol;
-    for (const auto& [symbol, c] : objective.cells())
-      if (kinds_[symbol] != Kind::Dummy && c < -kEpsilon) {
-        entering = symbol;
-        break;
-      }
+    Symbol entering = objective.lowestNegative(notDummy);
     if (entering == kNoSymbol) return true;
 
     Symbol leaving = kNoSymbol;
     double best = INFINITY;
-    for (const auto& [basic, row] : rows_) {
-      if (!isRestricted(basic)) continue;
+    forEachRowWith(entering, [&](Symbol basic, const Row& row) {
+      if (!isRestricted(basic)) return;
       double c = row.coefficient(entering);
-      if (c >= -kEpsilon) continue;
+      if (c >= -kEpsilon) return;
       double ratio = -row.constant / c;
       if (ratio < best || (ratio == best && basic < leaving)) best = ratio, leaving = basic;
-    }
+    });
     if (leaving == kNoSymbol) return false;  // unbounded: cannot happen with error weights >= 0
     pivot(leaving, entering);
   }
@@ -65,12 +69,14 @@ bool ConstraintSolver::dualOptimize() {
     auto it = rows_.find(leaving);
     if (it == rows_.end() || it->second.constant >= -kEpsilon) continue;
     if (++pivots > pivotLimit()) return false;
+    // The entering symbol keeps the objective's reduced costs non-negative: the least ratio of
+    // reduced cost to coefficient, compared tier by tier; ties go to the lowest symbol.
     Symbol entering = kNoSymbol;
-    double best = INFINITY;
+    double enteringCoefficient = 0;
     for (const auto& [symbol, c] : it->second.cells()) {
       if (c <= kEpsilon || kinds_[symbol] == Kind::Dummy) continue;
-      double ratio = objective_.coefficient(symbol) / c;
-      if (ratio < best || (ratio == best && symbol < entering)) best = ratio, entering = symbol;
+      if (entering == kNoSymbol || objective_.compareScaled(symbol, c, entering, enteringCoefficient) < 0)
+        entering = symbol, enteringCoefficient = c;
     }
     if (entering == kNoSymbol) {
       infeasible_.clear();
