@@ -16,12 +16,13 @@ ConstraintSolver::Variable ConstraintSolver::newVariable() { return newSymbol(Ki
 ConstraintSolver::Symbol ConstraintSolver::newSymbol(Kind kind) {
   kinds_.push_back(kind);
   columns_.emplace_back();
+  visited_.push_back(0);
   return static_cast<Symbol>(kinds_.size() - 1);
 }
 
 double ConstraintSolver::value(Variable variable) const {
-  auto it = rows_.find(variable);
-  return it == rows_.end() ? 0.0 : it->second.constant;
+  const Row* row = rows_.find(variable);
+  return row ? row->constant : 0.0;
 }
 
 std::optional<ConstraintSolver::ConstraintId> ConstraintSolver::addConstraint(const Expression& expression,
@@ -81,8 +82,8 @@ ConstraintSolver::Row ConstraintSolver::makeRow(Definition& definition) {
   row.constant = definition.expression.constant;
   for (const Term& term : definition.expression.terms) {
     if (nearZero(term.coefficient)) continue;
-    if (auto it = rows_.find(term.variable); it != rows_.end())
-      row.addRow(it->second, term.coefficient);
+    if (const Row* basic = rows_.find(term.variable))
+      row.addRow(*basic, term.coefficient);
     else
       row.add(term.variable, term.coefficient);
   }
@@ -140,9 +141,8 @@ bool ConstraintSolver::insertWithArtificialVariable(const Row& row) {
   artificial_ = nullptr;
   bool satisfied = optimal && nearZero(objective.leadingConstant());
 
-  if (auto it = rows_.find(artificial); it != rows_.end()) {
-    Row basic = std::move(it->second);
-    rows_.erase(it);
+  if (rows_.find(artificial)) {
+    Row basic = rows_.take(artificial);
     if (basic.empty()) return satisfied;
     Symbol entering = kNoSymbol;
     for (const auto& cell : basic.cells())
@@ -172,11 +172,10 @@ void ConstraintSolver::removeConstraint(ConstraintId id) {
   if (definition.strength < kSolverRequired) objective_.release(definition.strength);
 
   // Drop the marker's row: it is basic already, or is made basic first.
-  if (auto row = rows_.find(tag.marker); row != rows_.end()) {
-    rows_.erase(row);
+  if (rows_.find(tag.marker)) {
+    rows_.erase(tag.marker);
   } else if (Symbol leaving = markerLeavingRow(tag.marker); leaving != kNoSymbol) {
-    Row basic = std::move(rows_[leaving]);
-    rows_.erase(leaving);
+    Row basic = rows_.take(leaving);
     basic.solveFor(leaving, tag.marker);
     substitute(tag.marker, basic);
   }
@@ -186,8 +185,8 @@ void ConstraintSolver::removeConstraint(ConstraintId id) {
 
 void ConstraintSolver::removeErrorWeight(Symbol symbol, double strength) {
   if (symbol == kNoSymbol || kinds_[symbol] != Kind::Error) return;
-  if (auto it = rows_.find(symbol); it != rows_.end())
-    objective_.addRow(strength, it->second, -1.0);
+  if (const Row* row = rows_.find(symbol))
+    objective_.addRow(strength, *row, -1.0);
   else
     objective_.add(strength, symbol, -1.0);
 }
@@ -245,10 +244,10 @@ bool ConstraintSolver::shiftConstant(Definition& definition, double constant) {
   const Symbol marker = definition.tag.marker;
   const double shift = delta / definition.tag.markerCoefficient;
   bool contradiction = false;
-  if (auto row = rows_.find(marker); row != rows_.end()) {
-    row->second.constant -= shift;
-    if (isRedundantRow(marker)) contradiction = !nearZero(row->second.constant);
-    else if (row->second.constant < 0) infeasible_.push_back(marker);
+  if (Row* row = rows_.find(marker)) {
+    row->constant -= shift;
+    if (isRedundantRow(marker)) contradiction = !nearZero(row->constant);
+    else if (row->constant < 0) infeasible_.push_back(marker);
   } else {
     forEachRowWith(marker, [&](Symbol basic, Row& row) {
       row.constant += row.coefficient(marker) * shift;

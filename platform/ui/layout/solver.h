@@ -17,11 +17,11 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/ui/layout/internal/solver_objective.h"
 #include "platform/ui/layout/internal/solver_row.h"
+#include "platform/ui/layout/internal/solver_rows.h"
 
 namespace platform::ui {
 
@@ -143,11 +143,15 @@ class ConstraintSolver {
   std::size_t pivotLimit() const;
 
   std::vector<Kind> kinds_{Kind::Dummy};  // indexed by symbol; 0 is no symbol
-  std::unordered_map<Symbol, Row> rows_;
+  solver_internal::RowTable rows_;
   // By symbol: the basic symbols whose rows may hold it. An entry may be stale (the row lost the
-  // symbol or went); readers check. Substitutions and ratio tests visit these rows only, so that a
-  // step costs what it changes, not the size of the tableau.
-  std::vector<std::unordered_set<Symbol>> columns_{1};
+  // symbol or went) or repeated; readers skip and drop those. Substitutions and ratio tests visit
+  // these rows only, so that a step costs what it changes, not the size of the tableau.
+  std::vector<std::vector<Symbol>> columns_{1};
+  // By symbol: the visit in which forEachRowWith last met it as a basic symbol (to drop repeats).
+  std::vector<std::uint64_t> visited_{0};
+  std::uint64_t visit_ = 0;
+  std::vector<Symbol> added_;  // scratch for substitute
   Objective objective_;
   Objective* artificial_ = nullptr;
   std::vector<Symbol> infeasible_;
@@ -159,15 +163,19 @@ class ConstraintSolver {
 
 template <typename Visit>
 void ConstraintSolver::forEachRowWith(Symbol symbol, Visit visit) {
+  const std::uint64_t stamp = ++visit_;
   auto& column = columns_[symbol];
-  for (auto it = column.begin(); it != column.end();) {
-    auto row = rows_.find(*it);
-    if (row == rows_.end() || row->second.coefficient(symbol) == 0.0) {
-      it = column.erase(it);
+  for (std::size_t i = 0; i < column.size();) {
+    Symbol basic = column[i];
+    Row* row = rows_.find(basic);
+    if (visited_[basic] == stamp || !row || row->coefficient(symbol) == 0.0) {
+      column[i] = column.back();
+      column.pop_back();
       continue;
     }
-    visit(row->first, row->second);
-    ++it;
+    visited_[basic] = stamp;
+    visit(basic, *row);
+    ++i;
   }
 }
 

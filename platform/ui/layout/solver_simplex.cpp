@@ -1,8 +1,11 @@
 // The simplex steps of the solver: substitution, pivots, the primal optimisation that keeps the
 // objective minimal and the dual one that restores feasibility after a constant changed.
 //
-// Both optimisations follow Bland's rule (lowest symbol first, in entering and in leaving
-// choices), which cannot cycle; a pivot limit bounds them anyway, so that no input hangs a layout.
+// Both optimisations follow Bland's rule over the symbols in reverse order of making (the newest
+// first, in entering and in leaving choices), which cannot cycle; a pivot limit bounds them
+// anyway, so that no input hangs a layout. Newest first keeps a step near the constraint just
+// added: the oldest symbols (a window's width, say) appear in many rows, and moving them first
+// would rewrite much of the tableau for every constraint added.
 #include <cmath>
 
 #include "platform/ui/layout/solver.h"
@@ -13,14 +16,15 @@ using solver_internal::kEpsilon;
 using solver_internal::kNoSymbol;
 
 void ConstraintSolver::adopt(Symbol basic, Row row) {
-  for (const auto& cell : row.cells()) columns_[cell.first].insert(basic);
-  rows_[basic] = std::move(row);
+  for (const auto& cell : row.cells()) columns_[cell.first].push_back(basic);
+  rows_.set(basic, std::move(row));
 }
 
 void ConstraintSolver::substitute(Symbol symbol, const Row& row) {
   forEachRowWith(symbol, [&](Symbol basic, Row& other) {
-    other.substitute(symbol, row);
-    for (const auto& cell : row.cells()) columns_[cell.first].insert(basic);
+    added_.clear();
+    other.substitute(symbol, row, &added_);
+    for (Symbol gained : added_) columns_[gained].push_back(basic);
     if (isRestricted(basic) && other.constant < 0) infeasible_.push_back(basic);
   });
   // No row holds the symbol any more.
@@ -30,9 +34,7 @@ void ConstraintSolver::substitute(Symbol symbol, const Row& row) {
 }
 
 void ConstraintSolver::pivot(Symbol leaving, Symbol entering) {
-  auto it = rows_.find(leaving);
-  Row row = std::move(it->second);
-  rows_.erase(it);
+  Row row = rows_.take(leaving);
   row.solveFor(leaving, entering);
   substitute(entering, row);
   adopt(entering, std::move(row));
@@ -44,7 +46,7 @@ bool ConstraintSolver::optimize(Objective& objective) {
   auto notDummy = [this](Symbol symbol) { return kinds_[symbol] != Kind::Dummy; };
   for (std::size_t pivots = 0;; ++pivots) {
     if (pivots > pivotLimit()) return false;
-    Symbol entering = objective.lowestNegative(notDummy);
+    Symbol entering = objective.highestNegative(notDummy);
     if (entering == kNoSymbol) return true;
 
     Symbol leaving = kNoSymbol;
@@ -54,7 +56,7 @@ bool ConstraintSolver::optimize(Objective& objective) {
       double c = row.coefficient(entering);
       if (c >= -kEpsilon) return;
       double ratio = -row.constant / c;
-      if (ratio < best || (ratio == best && basic < leaving)) best = ratio, leaving = basic;
+      if (ratio < best || (ratio == best && basic > leaving)) best = ratio, leaving = basic;
     });
     if (leaving == kNoSymbol) return false;  // unbounded: cannot happen with error weights >= 0
     pivot(leaving, entering);
@@ -66,16 +68,16 @@ bool ConstraintSolver::dualOptimize() {
   while (!infeasible_.empty()) {
     Symbol leaving = infeasible_.back();
     infeasible_.pop_back();
-    auto it = rows_.find(leaving);
-    if (it == rows_.end() || it->second.constant >= -kEpsilon) continue;
+    const Row* infeasible = rows_.find(leaving);
+    if (!infeasible || infeasible->constant >= -kEpsilon) continue;
     if (++pivots > pivotLimit()) return false;
     // The entering symbol keeps the objective's reduced costs non-negative: the least ratio of
     // reduced cost to coefficient, compared tier by tier; ties go to the lowest symbol.
     Symbol entering = kNoSymbol;
     double enteringCoefficient = 0;
-    for (const auto& [symbol, c] : it->second.cells()) {
+    for (const auto& [symbol, c] : infeasible->cells()) {
       if (c <= kEpsilon || kinds_[symbol] == Kind::Dummy) continue;
-      if (entering == kNoSymbol || objective_.compareScaled(symbol, c, entering, enteringCoefficient) < 0)
+      if (entering == kNoSymbol || objective_.compareScaled(symbol, c, entering, enteringCoefficient) <= 0)
         entering = symbol, enteringCoefficient = c;
     }
     if (entering == kNoSymbol) {

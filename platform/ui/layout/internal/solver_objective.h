@@ -42,10 +42,10 @@ class Objective {
   // -1, 0 or 1: the sign of the symbol's first coefficient that is not near zero, strongest tier
   // first.
   int sign(Symbol symbol) const;
-  // The lowest symbol whose reduced cost is negative and that `allowed` accepts; kNoSymbol when the
-  // objective is optimal. Forgets the symbols it found not negative until they change again.
+  // The highest symbol whose reduced cost is negative and that `allowed` accepts; kNoSymbol when
+  // the objective is optimal. Forgets the symbols it found not negative until they change again.
   template <typename Allowed>
-  Symbol lowestNegative(Allowed allowed);
+  Symbol highestNegative(Allowed allowed);
   // Compares a/ca with b/cb lexicographically (ca, cb > 0): negative, zero or positive.
   int compareScaled(Symbol a, double ca, Symbol b, double cb) const;
 
@@ -68,13 +68,13 @@ class Objective {
 };
 
 template <typename Allowed>
-Symbol Objective::lowestNegative(Allowed allowed) {
+Symbol Objective::highestNegative(Allowed allowed) {
   Symbol best = kNoSymbol;
   std::size_t kept = 0;
   for (Symbol symbol : candidates_) {
     if (allowed(symbol) && sign(symbol) < 0) {
       candidates_[kept++] = symbol;
-      if (best == kNoSymbol || symbol < best) best = symbol;
+      if (best == kNoSymbol || symbol > best) best = symbol;
     } else {
       isCandidate_[symbol] = false;
     }
