@@ -133,6 +133,8 @@ class ConstraintSolver {
   // Simplex steps.
   // Puts a row into the tableau with `basic` as its basic symbol, and into the column index.
   void adopt(Symbol basic, Row row);
+  // Records in the column index that the row of `basic` holds `symbol`.
+  void note(Symbol symbol, Symbol basic);
   // The basic symbols of the rows that hold `symbol`, read and pruned of stale entries.
   template <typename Visit>
   void forEachRowWith(Symbol symbol, Visit visit);

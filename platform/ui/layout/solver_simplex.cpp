@@ -15,8 +15,20 @@ namespace platform::ui {
 using solver_internal::kEpsilon;
 using solver_internal::kNoSymbol;
 
+void ConstraintSolver::note(Symbol symbol, Symbol basic) {
+  auto& column = columns_[symbol];
+  // A full column is first rid of its stale and repeated entries, so that a symbol whose rows keep
+  // losing and gaining it does not grow its column without bound.
+  // What survives gets as much room again, so that compacting stays amortised constant per entry.
+  if (column.size() >= 8 && column.size() == column.capacity()) {
+    forEachRowWith(symbol, [](Symbol, Row&) {});
+    column.reserve(2 * column.size());
+  }
+  column.push_back(basic);
+}
+
 void ConstraintSolver::adopt(Symbol basic, Row row) {
-  for (const auto& cell : row.cells()) columns_[cell.first].push_back(basic);
+  for (const auto& cell : row.cells()) note(cell.first, basic);
   rows_.set(basic, std::move(row));
 }
 
@@ -24,7 +36,7 @@ void ConstraintSolver::substitute(Symbol symbol, const Row& row) {
   forEachRowWith(symbol, [&](Symbol basic, Row& other) {
     added_.clear();
     other.substitute(symbol, row, &added_);
-    for (Symbol gained : added_) columns_[gained].push_back(basic);
+    for (Symbol gained : added_) note(gained, basic);
     if (isRestricted(basic) && other.constant < 0) infeasible_.push_back(basic);
   });
   // No row holds the symbol any more.
