@@ -155,7 +155,7 @@ bool ConstraintSolver::insertWithArtificialVariable(const Row& row) {
     substitute(entering, basic);
     adopt(entering, std::move(basic));
   }
-  forEachRowWith(artificial, [artificial](Symbol, Row& other) { other.remove(artificial); });
+  forEachRowWith(artificial, [artificial](Symbol, Row& other, double) { other.remove(artificial); });
   columns_[artificial].clear();
   objective_.remove(artificial);
   return satisfied;
@@ -198,8 +198,7 @@ ConstraintSolver::Symbol ConstraintSolver::markerLeavingRow(Symbol marker) {
   // unrestricted one; ties go to the lowest symbol so that the choice does not depend on hashing.
   Symbol redundant = kNoSymbol, first = kNoSymbol, second = kNoSymbol, third = kNoSymbol;
   double r1 = INFINITY, r2 = INFINITY;
-  forEachRowWith(marker, [&](Symbol basic, const Row& row) {
-    double c = row.coefficient(marker);
+  forEachRowWith(marker, [&](Symbol basic, const Row& row, double c) {
     if (isRedundantRow(basic)) {
       if (redundant == kNoSymbol || basic < redundant) redundant = basic;
     } else if (!isRestricted(basic)) {
@@ -249,8 +248,8 @@ bool ConstraintSolver::shiftConstant(Definition& definition, double constant) {
     if (isRedundantRow(marker)) contradiction = !nearZero(row->constant);
     else if (row->constant < 0) infeasible_.push_back(marker);
   } else {
-    forEachRowWith(marker, [&](Symbol basic, Row& row) {
-      row.constant += row.coefficient(marker) * shift;
+    forEachRowWith(marker, [&](Symbol basic, Row& row, double c) {
+      row.constant += c * shift;
       if (isRedundantRow(basic)) contradiction = contradiction || !nearZero(row.constant);
       else if (isRestricted(basic) && row.constant < 0) infeasible_.push_back(basic);
     });

@@ -135,7 +135,8 @@ class ConstraintSolver {
   void adopt(Symbol basic, Row row);
   // Records in the column index that the row of `basic` holds `symbol`.
   void note(Symbol symbol, Symbol basic);
-  // The basic symbols of the rows that hold `symbol`, read and pruned of stale entries.
+  // Visits (basic symbol, row, the symbol's coefficient there) for each row that holds `symbol`,
+  // pruning the column of stale and repeated entries on the way.
   template <typename Visit>
   void forEachRowWith(Symbol symbol, Visit visit);
   void substitute(Symbol symbol, const Row& row);
@@ -170,13 +171,14 @@ void ConstraintSolver::forEachRowWith(Symbol symbol, Visit visit) {
   for (std::size_t i = 0; i < column.size();) {
     Symbol basic = column[i];
     Row* row = rows_.find(basic);
-    if (visited_[basic] == stamp || !row || row->coefficient(symbol) == 0.0) {
+    double c = row && visited_[basic] != stamp ? row->coefficient(symbol) : 0.0;
+    if (c == 0.0) {
       column[i] = column.back();
       column.pop_back();
       continue;
     }
     visited_[basic] = stamp;
-    visit(basic, *row);
+    visit(basic, *row, c);
     ++i;
   }
 }

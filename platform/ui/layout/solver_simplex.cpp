@@ -21,7 +21,7 @@ void ConstraintSolver::note(Symbol symbol, Symbol basic) {
   // losing and gaining it does not grow its column without bound.
   // What survives gets as much room again, so that compacting stays amortised constant per entry.
   if (column.size() >= 8 && column.size() == column.capacity()) {
-    forEachRowWith(symbol, [](Symbol, Row&) {});
+    forEachRowWith(symbol, [](Symbol, Row&, double) {});
     column.reserve(2 * column.size());
   }
   column.push_back(basic);
@@ -33,7 +33,7 @@ void ConstraintSolver::adopt(Symbol basic, Row row) {
 }
 
 void ConstraintSolver::substitute(Symbol symbol, const Row& row) {
-  forEachRowWith(symbol, [&](Symbol basic, Row& other) {
+  forEachRowWith(symbol, [&](Symbol basic, Row& other, double) {
     added_.clear();
     other.substitute(symbol, row, &added_);
     for (Symbol gained : added_) note(gained, basic);
@@ -63,10 +63,8 @@ bool ConstraintSolver::optimize(Objective& objective) {
 
     Symbol leaving = kNoSymbol;
     double best = INFINITY;
-    forEachRowWith(entering, [&](Symbol basic, const Row& row) {
-      if (!isRestricted(basic)) return;
-      double c = row.coefficient(entering);
-      if (c >= -kEpsilon) return;
+    forEachRowWith(entering, [&](Symbol basic, const Row& row, double c) {
+      if (!isRestricted(basic) || c >= -kEpsilon) return;
       double ratio = -row.constant / c;
       if (ratio < best || (ratio == best && basic > leaving)) best = ratio, leaving = basic;
     });
