@@ -42,7 +42,13 @@ inline constexpr ControlEvents kControlEventTouchUpOutside = 1 << 7;
 inline constexpr ControlEvents kControlEventTouchCancel = 1 << 8;
 inline constexpr ControlEvents kControlEventValueChanged = 1 << 12;
 inline constexpr ControlEvents kControlEventPrimaryActionTriggered = 1 << 13;
+// Editing events of text fields.
+inline constexpr ControlEvents kControlEventEditingDidBegin = 1 << 16;
+inline constexpr ControlEvents kControlEventEditingChanged = 1 << 17;
+inline constexpr ControlEvents kControlEventEditingDidEnd = 1 << 18;
+inline constexpr ControlEvents kControlEventEditingDidEndOnExit = 1 << 19;
 inline constexpr ControlEvents kControlEventAllTouchEvents = 0x0FFF;
+inline constexpr ControlEvents kControlEventAllEditingEvents = 0x000F0000;
 inline constexpr ControlEvents kControlEventAllEvents = 0xFFFFFFFF;
 
 inline constexpr double kControlTrackingMargin = 70;  // points around the bounds

@@ -49,7 +49,8 @@ class PresentationFlow {
   static void start(const std::shared_ptr<detail::TransitionRun>& run, ViewController& presented,
                     ViewController& presenter, bool presenting, bool presenterMoves, bool animated);
   // The run has ended: neither controller is in a transition or has a coordinator any more, and
-  // their views' window moves count again (the views are in their places by now).
+  // their views' window moves count again (the views are in their places by now). What
+  // isBeingPresented and isBeingDismissed tell stays until endReports, after the did-calls.
   static void endRun(ViewController& presented, ViewController& presenter) {
     presented.beingPresented_ = presented.beingDismissed_ = false;
     presenter.transitionRunning_ = false;
@@ -57,6 +58,9 @@ class PresentationFlow {
     presenter.coordinator_.reset();
     presented.endManagedAppearance();
     presenter.endManagedAppearance();
+  }
+  static void endReports(ViewController& presented) {
+    presented.reportsBeingPresented_ = presented.reportsBeingDismissed_ = false;
   }
   // The presentation is over: the two controllers part and the presentation controller lets go.
   static void unlink(ViewController& presented, ViewController* presenter) {
@@ -146,7 +150,7 @@ bool PresentationFlow::present(ViewController& source, const std::shared_ptr<Vie
   presenter->presented_ = presented;
   presented->presenting_ = presenter;
   presented->presentationController_ = pc;
-  presented->beingPresented_ = true;
+  presented->beingPresented_ = presented->reportsBeingPresented_ = true;
   presenter->transitionRunning_ = true;
 
   std::shared_ptr<AnimatedTransitioning> animator;
@@ -196,10 +200,12 @@ bool PresentationFlow::present(ViewController& source, const std::shared_ptr<Vie
     if (completed) {
       presented->endAppearanceTransition();
       if (removes) presenter->endAppearanceTransition();
+      endReports(*presented);
       presented->setNeedsStatusBarAppearanceUpdate();
       if (completion) completion();
       return;
     }
+    endReports(*presented);
     detail::undoAppearance(presented.get(), removes ? presenter.get() : nullptr);
     unlink(*presented, presenter.get());
   };
@@ -272,7 +278,7 @@ bool PresentationFlow::dismiss(ViewController& caller, bool animated, std::funct
     }
   }
 
-  presented->beingDismissed_ = true;
+  presented->beingDismissed_ = presented->reportsBeingDismissed_ = true;
   presenter->transitionRunning_ = true;
   auto delegate = presented->transitioningDelegate();
   std::shared_ptr<AnimatedTransitioning> animator;
@@ -318,11 +324,13 @@ bool PresentationFlow::dismiss(ViewController& caller, bool animated, std::funct
     if (completed) {
       if (removed) presenter->endAppearanceTransition();
       presented->endAppearanceTransition();
+      endReports(*presented);
       unlink(*presented, presenter.get());
       presenter->setNeedsStatusBarAppearanceUpdate();
       if (completion) completion();
       return;
     }
+    endReports(*presented);
     detail::undoAppearance(removed ? presenter.get() : nullptr, presented.get());
   };
   start(detail::TransitionRun::make(std::move(plan)), *presented, *presenter, false, removed, animated);

@@ -179,10 +179,10 @@ class ViewController : public Responder, public ObservableObject {
   std::shared_ptr<PresentationController> presentationController() const { return presentationController_; }
   // While this controller, or the ancestor it lives in, is being presented or dismissed.
   bool isBeingPresented() const {
-    return firstUpTheParents([](const ViewController& c) { return c.beingPresented_ ? &c : nullptr; }) != nullptr;
+    return firstUpTheParents([](const ViewController& c) { return c.reportsBeingPresented_ ? &c : nullptr; }) != nullptr;
   }
   bool isBeingDismissed() const {
-    return firstUpTheParents([](const ViewController& c) { return c.beingDismissed_ ? &c : nullptr; }) != nullptr;
+    return firstUpTheParents([](const ViewController& c) { return c.reportsBeingDismissed_ ? &c : nullptr; }) != nullptr;
   }
 
   // The coordinator of the transition this controller (or its parent) takes part in, while it runs.
@@ -294,6 +294,10 @@ class ViewController : public Responder, public ObservableObject {
   std::shared_ptr<PresentationController> presentationController_;
   bool beingPresented_ = false;
   bool beingDismissed_ = false;
+  // What isBeingPresented and isBeingDismissed tell: true a little longer than the transition
+  // runs, through the did-appear and did-disappear calls that end it.
+  bool reportsBeingPresented_ = false;
+  bool reportsBeingDismissed_ = false;
   std::shared_ptr<TransitionCoordinator> coordinator_;
   bool transitionRunning_ = false;  // a presentation or dismissal from this controller runs
 

@@ -15,12 +15,14 @@ ConstraintSolver::Variable ConstraintSolver::newVariable() { return newSymbol(Ki
 
 ConstraintSolver::Symbol ConstraintSolver::newSymbol(Kind kind) {
   kinds_.push_back(kind);
+  columns_.emplace_back();
+  visited_.push_back(0);
   return static_cast<Symbol>(kinds_.size() - 1);
 }
 
 double ConstraintSolver::value(Variable variable) const {
-  auto it = rows_.find(variable);
-  return it == rows_.end() ? 0.0 : it->second.constant;
+  const Row* row = rows_.find(variable);
+  return row ? row->constant : 0.0;
 }
 
 std::optional<ConstraintSolver::ConstraintId> ConstraintSolver::addConstraint(const Expression& expression,
@@ -56,26 +58,21 @@ ConstraintSolver::Insertion ConstraintSolver::insert(Definition& definition) {
     for (const auto& cell : row.cells()) onlyDummies = onlyDummies && kinds_[cell.first] == Kind::Dummy;
     if (onlyDummies) {
       // A required equality over what is already fixed: it either repeats the others or
-      // contradicts them.
+      // contradicts them. One that repeats them keeps a row with its marker as the basic symbol,
+      // so that it takes over when what implied it is removed.
       if (!nearZero(row.constant)) return Insertion::Refused;
-      definition.tag.redundant = true;
+      Symbol marker = tag.marker;
+      row.solveFor(marker);
+      adopt(marker, std::move(row));
       return Insertion::Done;
     }
-    // The artificial path may fail for a required constraint; keep the tableau to go back to.
-    // (A weaker constraint always fits: its errors absorb what the others leave.)
-    std::optional<std::pair<std::unordered_map<Symbol, Row>, Row>> saved;
-    if (definition.strength >= kSolverRequired) saved.emplace(rows_, objective_);
-    if (!insertWithArtificialVariable(row)) {
-      if (!saved) return Insertion::Failed;
-      rows_ = std::move(saved->first);
-      objective_ = std::move(saved->second);
-      infeasible_.clear();
-      return Insertion::Refused;
-    }
+    // Only a required constraint can fail here (a weaker one's errors absorb what the others
+    // leave); the tableau is then rebuilt without it.
+    if (!insertWithArtificialVariable(row)) return Insertion::Failed;
   } else {
     row.solveFor(subject);
     substitute(subject, row);
-    rows_[subject] = std::move(row);
+    adopt(subject, std::move(row));
   }
   return optimize(objective_) ? Insertion::Done : Insertion::Failed;
 }
@@ -85,8 +82,8 @@ ConstraintSolver::Row ConstraintSolver::makeRow(Definition& definition) {
   row.constant = definition.expression.constant;
   for (const Term& term : definition.expression.terms) {
     if (nearZero(term.coefficient)) continue;
-    if (auto it = rows_.find(term.variable); it != rows_.end())
-      row.addRow(it->second, term.coefficient);
+    if (const Row* basic = rows_.find(term.variable))
+      row.addRow(*basic, term.coefficient);
     else
       row.add(term.variable, term.coefficient);
   }
@@ -103,7 +100,8 @@ ConstraintSolver::Row ConstraintSolver::makeRow(Definition& definition) {
     if (!required) {
       tag.other = newSymbol(Kind::Error);
       row.add(tag.other, -sign);
-      objective_.add(tag.other, definition.strength);
+      objective_.use(definition.strength);
+      objective_.add(definition.strength, tag.other, 1.0);
     }
   } else if (!required) {
     // expression = plus - minus, both errors weighed in the objective.
@@ -112,8 +110,9 @@ ConstraintSolver::Row ConstraintSolver::makeRow(Definition& definition) {
     tag.markerCoefficient = -1;
     row.add(tag.marker, -1);
     row.add(tag.other, 1);
-    objective_.add(tag.marker, definition.strength);
-    objective_.add(tag.other, definition.strength);
+    objective_.use(definition.strength);
+    objective_.add(definition.strength, tag.marker, 1.0);
+    objective_.add(definition.strength, tag.other, 1.0);
   } else {
     // A required equality: the dummy only marks the row, it never enters the basis.
     tag.marker = newSymbol(Kind::Dummy);
@@ -135,16 +134,15 @@ bool ConstraintSolver::insertWithArtificialVariable(const Row& row) {
   // Minimise an artificial variable standing for the row; the row can hold exactly when that
   // minimum is zero.
   Symbol artificial = newSymbol(Kind::Slack);
-  rows_[artificial] = row;
-  Row objective = row;
+  adopt(artificial, row);
+  Objective objective = Objective::single(row);
   artificial_ = &objective;
   bool optimal = optimize(objective);
   artificial_ = nullptr;
-  bool satisfied = optimal && nearZero(objective.constant);
+  bool satisfied = optimal && nearZero(objective.leadingConstant());
 
-  if (auto it = rows_.find(artificial); it != rows_.end()) {
-    Row basic = std::move(it->second);
-    rows_.erase(it);
+  if (rows_.find(artificial)) {
+    Row basic = rows_.take(artificial);
     if (basic.empty()) return satisfied;
     Symbol entering = kNoSymbol;
     for (const auto& cell : basic.cells())
@@ -155,9 +153,10 @@ bool ConstraintSolver::insertWithArtificialVariable(const Row& row) {
     if (entering == kNoSymbol) return false;
     basic.solveFor(artificial, entering);
     substitute(entering, basic);
-    rows_[entering] = std::move(basic);
+    adopt(entering, std::move(basic));
   }
-  for (auto& [symbol, other] : rows_) other.remove(artificial);
+  forEachRowWith(artificial, [artificial](Symbol, Row& other, double) { other.remove(artificial); });
+  columns_[artificial].clear();
   objective_.remove(artificial);
   return satisfied;
 }
@@ -168,39 +167,41 @@ void ConstraintSolver::removeConstraint(ConstraintId id) {
   Definition definition = std::move(it->second);
   constraints_.erase(it);
   const Tag& tag = definition.tag;
-  if (tag.redundant) return;
   removeErrorWeight(tag.marker, definition.strength);
   removeErrorWeight(tag.other, definition.strength);
+  if (definition.strength < kSolverRequired) objective_.release(definition.strength);
 
   // Drop the marker's row: it is basic already, or is made basic first.
-  if (auto row = rows_.find(tag.marker); row != rows_.end()) {
-    rows_.erase(row);
+  if (rows_.find(tag.marker)) {
+    rows_.erase(tag.marker);
   } else if (Symbol leaving = markerLeavingRow(tag.marker); leaving != kNoSymbol) {
-    Row basic = std::move(rows_[leaving]);
-    rows_.erase(leaving);
+    Row basic = rows_.take(leaving);
     basic.solveFor(leaving, tag.marker);
     substitute(tag.marker, basic);
   }
+  columns_[tag.marker].clear();
   if (!optimize(objective_)) rebuild(0);
 }
 
 void ConstraintSolver::removeErrorWeight(Symbol symbol, double strength) {
   if (symbol == kNoSymbol || kinds_[symbol] != Kind::Error) return;
-  if (auto it = rows_.find(symbol); it != rows_.end())
-    objective_.addRow(it->second, -strength);
+  if (const Row* row = rows_.find(symbol))
+    objective_.addRow(strength, *row, -1.0);
   else
-    objective_.add(symbol, -strength);
+    objective_.add(strength, symbol, -1.0);
 }
 
-ConstraintSolver::Symbol ConstraintSolver::markerLeavingRow(Symbol marker) const {
-  // Prefer the restricted row that limits the marker most, then any restricted row, then an
+ConstraintSolver::Symbol ConstraintSolver::markerLeavingRow(Symbol marker) {
+  // A required equality's marker leaves through a repeating twin's row when there is one: that
+  // row holds only dummies, so the twin takes over without anything else moving. Otherwise prefer
+  // the restricted row that limits the marker most, then any restricted row, then an
   // unrestricted one; ties go to the lowest symbol so that the choice does not depend on hashing.
-  Symbol first = kNoSymbol, second = kNoSymbol, third = kNoSymbol;
+  Symbol redundant = kNoSymbol, first = kNoSymbol, second = kNoSymbol, third = kNoSymbol;
   double r1 = INFINITY, r2 = INFINITY;
-  for (const auto& [basic, row] : rows_) {
-    double c = row.coefficient(marker);
-    if (c == 0.0) continue;
-    if (!isRestricted(basic)) {
+  forEachRowWith(marker, [&](Symbol basic, const Row& row, double c) {
+    if (isRedundantRow(basic)) {
+      if (redundant == kNoSymbol || basic < redundant) redundant = basic;
+    } else if (!isRestricted(basic)) {
       if (third == kNoSymbol || basic < third) third = basic;
     } else if (c < 0) {
       double r = -row.constant / c;
@@ -209,7 +210,8 @@ ConstraintSolver::Symbol ConstraintSolver::markerLeavingRow(Symbol marker) const
       double r = row.constant / c;
       if (r < r2 || (r == r2 && basic < second)) r2 = r, second = basic;
     }
-  }
+  });
+  if (redundant != kNoSymbol) return redundant;
   return first != kNoSymbol ? first : second != kNoSymbol ? second : third;
 }
 
@@ -220,19 +222,6 @@ bool ConstraintSolver::setConstant(ConstraintId id, double constant) {
   Definition& definition = it->second;
   double delta = constant - definition.expression.constant;
   if (delta == 0.0) return true;
-  if (definition.tag.redundant) {
-    // Implied by the others, so it has no row to shift: add it again with the new constant.
-    Definition changed = definition;
-    changed.expression.constant = constant;
-    removeConstraint(id);
-    Insertion result = insert(changed);
-    if (result != Insertion::Done) {
-      if (result == Insertion::Failed) rebuild(0);
-      return false;
-    }
-    constraints_.emplace(id, std::move(changed));
-    return true;
-  }
   double old = definition.expression.constant;
   if (shiftConstant(definition, constant)) return true;
   // The required constraints conflict with the new constant: go back to the old one, which held,
@@ -249,19 +238,25 @@ bool ConstraintSolver::shiftConstant(Definition& definition, double constant) {
   double delta = constant - definition.expression.constant;
   definition.expression.constant = constant;
   // The new constant is absorbed by the marker: marker(old) = marker(new) + delta / coefficient.
+  // A redundant row holds only dummies, all zero: once its constant is not zero, the required
+  // equalities contradict each other and no pivot can help.
   const Symbol marker = definition.tag.marker;
   const double shift = delta / definition.tag.markerCoefficient;
-  if (auto row = rows_.find(marker); row != rows_.end()) {
-    row->second.constant -= shift;
-    if (row->second.constant < 0) infeasible_.push_back(marker);
+  bool contradiction = false;
+  if (Row* row = rows_.find(marker)) {
+    row->constant -= shift;
+    if (isRedundantRow(marker)) contradiction = !nearZero(row->constant);
+    else if (row->constant < 0) infeasible_.push_back(marker);
   } else {
-    for (auto& [basic, row] : rows_) {
-      double c = row.coefficient(marker);
-      if (c == 0.0) continue;
+    forEachRowWith(marker, [&](Symbol basic, Row& row, double c) {
       row.constant += c * shift;
-      if (isRestricted(basic) && row.constant < 0) infeasible_.push_back(basic);
-    }
-    objective_.constant += objective_.coefficient(marker) * shift;
+      if (isRedundantRow(basic)) contradiction = contradiction || !nearZero(row.constant);
+      else if (isRestricted(basic) && row.constant < 0) infeasible_.push_back(basic);
+    });
+  }
+  if (contradiction) {
+    infeasible_.clear();
+    return false;
   }
   return dualOptimize();
 }
@@ -273,7 +268,8 @@ double ConstraintSolver::constant(ConstraintId id) const {
 
 void ConstraintSolver::rebuild(ConstraintId skip) {
   rows_.clear();
-  objective_ = Row{};
+  for (auto& column : columns_) column.clear();
+  objective_ = Objective{};
   infeasible_.clear();
   forget(skip);
   for (auto it = constraints_.begin(); it != constraints_.end(); ++it) {

@@ -18,25 +18,31 @@ double Row::coefficient(Symbol symbol) const {
   return it != cells_.end() && it->first == symbol ? it->second : 0.0;
 }
 
-void Row::add(Symbol symbol, double coefficient) {
+bool Row::add(Symbol symbol, double coefficient) {
   auto it = std::lower_bound(cells_.begin(), cells_.end(), symbol,
                              [](const Cell& cell, Symbol s) { return cell.first < s; });
   if (it != cells_.end() && it->first == symbol) {
     it->second += coefficient;
     if (nearZero(it->second)) cells_.erase(it);
-  } else if (!nearZero(coefficient)) {
-    cells_.insert(it, {symbol, coefficient});
+    return false;
   }
+  if (nearZero(coefficient)) return false;
+  cells_.insert(it, {symbol, coefficient});
+  return true;
 }
 
-void Row::addRow(const Row& other, double coefficient) {
+void Row::addRow(const Row& other, double coefficient, std::vector<Symbol>* added) {
   constant += other.constant * coefficient;
   if (other.cells_.size() <= 2) {
-    for (const auto& [symbol, c] : other.cells_) add(symbol, c * coefficient);
+    for (const auto& [symbol, c] : other.cells_)
+      if (add(symbol, c * coefficient) && added) added->push_back(symbol);
     return;
   }
-  // A merge of the two sorted lists: linear, where repeated insertion would be quadratic.
-  std::vector<Cell> merged;
+  // A merge of the two sorted lists: linear, where repeated insertion would be quadratic. It goes
+  // into a buffer kept per thread that then trades places with this row's cells, so that a merge
+  // reuses memory instead of allocating it.
+  thread_local std::vector<Cell> merged;
+  merged.clear();
   merged.reserve(cells_.size() + other.cells_.size());
   auto a = cells_.begin();
   auto b = other.cells_.begin();
@@ -45,7 +51,10 @@ void Row::addRow(const Row& other, double coefficient) {
       merged.push_back(*a++);
     } else if (a == cells_.end() || b->first < a->first) {
       double scaled = b->second * coefficient;
-      if (!nearZero(scaled)) merged.emplace_back(b->first, scaled);
+      if (!nearZero(scaled)) {
+        merged.emplace_back(b->first, scaled);
+        if (added) added->push_back(b->first);
+      }
       ++b;
     } else {
       double sum = a->second + b->second * coefficient;
@@ -54,7 +63,7 @@ void Row::addRow(const Row& other, double coefficient) {
       ++b;
     }
   }
-  cells_ = std::move(merged);
+  cells_.swap(merged);
 }
 
 void Row::remove(Symbol symbol) {
@@ -79,12 +88,12 @@ void Row::solveFor(Symbol lhs, Symbol rhs) {
   solveFor(rhs);
 }
 
-bool Row::substitute(Symbol symbol, const Row& row) {
+bool Row::substitute(Symbol symbol, const Row& row, std::vector<Symbol>* added) {
   auto it = lowerBound(cells_, symbol);
   if (it == cells_.end() || it->first != symbol) return false;
   double c = it->second;
   cells_.erase(it);
-  addRow(row, c);
+  addRow(row, c, added);
   return true;
 }
 

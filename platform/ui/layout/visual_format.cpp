@@ -3,7 +3,7 @@
 //   format     := ("H:" | "V:")? ("|" connection)? view (connection view)* (connection "|")?
 //   view       := "[" name ("(" predicate ("," predicate)* ")")? "]"
 //   connection := "" (touching) | "-" (standard space) | "-" spacing "-"
-//   spacing    := number | metric | "(" predicate ("," predicate)* ")"
+//   spacing    := positive number | metric | "(" predicate ("," predicate)* ")"
 //   predicate  := ("==" | "<=" | ">=")? (number | metric | view name) ("@" (number | metric))?
 //
 // The standard space is 8 points between views and 20 to the superview's edge. A view's
@@ -200,6 +200,10 @@ class Parser {
     if (peek('(')) {
       if (!predicateList(c.predicates, false)) return false;
     } else {
+      // Only a predicate takes a sign: "-(-10)-", never "--10-".
+      if ((peek('-') || peek('+')) && pos_ + 1 < s_.size() &&
+          ((s_[pos_ + 1] >= '0' && s_[pos_ + 1] <= '9') || s_[pos_ + 1] == '.'))
+        return fail(kSyntax, "A spacing without parentheses must be a positive number or a metric; write -(-10)-");
       Predicate p;
       auto v = value(false, nullptr);
       if (!v) return false;

@@ -54,8 +54,12 @@ ScrollView::Observable::Observable(ScrollView& view) : view_(&view) {
       });
 }
 
-ScrollView::ScrollView(Rect frame)
-    : View(frame), observable_(std::make_shared<Observable>(*this)), deceleration_(std::make_unique<Deceleration>()) {
+ScrollView::ScrollView(Rect frame) : ScrollView(frame, std::make_shared<Layer>()) {}
+
+ScrollView::ScrollView(Rect frame, std::shared_ptr<Layer> layer)
+    : View(frame, std::move(layer)),
+      observable_(std::make_shared<Observable>(*this)),
+      deceleration_(std::make_unique<Deceleration>()) {
   setClipsToBounds(true);
   installPanRecognizer();
 }

@@ -51,6 +51,8 @@ class ScrollViewDelegate {
 class ScrollView : public View {
  public:
   explicit ScrollView(Rect frame = {});
+  // A scroll view backed by `layer` instead of a plain Layer (a text view draws with its own).
+  ScrollView(Rect frame, std::shared_ptr<Layer> layer);
   ~ScrollView() override;
 
   // --- Content -------------------------------------------------------------------------------

@@ -53,6 +53,16 @@ void TableView::layoutSubviews() {
   if (contentSize().width != bounds().width()) setContentSize({bounds().width(), contentSize().height});
 }
 
+bool TableView::sizesItself(IndexPath path) {
+  auto delegate = delegate_.lock();
+  std::optional<double> asked = delegate ? delegate->heightForRowAtIndexPath(*this, path) : std::nullopt;
+  return asked.value_or(rowHeight_) == kTableViewAutomaticDimension;
+}
+
+double TableView::measure(TableViewCell& cell) {
+  return cell.sizeThatFits({bounds().width(), std::numeric_limits<double>::infinity()}).height;
+}
+
 void TableView::tile() {
   const Geometry& g = *geometry_;
   double width = bounds().width();
@@ -82,10 +92,8 @@ void TableView::tile() {
     if (found != visible_.cells.end()) continue;
 
     // Automatic heights: the cell says what it needs once, then the geometry follows.
-    auto delegate = delegate_.lock();
-    std::optional<double> asked = delegate ? delegate->heightForRowAtIndexPath(*this, path) : std::nullopt;
-    if (asked.value_or(rowHeight_) == kTableViewAutomaticDimension && !measured_.count(path)) {
-      double height = cell->sizeThatFits({width, std::numeric_limits<double>::infinity()}).height;
+    if (!measured_.count(path) && sizesItself(path)) {
+      double height = measure(*cell);
       measured_[path] = height;
       if (height != frame.height()) {
         geometryValid_ = false;
@@ -96,7 +104,7 @@ void TableView::tile() {
     configure(*cell, path);
     // Cells go below the headers, footers and the table's own header and footer.
     insertSubview(cell, 0);
-    if (delegate) delegate->willDisplayCell(*this, *cell, path);
+    if (auto delegate = delegate_.lock()) delegate->willDisplayCell(*this, *cell, path);
   }
   tileSupplementary(true, visible);
   tileSupplementary(false, visible);

@@ -22,7 +22,10 @@ void TableView::endUpdates() {
   PLATFORM_ASSERT(updateDepth_ > 0, "endUpdates without beginUpdates");
   if (--updateDepth_ > 0) return;
   UpdateBatch batch = std::exchange(pendingUpdate_, {});
-  applyUpdate(batch, std::exchange(pendingAnimation_, TableViewRowAnimation::None));
+  TableViewRowAnimation animation = std::exchange(pendingAnimation_, TableViewRowAnimation::None);
+  // An empty batch is how rows are told to take their new heights: animated, as row changes are.
+  if (batch.empty()) animation = TableViewRowAnimation::Automatic;
+  applyUpdate(batch, animation);
 }
 
 void TableView::performBatchUpdates(const std::function<void()>& updates,
@@ -36,7 +39,7 @@ void TableView::performBatchUpdates(const std::function<void()>& updates,
     pendingUpdate_ = {};
     throw;
   }
-  bool animated = pendingAnimation_ != TableViewRowAnimation::None && !pendingUpdate_.empty();
+  bool animated = pendingAnimation_ != TableViewRowAnimation::None || pendingUpdate_.empty();
   endUpdates();
   if (!completion) return;
   if (animated && ViewAnimation::areAnimationsEnabled())
@@ -82,7 +85,8 @@ void TableView::moveRowAtIndexPath(IndexPath from, IndexPath to) {
 }
 
 void TableView::applyUpdate(const UpdateBatch& batch, TableViewRowAnimation animation) {
-  if (batch.empty()) return;
+  // Even an empty batch is checked against the data source's counts and asks for every row's
+  // height again.
   if (!geometryValid_) {
     // Nothing was loaded yet (or a reload is pending): there is nothing to update from.
     setNeedsLayout();
@@ -114,6 +118,9 @@ void TableView::applyUpdate(const UpdateBatch& batch, TableViewRowAnimation anim
   for (auto [path, height] : measured_)
     if (auto moved = map.newIndexPath(path); moved && !map.isReloaded(path)) measured[*moved] = height;
   measured_ = std::move(measured);
+  // Cells that size themselves are measured again: an update is how they tell a new height.
+  for (auto& [path, cell] : visible_.cells)
+    if (sizesItself(path)) measured_[path] = measure(*cell);
   for (auto* shown : {&visible_.headers, &visible_.footers}) {
     for (auto& [section, view] : *shown) view->removeFromSuperview();
     shown->clear();

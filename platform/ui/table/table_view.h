@@ -203,6 +203,9 @@ class TableView : public ScrollView {
   void ensureGeometry();
   void rebuildGeometry();
   double rowHeightFor(IndexPath path);
+  // Whether the row's height is automatic, measured from its cell; and that measurement.
+  bool sizesItself(IndexPath path);
+  double measure(TableViewCell& cell);
   void tile();
   void tileSupplementary(bool headers, Rect visible);
   void recycle(IndexPath path, const std::shared_ptr<TableViewCell>& cell);

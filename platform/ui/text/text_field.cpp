@@ -11,6 +11,11 @@
 
 namespace platform::ui {
 
+std::optional<bool> TextFieldDelegate::textFieldShouldBeginEditing(TextField&) { return std::nullopt; }
+void TextFieldDelegate::textFieldDidBeginEditing(TextField&) {}
+std::optional<bool> TextFieldDelegate::textFieldShouldEndEditing(TextField&) { return std::nullopt; }
+void TextFieldDelegate::textFieldDidEndEditing(TextField&) {}
+std::optional<bool> TextFieldDelegate::textFieldShouldClear(TextField&) { return std::nullopt; }
 std::optional<bool> TextFieldDelegate::textFieldShouldReturn(TextField&) { return std::nullopt; }
 std::optional<bool> TextFieldDelegate::textFieldShouldChangeCharactersInRange(TextField&, TextRange,
                                                                               const std::string&) {
@@ -45,7 +50,7 @@ std::shared_ptr<ShapeLayer> makeClearButton() {
 
 }  // namespace
 
-TextField::TextField(Rect frame) : View(frame, std::make_shared<TextLayer>()), clearButton_(makeClearButton()) {
+TextField::TextField(Rect frame) : Control(frame, std::make_shared<TextLayer>()), clearButton_(makeClearButton()) {
   TextLayer& layer = textLayer();
   layer.setNumberOfLines(1);
   layer.setLineBreakMode(LineBreakMode::Clip);
@@ -161,7 +166,47 @@ bool TextField::pressReturnKey() {
   if (!isEditing()) return false;
   std::shared_ptr<View> self = shared_from_this();  // the delegate may take the field away
   auto delegate = delegate_.lock();
-  return !delegate || delegate->textFieldShouldReturn(*this).value_or(true);
+  if (delegate && delegate->textFieldShouldReturn(*this) == false) return false;
+  if (!isEditing()) return true;  // the delegate ended editing itself
+  sendActions(kControlEventEditingDidEndOnExit, nullptr);
+  // A field whose return key has an action is done when it is pressed.
+  if (allControlEvents() & kControlEventEditingDidEndOnExit) resignFirstResponder();
+  return true;
+}
+
+bool TextField::tapClearButton() {
+  if (!isClearButtonShown()) return false;
+  std::shared_ptr<View> self = shared_from_this();  // the delegate may take the field away
+  auto delegate = delegate_.lock();
+  if (delegate && delegate->textFieldShouldClear(*this) == false) return false;
+  // Clearing a field that is not editing begins editing, as a tap on it would.
+  if (!isEditing() && !becomeFirstResponder()) return false;
+  text_.clear();
+  selectedRange_ = {0, 0};
+  refresh();
+  invalidateIntrinsicContentSize();
+  textDidChangeByUser();
+  return true;
+}
+
+void TextField::textDidChangeByUser() {
+  sendActions(kControlEventEditingChanged, nullptr);
+  detail::postTextNotification(kTextFieldTextDidChangeNotification, *this);
+}
+
+void TextField::endTracking(const Touch* touch, const Event* event) {
+  Control::endTracking(touch, event);
+  if (!touch || !isTouchInside() || !isEnabled()) return;
+  Point at = touch->locationInView(this);
+  // The button is small: a finger counts on it within a few points around it.
+  Rect button = clearButtonRectForBounds(bounds());
+  Rect target{button.minX() - kTextFieldClearButtonMargin, bounds().minY(),
+              button.width() + 2 * kTextFieldClearButtonMargin, bounds().height()};
+  if (isClearButtonShown() && target.contains(at)) {
+    tapClearButton();
+    return;
+  }
+  if (!isEditing()) becomeFirstResponder();
 }
 
 bool TextField::replaceByUser(TextRange range, std::string_view text) {
@@ -176,24 +221,40 @@ bool TextField::replaceByUser(TextRange range, std::string_view text) {
   selectedRange_ = edited.clamped({range.location + utf16Length(text), 0});
   refresh();
   invalidateIntrinsicContentSize();
+  textDidChangeByUser();
   return true;
 }
 
 bool TextField::becomeFirstResponder() {
   if (isFirstResponder()) return true;
+  if (!canBecomeFirstResponder()) return false;
+  std::shared_ptr<View> self = shared_from_this();  // the delegate may take the field away
+  auto delegate = delegate_.lock();
+  if (delegate && delegate->textFieldShouldBeginEditing(*this) == false) return false;
   bool became = detail::becomeTextInput(true, [this] { return View::becomeFirstResponder(); });
   showsKeyboard_ = became;
-  if (became) refresh();  // the clear button may show only while editing
-  return became;
+  if (!became) return false;
+  refresh();  // the clear button may show only while editing
+  if (delegate) delegate->textFieldDidBeginEditing(*this);
+  sendActions(kControlEventEditingDidBegin, nullptr);
+  detail::postTextNotification(kTextFieldTextDidBeginEditingNotification, *this);
+  return true;
 }
 
 bool TextField::resignFirstResponder() {
+  if (!isFirstResponder()) return true;
+  std::shared_ptr<View> self = shared_from_this();  // the delegate may take the field away
+  auto delegate = delegate_.lock();
+  if (delegate && delegate->textFieldShouldEndEditing(*this) == false) return false;
   if (!View::resignFirstResponder()) return false;
   if (showsKeyboard_) {
     showsKeyboard_ = false;
     detail::endTextInput(true);
   }
   refresh();
+  if (delegate) delegate->textFieldDidEndEditing(*this);
+  sendActions(kControlEventEditingDidEnd, nullptr);
+  detail::postTextNotification(kTextFieldTextDidEndEditingNotification, *this);
   return true;
 }
 
@@ -210,12 +271,12 @@ Size TextField::sizeThatFits(Size) const {
 Size TextField::intrinsicContentSize() const { return sizeThatFits({0, 0}); }
 
 void TextField::layoutSubviews() {
-  View::layoutSubviews();
+  Control::layoutSubviews();
   refresh();  // the clear button follows the bounds
 }
 
 std::optional<std::string> TextField::accessibilityValue() const {
-  if (auto value = View::accessibilityValue()) return value;
+  if (auto value = Control::accessibilityValue()) return value;
   return secure_ ? detail::bulletsFor(text_) : text_;
 }
 

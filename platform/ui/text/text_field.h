@@ -1,29 +1,48 @@
-// Text fields: one line of editable text with a placeholder shown while it is empty, a clear button,
-// secure entry that shows bullets, and a delegate that may refuse an edit and decides what the
-// return key does.
+// Text fields: controls holding one line of editable text with a placeholder shown while it is
+// empty, a clear button, secure entry that shows bullets, and a delegate that may refuse an edit and
+// decides what the return key does.
 //
 // Main thread only, as every view. The delegate is held weakly. A field that becomes first
-// responder is editing: it shows the on-screen keyboard, and hides it when it resigns. Typing
-// reaches it only while it is editing; text set by code tells the delegate nothing. Ranges count
-// UTF-16 code units and never split a surrogate pair.
+// responder is editing; a tap inside an enabled field begins editing. In order:
+// - begin: the delegate's should-begin (false refuses), the keyboard shows, the delegate's
+//   did-begin, the action of kControlEventEditingDidBegin, kTextFieldTextDidBeginEditingNotification;
+// - each edit of the user's (typing, deleting, the clear button): the delegate's should-change (or
+//   should-clear), the change, kControlEventEditingChanged, kTextFieldTextDidChangeNotification;
+// - the return key: the delegate's should-return; unless it answers false,
+//   kControlEventEditingDidEndOnExit, and editing ends when an action listens to that event;
+// - end: the delegate's should-end (false keeps editing), the keyboard hides, the delegate's
+//   did-end, kControlEventEditingDidEnd, kTextFieldTextDidEndEditingNotification.
+// Notifications carry the field as their object. Text set by code tells nobody. Ranges count UTF-16
+// code units and never split a surrogate pair.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/ui/control/control.h"
 #include "platform/ui/text/text_layer.h"
-#include "platform/ui/view/view.h"
 
 namespace platform::ui {
 
 class TextField;
 class ShapeLayer;
 
-// Both methods are optional: the defaults stand for "not implemented".
+inline constexpr const char* kTextFieldTextDidBeginEditingNotification = "UITextFieldTextDidBeginEditingNotification";
+inline constexpr const char* kTextFieldTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
+inline constexpr const char* kTextFieldTextDidEndEditingNotification = "UITextFieldTextDidEndEditingNotification";
+
+// Every method is optional: the defaults stand for "not implemented".
 class TextFieldDelegate {
  public:
   virtual ~TextFieldDelegate() = default;
+  // Whether editing may begin or end; nothing lets it.
+  virtual std::optional<bool> textFieldShouldBeginEditing(TextField& textField);
+  virtual void textFieldDidBeginEditing(TextField& textField);
+  virtual std::optional<bool> textFieldShouldEndEditing(TextField& textField);
+  virtual void textFieldDidEndEditing(TextField& textField);
+  // Whether the clear button may empty the field; nothing lets it.
+  virtual std::optional<bool> textFieldShouldClear(TextField& textField);
   // The return key was pressed; the answer says whether the field should do its default (it inserts
   // nothing either way: a field holds one line).
   virtual std::optional<bool> textFieldShouldReturn(TextField& textField);
@@ -40,7 +59,7 @@ inline constexpr double kTextFieldDefaultFontSize = 17;
 inline constexpr double kTextFieldClearButtonSize = 19;
 inline constexpr double kTextFieldClearButtonMargin = 5;
 
-class TextField : public View {
+class TextField : public Control {
  public:
   explicit TextField(Rect frame = {});
   ~TextField() override;
@@ -89,8 +108,13 @@ class TextField : public View {
   bool deleteBackward();
   // The return key: asks the delegate; true when it did not object.
   bool pressReturnKey();
+  // What a tap on the clear button does while it shows: asks the delegate's should-clear, empties
+  // the field and sends the editing-changed event; a field not editing begins editing. False when
+  // the button does not show or the delegate refused.
+  bool tapClearButton();
 
-  bool canBecomeFirstResponder() const override { return true; }
+  // A disabled field cannot begin editing.
+  bool canBecomeFirstResponder() const override { return isEnabled(); }
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
 
@@ -98,6 +122,8 @@ class TextField : public View {
   Size sizeThatFits(Size size) const override;
   Size intrinsicContentSize() const override;
   void layoutSubviews() override;
+  // A touch lifting inside: on the clear button it clears, elsewhere it begins editing.
+  void endTracking(const Touch* touch, const Event* event) override;
 
   // The accessibility value set, else the text (bullets when secure).
   std::optional<std::string> accessibilityValue() const override;
@@ -108,6 +134,8 @@ class TextField : public View {
   // What the field shows: the text (or bullets), else the placeholder; and the clear button.
   void refresh();
   bool replaceByUser(TextRange range, std::string_view text);
+  // After an edit of the user's changed the text: the editing-changed event and the notification.
+  void textDidChangeByUser();
 
   std::string text_;
   std::optional<std::string> placeholder_;

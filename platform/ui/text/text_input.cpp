@@ -1,8 +1,10 @@
 // Keyboard hand-over, deletion ranges and bullets for text views and text fields.
 #include "platform/ui/text/internal/text_input.h"
 
+#include "platform/base/notification_center.h"
 #include "platform/base/utf.h"
 #include "platform/ui/keyboard/on_screen_keyboard.h"
+#include "platform/ui/view/view.h"
 
 namespace platform::ui::detail {
 
@@ -24,6 +26,11 @@ TextRange backwardDeletionRange(const AttributedString& text, TextRange selectio
   // inside a pair to its start).
   std::size_t start = text.clamped({selection.location - 1, 0}).location;
   return {start, selection.location - start};
+}
+
+void postTextNotification(const char* name, View& input) {
+  auto& center = NotificationCenter::defaultCenter();
+  if (center.hasObservers(name)) center.post(name, input.shared_from_this());
 }
 
 std::string bulletsFor(std::string_view text) {

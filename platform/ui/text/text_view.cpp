@@ -1,8 +1,10 @@
-// Text views over a text layer that draws the text inside the container inset and padding.
+// Text views over a text layer that draws the text inside the container inset and padding, scrolled
+// by the scroll view's content offset.
 #include "platform/ui/text/text_view.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/base/utf.h"
 #include "platform/ui/keyboard/on_screen_keyboard.h"
@@ -10,18 +12,23 @@
 
 namespace platform::ui {
 
+std::optional<bool> TextViewDelegate::textViewShouldBeginEditing(TextView&) { return std::nullopt; }
+void TextViewDelegate::textViewDidBeginEditing(TextView&) {}
+std::optional<bool> TextViewDelegate::textViewShouldEndEditing(TextView&) { return std::nullopt; }
+void TextViewDelegate::textViewDidEndEditing(TextView&) {}
 std::optional<bool> TextViewDelegate::textViewShouldChangeTextInRange(TextView&, TextRange, const std::string&) {
   return std::nullopt;
 }
 void TextViewDelegate::textViewDidChange(TextView&) {}
 
-TextView::TextView(Rect frame) : View(frame, std::make_shared<TextLayer>()) {
+TextView::TextView(Rect frame) : ScrollView(frame, std::make_shared<TextLayer>()) {
   TextLayer& layer = textLayer();
   layer.setNumberOfLines(0);
   layer.setLineBreakMode(LineBreakMode::WordWrap);
   layer.setCentersVertically(false);
   layer.setText(AttributedString("", typingAttributes()));
   updateTextLayout();
+  setContentSize(sizeThatFits({bounds().width(), 0}));
 }
 
 TextView::~TextView() {
@@ -39,17 +46,34 @@ void TextView::updateTextLayout() {
   layer.setTextOffset(bounds().origin);
 }
 
+void TextView::textExtentDidChange() {
+  setContentSize(sizeThatFits({bounds().width(), 0}));
+  invalidateIntrinsicContentSize();
+}
+
+void TextView::contentOffsetDidChange() { updateTextLayout(); }
+
+void TextView::layoutSubviews() {
+  ScrollView::layoutSubviews();
+  setContentSize(sizeThatFits({bounds().width(), 0}));  // the width may have changed
+}
+
+void TextView::setDelegate(const std::shared_ptr<TextViewDelegate>& delegate) {
+  textDelegate_ = delegate;
+  ScrollView::setDelegate(delegate);
+}
+
 void TextView::setText(std::string text) {
   std::size_t length = utf16Length(text);
   textLayer().setText(AttributedString(std::move(text), typingAttributes()));
   selectedRange_ = {length, 0};
-  invalidateIntrinsicContentSize();
+  textExtentDidChange();
 }
 
 void TextView::setAttributedText(AttributedString text) {
   selectedRange_ = {text.length(), 0};
   textLayer().setText(std::move(text));
-  invalidateIntrinsicContentSize();
+  textExtentDidChange();
 }
 
 void TextView::setFont(Font font) {
@@ -59,7 +83,7 @@ void TextView::setFont(Font font) {
   change.font = font_;
   text.addAttributes(change, {0, text.length()});
   textLayer().setText(std::move(text));
-  invalidateIntrinsicContentSize();
+  textExtentDidChange();
 }
 
 void TextView::setTextColor(Color color) {
@@ -100,13 +124,13 @@ void TextView::setEditable(bool editable) {
 void TextView::setTextContainerInset(const EdgeInsets& inset) {
   inset_ = inset;
   updateTextLayout();
-  invalidateIntrinsicContentSize();
+  setContentSize(sizeThatFits({bounds().width(), 0}));
 }
 
 void TextView::setLineFragmentPadding(double padding) {
   padding_ = std::isfinite(padding) ? std::max(0.0, padding) : 0;
   updateTextLayout();
-  invalidateIntrinsicContentSize();
+  setContentSize(sizeThatFits({bounds().width(), 0}));
 }
 
 void TextView::setSelectedRange(TextRange range) { selectedRange_ = attributedText().clamped(range); }
@@ -121,22 +145,13 @@ Size TextView::sizeThatFits(Size size) const {
   return ceiled({width, height + inset_.vertical()});
 }
 
-Size TextView::contentSize() const { return sizeThatFits({bounds().width(), 0}); }
-
 Size TextView::intrinsicContentSize() const {
-  if (scrollEnabled_) return {kNoIntrinsicMetric, kNoIntrinsicMetric};
-  return {kNoIntrinsicMetric, contentSize().height};
-}
-
-void TextView::setContentOffset(Point offset) {
-  Rect b = bounds();
-  b.origin = offset;
-  setBounds(b);
-  updateTextLayout();
+  if (isScrollEnabled()) return {kNoIntrinsicMetric, kNoIntrinsicMetric};
+  return {kNoIntrinsicMetric, sizeThatFits({bounds().width(), 0}).height};
 }
 
 void TextView::setScrollEnabled(bool enabled) {
-  scrollEnabled_ = enabled;
+  ScrollView::setScrollEnabled(enabled);
   invalidateIntrinsicContentSize();
 }
 
@@ -155,7 +170,7 @@ bool TextView::deleteBackward() {
 bool TextView::replaceByUser(TextRange range, std::string_view text) {
   range = attributedText().clamped(range);
   std::shared_ptr<View> self = shared_from_this();  // the delegate may take the view away
-  auto delegate = delegate_.lock();
+  auto delegate = textDelegate_.lock();
   if (delegate && delegate->textViewShouldChangeTextInRange(*this, range, std::string(text)) == false) return false;
   AttributedString edited = attributedText();
   if (edited.length() == 0) {
@@ -165,37 +180,55 @@ bool TextView::replaceByUser(TextRange range, std::string_view text) {
   }
   textLayer().setText(std::move(edited));
   selectedRange_ = attributedText().clamped({range.location + utf16Length(text), 0});
-  invalidateIntrinsicContentSize();
-  if (scrollEnabled_) scrollCaretIntoView();
+  textExtentDidChange();
+  if (isScrollEnabled()) scrollCaretIntoView();
   if (delegate) delegate->textViewDidChange(*this);
+  detail::postTextNotification(kTextViewTextDidChangeNotification, *this);
   return true;
 }
 
-void TextView::scrollCaretIntoView() {
+Rect TextView::caretRectInContent() const {
   Rect caret = caretRect(attributedText(), textLayer().layoutOptions(), selectedRange_.location);
-  double top = inset_.top + caret.minY(), bottom = inset_.top + caret.maxY() + inset_.bottom;
-  Point offset = contentOffset();
-  double height = bounds().height();
-  if (bottom > offset.y + height)
-    offset.y = bottom - height;
-  else if (top < offset.y)
-    offset.y = std::max(0.0, top - inset_.top);
-  if (offset != contentOffset()) setContentOffset(offset);
+  // From the caret's top to its line's bottom with the container's bottom inset below it, so that
+  // the last line shows with its inset.
+  double top = caret.minY(), bottom = inset_.top + caret.maxY() + inset_.bottom;
+  return {inset_.left + padding_ + caret.minX(), top, caret.width(), bottom - top};
+}
+
+void TextView::scrollCaretIntoView() {
+  Rect caret = caretRectInContent();
+  // Text wraps at the view's width: only the vertical position matters.
+  scrollRectToVisible({contentOffset().x, caret.minY(), 0, caret.height()}, false);
 }
 
 bool TextView::becomeFirstResponder() {
   if (isFirstResponder()) return true;
+  auto delegate = textDelegate_.lock();
+  bool edits = editable_ && canBecomeFirstResponder();
+  if (edits && delegate && delegate->textViewShouldBeginEditing(*this) == false) return false;
   bool became = detail::becomeTextInput(editable_, [this] { return View::becomeFirstResponder(); });
   showsKeyboard_ = became && editable_;
-  return became;
+  if (!became || !edits) return became;
+  editing_ = true;
+  std::shared_ptr<View> self = shared_from_this();  // the delegate may take the view away
+  if (delegate) delegate->textViewDidBeginEditing(*this);
+  detail::postTextNotification(kTextViewTextDidBeginEditingNotification, *this);
+  return true;
 }
 
 bool TextView::resignFirstResponder() {
+  if (!isFirstResponder()) return true;
+  auto delegate = textDelegate_.lock();
+  if (editing_ && delegate && delegate->textViewShouldEndEditing(*this) == false) return false;
   if (!View::resignFirstResponder()) return false;
   if (showsKeyboard_) {
     showsKeyboard_ = false;
     detail::endTextInput(true);
   }
+  if (!std::exchange(editing_, false)) return true;
+  std::shared_ptr<View> self = shared_from_this();
+  if (delegate) delegate->textViewDidEndEditing(*this);
+  detail::postTextNotification(kTextViewTextDidEndEditingNotification, *this);
   return true;
 }
 

@@ -1,28 +1,43 @@
-// Text views: scrollable, multi-line text that the user may edit and select, laid out inside a
+// Text views: scroll views of multi-line text that the user may edit and select, laid out inside a
 // text-container inset and a line-fragment padding, with a delegate that may refuse an edit and is
-// told of every edit the user makes.
+// told of every edit the user makes. The content size follows the text; content offset, insets,
+// indicators and dragging are the scroll view's.
 //
-// Main thread only, as every view. The delegate is held weakly. An editable text view that becomes
-// first responder shows the on-screen keyboard and hides it when it resigns; typing reaches it only
-// while it is first responder. Text set by code tells the delegate nothing, as on the platform.
-// Ranges count UTF-16 code units and never split a surrogate pair.
+// Main thread only, as every view. The delegate is held weakly; it is the scroll view's delegate
+// too. An editable text view that becomes first responder is editing: it asks the delegate first,
+// shows the on-screen keyboard, tells the delegate and posts
+// kTextViewTextDidBeginEditingNotification; resigning asks, hides the keyboard, tells and posts
+// kTextViewTextDidEndEditingNotification. Typing reaches it only while it is first responder; each
+// edit of the user's tells the delegate, then posts kTextViewTextDidChangeNotification (the text
+// view is the notification's object). Text set by code tells nobody, as on the platform. Ranges
+// count UTF-16 code units and never split a surrogate pair.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/ui/scroll/scroll_view.h"
 #include "platform/ui/text/text_layer.h"
-#include "platform/ui/view/view.h"
 
 namespace platform::ui {
 
 class TextView;
 
-// Both methods are optional: the defaults stand for "not implemented".
-class TextViewDelegate {
+inline constexpr const char* kTextViewTextDidBeginEditingNotification = "UITextViewTextDidBeginEditingNotification";
+inline constexpr const char* kTextViewTextDidChangeNotification = "UITextViewTextDidChangeNotification";
+inline constexpr const char* kTextViewTextDidEndEditingNotification = "UITextViewTextDidEndEditingNotification";
+
+// Every method is optional: the defaults stand for "not implemented". The scroll view's calls come
+// through the same delegate.
+class TextViewDelegate : public ScrollViewDelegate {
  public:
-  virtual ~TextViewDelegate() = default;
+  // Whether editing may begin (the view becomes first responder) or end (it resigns); nothing lets
+  // it.
+  virtual std::optional<bool> textViewShouldBeginEditing(TextView& textView);
+  virtual void textViewDidBeginEditing(TextView& textView);
+  virtual std::optional<bool> textViewShouldEndEditing(TextView& textView);
+  virtual void textViewDidEndEditing(TextView& textView);
   // Whether the user's edit may replace `range` with `text`; nothing lets it go ahead.
   virtual std::optional<bool> textViewShouldChangeTextInRange(TextView& textView, TextRange range,
                                                               const std::string& text);
@@ -34,7 +49,7 @@ inline constexpr double kTextViewDefaultFontSize = 12;
 inline constexpr EdgeInsets kTextViewDefaultTextContainerInset{8, 0, 8, 0};
 inline constexpr double kTextViewDefaultLineFragmentPadding = 5;
 
-class TextView : public View {
+class TextView : public ScrollView {
  public:
   explicit TextView(Rect frame = {});
   ~TextView() override;
@@ -73,17 +88,17 @@ class TextView : public View {
   void setSelectedRange(TextRange range);
 
   // --- Scrolling -----------------------------------------------------------------------------
-  // The text's whole extent: the view's width by the text's height plus the vertical insets.
-  Size contentSize() const;
-  // The point of the content at the bounds' top-left corner. While scrolling is enabled, each edit
-  // of the user's scrolls as little as needed to keep the caret's line in sight.
-  Point contentOffset() const { return bounds().origin; }
-  void setContentOffset(Point offset);
-  bool isScrollEnabled() const { return scrollEnabled_; }
+  // The content size is the text's whole extent: the view's width by the text's height plus the
+  // vertical text-container insets, kept current as text, font, insets and width change. While
+  // scrolling is enabled, each edit of the user's scrolls the caret's line into sight
+  // (scrollRectToVisible: the least needed, within the content and its inset).
+  // Also changes whether the view has an intrinsic height.
   void setScrollEnabled(bool enabled);
+  // The caret's rectangle in content coordinates, its line's insets included.
+  Rect caretRectInContent() const;
 
-  std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
-  void setDelegate(const std::shared_ptr<TextViewDelegate>& delegate) { delegate_ = delegate; }
+  std::shared_ptr<TextViewDelegate> delegate() const { return textDelegate_.lock(); }
+  void setDelegate(const std::shared_ptr<TextViewDelegate>& delegate);
 
   // --- Typing (what the keyboard delivers to the first responder) ----------------------------
   // Replaces the selection with `text` once the delegate agrees; false when refused or when the
@@ -100,14 +115,20 @@ class TextView : public View {
   Size sizeThatFits(Size size) const override;
   // Without scrolling the view grows with its text: its content height, no intrinsic width.
   Size intrinsicContentSize() const override;
+  void layoutSubviews() override;
 
   // The accessibility value set, else the text.
   std::optional<std::string> accessibilityValue() const override;
+
+ protected:
+  void contentOffsetDidChange() override;
 
  private:
   TextLayer& textLayer() const { return layerAs<TextLayer>(); }
   TextAttributes typingAttributes() const;
   void updateTextLayout();
+  // The text's extent changed (or may have): a new content size and intrinsic size.
+  void textExtentDidChange();
   void scrollCaretIntoView();
   // An edit of the user's: asks the delegate, replaces, moves the caret, tells the delegate.
   bool replaceByUser(TextRange range, std::string_view text);
@@ -117,12 +138,12 @@ class TextView : public View {
   TextAlignment alignment_ = TextAlignment::Natural;
   bool editable_ = true;
   bool selectable_ = true;
-  bool scrollEnabled_ = true;
   bool showsKeyboard_ = false;
+  bool editing_ = false;
   EdgeInsets inset_ = kTextViewDefaultTextContainerInset;
   double padding_ = kTextViewDefaultLineFragmentPadding;
   TextRange selectedRange_;
-  std::weak_ptr<TextViewDelegate> delegate_;
+  std::weak_ptr<TextViewDelegate> textDelegate_;
 };
 
 }  // namespace platform::ui

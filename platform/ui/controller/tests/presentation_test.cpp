@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/base/assert.h"
 #include "platform/ui/animation/view_animation.h"
 #include "platform/ui/controller/percent_driven_interactive_transition.h"
@@ -63,6 +68,53 @@ TEST_F(PresentationTest, PresentingAndDismissingFullScreenRunTheCallsInThePlatfo
   EXPECT_EQ(b->view()->window(), nullptr);
   EXPECT_EQ(a->view()->frame(), window->bounds());
   EXPECT_EQ(window->subviews().size(), 1u) << "the presentation's container has gone";
+}
+
+// Notes what isBeingPresented and isBeingDismissed say in each appearance call.
+class FlagController : public ViewController {
+ public:
+  void viewWillAppear(bool) override { note("willAppear"); }
+  void viewDidAppear(bool) override {
+    note("didAppear");
+    if (onDidAppear) std::exchange(onDidAppear, nullptr)();
+  }
+  void viewWillDisappear(bool) override { note("willDisappear"); }
+  void viewDidDisappear(bool) override { note("didDisappear"); }
+  std::vector<std::string> seen;
+  std::function<void()> onDidAppear;
+
+ private:
+  void note(const std::string& call) {
+    seen.push_back(call + (isBeingPresented() ? " presented" : "") + (isBeingDismissed() ? " dismissed" : ""));
+  }
+};
+
+TEST_F(PresentationTest, BeingPresentedAndDismissedHoldThroughTheDidCalls) {
+  for (bool animated : {true, false}) {
+    auto b = std::make_shared<FlagController>();
+    bool completionSawPresenting = true;
+    ASSERT_TRUE(a->presentViewController(b, animated, [&] { completionSawPresenting = b->isBeingPresented(); }));
+    run(0.5);
+    ASSERT_TRUE(b->dismissViewController(animated));
+    run(0.5);
+    EXPECT_EQ(b->seen, (std::vector<std::string>{"willAppear presented", "didAppear presented",
+                                                 "willDisappear dismissed", "didDisappear dismissed"}))
+        << animated;
+    EXPECT_FALSE(completionSawPresenting) << "the completion runs after the presentation has ended";
+    EXPECT_FALSE(b->isBeingPresented());
+    EXPECT_FALSE(b->isBeingDismissed());
+  }
+}
+
+TEST_F(PresentationTest, AControllerCanPresentAnotherFromItsDidAppear) {
+  auto b = std::make_shared<FlagController>();
+  auto c = controller("C");
+  bool presentedNext = false;
+  b->onDidAppear = [&] { presentedNext = b->presentViewController(c, false); };
+  ASSERT_TRUE(a->presentViewController(b, false));
+  run(0.5);
+  EXPECT_TRUE(presentedNext);
+  EXPECT_EQ(b->presentedViewController(), c);
 }
 
 TEST_F(PresentationTest, StylesThatKeepThePresenterOnScreenSendItNothing) {

@@ -29,18 +29,20 @@ class Row {
   bool empty() const { return cells_.empty(); }
   double coefficient(Symbol symbol) const;
 
-  // Adds coefficient × symbol; a term that cancels out disappears.
-  void add(Symbol symbol, double coefficient);
-  // Adds coefficient × other, constant included.
-  void addRow(const Row& other, double coefficient);
+  // Adds coefficient × symbol; a term that cancels out disappears. True when the symbol is new here.
+  bool add(Symbol symbol, double coefficient);
+  // Adds coefficient × other, constant included; the symbols this row did not hold before are
+  // appended to `added` when given.
+  void addRow(const Row& other, double coefficient, std::vector<Symbol>* added = nullptr);
   void remove(Symbol symbol);
   void negate();
   // Turns "0 = this" into "symbol = ...", dropping the symbol's own term.
   void solveFor(Symbol symbol);
   // Turns "lhs = this" into "rhs = ...".
   void solveFor(Symbol lhs, Symbol rhs);
-  // Replaces symbol by row's right-hand side; false when the symbol was not in this row.
-  bool substitute(Symbol symbol, const Row& row);
+  // Replaces symbol by row's right-hand side; false when the symbol was not in this row. The
+  // symbols this row did not hold before are appended to `added` when given.
+  bool substitute(Symbol symbol, const Row& row, std::vector<Symbol>* added = nullptr);
 
  private:
   std::vector<Cell> cells_;

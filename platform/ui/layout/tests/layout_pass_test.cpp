@@ -121,6 +121,62 @@ TEST(LayoutPass, HuggingAndCompressionResistanceDecideWhoGivesWay) {
   }
 }
 
+TEST(LayoutPass, HuggingAndCompressionResistanceHoldAgainstAnyNumberOfMiddlePriorities) {
+  // A view 100 wide by its content, hugging at 250 and resisting compression at 750, against
+  // several width constraints at 500: they beat the hugging, never the resistance.
+  struct Case {
+    double wanted;
+    int competitors;
+    double expected;
+  } cases[] = {
+      {50, 1, 100}, {50, 2, 100}, {50, 4, 100},     // compression resistance 750 holds
+      {200, 1, 200}, {200, 2, 200}, {200, 4, 200},  // hugging 250 gives way
+  };
+  for (const auto& c : cases) {
+    auto root = makeRoot({0, 0, 400, 100});
+    auto a = sized(100, 20);
+    root->addSubview(a);
+    a->setContentHuggingPriority(250, LayoutAxis::Horizontal);
+    a->setContentCompressionResistancePriority(750, LayoutAxis::Horizontal);
+    install(*root, {"H:|[a]", "V:|[a]"}, {{"a", a}});
+    for (int i = 0; i < c.competitors; ++i) {
+      auto width = LayoutConstraint::make(a, LayoutAttribute::Width, LayoutRelation::Equal, {},
+                                          LayoutAttribute::NotAnAttribute, 1, c.wanted);
+      width->setPriority(500);
+      width->setActive(true);
+    }
+    root->layoutIfNeeded();
+    EXPECT_EQ(a->frame().width(), c.expected) << c.competitors << " at 500 wanting " << c.wanted;
+  }
+}
+
+TEST(LayoutPass, IdenticalRequiredWidthsHoldWhicheverIsDeactivated) {
+  for (int deactivated : {0, 1}) {
+    auto root = makeRoot({0, 0, 400, 100});
+    auto a = sized();
+    root->addSubview(a);
+    install(*root, {"H:|[a]", "V:|[a(10)]"}, {{"a", a}});
+    std::shared_ptr<LayoutConstraint> widths[2];
+    for (auto& width : widths) {
+      width = LayoutConstraint::make(a, LayoutAttribute::Width, LayoutRelation::Equal, {},
+                                     LayoutAttribute::NotAnAttribute, 1, 100);
+      width->setActive(true);
+    }
+    root->layoutIfNeeded();
+    EXPECT_EQ(a->frame().width(), 100);
+    widths[deactivated]->setActive(false);
+    root->layoutIfNeeded();
+    EXPECT_EQ(a->frame().width(), 100) << "after deactivating width " << deactivated;
+    BrokenConstraints broken;
+    auto contradiction = LayoutConstraint::make(a, LayoutAttribute::Width, LayoutRelation::Equal, {},
+                                                LayoutAttribute::NotAnAttribute, 1, 7);
+    contradiction->setActive(true);
+    root->layoutIfNeeded();
+    EXPECT_EQ(broken.reports.size(), 1u) << "the contradiction is reported and broken";
+    EXPECT_EQ(a->frame().width(), 100);
+  }
+}
+
 TEST(LayoutPass, ChangedIntrinsicSizeAndConstantMoveTheLayoutOnTheNextPass) {
   auto overlay = makeRoot({0, 0, 320, 480});
   auto containing = sized(), message = sized(kNoIntrinsicMetric, 60);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 #include "platform/ui/layout/solver.h"
@@ -36,6 +38,129 @@ TEST(Solver, StrongerPreferenceWinsOverWeaker) {
     ASSERT_TRUE(s.addConstraint(expr({{x, 1}}, -10), Rel::Equal, c.strengthA));
     ASSERT_TRUE(s.addConstraint(expr({{x, 1}}, -40), Rel::Equal, c.strengthB));
     EXPECT_NEAR(s.value(x), c.expected, 1e-9) << c.strengthA << " vs " << c.strengthB;
+  }
+}
+
+// The value of an expression under the solver's current solution.
+double evaluate(const ConstraintSolver& s, const Expr& e) {
+  double sum = e.constant;
+  for (const auto& term : e.terms) sum += term.coefficient * s.value(term.variable);
+  return sum;
+}
+
+TEST(Solver, PrioritiesAreStrictlyOrderedWhateverTheCountOrCoefficient) {
+  struct Competitor {
+    double coefficient, target, strength;
+    int count;
+  };
+  struct Case {
+    const char* what;
+    Rel relation;
+    double strongTarget, strongStrength;
+    Competitor weaker;
+    double expected;
+  } cases[] = {
+      {"one at 750 against four at 250", Rel::Equal, 10, 750, {1, 20, 250, 4}, 10},
+      {"999 against two at 500", Rel::Equal, 10, 999, {1, 20, 500, 2}, 10},
+      {"a multiplier does not scale a weaker pull", Rel::Equal, 10, 750, {100, 20, 250, 1}, 10},
+      {"251 against a hundred at 250", Rel::Equal, 10, 251, {1, 20, 250, 100}, 10},
+      {"2 against fifty at 1", Rel::Equal, 10, 2, {1, 20, 1, 50}, 10},
+      {"an inequality against three at one below", Rel::LessOrEqual, 10, 500, {1, 30, 499, 3}, 10},
+      {"within one priority the errors add up", Rel::Equal, 10, 500, {1, 20, 500, 2}, 20},
+  };
+  for (const auto& c : cases) {
+    ConstraintSolver s;
+    auto x = s.newVariable();
+    ASSERT_TRUE(s.addConstraint(expr({{x, 1}}, -c.strongTarget), c.relation, c.strongStrength));
+    for (int i = 0; i < c.weaker.count; ++i)
+      ASSERT_TRUE(s.addConstraint(expr({{x, c.weaker.coefficient}}, -c.weaker.coefficient * c.weaker.target),
+                                  Rel::Equal, c.weaker.strength));
+    EXPECT_NEAR(s.value(x), c.expected, 1e-9) << c.what;
+  }
+}
+
+TEST(Solver, RemovingAStrongerConstraintHandsOverToTheNextTier) {
+  ConstraintSolver s;
+  auto x = s.newVariable();
+  auto top = s.addConstraint(expr({{x, 1}}, -10), Rel::Equal, 900);
+  auto middle = s.addConstraint(expr({{x, 1}}, -20), Rel::Equal, 500);
+  ASSERT_TRUE(s.addConstraint(expr({{x, 1}}, -30), Rel::Equal, 100));
+  ASSERT_TRUE(top && middle);
+  EXPECT_NEAR(s.value(x), 10, 1e-9);
+  s.removeConstraint(*top);
+  EXPECT_NEAR(s.value(x), 20, 1e-9);
+  s.removeConstraint(*middle);
+  EXPECT_NEAR(s.value(x), 30, 1e-9);
+}
+
+TEST(Solver, RepeatedRequiredConstraintsHoldAfterAnyRemovalAndRefuseContradictions) {
+  // Sets of required equalities in which some repeat or imply others. Every order of adding and
+  // every order of removing: what is left must hold and must refuse a contradicting copy of
+  // itself, and re-adding what was removed must succeed.
+  struct Case {
+    const char* what;
+    int variables;
+    std::vector<Expr> constraints;
+  };
+  auto w = 1u, a = 1u, b = 2u, c = 3u;  // variables are numbered from 1 in a new solver
+  std::vector<Case> cases = {
+      {"two identical", 1, {expr({{w, 1}}, -100), expr({{w, 1}}, -100)}},
+      {"identical and scaled", 1, {expr({{w, 1}}, -100), expr({{w, 2}}, -200), expr({{w, 1}}, -100)}},
+      {"a sum implied by its parts", 2, {expr({{a, 1}, {b, 1}}, -100), expr({{a, 1}}, -40), expr({{b, 1}}, -60)}},
+      {"a cycle of equal variables", 3,
+       {expr({{a, 1}, {b, -1}}, 0), expr({{b, 1}, {c, -1}}, 0), expr({{c, 1}, {a, -1}}, 0), expr({{a, 1}}, -10)}},
+  };
+  for (const auto& k : cases) {
+    const std::size_t n = k.constraints.size();
+    std::vector<std::size_t> adding(n);
+    std::iota(adding.begin(), adding.end(), 0);
+    do {
+      std::vector<std::size_t> removing(n);
+      std::iota(removing.begin(), removing.end(), 0);
+      do {
+        ConstraintSolver s;
+        for (int v = 0; v < k.variables; ++v) s.newVariable();
+        std::vector<std::optional<ConstraintSolver::ConstraintId>> ids(n);
+        for (auto i : adding) {
+          ids[i] = s.addConstraint(k.constraints[i], Rel::Equal, kSolverRequired);
+          ASSERT_TRUE(ids[i]) << k.what;
+        }
+        auto checkLive = [&](const char* when) {
+          for (std::size_t i = 0; i < n; ++i) {
+            if (!ids[i]) continue;
+            EXPECT_NEAR(evaluate(s, k.constraints[i]), 0, 1e-9) << k.what << ", constraint " << i << " " << when;
+            Expr contradiction = k.constraints[i];
+            contradiction.constant += 7;
+            EXPECT_FALSE(s.addConstraint(contradiction, Rel::Equal, kSolverRequired))
+                << k.what << ", a contradiction of constraint " << i << " " << when;
+          }
+        };
+        for (auto i : removing) {
+          s.removeConstraint(*ids[i]);
+          ids[i].reset();
+          checkLive("after a removal");
+        }
+        for (auto i : removing) {
+          ids[i] = s.addConstraint(k.constraints[i], Rel::Equal, kSolverRequired);
+          ASSERT_TRUE(ids[i]) << k.what;
+          checkLive("after re-adding");
+        }
+      } while (std::next_permutation(removing.begin(), removing.end()));
+    } while (std::next_permutation(adding.begin(), adding.end()));
+  }
+}
+
+TEST(Solver, ChangingTheConstantOfARepeatedConstraintEitherWayIsRefused) {
+  for (double changed : {-80.0, -120.0}) {
+    ConstraintSolver s;
+    auto x = s.newVariable();
+    auto first = s.addConstraint(expr({{x, 1}}, -100), Rel::Equal, kSolverRequired);
+    auto second = s.addConstraint(expr({{x, 1}}, -100), Rel::Equal, kSolverRequired);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(s.setConstant(*first, changed)) << changed;
+    EXPECT_FALSE(s.contains(*first));
+    EXPECT_DOUBLE_EQ(s.value(x), 100) << "the repeat still holds x";
+    EXPECT_FALSE(s.addConstraint(expr({{x, 1}}, -7), Rel::Equal, kSolverRequired));
   }
 }
 

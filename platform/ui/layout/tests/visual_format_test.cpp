@@ -62,6 +62,8 @@ TEST(VisualFormat, BadFormatsAreRefusedWithTheReasonAndPlace) {
       {"H:[a]-", 0, 1, "Expected a number or a metric"},
       {"H:[a]--[b]", 0, 1, "Expected a number or a metric"},
       {"H:[a]-10[b]", 0, 1, "Expected '-' after the spacing"},
+      {"H:[a]--10-[b]", 0, 1, "must be a positive number or a metric"},
+      {"H:|-+10-[a]", 0, 1, "must be a positive number or a metric"},
       {"H:[a(==10]", 0, 1, "Expected ')' or ','"},
       {"H:[a][b]|x", 0, 1, "Nothing may follow"},
       {"H:[a] [b]", 0, 1, "Expected '[', '-' or '|'"},
@@ -83,6 +85,13 @@ TEST(VisualFormat, BadFormatsAreRefusedWithTheReasonAndPlace) {
     EXPECT_NE(text.find(std::string(c.format) + "\n"), std::string::npos) << text;
     EXPECT_EQ(text.back(), '^');
   }
+}
+
+TEST(VisualFormat, ANegativeSpacingIsWrittenAsAPredicate) {
+  Tree t;
+  auto made = format("H:[a]-(-10)-[b]", t.views());
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0]->constant(), -10);
 }
 
 TEST(VisualFormat, CaretPointsAtTheUnknownName) {

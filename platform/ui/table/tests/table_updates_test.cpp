@@ -170,6 +170,48 @@ TEST_F(TableUpdatesTest, NestedUpdatesApplyOnceAtTheOutermostEnd) {
   EXPECT_EQ(table->numberOfRowsInSection(2), 6);
 }
 
+TEST_F(TableUpdatesTest, AnEmptyBatchTakesNewRowHeightsAndMovesTheRowsBelow) {
+  auto below = table->cellForRowAtIndexPath({0, 2});
+  ASSERT_TRUE(below);
+  source->heights[{0, 1}] = 100;
+  for (bool viaBlock : {false, true}) {
+    if (viaBlock) {
+      source->heights[{0, 1}] = 70;
+      table->performBatchUpdates(nullptr, nullptr);
+    } else {
+      table->beginUpdates();
+      table->endUpdates();
+    }
+    table->layoutIfNeeded();
+    const double height = source->heights[IndexPath{0, 1}];
+    const double expected = 44 + height;
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}).height(), height) << viaBlock;
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 2}).minY(), expected) << viaBlock;
+    EXPECT_EQ(below->frame().minY(), expected) << "the cell below moved, " << viaBlock;
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 2}), below);
+  }
+}
+
+TEST_F(TableUpdatesTest, AnEmptyBatchStillChecksTheRowCounts) {
+  struct Case {
+    const char* what;
+    std::function<void(TableView&)> update;
+  } cases[] = {
+      {"beginUpdates and endUpdates", [](TableView& t) { t.beginUpdates(); t.endUpdates(); }},
+      {"an empty block", [](TableView& t) { t.performBatchUpdates([] {}, nullptr); }},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    source->data[1].resize(3);  // two rows gone, and nobody told the table
+    EXPECT_THROW(c.update(*table), Exception) << c.what;
+    // Told properly, the table follows, and no cell is asked past the data.
+    table->deleteRowsAtIndexPaths({{1, 3}, {1, 4}}, TableViewRowAnimation::None);
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->numberOfRowsInSection(1), 3) << c.what;
+    for (auto& [path, text] : ListSource::shown(*table)) EXPECT_EQ(text, source->data[path.section][path.row]);
+  }
+}
+
 TEST_F(TableUpdatesTest, ReloadedRowsAskTheDataSourceAgain) {
   source->data[0][0] = "changed";
   table->reloadRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::Fade);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/notification_center.h"
 #include "platform/ui/picture/picture.h"
 #include "platform/ui/window/window.h"
 
@@ -15,6 +16,18 @@ namespace {
 // Records what a text view asks and tells; refuses edits while `refuse` is set.
 class RecordingDelegate : public TextViewDelegate {
  public:
+  std::optional<bool> textViewShouldBeginEditing(TextView&) override {
+    calls.push_back("shouldBegin");
+    return beginAnswer;
+  }
+  void textViewDidBeginEditing(TextView&) override { calls.push_back("didBegin"); }
+  std::optional<bool> textViewShouldEndEditing(TextView&) override {
+    calls.push_back("shouldEnd");
+    return endAnswer;
+  }
+  void textViewDidEndEditing(TextView&) override { calls.push_back("didEnd"); }
+  void scrollViewDidScroll(ScrollView& scrollView) override { scrolledTo.push_back(scrollView.contentOffset().y); }
+
   std::optional<bool> textViewShouldChangeTextInRange(TextView&, TextRange range, const std::string& text) override {
     asked.push_back({range, text});
     return !refuse;
@@ -29,6 +42,27 @@ class RecordingDelegate : public TextViewDelegate {
   std::vector<Ask> asked;
   std::vector<std::string> changes;
   bool refuse = false;
+  std::optional<bool> beginAnswer, endAnswer;
+  std::vector<std::string> calls;
+  std::vector<double> scrolledTo;
+};
+
+// Names the text view notifications `sender` posts while alive, in the order posted.
+class TextNotifications {
+ public:
+  explicit TextNotifications(const void* sender) {
+    for (const char* name : {kTextViewTextDidBeginEditingNotification, kTextViewTextDidChangeNotification,
+                             kTextViewTextDidEndEditingNotification})
+      tokens_.push_back(NotificationCenter::defaultCenter().addObserver(
+          name, sender, nullptr, [this](const Notification& n) { names.push_back(n.name); }));
+  }
+  ~TextNotifications() {
+    for (auto& token : tokens_) NotificationCenter::defaultCenter().removeObserver(token);
+  }
+  std::vector<std::string> names;
+
+ private:
+  std::vector<NotificationCenter::ObserverToken> tokens_;
 };
 
 class TextViewTest : public ::testing::Test {
@@ -164,6 +198,93 @@ TEST_F(TextViewTest, TypingKeepsTheCaretsLineInSightWhileScrollingIsOn) {
   view->setSelectedRange({view->attributedText().length(), 0});
   ASSERT_TRUE(view->insertText("\nmore"));
   EXPECT_EQ(view->contentOffset().y, 0);
+}
+
+TEST_F(TextViewTest, ScrollsAsAScrollViewDoes) {
+  view->setFont(Font::systemFont(14));
+  ScrollView& scroll = *view;
+  // A drag moves the content and the text drawn with it; the delegate hears of it. The bottom
+  // inset gives a short text room to scroll.
+  view->setText("Body");
+  scroll.setContentInset({0, 0, 200, 0});
+  Point resting = firstInk(pictureOfView(*view, 1).value(), 1);
+  ASSERT_TRUE(scroll.beginDragging());
+  scroll.dragTo({0, -6});
+  scroll.endDragging({0, 0});
+  EXPECT_EQ(view->contentOffset().y, 6);
+  ASSERT_FALSE(delegate->scrolledTo.empty());
+  EXPECT_EQ(delegate->scrolledTo.back(), 6);
+  EXPECT_NEAR(firstInk(pictureOfView(*view, 1).value(), 1).y, resting.y - 6, 1);
+
+  std::string lines;
+  for (int i = 0; i < 20; ++i) lines += "line " + std::to_string(i) + "\n";
+  view->setText(lines);
+  ASSERT_GT(scroll.contentSize().height, 3 * view->bounds().height());
+  EXPECT_EQ(scroll.contentSize().width, view->bounds().width());
+
+  // Insets widen the range it rests in; indicators flash; a width change reflows the content.
+  scroll.setContentInset({0, 0, 30, 0});
+  EXPECT_EQ(scroll.maximumContentOffset().y, scroll.contentSize().height + 30 - view->bounds().height());
+  scroll.flashScrollIndicators();
+  EXPECT_TRUE(scroll.areScrollIndicatorsVisible());
+  double tall = scroll.contentSize().height;
+  view->setText("a long line of words that wraps once the view is narrow");
+  view->setFrame({0, 0, 60, 100});
+  view->layoutIfNeeded();
+  EXPECT_EQ(scroll.contentSize().width, 60);
+  EXPECT_LT(scroll.contentSize().height, tall);
+  EXPECT_GT(scroll.contentSize().height, std::ceil(Font::systemFont(14).lineHeight() * 2));
+}
+
+TEST_F(TextViewTest, TypingScrollsTheCaretIntoViewThroughTheScrollView) {
+  view->setFont(Font::systemFont(14));
+  view->setContentInset({0, 0, 20, 0});
+  ASSERT_TRUE(view->becomeFirstResponder());
+  std::string lines;
+  for (int i = 0; i < 12; ++i) lines += "line " + std::to_string(i) + "\n";
+  ASSERT_TRUE(view->insertText(lines));
+  ASSERT_FALSE(delegate->scrolledTo.empty()) << "the delegate hears the scroll";
+  double offset = view->contentOffset().y;
+  EXPECT_LE(offset, view->maximumContentOffset().y);
+  Rect caret = view->caretRectInContent();
+  EXPECT_GE(caret.minY(), offset);
+  EXPECT_LE(caret.maxY(), offset + view->bounds().height() + 1e-9);
+}
+
+TEST_F(TextViewTest, EditingBeginsAndEndsThroughTheDelegateAndNotifications) {
+  struct Case {
+    const char* what;
+    bool editable;
+    std::optional<bool> beginAnswer, endAnswer;
+    bool becomes;
+    std::vector<std::string> calls, notes;
+  } cases[] = {
+      {"not implemented", true, std::nullopt, std::nullopt, true,
+       {"shouldBegin", "didBegin", "shouldEnd", "didEnd"},
+       {kTextViewTextDidBeginEditingNotification, kTextViewTextDidChangeNotification,
+        kTextViewTextDidEndEditingNotification}},
+      {"begin refused", true, false, std::nullopt, false, {"shouldBegin"}, {}},
+      {"end refused keeps editing", true, true, false, true,
+       {"shouldBegin", "didBegin", "shouldEnd"},
+       {kTextViewTextDidBeginEditingNotification, kTextViewTextDidChangeNotification}},
+      {"selectable only: no editing", false, std::nullopt, std::nullopt, true, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    TextNotifications notes(view.get());
+    view->setEditable(c.editable);
+    delegate->beginAnswer = c.beginAnswer;
+    delegate->endAnswer = c.endAnswer;
+    EXPECT_EQ(view->becomeFirstResponder(), c.becomes) << c.what;
+    view->insertText("x");
+    bool resigned = view->resignFirstResponder();
+    EXPECT_EQ(resigned, c.endAnswer != false) << c.what;
+    EXPECT_EQ(view->isFirstResponder(), c.becomes && !resigned) << c.what;
+    EXPECT_EQ(delegate->calls, c.calls) << c.what;
+    EXPECT_EQ(notes.names, c.notes) << c.what;
+    delegate->endAnswer = std::nullopt;
+    view->resignFirstResponder();
+  }
 }
 
 TEST(CaretRect, StandsAtTheInsertionPointOnItsLine) {
