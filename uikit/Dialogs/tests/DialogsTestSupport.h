@@ -23,20 +23,9 @@
 
 namespace dialogs_test {
 
-inline platform::ui::AnimationClock& clock() { return platform::ui::AnimationClock::shared(); }
-
-inline void turn() { platform::RunLoop::main()->runInMode(platform::kRunLoopDefaultMode, 0); }
-
-// Moves the animation clock forward by `seconds` a frame at a time, turning the main loop.
-inline void wait(double seconds) {
-  const double step = clock().frameInterval();
-  turn();
-  for (double passed = 0; passed < seconds - 1e-9; passed += step) {
-    clock().advance(std::min(step, seconds - passed));
-    turn();
-  }
-  turn();
-}
+using kit_test::clock;
+using kit_test::turn;
+using kit_test::wait;
 
 // A modal that records the modal window's calls; its answers are the test's to set.
 class RecordingModal : public ZANModalPresentation {

@@ -25,22 +25,9 @@
 
 namespace hud_test {
 
-inline platform::ui::AnimationClock& clock() { return platform::ui::AnimationClock::shared(); }
-
-// One pass of the main run loop: queued main-queue blocks run.
-inline void turn() { platform::RunLoop::main()->runInMode(platform::kRunLoopDefaultMode, 0); }
-
-// Moves the animation clock forward by `seconds` a frame at a time, turning the main loop after each
-// frame, as a running program would.
-inline void wait(double seconds) {
-  const double step = clock().frameInterval();
-  turn();
-  for (double passed = 0; passed < seconds - 1e-9; passed += step) {
-    clock().advance(std::min(step, seconds - passed));
-    turn();
-  }
-  turn();
-}
+using kit_test::clock;
+using kit_test::turn;
+using kit_test::wait;
 
 // A docked keyboard of `height` points at the bottom of the screen, shown or hidden as the host does.
 inline void showKeyboard(double height, double duration = 0.25, int curve = 7) {
