@@ -3,6 +3,7 @@
 // the store does not hold, and the order of notes newly shared with the user.
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 
 #include "Source/Model/NTRBlob.h"
 #include "Source/Model/NTRListItem.h"
@@ -230,13 +231,13 @@ bool NTRNodeSyncManager::updateNodesFromServerNodes(const std::vector<std::share
   }
 
   // What is left is new to this device. A deleted server node is created with its deletion time.
-  auto activeNodes = nodeStore.activeNodesForAccount(accountId, false).value_or(NTRNodeStore::Nodes{});
   std::vector<std::shared_ptr<NTRTopLevelNode>> newlyShared;
+  std::vector<std::shared_ptr<NTRTopLevelNode>> created;
   for (const auto& [id, serverNode] : byId) {
     if (isTopLevelNode(*serverNode)) {
       auto note = nodeStore.createNewNode();
       updateTopLevelNode(note, serverNode, accountId, labelStore, shareeStore);
-      (isNewlyShared(*note) ? newlyShared : activeNodes).push_back(note);
+      (isNewlyShared(*note) ? newlyShared : created).push_back(note);
       downsyncedNodeIds[NTRDownsyncedNodesInserted].insert(id);
     } else if (isListItem(*serverNode)) {
       updateListItem(nodeStore.createNewListItem(), serverNode, accountId);
@@ -246,6 +247,16 @@ bool NTRNodeSyncManager::updateNodesFromServerNodes(const std::vector<std::share
       blob->setUploadState(NTRBlobUploadStateUploaded);
     }
   }
+  if (newlyShared.empty()) return false;
+  // Only a newly shared note needs the account's other notes (it takes a place at the top), so they
+  // are read only then: reading them on every merge would make each pass cost the whole account.
+  std::unordered_set<const NTRTopLevelNode*> fresh;
+  for (const auto& note : newlyShared) fresh.insert(note.get());
+  for (const auto& note : created) fresh.insert(note.get());
+  std::vector<std::shared_ptr<NTRTopLevelNode>> activeNodes;
+  for (auto& note : nodeStore.activeNodesForAccount(accountId, false).value_or(NTRNodeStore::Nodes{}))
+    if (!fresh.contains(note.get())) activeNodes.push_back(std::move(note));
+  activeNodes.insert(activeNodes.end(), created.begin(), created.end());
   return setSortValuesForNewlySharedNodes(newlyShared, activeNodes);
 }
 
