@@ -38,7 +38,7 @@ void cards(benchmark::State& state, int actions) {
 
 int main(int argc, char** argv) {
   // The kit's resources (the Solvane faces) drawn into the bundle beside the program.
-  ::setenv("VELL_MAIN_BUNDLE", VELL_DIALOGS_BENCH_BUNDLE, 1);
+  ::setenv("VELL_MAIN_BUNDLE", VELL_KIT_BENCH_BUNDLE, 1);
   benchmark::Initialize(&argc, argv);
   platform::ui::AnimationClock::shared().useManualTime(1000);
   const auto rounds = registerAlternatingRounds("dialog", cards, 10, 50);
