@@ -1,7 +1,7 @@
 # Helpers that give every target of ours the same settings.
 #
 #   vell_library(name SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
-#   vell_test(name SOURCES ... [DEPS ...])          GoogleTest program run by CTest
+#   vell_test(name SOURCES ... [DEPS ...] [SHARDS n]) GoogleTest program run by CTest in shards
 #   vell_fuzzer(name SOURCES ... [DEPS ...] [CORPUS dir])
 #   vell_benchmark(name SOURCES ... [DEPS ...])
 
@@ -19,18 +19,43 @@ function(vell_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# A test program runs whole, split into shards that CTest runs side by side: starting a sanitized
+# process costs far more than most tests, so one process per test case would spend most of the run
+# starting processes. Each shard writes GoogleTest's XML report into test-results/, which
+# scripts/test adds up into the number of test cases passed and failed. The default is one shard
+# per eight test files; SHARDS sets it for programs whose files hold long tests.
+set(VELL_TEST_RESULTS_DIR ${CMAKE_BINARY_DIR}/test-results)
+
 function(vell_test name)
   if(NOT VELL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VELL_WARNINGS} ${VELL_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   # Every test file includes GoogleTest and GoogleMock: parse them once per test program.
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "VELL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+
+  set(shards ${ARG_SHARDS})
+  if(NOT shards)
+    list(LENGTH ARG_SOURCES files)
+    math(EXPR shards "(${files} + 7) / 8")
+    if(shards GREATER 8)
+      set(shards 8)
+    endif()
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(shard RANGE ${last})
+    set(test ${name}.shard${shard})
+    add_test(NAME ${test}
+             COMMAND ${name} --gtest_output=xml:${VELL_TEST_RESULTS_DIR}/${test}.xml)
+    set_tests_properties(${test} PROPERTIES
+      LABELS gtest
+      # Long programs first, so that the last shards to finish are short ones.
+      COST ${shards}
+      ENVIRONMENT "VELL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
 
 # A fuzz target defines LLVMFuzzerTestOneInput. Under VELL_FUZZ it links libFuzzer and CTest runs it
@@ -81,11 +106,12 @@ endfunction()
 # A library folder laid out the usual way: *.cpp beside the headers, tests/*_test.cpp for its one
 # test program, fuzz/<name>.cpp for fuzz targets with their seeds in fuzz/corpus/<name>/.
 #
-#   vell_folder_library(name [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...] [EXCLUDE sources...])
+#   vell_folder_library(name [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...] [TEST_SHARDS n]
+#                       [EXCLUDE sources...])
 #
 # EXCLUDE leaves out sources of the folder that form a library of their own.
 function(vell_folder_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_SHARDS" "DEPS;PRIVATE_DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${ARG_EXCLUDE})
@@ -97,7 +123,7 @@ function(vell_folder_library name)
 
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(tests)
-    vell_test(${name}_tests SOURCES ${tests} DEPS ${name} ${ARG_TEST_DEPS})
+    vell_test(${name}_tests SOURCES ${tests} DEPS ${name} ${ARG_TEST_DEPS} SHARDS ${ARG_TEST_SHARDS})
   endif()
 
   file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)

@@ -79,6 +79,7 @@ class UploadAcrossProcessesTest : public uploadfetchertest::NFKSessionUploadFetc
     ScopedEnvironment startURL(kChildStartURL, secure_->url(UploadServer::kStartPath));
     ScopedEnvironment fileName(kChildFile, file.string());
     ScopedEnvironment trusted("VELL_CA_FILE", authority_.certificateFile().string());
+    platform::test_support::ScopedNoTestShards unsharded;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string filter = "--gtest_filter=UploadInterruptedChildProcess.*";
     char* argv[] = {const_cast<char*>(self.c_str()), filter.data(), nullptr};

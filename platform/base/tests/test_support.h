@@ -75,6 +75,14 @@ class ScopedEnvironment {
   std::optional<std::string> old_;
 };
 
+// Held while a test runs its own program again as a child: the test runner's shard settings are
+// left out of the environment, since the child's filter names one test that another shard may own.
+class ScopedNoTestShards {
+ private:
+  ScopedEnvironment index_{"GTEST_SHARD_INDEX", std::nullopt};
+  ScopedEnvironment total_{"GTEST_TOTAL_SHARDS", std::nullopt};
+};
+
 struct ProcessResult {
   int exitCode = -1;
   std::string output;  // standard output

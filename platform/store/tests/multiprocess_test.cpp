@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/base/tests/test_support.h"
 #include "platform/store/tests/test_support.h"
 
 extern char** environ;
@@ -46,6 +47,7 @@ TEST(StoreMultiProcessTest, WriterProcess) {
 }
 
 pid_t startWriter(const std::filesystem::path& path, const std::string& tag) {
+  platform::test_support::ScopedNoTestShards unsharded;
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
   environment.push_back(std::string(kWriterVariable) + "=" + path.string() + "|" + tag + "|" + std::to_string(kWrites));
