@@ -7,7 +7,7 @@
 //   card's body reaches 2 points past the content it surrounds.
 // - the bottom shadow is 4 by 4: black fading from 18 % to nothing downwards.
 // - the arrows are 24-point glyphs, black (the kit tints them).
-// - the button backgrounds are 9 square rounded cards (caps of 4 around a stretching middle point),
+// - the button backgrounds are 15 square rounded cards (caps of 7 around a stretching middle point),
 //   light for the normal state and darker while highlighted.
 #include "header_images.h"
 
@@ -63,13 +63,13 @@ Asset arrow(std::string name, bool forward) {
 }
 
 Asset buttonBackground(std::string name, Color fill, Color border) {
-  return {std::move(name), {9, 9}, [fill, border](GraphicsContext& g) {
-            const Rect box{0.5, 0.5, 8, 8};
+  return {std::move(name), {15, 15}, [fill, border](GraphicsContext& g) {
+            const Rect box{0.5, 0.5, 14, 14};
             g.setFillColor(fill);
-            g.fillPath(Path::roundedRect(box, 3));
+            g.fillPath(Path::roundedRect(box, 4));
             g.setStrokeColor(border);
             g.setLineWidth(1);
-            g.strokePath(Path::roundedRect(box, 3));
+            g.strokePath(Path::roundedRect(box, 4));
           }};
 }
 
@@ -87,8 +87,8 @@ std::vector<Asset> headerImages() {
        }},
       arrow("krv_ic_arrow_back", false),
       arrow("krv_ic_arrow_forward", true),
-      buttonBackground("navbar_button", Color::white(0.97), Color::white(0.72)),
-      buttonBackground("navbar_button_highlighted", Color::white(0.84), Color::white(0.6)),
+      buttonBackground("navbar_button", Color::white(0.98), Color::white(0.8)),
+      buttonBackground("navbar_button_highlighted", Color::white(0.86), Color::white(0.66)),
   };
 }
 
