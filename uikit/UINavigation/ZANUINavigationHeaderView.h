@@ -122,6 +122,7 @@ class ZANUINavigationHeaderView : public platform::ui::View,
   // Copies the normal-state title to the other states' attributed titles.
   static void refreshButtonTitle(platform::ui::Button& button);
   static void setAlpha(double alpha, const Views& views);
+  using platform::ui::View::setAlpha;  // the header's own alpha stays reachable
   platform::ui::Size sizeForBarButtonView(platform::ui::View& view) const;
 
   // --- ZANUIView ------------------------------------------------------------------------------------

@@ -490,6 +490,15 @@ TEST_F(ZANUINavigationHeaderViewTest, ANewContainerDropsTheTitleLabel) {
   EXPECT_TRUE(container->subviews().empty());
 }
 
+TEST_F(ZANUINavigationHeaderViewTest, TheHeadersOwnAlphaAndItsViewsAlphasAreSetApart) {
+  auto header = makeHeader();
+  header->setRightBarButtonItems({customItem(40), customItem(50)}, false);
+  ZANUINavigationHeaderView::setAlpha(0.25, header->rightBarButtons());
+  header->setAlpha(0.5);
+  EXPECT_EQ(header->alpha(), 0.5);
+  for (const auto& view : header->rightBarButtons()) EXPECT_EQ(view->alpha(), 0.25);
+}
+
 TEST_F(ZANUINavigationHeaderViewTest, OnlyLeftAndCentreAlignmentsAreTaken) {
   auto header = makeHeader();
   header->setTitleTextAlignment(TextAlignment::Left);
