@@ -92,17 +92,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   platform::ui::AnimationClock::shared().useManualTime(1000);
   stage();  // made outside the timing
-  constexpr int kRounds = 5;
-  for (int round = 0; round < kRounds; ++round) {
-    benchmark::RegisterBenchmark(roundName(round, "kit").c_str(), throughKit)->Unit(benchmark::kMillisecond)->MinTime(0.2);
-    benchmark::RegisterBenchmark(roundName(round, "plain").c_str(), throughPlain)->Unit(benchmark::kMillisecond)->MinTime(0.2);
-  }
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::vector<std::pair<std::string, std::string>> rounds;
-  for (const auto& [ours, peer] : roundPairs(kRounds, "kit", "plain"))
-    rounds.emplace_back(ours + "/min_time:0.200", peer + "/min_time:0.200");
-  reporter.printMedianRatio("nav-push-pop", rounds);
+  runAlternatingRoundsAndPrintRatio("nav-push-pop", "kit", throughKit, "plain", throughPlain);
   benchmark::Shutdown();
   return 0;
 }

@@ -19,25 +19,12 @@ double translationShown(const View& view) {
 
 double alphaShown(const View& view) { return std::get<double>(*view.layer()->presentationValue("opacity")); }
 
-class SlideStageTest : public ManualClockTest {
+class SlideStageTest : public TransitionStageTest {
  protected:
   void SetUp() override {
     ManualClockTest::SetUp();
-    context.container = std::make_shared<View>(Rect{0, 0, 320, 480});
-    source = std::make_shared<Screen>("source", log);
-    destination = std::make_shared<Screen>("destination", log);
-    navigation->addChildViewController(source);
-    navigation->addChildViewController(destination);
-    sourceHeader = std::make_shared<Header>("sourceHeader", log);
-    sourceHeader->setFrame(Rect{0, 0, 320, 76});
-    destinationHeader = std::make_shared<Header>("destinationHeader", log);
-    navigation->headers[source.get()] = sourceHeader;
-    navigation->headers[destination.get()] = destinationHeader;
-    context.from = source;
-    context.to = destination;
+    setUpStage(320);
     source->view()->setFrame(context.container->bounds());
-    context.container->addSubview(source->view());
-    context.container->addSubview(sourceHeader);
   }
   void TearDown() override {
     animationClock().advance(1);
@@ -49,11 +36,6 @@ class SlideStageTest : public ManualClockTest {
     transition->animateTransition(context);
   }
 
-  std::shared_ptr<Log> log = std::make_shared<Log>();
-  std::shared_ptr<UpcallingNavigationController> navigation = std::make_shared<UpcallingNavigationController>();
-  std::shared_ptr<Screen> source, destination;
-  std::shared_ptr<Header> sourceHeader, destinationHeader;
-  StageContext context;
   std::shared_ptr<ZANTransition> held;
 };
 
