@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "platform/base/assert.h"
 #include "platform/ui/navigation/navigation_item.h"
@@ -52,14 +53,16 @@ bool ZANTransitionGestureHorizontalSlide::shouldBeginInteractiveTransition() con
 std::shared_ptr<platform::ui::InteractiveTransitioning>
 ZANTransitionGestureHorizontalSlide::interactionControllerForAnimationController(
     const std::shared_ptr<platform::ui::AnimatedTransitioning>& animator) {
+  // The pop this gesture asked for has its answer, whatever the animator.
+  const bool requested = std::exchange(popRequested_, false);
+  const Release pending = std::exchange(pendingRelease_, Release::None);
   auto slide = std::dynamic_pointer_cast<ZANTransitionHorizontalSlide>(animator);
   if (!slide) return nullptr;
   slideTransition_ = slide;
-  if (popRequested_) {
+  if (requested) {
     // The finger moved, or even lifted, before the pop's transition started.
-    popRequested_ = false;
     slide->updateInteractiveTransition(progress_);
-    release(std::exchange(pendingRelease_, Release::None));
+    release(pending);
   }
   return slide;
 }
@@ -117,7 +120,8 @@ void ZANTransitionGestureHorizontalSlide::handleEdgePan(ScreenEdgePanGestureReco
       progress_ = 0;
       pendingRelease_ = Release::None;
       popRequested_ = true;
-      navigation->popViewController(true, kZANTransitionGestureHorizontalSlideOperationContext);
+      // Nothing to pop (a root screen): nothing to steer.
+      if (!navigation->popViewController(true, kZANTransitionGestureHorizontalSlideOperationContext)) popRequested_ = false;
       break;
     }
     case GestureRecognizerState::Changed: {
