@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/ui/navigation/navigation_item.h"
 #include "platform/ui/scroll/scroll_view.h"
 #include "uikit/Navigation/tests/ShownNavigationSupport.h"
@@ -72,6 +74,8 @@ struct Release {
   double velocity;  // points per second at the lift
   bool finishes;
 };
+
+void PrintTo(const Release& value, std::ostream* out) { *out << value.name; }
 
 class EdgePanReleaseTest : public EdgePanTest, public ::testing::WithParamInterface<Release> {};
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "uikit/Navigation/ZANTransitionHeaderCrossfade.h"
 #include "uikit/Navigation/tests/TransitionTestSupport.h"
 
@@ -46,6 +48,8 @@ struct SlideCase {
   double startX, endX;            // of the sliding view and header
   double shadowFrom, shadowTo;
 };
+
+void PrintTo(const SlideCase& value, std::ostream* out) { *out << value.name; }
 
 class HorizontalSlideTest : public SlideStageTest, public ::testing::WithParamInterface<SlideCase> {};
 
