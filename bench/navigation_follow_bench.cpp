@@ -96,17 +96,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   platform::ui::AnimationClock::shared().useManualTime(1000);
   stage();  // made outside the timing
-  constexpr int kRounds = 5;
-  for (int round = 0; round < kRounds; ++round) {
-    benchmark::RegisterBenchmark(roundName(round, "header").c_str(), withHeader)->Unit(benchmark::kMillisecond)->MinTime(0.2);
-    benchmark::RegisterBenchmark(roundName(round, "bare").c_str(), withoutHeader)->Unit(benchmark::kMillisecond)->MinTime(0.2);
-  }
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::vector<std::pair<std::string, std::string>> rounds;
-  for (const auto& [ours, peer] : roundPairs(kRounds, "header", "bare"))
-    rounds.emplace_back(ours + "/min_time:0.200", peer + "/min_time:0.200");
-  reporter.printMedianRatio("header-follow-scroll", rounds);
+  runAlternatingRoundsAndPrintRatio("header-follow-scroll", "header", withHeader, "bare", withoutHeader);
   benchmark::Shutdown();
   return 0;
 }

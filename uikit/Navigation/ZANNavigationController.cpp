@@ -6,12 +6,15 @@
 #include <utility>
 
 #include "platform/dispatch/main_queue.h"
+#include "platform/ui/animation/view_animation.h"
+#include "platform/ui/window/window.h"
 #include "platform/ui/gesture/screen_edge_pan_gesture_recognizer.h"
 #include "uikit/Core/ZANUtils.h"
 #include "uikit/Navigation/ZANNavigationCustomization.h"
 #include "uikit/Navigation/ZANNavigationHeader.h"
 #include "uikit/Navigation/ZANNavigationSwitches.h"
 #include "uikit/Navigation/ZANThickNavigationChildController.h"
+#include "uikit/Navigation/ZANTransition.h"
 #include "uikit/Navigation/ZANTransitionContext.h"
 
 using platform::ui::ViewController;
@@ -26,7 +29,9 @@ std::shared_ptr<ZANNavigationController> ZANNavigationController::make(const std
   return controller;
 }
 
-ZANNavigationController::ZANNavigationController() : navigationStyle_(ZANNavigationStyle::defaultStyle()->copy()) {}
+ZANNavigationController::ZANNavigationController()
+    : navigationStyle_(ZANNavigationStyle::defaultStyle()->copy()),
+      transitionController_(std::make_shared<ZANTransitionController>()) {}
 
 ZANNavigationController::~ZANNavigationController() = default;
 
@@ -202,8 +207,15 @@ void ZANNavigationController::transition(const std::shared_ptr<ViewController>& 
   transitioning_ = true;
   transitioningWillShowCalled_ = false;
   transitioningDidShowCalled_ = false;
-  auto headerAnimator = headerAnimationControllerForOperation(*this, operation, operationContext_, from, to);
   auto coordinator = transitionCoordinator();
+  // The platform asks for the animator when its transition starts, a turn of the run loop later;
+  // choosing it now, with the call's operation context, lets the header question below know it.
+  chosenAnimator_ = {};
+  if (coordinator && animated && from && to) {
+    chosenAnimator_ = {from, to, nullptr};
+    chosenAnimator_.animator = animationControllerForOperation(*this, operation, from, to);
+  }
+  auto headerAnimator = headerAnimationControllerForOperation(*this, operation, operationContext_, from, to);
   auto context = std::make_shared<ZANTransitionContext>(from, to, coordinator ? coordinator->containerView() : view());
   auto headerStep = [headerAnimator, context] {
     if (headerAnimator) headerAnimator->animateTransition(*context);
@@ -226,13 +238,31 @@ void ZANNavigationController::transition(const std::shared_ptr<ViewController>& 
         });
     if (registered) return;
   }
-  // No transition on screen (the controller is not shown): the stack has changed already, and the
-  // headers take their places at once.
+  chosenAnimator_ = {};
+  runWithoutCoordinator(headerStep, headerAnimator, context, to, animated);
+}
+
+void ZANNavigationController::runWithoutCoordinator(std::function<void()> headerStep,
+                                                    const std::shared_ptr<platform::ui::AnimatedTransitioning>& headerAnimator,
+                                                    const std::shared_ptr<ZANTransitionContext>& context,
+                                                    const std::shared_ptr<ViewController>& to, bool animated) {
+  std::weak_ptr<ZANNavigationController> weak = self();
+  if (animated) {
+    // The stack has changed already; the headers move on a timed animation of their own.
+    const double duration = headerAnimator ? headerAnimator->transitionDuration(context.get()) : 0;
+    platform::ui::ViewAnimation::animate(duration, headerStep, [weak, headerAnimator, context, to](bool finished) {
+      if (auto nav = weak.lock()) {
+        nav->completeTransition(headerAnimator, to, true, finished && !context->transitionWasCancelled());
+      }
+    });
+    return;
+  }
+  // Not animated: the headers take their places at once, or at the next stack call or did-show.
   deferedAncillaryLogic_ = [weak, headerStep, headerAnimator, to, animated] {
     headerStep();
     if (auto nav = weak.lock()) nav->completeTransition(headerAnimator, to, animated, true);
   };
-  if (animated || !ZANNavigationDefersTransitionLogic()) executeDeferedAncillaryLogic();
+  if (!ZANNavigationDefersTransitionLogic()) executeDeferedAncillaryLogic();
 }
 
 void ZANNavigationController::completeTransition(const std::shared_ptr<platform::ui::AnimatedTransitioning>& headerAnimator,
@@ -253,6 +283,7 @@ void ZANNavigationController::completeTransition(const std::shared_ptr<platform:
     current->reparentHeaderIfNeeded();
   }
   operationContext_ = nullptr;
+  chosenAnimator_ = {};
   pushingChildControllers_.clear();
   poppingChildControllers_.clear();
   if (!transitioningWillShowCalled_ && to) willShowViewController(*this, to, animated);
@@ -294,6 +325,7 @@ void ZANNavigationController::willShowViewController(platform::ui::NavigationCon
     child->willShowViewControllerAnimated(animated);
   }
   if (auto outside = externalDelegate()) outside->willShowViewController(navigation, shown, animated);
+  if (auto transitions = transitionController_) transitions->willShowViewController(navigation, shown, animated);
 }
 
 void ZANNavigationController::didShowViewController(platform::ui::NavigationController& navigation,
@@ -302,11 +334,15 @@ void ZANNavigationController::didShowViewController(platform::ui::NavigationCont
   transitioningDidShowCalled_ = true;
   if (auto child = childControllerForViewController(shown)) child->didShowViewControllerAnimated(animated);
   if (auto outside = externalDelegate()) outside->didShowViewController(navigation, shown, animated);
+  if (auto transitions = transitionController_) transitions->didShowViewController(navigation, shown, animated);
 }
 
 std::shared_ptr<platform::ui::AnimatedTransitioning> ZANNavigationController::animationControllerForOperation(
     platform::ui::NavigationController& navigation, NavigationOperation operation,
     const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to) {
+  if (chosenAnimator_.animator && chosenAnimator_.from == from && chosenAnimator_.to == to) {
+    return std::exchange(chosenAnimator_, {}).animator;
+  }
   if (auto outside = externalDelegate()) {
     if (auto animator = outside->animationControllerForOperation(navigation, operation, from, to)) return animator;
   }
@@ -318,9 +354,13 @@ std::shared_ptr<platform::ui::AnimatedTransitioning> ZANNavigationController::an
     const std::shared_ptr<void>& operationContext, const std::shared_ptr<ViewController>& from,
     const std::shared_ptr<ViewController>& to) {
   if (auto outside = std::dynamic_pointer_cast<ZANNavigationControllerDelegate>(externalDelegate())) {
-    return outside->animationControllerForOperation(navigation, operation, operationContext, from, to);
+    if (auto animator = outside->animationControllerForOperation(navigation, operation, operationContext, from, to)) {
+      return animator;
+    }
   }
-  return nullptr;
+  auto transitions = transitionController_;
+  return transitions ? transitions->animationControllerForOperation(navigation, operation, operationContext, from, to)
+                     : nullptr;
 }
 
 std::shared_ptr<platform::ui::AnimatedTransitioning> ZANNavigationController::headerAnimationControllerForOperation(
@@ -328,15 +368,61 @@ std::shared_ptr<platform::ui::AnimatedTransitioning> ZANNavigationController::he
     const std::shared_ptr<void>& operationContext, const std::shared_ptr<ViewController>& from,
     const std::shared_ptr<ViewController>& to) {
   if (auto outside = std::dynamic_pointer_cast<ZANNavigationControllerDelegate>(externalDelegate())) {
-    return outside->headerAnimationControllerForOperation(navigation, operation, operationContext, from, to);
+    if (auto animator = outside->headerAnimationControllerForOperation(navigation, operation, operationContext, from, to)) {
+      return animator;
+    }
   }
-  return nullptr;
+  auto transitions = transitionController_;
+  return transitions ? transitions->headerAnimationControllerForOperation(navigation, operation, operationContext, from, to)
+                     : nullptr;
 }
 
 std::shared_ptr<platform::ui::InteractiveTransitioning> ZANNavigationController::interactionControllerForAnimationController(
     platform::ui::NavigationController& navigation, const std::shared_ptr<platform::ui::AnimatedTransitioning>& animator) {
-  if (auto outside = externalDelegate()) return outside->interactionControllerForAnimationController(navigation, animator);
-  return nullptr;
+  std::shared_ptr<platform::ui::InteractiveTransitioning> interaction;
+  if (auto outside = externalDelegate()) interaction = outside->interactionControllerForAnimationController(navigation, animator);
+  if (!interaction) {
+    if (auto transitions = transitionController_) {
+      interaction = transitions->interactionControllerForAnimationController(navigation, animator);
+    }
+  }
+  auto* kit = dynamic_cast<ZANTransition*>(animator.get());
+  if (kit && interaction.get() != static_cast<platform::ui::InteractiveTransitioning*>(kit)) {
+    kit->setAssociatedInteractiveTransition(interaction);
+  }
+  return interaction;
+}
+
+std::optional<platform::ui::InterfaceOrientationMask> ZANNavigationController::navigationControllerSupportedInterfaceOrientations(
+    platform::ui::NavigationController& navigation) {
+  if (auto outside = std::dynamic_pointer_cast<ZANNavigationControllerDelegate>(externalDelegate())) {
+    if (auto mask = outside->navigationControllerSupportedInterfaceOrientations(navigation)) return mask;
+  }
+  return platform::ui::kInterfaceOrientationMaskAll;
+}
+
+std::optional<platform::ui::InterfaceOrientation>
+ZANNavigationController::navigationControllerPreferredInterfaceOrientationForPresentation(
+    platform::ui::NavigationController& navigation) {
+  if (auto outside = std::dynamic_pointer_cast<ZANNavigationControllerDelegate>(externalDelegate())) {
+    if (auto orientation = outside->navigationControllerPreferredInterfaceOrientationForPresentation(navigation)) {
+      return orientation;
+    }
+  }
+  auto key = platform::ui::keyWindow();
+  if (key && key->rootViewController()) return key->rootViewController()->interfaceOrientation();
+  return platform::ui::Interface::shared().statusBarOrientation();
+}
+
+platform::ui::InterfaceOrientationMask ZANNavigationController::supportedInterfaceOrientations() const {
+  auto& self = const_cast<ZANNavigationController&>(*this);
+  return self.navigationControllerSupportedInterfaceOrientations(self).value_or(platform::ui::kInterfaceOrientationMaskAll);
+}
+
+platform::ui::InterfaceOrientation ZANNavigationController::preferredInterfaceOrientationForPresentation() const {
+  auto& self = const_cast<ZANNavigationController&>(*this);
+  return self.navigationControllerPreferredInterfaceOrientationForPresentation(self).value_or(
+      platform::ui::Interface::shared().statusBarOrientation());
 }
 
 // --- Child controllers ------------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 // in first out, one per finished transition; a cancelled transition drops what was kept. The
 // controller is its own platform delegate and passes the calls on to an outside delegate held
 // weakly. The status bar and the bar-hidden switch are answered by the top screen's child controller.
+// Its transition controller picks the animators (the horizontal slide by default) and installs the
+// edge pan that pops a screen interactively.
 //
 // Main thread only. Make it with make(); the queue holds the controller weakly, so a queue left when
 // the controller goes is dropped without running.
@@ -12,12 +14,16 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/navigation/navigation_controller.h"
 #include "uikit/Navigation/ZANNavigationChildController.h"
 #include "uikit/Navigation/ZANNavigationControllerDelegate.h"
+#include "uikit/Navigation/ZANTransitionController.h"
 #include "uikit/Navigation/internal/ZANNavigationControllerUpcalls.h"
+
+class ZANTransitionContext;
 
 class ZANNavigationController : public platform::ui::NavigationController,
                                 public ZANNavigationControllerDelegate,
@@ -64,6 +70,9 @@ class ZANNavigationController : public platform::ui::NavigationController,
   platform::ui::StatusBarAnimation preferredStatusBarUpdateAnimation() const override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  // The answers of the controller's own delegate questions below.
+  platform::ui::InterfaceOrientationMask supportedInterfaceOrientations() const override;
+  platform::ui::InterfaceOrientation preferredInterfaceOrientationForPresentation() const override;
   // With two or more screens, pops animated and answers true.
   bool accessibilityPerformEscape();
 
@@ -81,6 +90,10 @@ class ZANNavigationController : public platform::ui::NavigationController,
   void setNeedsBannerViewUpdate();
 
   // --- ZANNavigationControllerUpcalls -----------------------------------------------------------
+  const std::shared_ptr<ZANTransitionController>& transitionController() const { return transitionController_; }
+  void setTransitionController(std::shared_ptr<ZANTransitionController> controller) {
+    transitionController_ = std::move(controller);
+  }
   std::shared_ptr<ZANNavigationStyle> navigationStyle() const override { return navigationStyle_; }
   void setNavigationStyle(std::shared_ptr<ZANNavigationStyle> style) { navigationStyle_ = std::move(style); }
   std::shared_ptr<platform::ui::View> headerViewForViewController(const std::shared_ptr<ViewController>& viewController) override;
@@ -94,7 +107,8 @@ class ZANNavigationController : public platform::ui::NavigationController,
   std::shared_ptr<platform::ui::AnimatedTransitioning> animationControllerForOperation(
       platform::ui::NavigationController& navigation, NavigationOperation operation,
       const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to) override;
-  // --- ZANNavigationControllerDelegate: the outside delegate's non-null answers ------------------
+  // --- ZANNavigationControllerDelegate: the outside delegate's answers, else the transition ------
+  // --- controller's (the orientations: else all four, else the key window's orientation) ---------
   std::shared_ptr<platform::ui::AnimatedTransitioning> animationControllerForOperation(
       platform::ui::NavigationController& navigation, NavigationOperation operation,
       const std::shared_ptr<void>& operationContext, const std::shared_ptr<ViewController>& from,
@@ -103,9 +117,14 @@ class ZANNavigationController : public platform::ui::NavigationController,
       platform::ui::NavigationController& navigation, NavigationOperation operation,
       const std::shared_ptr<void>& operationContext, const std::shared_ptr<ViewController>& from,
       const std::shared_ptr<ViewController>& to) override;
+  // A kit animator steered by another object is told which (associatedInteractiveTransition).
   std::shared_ptr<platform::ui::InteractiveTransitioning> interactionControllerForAnimationController(
       platform::ui::NavigationController& navigation,
       const std::shared_ptr<platform::ui::AnimatedTransitioning>& animator) override;
+  std::optional<platform::ui::InterfaceOrientationMask> navigationControllerSupportedInterfaceOrientations(
+      platform::ui::NavigationController& navigation) override;
+  std::optional<platform::ui::InterfaceOrientation> navigationControllerPreferredInterfaceOrientationForPresentation(
+      platform::ui::NavigationController& navigation) override;
 
  private:
   using Closure = std::function<void()>;
@@ -119,6 +138,11 @@ class ZANNavigationController : public platform::ui::NavigationController,
   void executeDeferedAncillaryLogic();
   void transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
                   NavigationOperation operation, bool animated);
+  // The header step and completion of a transition that no coordinator runs.
+  void runWithoutCoordinator(std::function<void()> headerStep,
+                             const std::shared_ptr<platform::ui::AnimatedTransitioning>& headerAnimator,
+                             const std::shared_ptr<ZANTransitionContext>& context,
+                             const std::shared_ptr<ViewController>& to, bool animated);
   void completeTransition(const std::shared_ptr<platform::ui::AnimatedTransitioning>& headerAnimator,
                           const std::shared_ptr<ViewController>& to, bool animated, bool completed);
   std::shared_ptr<ZANNavigationController> self();
@@ -135,6 +159,14 @@ class ZANNavigationController : public platform::ui::NavigationController,
   std::vector<Closure> transitionQueue_;
   Closure deferedAncillaryLogic_;
   std::shared_ptr<ZANNavigationStyle> navigationStyle_;
+  std::shared_ptr<ZANTransitionController> transitionController_;
+  // The animator chosen when an animated change was asked for, kept until the platform's transition
+  // of that change asks for it on its turn of the run loop.
+  struct ChosenAnimator {
+    std::shared_ptr<ViewController> from, to;
+    std::shared_ptr<platform::ui::AnimatedTransitioning> animator;
+  };
+  ChosenAnimator chosenAnimator_;
 };
 
 // NO unless `navigation` is the kit's controller; NO when the screen's style (else the controller's)

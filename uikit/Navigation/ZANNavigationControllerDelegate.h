@@ -1,11 +1,14 @@
-// The navigation delegate's two further questions, asked by the kit's navigation controller: the
+// The navigation delegate's further questions, asked by the kit's navigation controller: the
 // animator of a stack change, given the object the call that started it carried (the gesture of an
-// interactive pop), and the animator of the headers beside it. nullptr counts as no answer.
+// interactive pop), and the animator of the headers beside it (nullptr counts as no answer); and the
+// orientations the controller supports and prefers for a presentation, which the platform's
+// navigation delegate does not carry (nullopt counts as no answer).
 //
 // Main thread only.
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/ui/navigation/navigation_controller.h"
 
@@ -24,6 +27,16 @@ class ZANNavigationControllerDelegate : public platform::ui::NavigationControlle
       const std::shared_ptr<platform::ui::ViewController>& to) {
     (void)navigation, (void)operation, (void)operationContext, (void)from, (void)to;
     return nullptr;
+  }
+  virtual std::optional<platform::ui::InterfaceOrientationMask> navigationControllerSupportedInterfaceOrientations(
+      platform::ui::NavigationController& navigation) {
+    (void)navigation;
+    return std::nullopt;
+  }
+  virtual std::optional<platform::ui::InterfaceOrientation> navigationControllerPreferredInterfaceOrientationForPresentation(
+      platform::ui::NavigationController& navigation) {
+    (void)navigation;
+    return std::nullopt;
   }
   using platform::ui::NavigationControllerDelegate::animationControllerForOperation;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/ui/text/text_measure.h"
 #include "uikit/Core/ZANUtils.h"
+#include "uikit/Navigation/internal/ZANTitleFitCache.h"
 
 using platform::ui::Font;
 using platform::ui::Rect;
@@ -65,9 +66,15 @@ Font ZANNavigationHeaderLayout::clampFontSize(const Font& font, double width) co
   const double factor = navigationStyle_->headerTitleMinimumScaleFactor();
   if (factor > 0) smallest *= factor;
   if (!(font.pointSize() > 0)) return font;
-  // The platform finds the largest fitting size from the measured width's ratio to the available one.
-  const auto fit = platform::ui::shrinkToFit(*titleLabel_->text(), font, width, smallest / font.pointSize());
-  return fit.fontSize < font.pointSize() ? font.withSize(fit.fontSize) : font;
+  const double minimumScale = smallest / font.pointSize();
+  auto& fitted = zan_header_detail::TitleFitCache::shared();
+  auto size = fitted.find(*titleLabel_->text(), font, width, minimumScale);
+  if (!size) {
+    // The platform finds the largest fitting size from the measured width's ratio to the available one.
+    size = platform::ui::shrinkToFit(*titleLabel_->text(), font, width, minimumScale).fontSize;
+    fitted.insert(*titleLabel_->text(), font, width, minimumScale, *size);
+  }
+  return *size < font.pointSize() ? font.withSize(*size) : font;
 }
 
 Rect ZANNavigationHeaderLayout::insetTitleFrameHorizontallyWithContentRect(Rect content, Rect remainder) const {

@@ -196,4 +196,35 @@ class StageContext : public platform::ui::ContextTransitioning {
   std::vector<bool> completions;
 };
 
+// Two screens with their headers under a navigation controller that answers the transitions'
+// upward calls; the source screen and its header stand in the context's container, `width` points
+// wide, and the destination pair is to come in.
+class TransitionStageTest : public ManualClockTest {
+ protected:
+  void setUpStage(double width) {
+    context.container = std::make_shared<View>(Rect{0, 0, width, 667});
+    source = std::make_shared<Screen>("source", log);
+    destination = std::make_shared<Screen>("destination", log);
+    navigation->addChildViewController(source);
+    navigation->addChildViewController(destination);
+    sourceHeader = std::make_shared<Header>("sourceHeader", log);
+    sourceHeader->setFrame(Rect{0, 0, width, 76});
+    destinationHeader = std::make_shared<Header>("destinationHeader", log);
+    navigation->headers[source.get()] = sourceHeader;
+    navigation->headers[destination.get()] = destinationHeader;
+    context.from = source;
+    context.to = destination;
+    context.container->addSubview(source->view());
+    context.container->addSubview(sourceHeader);
+  }
+
+  std::shared_ptr<Log> log = std::make_shared<Log>();
+  std::shared_ptr<UpcallingNavigationController> navigation = std::make_shared<UpcallingNavigationController>();
+  std::shared_ptr<Screen> source;
+  std::shared_ptr<Screen> destination;
+  std::shared_ptr<Header> sourceHeader;
+  std::shared_ptr<Header> destinationHeader;
+  StageContext context;
+};
+
 }  // namespace navigation_test

@@ -1,19 +1,25 @@
 // The kit's navigation controller: stack calls queued behind a running transition and run in order,
-// a cancelled interactive pop that restores the child controllers and drops the queue, replacing
-// the stack, the delegate, deferred completion of a transition off screen, the header standing in
-// for the bar, and the status bar style kept on the controller's own copy.
+// a cancelled edge-pan pop that restores the child controllers and drops the queue, replacing the
+// stack, the delegate, deferred and timed completion of a transition off screen, the header standing
+// in for the bar, the orientations, and the status bar style kept on the controller's own copy
+// (also for a form sheet on a tablet).
 #include "uikit/Navigation/ZANNavigationController.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/ui/controller/tests/controller_fixtures.h"
 #include "platform/ui/navigation/bar_button_item.h"
 #include "platform/ui/navigation/navigation_item.h"
+#include "platform/ui/window/interface.h"
+#include "uikit/Core/ZANUtils.h"
 #include "uikit/Navigation/ZANNavigationControllerDelegate.h"
 #include "uikit/Navigation/ZANNavigationCustomization.h"
 #include "uikit/Navigation/ZANNavigationHeaderView.h"
 #include "uikit/Navigation/ZANNavigationSwitches.h"
 #include "uikit/Navigation/tests/NavigationTestSupport.h"
+#include "uikit/Navigation/tests/ShownNavigationSupport.h"
 
 using platform::ui::NavigationController;
 using platform::ui::ViewController;
@@ -95,10 +101,50 @@ class AnnouncementCounter : public platform::ui::KeyValueObserver {
   int count = 0;
 };
 
-class ZANNavigationControllerTest : public platform::ui::testing::ControllerTest {
+// A header animator that animates a probe view over `duration` seconds.
+class TimedHeaderAnimator : public platform::ui::AnimatedTransitioning {
+ public:
+  explicit TimedHeaderAnimator(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+  double transitionDuration(const platform::ui::ContextTransitioning*) const override { return double(0.3f); }
+  void animateTransition(platform::ui::ContextTransitioning&) override {
+    log_->push_back("animate");
+    probe->setAlpha(probe->alpha() == 1 ? 0.5 : 1);
+  }
+  void animationEnded(bool completed) override { log_->push_back(completed ? "ended" : "cancelled"); }
+  std::shared_ptr<platform::ui::View> probe = std::make_shared<platform::ui::View>();
+
+ private:
+  std::shared_ptr<Log> log_;
+};
+
+class TimedHeaderDelegate : public ZANNavigationControllerDelegate {
+ public:
+  std::shared_ptr<platform::ui::AnimatedTransitioning> headerAnimationControllerForOperation(
+      NavigationController&, platform::ui::NavigationOperation, const std::shared_ptr<void>&,
+      const std::shared_ptr<ViewController>&, const std::shared_ptr<ViewController>&) override {
+    return animator;
+  }
+  std::shared_ptr<Log> log = std::make_shared<Log>();
+  std::shared_ptr<TimedHeaderAnimator> animator = std::make_shared<TimedHeaderAnimator>(log);
+};
+
+// Answers the orientation questions.
+class OrientingDelegate : public ZANNavigationControllerDelegate {
+ public:
+  std::optional<platform::ui::InterfaceOrientationMask> navigationControllerSupportedInterfaceOrientations(
+      NavigationController&) override {
+    return platform::ui::kInterfaceOrientationMaskPortrait;
+  }
+  std::optional<platform::ui::InterfaceOrientation> navigationControllerPreferredInterfaceOrientationForPresentation(
+      NavigationController&) override {
+    return platform::ui::InterfaceOrientation::LandscapeLeft;
+  }
+};
+
+class ZANNavigationControllerTest : public navigation_test::ShownNavigationTest {
  protected:
   void SetUp() override {
-    ControllerTest::SetUp();
+    ShownNavigationTest::SetUp();
     s1 = controller("S1");
     s2 = controller("S2");
     s3 = controller("S3");
@@ -106,7 +152,7 @@ class ZANNavigationControllerTest : public platform::ui::testing::ControllerTest
   }
   void TearDown() override {
     ZANNavigationSetDefersTransitionLogic(false);
-    ControllerTest::TearDown();
+    ShownNavigationTest::TearDown();
   }
   // The controller with S1, on screen.
   std::shared_ptr<ZANNavigationController> shown() {
@@ -146,23 +192,24 @@ TEST_F(ZANNavigationControllerTest, CallsDuringATransitionRunInOrderOnePerFinish
 TEST_F(ZANNavigationControllerTest, ACancelledInteractivePopRestoresTheChildControllersAndDropsTheQueue) {
   auto nav = shown();
   nav->pushViewController(s2, true);
-  run(0.5);
+  settle();
   take();
   auto before = nav->childControllers();
 
-  ASSERT_TRUE(nav->beginInteractivePop());
+  edgePan(5, 40, 0, false);  // the finger stays down an eighth of the way across
   EXPECT_EQ(screensOf(*nav), (Controllers{s1}));
+  EXPECT_TRUE(nav->shouldQueueTransition());
   nav->pushViewController(s3, true);
-  turn();
-  nav->updateInteractivePop(0.2);
-  nav->cancelInteractivePop();
-  run(0.5);
-  run(0.5);
+  liftFinger(45);  // slowly, below a third: the pop is cancelled
+  settle();
   EXPECT_EQ(nav->viewControllers(), (Controllers{s1, s2}));
   EXPECT_EQ(nav->childControllers(), before) << "the same child controllers, in order";
   EXPECT_FALSE(nav->shouldQueueTransition());
-  run(0.5);
+  EXPECT_EQ(shows(), (Log{"willShow S1"})) << "no did-show for a cancelled pop";
+  settle();
   EXPECT_EQ(nav->viewControllers(), (Controllers{s1, s2})) << "the queued push was dropped";
+  EXPECT_EQ(s3->parentViewController(), nullptr);
+  EXPECT_NE(installedEdgePan(*nav), nullptr) << "S2 can still be popped by the edge pan";
 }
 
 TEST_F(ZANNavigationControllerTest, PoppingTheRootDoesNothingAlsoFromTheQueue) {
@@ -337,6 +384,73 @@ TEST_F(ZANNavigationControllerTest, AScreenThatCannotIntegrateTheStatusBarChange
     EXPECT_EQ(screen->style->statusBarBehavior(), behavior);
     window->setRootViewController(nullptr);
   }
+}
+
+TEST_F(ZANNavigationControllerTest, OffScreenAnAnimatedChangeEndsWithItsTimedHeaderAnimation) {
+  auto nav = ZANNavigationController::make(s1, nullptr);
+  auto headers = std::make_shared<TimedHeaderDelegate>();
+  nav->setDelegate(headers);
+  nav->pushViewController(s2, true);
+  EXPECT_EQ(*headers->log, Log{"animate"});
+  EXPECT_TRUE(nav->shouldQueueTransition()) << "no coordinator: a timed animation of the header animator's 0.3 s";
+  EXPECT_EQ(nav->popViewController(true), nullptr) << "queued behind it";
+  kit_test::wait(0.2);
+  EXPECT_EQ(*headers->log, Log{"animate"});
+  kit_test::wait(0.15);
+  EXPECT_EQ(*headers->log, (Log{"animate", "ended", "animate"})) << "then the queued pop runs";
+  kit_test::wait(0.4);
+  EXPECT_EQ(nav->viewControllers(), (Controllers{s1}));
+  EXPECT_FALSE(nav->shouldQueueTransition());
+}
+
+TEST_F(ZANNavigationControllerTest, TheOrientationsAreTheOutsideDelegatesElseAllFourAndTheKeyWindows) {
+  auto nav = shown();
+  EXPECT_EQ(nav->supportedInterfaceOrientations(), 30u) << "all four, whatever the device";
+  platform::ui::Interface::shared().setStatusBarOrientation(platform::ui::InterfaceOrientation::LandscapeRight);
+  EXPECT_EQ(nav->preferredInterfaceOrientationForPresentation(), platform::ui::InterfaceOrientation::LandscapeRight);
+  platform::ui::Interface::shared().setStatusBarOrientation(platform::ui::InterfaceOrientation::Portrait);
+  auto orienting = std::make_shared<OrientingDelegate>();
+  nav->setDelegate(orienting);
+  EXPECT_EQ(nav->supportedInterfaceOrientations(), platform::ui::kInterfaceOrientationMaskPortrait);
+  EXPECT_EQ(nav->preferredInterfaceOrientationForPresentation(), platform::ui::InterfaceOrientation::LandscapeLeft);
+}
+
+TEST_F(ZANNavigationControllerTest, AFormSheetOnATabletCannotIntegrateTheStatusBar) {
+  // The device's idiom is read once per process: the tablet runs in a process of its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::ui::Interface::shared().setIdiom(platform::ui::UserInterfaceIdiom::Pad);
+        auto presenter = controller("presenter");
+        window->setRootViewController(presenter);
+        run(0.5);
+        auto nav = ZANNavigationController::make(s1, nullptr);
+        nav->setModalPresentationStyle(platform::ui::ModalPresentationStyle::FormSheet);
+        int faults = 0;
+        if (!ZANIsPad()) faults |= 1;
+        if (!ZANNavigationCanIntegrateStatusBar(s1, nav)) faults |= 2;  // not presented yet
+        presenter->presentViewController(nav, false, nullptr);
+        for (int i = 0; i < 3; ++i) run(0.5);
+        if (ZANNavigationCanIntegrateStatusBar(s1, nav)) faults |= 4;
+        if (nav->navigationStyle()->statusBarBehavior() != 1) faults |= 8;
+        std::_Exit(faults);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ZANNavigationControllerTest, AFormSheetOnAPhoneIntegratesTheStatusBar) {
+  auto presenter = controller("presenter");
+  window->setRootViewController(presenter);
+  run(0.5);
+  auto nav = ZANNavigationController::make(s1, nullptr);
+  nav->setModalPresentationStyle(platform::ui::ModalPresentationStyle::FormSheet);
+  presenter->presentViewController(nav, false, nullptr);
+  settle();
+  ASSERT_EQ(s1->presentingViewController(), presenter);
+  EXPECT_TRUE(ZANNavigationCanIntegrateStatusBar(s1, nav));
+  EXPECT_EQ(nav->navigationStyle()->statusBarBehavior(), 0);
+  presenter->dismissViewController(false, nullptr);
+  settle();
 }
 
 }  // namespace

@@ -42,25 +42,12 @@ class ObservedTransition : public ZANTransition {
   bool shouldFilterTransitioningViewKey(const ZANTransitioningViewKey&) const override { return filterEverything; }
 };
 
-class ZANTransitionTest : public ManualClockTest {
+class ZANTransitionTest : public TransitionStageTest {
  protected:
   void SetUp() override {
     ManualClockTest::SetUp();
     navigation->style->setHeaderMaximumHeight(152);
-    source = std::make_shared<Screen>("source", log);
-    destination = std::make_shared<Screen>("destination", log);
-    navigation->addChildViewController(source);
-    navigation->addChildViewController(destination);
-    sourceHeader = std::make_shared<Header>("sourceHeader", log);
-    sourceHeader->setFrame(Rect{0, 0, 375, 76});
-    destinationHeader = std::make_shared<Header>("destinationHeader", log);
-    navigation->headers[source.get()] = sourceHeader;
-    navigation->headers[destination.get()] = destinationHeader;
-
-    context.from = source;
-    context.to = destination;
-    context.container->addSubview(source->view());
-    context.container->addSubview(sourceHeader);
+    setUpStage(375);
   }
   void TearDown() override {
     // Animations still running end while their context and animator live, as the platform holds them.
@@ -100,13 +87,6 @@ class ZANTransitionTest : public ManualClockTest {
     return note;
   }
 
-  std::shared_ptr<Log> log = std::make_shared<Log>();
-  std::shared_ptr<UpcallingNavigationController> navigation = std::make_shared<UpcallingNavigationController>();
-  std::shared_ptr<Screen> source;
-  std::shared_ptr<Screen> destination;
-  std::shared_ptr<Header> sourceHeader;
-  std::shared_ptr<Header> destinationHeader;
-  StageContext context;
   std::vector<std::shared_ptr<ZANTransition>> held;
 };
 
