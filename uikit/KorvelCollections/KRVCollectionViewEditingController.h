@@ -27,6 +27,8 @@ class KRVCollectionViewModel;
 inline constexpr int KRVCollectionViewNoSection = -1;
 // How far a row may be swiped before it turns and fades, in points.
 inline constexpr double kKRVCollectionViewSwipeFreeDistance = 50;
+// The key of the spring-back animation on the picture's layer.
+inline constexpr const char* kKRVCollectionViewSpringBackAnimationKey = "KRVCollectionViewSpringBack";
 
 class KRVCollectionViewEditingController : public KRVCollectionViewEditing,
                                            public platform::ui::GestureRecognizerDelegate,

@@ -93,7 +93,6 @@ std::optional<UiImage> KRVCollectionViewEditingController::snapshotWithRect(Rect
   view->setClipsToBounds(false);
   view->setShowsVerticalScrollIndicator(false);
   view->setShowsHorizontalScrollIndicator(false);
-  view->layoutIfNeeded();
   layer.renderInContext(*context);
   layer.setRasterizationScale(scale);
   layer.setShouldRasterize(true);

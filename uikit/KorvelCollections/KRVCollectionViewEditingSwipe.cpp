@@ -172,7 +172,7 @@ void KRVCollectionViewEditingController::restorePanningItemIfNecessaryWithMoment
     layer.setTransform(Transform3D::identity());
     cellSnapshot_->setAlpha(1);
   });
-  platform::ui::LayerAnimations::of(layer).addAnimation(group);
+  platform::ui::LayerAnimations::of(layer).addAnimation(group, kKRVCollectionViewSpringBackAnimationKey);
 }
 
 void KRVCollectionViewEditingController::animationDidStop(const platform::ui::Animation&, bool) { cancelPanningItem(); }
