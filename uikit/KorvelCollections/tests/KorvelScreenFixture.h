@@ -33,6 +33,7 @@ class FixedRowClass : public ZANContentViewClass {
     return ZANTextContentView::viewClass().isClassOfView(view);
   }
   std::optional<double> heightForObject(const ZANContentViewObject&, double) const override { return kRowHeight; }
+  std::optional<platform::ui::EdgeInsets> padding() const override { return ZANTextContentView::viewClass().padding(); }
 };
 
 class FixedRow : public ZANTextContentViewObject {
