@@ -6,6 +6,7 @@
 #include "uikit/KorvelCollections/KRVCollectionViewCell.h"
 #include "uikit/KorvelCollections/KRVCollectionViewFlowLayout.h"
 #include "uikit/KorvelCollections/tests/KorvelScreenFixture.h"
+#include "platform/ui/window/window.h"
 #include "uikit/Navigation/ZANNavigationScreen.h"
 
 namespace {
@@ -101,6 +102,35 @@ TEST(KRVCollectionViewController, InlaidRowsGrowByTheGapsToTheirNeighbours) {
     auto& layout = *f.view().collectionViewLayout();
     EXPECT_EQ(f.screen->sizeForItemAtIndexPath(f.view(), layout, IndexPath::forItem(c.asked, 0)), (Size{320, c.height}));
   }
+}
+
+// Notes the item attributes the layout answers while a row's size is asked.
+class AttributesWatchingScreen : public KRVCollectionViewController {
+ public:
+  Size sizeForObject(const Object& object, IndexPath indexPath) override {
+    const auto attributes = collectionView()->collectionViewLayout()->layoutAttributesForItemAtIndexPath(indexPath);
+    seen.push_back(attributes ? attributes->frame().minY() : -1);
+    return KRVCollectionViewController::sizeForObject(object, indexPath);
+  }
+  std::vector<double> seen;
+};
+
+TEST(KRVCollectionViewController, SizesAskedDuringALayoutPassSeeThePreviousPass) {
+  kit_test::clock().useManualTime(1000);
+  auto window = std::make_shared<platform::ui::Window>(platform::ui::Rect{0, 0, 320, 480});
+  auto screen = std::make_shared<AttributesWatchingScreen>();
+  screen->setModel(std::make_shared<KRVCollectionViewModel>(threeRows(), screen));
+  window->setRootViewController(screen);
+  window->makeKeyAndVisible();
+  window->layoutIfNeeded();
+  // The first pass has nothing before it.
+  EXPECT_EQ(screen->seen, (std::vector<double>{-1, -1, -1}));
+  screen->seen.clear();
+  screen->collectionView()->collectionViewLayout()->invalidateLayout();
+  window->layoutIfNeeded();
+  EXPECT_EQ(screen->seen, (std::vector<double>{0, 40, 80}));
+  window->setHidden(true);
+  kit_test::clock().useRealTime();
 }
 
 TEST(KRVCollectionViewController, AGridSpacesItsLinesByTheGridPadding) {
