@@ -286,4 +286,45 @@ TEST(KRVCollectionViewEditingController, ASectionSnapshotLeavesTheListsRasterisa
   EXPECT_EQ(f.editing().swipedSectionAtLocation({10, 400}), KRVCollectionViewNoSection);
 }
 
+TEST(KRVCollectionViewEditingController, OutsideEditingASwipeTakesTheWholeSectionWhileEditingOnlyTheRow) {
+  for (bool editing : {false, true}) {
+    SCOPED_TRACE(editing ? "editing" : "not editing");
+    ScreenFixture f({"", row("A"), row("B"), "", row("C")});
+    f.view().setAllowsEditing(true);
+    f.view().setAllowsSwipeToDismissSection(true);
+    f.view().setAllowsSwipeToDismissItem(true);
+    if (editing) f.view().setEditing(true, false);
+    f.settle(0.5);
+    const Point centre = f.centreOf(IndexPath::forItem(1, 0));
+    std::optional<int> swipedSection;
+    f.editing().panGestureRecognizer()->addTarget(nullptr, [&](platform::ui::GestureRecognizer& r) {
+      if (r.state() == platform::ui::GestureRecognizerState::Began) swipedSection = f.editing().panningSection();
+    });
+    f.inject(TouchSequence::drag(centre, {centre.x + 250, centre.y}, f.at(0.01), 0.2, 20, 0.3));
+    f.settle(0.5);
+    if (editing) {
+      EXPECT_FALSE(swipedSection);
+      EXPECT_EQ(f.model->numberOfSections(), 2);
+      EXPECT_EQ(f.model->numberOfItemsInSection(0), 1);
+    } else {
+      EXPECT_EQ(swipedSection, 0);
+      ASSERT_EQ(f.model->numberOfSections(), 1);
+      EXPECT_EQ(std::dynamic_pointer_cast<ZANTextContentViewObject>(f.model->itemAtIndexPath(IndexPath::forItem(0, 0)))->title(),
+                std::optional<std::string>("C"));
+    }
+    EXPECT_FALSE(f.editing().cellSnapshot());
+    EXPECT_FALSE(f.editing().panningSection());
+  }
+}
+
+TEST(KRVCollectionViewEditingController, ANewModelBringsANewEditingControllerInPlaceOfTheOld) {
+  ScreenFixture f(threeRows());
+  const auto recognizers = f.view().gestureRecognizers().size();
+  std::weak_ptr<KRVCollectionViewEditing> old = f.view().editingController();
+  f.screen->setModel(std::make_shared<KRVCollectionViewModel>(threeRows(), f.screen));
+  EXPECT_TRUE(old.expired());
+  EXPECT_EQ(f.view().gestureRecognizers().size(), recognizers);
+  EXPECT_EQ(f.editing().model(), f.screen->model());
+}
+
 }  // namespace
