@@ -18,7 +18,7 @@
 #include "platform/ui/window/window.h"
 #include "uikit/ContentViews/ZANTextContentView.h"
 #include "uikit/ContentViews/ZANTextContentViewObject.h"
-#include "uikit/KorvelCollections/KRVCollectionViewController.h"
+#include "uikit/KorvelCollections/Screen/KRVCollectionViewController.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/ui/picture/picture.h"
 #include "uikit/Core/tests/KitPictureSupport.h"
 #include "uikit/KorvelCollections/ZANResourcesKorvelCollections.h"
-#include "uikit/KorvelCollections/tests/KorvelScreenFixture.h"
+#include "uikit/KorvelCollections/Screen/tests/KorvelScreenFixture.h"
 #include "uikit/KorvelCollections/tests/KorvelStyleFixture.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "uikit/ContentViews/ZANTextContentView.h"
 #include "uikit/ContentViews/ZANTextContentViewObject.h"
 #include "uikit/Core/tests/KitTestSupport.h"
-#include "uikit/KorvelCollections/KRVCollectionViewController.h"
-#include "uikit/KorvelCollections/KRVCollectionViewEditingController.h"
+#include "uikit/KorvelCollections/Screen/KRVCollectionViewController.h"
+#include "uikit/KorvelCollections/Screen/KRVCollectionViewEditingController.h"
 #include "uikit/KorvelCollections/KRVCollectionViewStyleController.h"
 
 namespace korvel_test {

@@ -1,5 +1,5 @@
 // The editing controller's set-up, editing mode, gesture arbitration and reordering by long press.
-#include "uikit/KorvelCollections/KRVCollectionViewEditingController.h"
+#include "uikit/KorvelCollections/Screen/KRVCollectionViewEditingController.h"
 
 #include "platform/ui/animation/transaction.h"
 #include "platform/ui/animation/view_animation.h"

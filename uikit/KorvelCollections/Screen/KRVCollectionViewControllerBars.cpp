@@ -4,7 +4,7 @@
 
 #include "platform/ui/animation/view_animation.h"
 #include "uikit/KorvelCollections/KRVCollectionViewCell.h"
-#include "uikit/KorvelCollections/KRVCollectionViewController.h"
+#include "uikit/KorvelCollections/Screen/KRVCollectionViewController.h"
 #include "uikit/KorvelCollections/KRVCollectionViewStyleController.h"
 #include "uikit/KorvelCollections/ZANResourcesKorvelCollections.h"
 

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "platform/ui/animation/layer_animations.h"
-#include "uikit/KorvelCollections/tests/KorvelScreenFixture.h"
+#include "uikit/KorvelCollections/Screen/tests/KorvelScreenFixture.h"
 
 namespace {
 

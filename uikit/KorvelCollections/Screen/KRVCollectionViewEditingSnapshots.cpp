@@ -4,7 +4,7 @@
 #include "platform/ui/image/image_view.h"
 #include "platform/ui/picture/picture.h"
 #include "platform/ui/window/screen.h"
-#include "uikit/KorvelCollections/KRVCollectionViewEditingController.h"
+#include "uikit/KorvelCollections/Screen/KRVCollectionViewEditingController.h"
 #include "uikit/KorvelCollections/KRVCollectionViewModel.h"
 
 using platform::ui::CollectionViewLayoutAttributes;

@@ -5,7 +5,7 @@
 
 #include "uikit/KorvelCollections/KRVCollectionViewCell.h"
 #include "uikit/KorvelCollections/KRVCollectionViewFlowLayout.h"
-#include "uikit/KorvelCollections/tests/KorvelScreenFixture.h"
+#include "uikit/KorvelCollections/Screen/tests/KorvelScreenFixture.h"
 #include "platform/ui/window/window.h"
 #include "uikit/Navigation/ZANNavigationScreen.h"
 

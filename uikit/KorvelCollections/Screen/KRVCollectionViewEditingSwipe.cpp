@@ -5,7 +5,7 @@
 
 #include "platform/ui/animation/layer_animations.h"
 #include "platform/ui/animation/view_animation.h"
-#include "uikit/KorvelCollections/KRVCollectionViewEditingController.h"
+#include "uikit/KorvelCollections/Screen/KRVCollectionViewEditingController.h"
 #include "uikit/KorvelCollections/KRVCollectionViewModel.h"
 
 using platform::ui::AffineTransform;

@@ -1,11 +1,11 @@
 // The list screen's controller: loading and wiring the collection view, the life cycle, and the
 // sizes and selection answers it gives the collection view.
-#include "uikit/KorvelCollections/KRVCollectionViewController.h"
+#include "uikit/KorvelCollections/Screen/KRVCollectionViewController.h"
 
 #include "platform/base/assert.h"
 #include "uikit/Core/KRVColorGroup.h"
 #include "uikit/KorvelCollections/KRVCollectionViewCell.h"
-#include "uikit/KorvelCollections/KRVCollectionViewEditingController.h"
+#include "uikit/KorvelCollections/Screen/KRVCollectionViewEditingController.h"
 #include "uikit/KorvelCollections/KRVCollectionViewFlowLayout.h"
 #include "uikit/KorvelCollections/KRVCollectionViewLayoutAttributes.h"
 #include "uikit/KorvelCollections/KRVCollectionViewStyleController.h"
