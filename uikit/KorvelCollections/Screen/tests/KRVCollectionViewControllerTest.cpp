@@ -51,6 +51,22 @@ TEST(KRVCollectionViewController, ClearingTheSelectionOnAppearanceIsTheViewsDefa
   EXPECT_EQ(screen->collectionView()->indexPathsForSelectedItems().size(), 1u);
 }
 
+TEST(KRVCollectionViewController, KeyboardHandlingFollowsTheSettingOnceTheViewIsLoaded) {
+  auto screen = std::make_shared<KRVCollectionViewController>();
+  screen->setRespondsToKeyboardEvents(true);
+  EXPECT_FALSE(zan_keyboardManager(*screen->collectionView()));  // no view yet: nothing to attach to
+  screen->loadViewIfNeeded();
+  screen->viewWillAppear(false);
+  ASSERT_TRUE(zan_keyboardManager(*screen->collectionView()));
+  EXPECT_EQ(zan_keyboardManager(*screen->collectionView())->delegate(), screen);
+  screen->setRespondsToKeyboardEvents(false);
+  EXPECT_FALSE(zan_keyboardManager(*screen->collectionView()));
+  screen->setRespondsToKeyboardEvents(true);
+  EXPECT_TRUE(zan_keyboardManager(*screen->collectionView()));
+  screen->viewWillDisappear(false);
+  EXPECT_FALSE(zan_keyboardManager(*screen->collectionView()));
+}
+
 TEST(KRVCollectionViewController, ARowIsItsSectionsWidthByItsContentsHeight) {
   ScreenFixture f(threeRows());
   auto& layout = *f.view().collectionViewLayout();
