@@ -47,5 +47,7 @@ Asset contentViewsErrorImage();
 // The checkbox row's sprite sheets, "zan_sprite_check__show" and "zan_sprite_check__hide", which
 // the row finds in the base bundle.
 std::vector<Asset> contentViewsSpriteSheets();
+// The collection cell's editing controls, which the cell finds in the base bundle.
+std::vector<Asset> korvelCollectionsImages();
 
 }  // namespace kitassets

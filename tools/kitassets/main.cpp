@@ -3,7 +3,7 @@
 // table and its Info.plist, "ZantorKitSwitch.bundle" with the switch's English strings, and
 // "ZantorKitContentViews.bundle" with the content views' English strings and error image, and the
 // checkbox row's sprite sheets beside the icons, and "KorvelCollections.bundle" with the
-// collection kit's English strings. Run at build time: kitassets <bundle folder>.
+// collection kit's English strings and the collection cell's editing controls beside the icons. Run at build time: kitassets <bundle folder>.
 #include <cstdio>
 #include <string>
 
@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
   ok = ok && kitassets::writeKorvelCollectionsBundle(base);
   for (const auto& asset : kitassets::coreImages()) ok = ok && kitassets::writeAsset(core, asset);
   for (const auto& asset : kitassets::contentViewsSpriteSheets()) ok = ok && kitassets::writeAsset(base, asset);
+  for (const auto& asset : kitassets::korvelCollectionsImages()) ok = ok && kitassets::writeAsset(base, asset);
   for (KRVIconType type = 0; type < kKRVIconTypeCount && ok; ++type) {
     const std::string identifier = *KRVIcon::identifierForType(type);
     ok = kitassets::writeAsset(base, {*KRVIcon::fileNameForType(type), {24, 24}, kitassets::iconDrawing(identifier)});

@@ -13,11 +13,12 @@
 
 class KRVCollectionViewStyleController;
 
-// What the collection view asks of its editing controller: to animate the cells into or out of
-// editing. The editing controller of the kit implements it.
-class KRVCollectionViewEditingController {
+// What the collection view and its layout ask of an editing controller: to animate the cells into
+// or out of editing, and which rows a snapshot stands in for. KRVCollectionViewEditingController is
+// the kit's.
+class KRVCollectionViewEditing {
  public:
-  virtual ~KRVCollectionViewEditingController() = default;
+  virtual ~KRVCollectionViewEditing() = default;
   virtual void setEditing(bool editing, bool animated) = 0;
   // What the layout hides while a snapshot stands in for it: the section being swiped away, the
   // row being swiped and the row being dragged. Nothing by default.
@@ -50,8 +51,8 @@ class KRVCollectionView : public platform::ui::CollectionView {
   // otherwise stores the mode and hands both values to the editing controller.
   void setEditing(bool editing, bool animated);
 
-  const std::shared_ptr<KRVCollectionViewEditingController>& editingController() const { return editingController_; }
-  void setEditingController(std::shared_ptr<KRVCollectionViewEditingController> controller) {
+  const std::shared_ptr<KRVCollectionViewEditing>& editingController() const { return editingController_; }
+  void setEditingController(std::shared_ptr<KRVCollectionViewEditing> controller) {
     editingController_ = std::move(controller);
   }
   const std::shared_ptr<KRVCollectionViewStyleController>& styleController() const { return styleController_; }
@@ -66,6 +67,6 @@ class KRVCollectionView : public platform::ui::CollectionView {
   bool allowsSwipeToDismissItem_ = false;
   bool allowsSwipeToDismissSection_ = false;
   bool editing_ = false;
-  std::shared_ptr<KRVCollectionViewEditingController> editingController_;
+  std::shared_ptr<KRVCollectionViewEditing> editingController_;
   std::shared_ptr<KRVCollectionViewStyleController> styleController_;
 };

@@ -21,6 +21,7 @@ using platform::ui::Color;
 using platform::ui::Rect;
 using platform::ui::UiImage;
 using platform::ui::ViewAnimation;
+using platform::ui::IndexPath;
 
 namespace {
 
@@ -55,6 +56,12 @@ void withoutActions(const Changes& changes) {
 
 std::shared_ptr<KRVCollectionViewCell> KRVCollectionViewCellClass::makeCell() const {
   return std::make_shared<KRVCollectionViewCell>();
+}
+
+double KRVCollectionViewCellClass::heightForObject(const std::shared_ptr<ZANContentViewObject>& object, double itemWidth,
+                                                  IndexPath indexPath,
+                                                  const std::shared_ptr<KRVCollectionView>& collectionView) const {
+  return KRVCollectionViewCell::heightForObject(object, itemWidth, indexPath, collectionView);
 }
 
 const KRVCollectionViewCellClass& KRVCollectionViewCell::cellClass() {

@@ -35,6 +35,10 @@ class KRVCollectionViewCellClass {
   virtual ~KRVCollectionViewCellClass() = default;
   virtual std::string name() const { return "KRVCollectionViewCell"; }
   virtual std::shared_ptr<KRVCollectionViewCell> makeCell() const;
+  // The row height of the object at that width (the kit cell's rule unless a subclass has its own).
+  virtual double heightForObject(const std::shared_ptr<ZANContentViewObject>& object, double itemWidth,
+                                 platform::ui::IndexPath indexPath,
+                                 const std::shared_ptr<KRVCollectionView>& collectionView) const;
 };
 
 class KRVCollectionViewCell : public platform::ui::CollectionViewCell {

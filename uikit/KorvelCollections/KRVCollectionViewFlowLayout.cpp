@@ -65,6 +65,54 @@ KRVCollectionViewFlowLayout::InlayMap KRVCollectionViewFlowLayout::inlaidItemsBy
   return map;
 }
 
+KRVCollectionViewFlowLayout::InlayMap KRVCollectionViewFlowLayout::inlaidItemsNear(const AttributesList& attributes) const {
+  InlayMap map;
+  auto view = kitCollectionView();
+  const auto& style = view ? view->styleController() : nullptr;
+  if (!style || style->indexPathsCountForInlaidItems() == 0) return map;
+  // The rows each section's attributes read: their own, their neighbours', and for a header or a
+  // footer the section's first or last row.
+  std::map<int, std::pair<int, int>> ranges;
+  const auto cover = [&](int section, int first, int last) {
+    auto [it, added] = ranges.try_emplace(section, first, last);
+    if (!added) it->second = {std::min(it->second.first, first), std::max(it->second.second, last)};
+  };
+  for (const auto& a : attributes) {
+    const int section = a->indexPath().section;
+    if (a->representedElementCategory() == CollectionElementCategory::Cell) {
+      cover(section, a->indexPath().item() - 1, a->indexPath().item() + 1);
+    } else if (a->representedElementKind() && *a->representedElementKind() == kCollectionElementKindSectionHeader) {
+      cover(section, 0, 0);
+    } else if (a->representedElementKind() && *a->representedElementKind() == kCollectionElementKindSectionFooter) {
+      const int last = numberOfItemsInSection(section) - 1;
+      cover(section, last, last);
+    }
+  }
+  for (const auto& [section, range] : ranges)
+    for (int item = std::max(range.first, 0); item <= range.second; ++item)
+      if (style->isItemInlaidAtIndexPath(IndexPath::forItem(item, section))) map[section].insert(item);
+  return map;
+}
+
+void KRVCollectionViewFlowLayout::prepareLayout() {
+  preparing_ = true;
+  CollectionViewFlowLayout::prepareLayout();
+  preparing_ = false;
+  previousItemFrames_.clear();
+  auto view = collectionView();
+  if (!view) return;
+  const int sections = view->numberOfSections();
+  previousItemFrames_.resize(static_cast<std::size_t>(std::max(sections, 0)));
+  for (int s = 0; s < sections; ++s) {
+    auto& frames = previousItemFrames_[static_cast<std::size_t>(s)];
+    for (int item = 0;; ++item) {
+      auto base = CollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(IndexPath::forItem(item, s));
+      if (!base) break;
+      frames.push_back(base->frame());
+    }
+  }
+}
+
 std::shared_ptr<KRVCollectionViewFlowLayout> KRVCollectionViewFlowLayout::copyLayout() const {
   auto copy = std::make_shared<KRVCollectionViewFlowLayout>();
   copy->setScrollDirection(scrollDirection());
@@ -104,13 +152,11 @@ platform::ui::Point KRVCollectionViewFlowLayout::targetContentOffsetForProposedC
 
 KRVCollectionViewFlowLayout::AttributesList KRVCollectionViewFlowLayout::layoutAttributesForElementsInRect(Rect rect) {
   rect = boundsForAppearanceAnimationWithInitialBounds(rect);
-  const InlayMap inlaid = inlaidItemsBySection();
   AttributesList result;
-  for (const auto& base : CollectionViewFlowLayout::layoutAttributesForElementsInRect(rect)) {
-    auto copy = base->copy();
+  for (const auto& base : CollectionViewFlowLayout::layoutAttributesForElementsInRect(rect)) result.push_back(base->copy());
+  const InlayMap inlaid = inlaidItemsNear(result);
+  for (const auto& copy : result)
     if (auto* kit = dynamic_cast<KRVCollectionViewLayoutAttributes*>(copy.get())) updateAttribute(*kit, inlaid);
-    result.push_back(std::move(copy));
-  }
   addInfoBarAttributesIfNecessary(result);
   beginCellAppearanceAnimationIfNecessary(result);
   addDecorationViewIfNecessary(result);
@@ -119,10 +165,23 @@ KRVCollectionViewFlowLayout::AttributesList KRVCollectionViewFlowLayout::layoutA
 
 std::shared_ptr<platform::ui::CollectionViewLayoutAttributes> KRVCollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(
     IndexPath indexPath) {
-  auto base = CollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(indexPath);
-  if (!base) return nullptr;
-  auto copy = base->copy();
-  if (auto* kit = dynamic_cast<KRVCollectionViewLayoutAttributes*>(copy.get())) updateAttribute(*kit, inlaidItemsBySection());
+  std::shared_ptr<Attributes> copy;
+  if (preparing_) {
+    // The pass being prepared has no frames yet: the last finished pass answers.
+    const auto section = static_cast<std::size_t>(indexPath.section);
+    const auto item = static_cast<std::size_t>(indexPath.item());
+    if (indexPath.section < 0 || indexPath.item() < 0 || section >= previousItemFrames_.size() ||
+        item >= previousItemFrames_[section].size())
+      return nullptr;
+    copy = makeLayoutAttributes();
+    copy->setRepresentedElement(CollectionElementCategory::Cell, std::nullopt, indexPath);
+    copy->setFrame(previousItemFrames_[section][item]);
+  } else {
+    auto base = CollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(indexPath);
+    if (!base) return nullptr;
+    copy = base->copy();
+  }
+  if (auto* kit = dynamic_cast<KRVCollectionViewLayoutAttributes*>(copy.get())) updateAttribute(*kit, inlaidItemsNear({copy}));
   return copy;
 }
 
@@ -136,7 +195,7 @@ KRVCollectionViewFlowLayout::layoutAttributesForSupplementaryViewOfKind(const st
     copy = KRVCollectionViewLayoutAttributes::make();
     copy->setRepresentedElement(CollectionElementCategory::SupplementaryView, kind, indexPath);
   }
-  if (auto* kit = dynamic_cast<KRVCollectionViewLayoutAttributes*>(copy.get())) updateAttribute(*kit, inlaidItemsBySection());
+  if (auto* kit = dynamic_cast<KRVCollectionViewLayoutAttributes*>(copy.get())) updateAttribute(*kit, inlaidItemsNear({copy}));
   return copy;
 }
 

@@ -81,8 +81,16 @@ class KRVCollectionViewFlowLayout : public platform::ui::CollectionViewFlowLayou
   // Taller while the appearance waits, so rows that start lower still get attributes.
   Rect boundsForAppearanceAnimationWithInitialBounds(Rect bounds) const;
   int numberOfItemsInSection(int section) const;
-  // The inlaid items of the style controller, per section, built once per pass.
+  // The inlaid items of the style controller, per section.
   InlayMap inlaidItemsBySection() const;
+  // The part of that map a pass over `attributes` reads: the inlaid items among their rows and the
+  // rows next to them, built once per pass at a cost of the rows in the pass, not of every inlaid
+  // row of the list (while editing, every row is inlaid).
+  InlayMap inlaidItemsNear(const AttributesList& attributes) const;
+
+  // While the layout is prepared, an item's attributes come from the previous pass (nothing before
+  // the first one), so a delegate that reads them to answer a size never prepares again.
+  void prepareLayout() override;
 
  private:
   std::shared_ptr<Attributes> infoBarAttributes(const std::string& kind, IndexPath indexPath) const;
@@ -91,6 +99,9 @@ class KRVCollectionViewFlowLayout : public platform::ui::CollectionViewFlowLayou
   bool touchesInsertedSection(int section) const { return insertedSections_.count(section) > 0; }
   bool touchesDeletedSection(int section) const { return deletedSections_.count(section) > 0; }
 
+  bool preparing_ = false;
+  // The item frames of the last finished pass, by section.
+  std::vector<std::vector<Rect>> previousItemFrames_;
   std::set<IndexPath> deletedIndexPaths_, insertedIndexPaths_;
   std::set<int> deletedSections_, insertedSections_;
 };

@@ -1,6 +1,8 @@
 // The information bar: its views, styles, and the slide in and out of its background view.
 #include "uikit/KorvelCollections/KRVCollectionViewInfoBar.h"
 
+#include <algorithm>
+
 #include "platform/ui/gesture/tap_gesture_recognizer.h"
 #include "uikit/Core/Animation/KRVAnimation.h"
 #include "uikit/Core/KRVColorGroup.h"
@@ -192,5 +194,11 @@ void KRVCollectionViewInfoBar::handleTapGesture() {
 
 void KRVCollectionViewInfoBar::layoutSubviews() {
   CollectionReusableView::layoutSubviews();
+  // The background view fills the slot (its transform alone says whether it shows): a bar the
+  // collection view made without a frame gets its height here.
+  const platform::ui::Rect area{{0, 0}, bounds().size};
+  backgroundView_->setBounds({backgroundView_->bounds().origin, area.size});
+  backgroundView_->setCenter({area.midX(), area.midY()});
+  titleLabel_->setFrame({kTitleSideInset, 0, std::max(0.0, area.width() - 2 * kTitleSideInset), area.height()});
   if (shouldApplyShadow_) applyShadow();
 }

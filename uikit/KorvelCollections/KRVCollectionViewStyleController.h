@@ -212,6 +212,7 @@ class KRVCollectionViewStyleController : public std::enable_shared_from_this<KRV
   void resetIndexPathsForInlaidItems();
   std::vector<IndexPath> indexPathsForInlaidItems() const { return {inlaid_.begin(), inlaid_.end()}; }
   bool isItemInlaidAtIndexPath(IndexPath indexPath) const { return inlaid_.count(indexPath) > 0; }
+  std::size_t indexPathsCountForInlaidItems() const { return inlaid_.size(); }
 
   // --- Appearance ----------------------------------------------------------------------------------
   // Fades the rows in (each after its own delay from the flow layout) once, when the list first

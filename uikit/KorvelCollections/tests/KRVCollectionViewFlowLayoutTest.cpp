@@ -246,7 +246,7 @@ TEST(KRVCollectionViewFlowLayoutTest, TheFirstAppearanceStaggersRowsByTheirOrder
 }
 
 // An editing controller in the middle of a swipe or a drag.
-class PanningController : public KRVCollectionViewEditingController {
+class PanningController : public KRVCollectionViewEditing {
  public:
   void setEditing(bool, bool) override {}
   std::optional<int> panningSection() const override { return section; }

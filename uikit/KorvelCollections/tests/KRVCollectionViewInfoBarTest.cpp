@@ -195,3 +195,20 @@ TEST_F(KRVCollectionViewInfoBarTest, TheModelGivesABarItsKindAndTheCollectionVie
 }
 
 }  // namespace
+
+namespace {
+
+// The collection view makes its bars without a frame and gives them their slot afterwards.
+TEST(KRVCollectionViewInfoBar, ABarMadeWithoutAFrameFillsTheSlotItIsGiven) {
+  auto bar = KRVCollectionViewInfoBar::make();
+  bar->setKind(std::string(kKRVCollectionInfoBarKindFooter));
+  bar->setFrame({0, 432, 320, 48});
+  bar->layoutIfNeeded();
+  EXPECT_EQ(bar->backgroundView()->bounds().size, (platform::ui::Size{320, 48}));
+  EXPECT_EQ(bar->backgroundView()->center(), (platform::ui::Point{160, 24}));
+  EXPECT_EQ(bar->titleLabel()->frame().height(), 48);
+  // Hidden, it still waits below its slot.
+  EXPECT_EQ(bar->backgroundView()->transform().ty, 48);
+}
+
+}  // namespace

@@ -21,7 +21,7 @@ namespace {
 
 using platform::ui::IndexPath;
 
-class RecordingEditingController : public KRVCollectionViewEditingController {
+class RecordingEditingController : public KRVCollectionViewEditing {
  public:
   void setEditing(bool editing, bool animated) override { calls.push_back({editing, animated}); }
   std::vector<std::pair<bool, bool>> calls;
