@@ -122,6 +122,14 @@ void ZANPopoverViewController::handleTap(platform::ui::GestureRecognizer& recogn
   if (auto delegate = delegate_.lock()) delegate->popoverViewControllerDidCancel(*this);
 }
 
+void ZANPopoverViewController::viewDidDisappear(bool animated) {
+  ViewController::viewDidDisappear(animated);
+  if (isBeingDismissed() && dismissalEndedHandler_) {
+    auto handler = dismissalEndedHandler_;  // the handler may replace itself
+    handler();
+  }
+}
+
 bool ZANPopoverViewController::accessibilityPerformEscape() {
   if (auto delegate = delegate_.lock()) delegate->popoverViewControllerDidCancel(*this);
   return true;

@@ -11,6 +11,7 @@
 // and its shim, its delegate weakly.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/ui/controller/view_controller.h"
@@ -64,6 +65,9 @@ class ZANPopoverViewController : public platform::ui::ViewController,
   bool prefersStatusBarHidden() const override;
   // A cancel; answers YES.
   bool accessibilityPerformEscape();
+  void viewDidDisappear(bool animated) override;
+  // Runs each time the popover has left the screen at the end of a dismissal, whoever asked for it.
+  void setDismissalEndedHandler(std::function<void()> handler) { dismissalEndedHandler_ = std::move(handler); }
 
   // --- The steps of a presentation ------------------------------------------------------------------
   // The content's preferred size (its view's size when a side of it is zero) with the popover's
@@ -99,4 +103,5 @@ class ZANPopoverViewController : public platform::ui::ViewController,
   std::shared_ptr<platform::ui::View> innerContainer_;
   std::shared_ptr<ZANPresentationAnimationShim> shim_;
   std::shared_ptr<platform::ui::TapGestureRecognizer> tap_;
+  std::function<void()> dismissalEndedHandler_;
 };
