@@ -210,6 +210,7 @@ void ZANActionSheet::showPointingAtView(const std::shared_ptr<platform::ui::View
 
 void ZANActionSheet::reposition() {
   if (const auto& card = dialogView()) card->setFrame(frameForOnscreenDialog());
+  setNeedsLayout();  // the card's shadow follows its new size
 }
 
 void ZANActionSheet::revealDialog() {
@@ -217,6 +218,7 @@ void ZANActionSheet::revealDialog() {
   if (!card) return;
   ViewAnimation::performWithoutAnimation([&] { card->setFrame(frameForOffscreenDialog()); });
   const Rect resting = frameForOnscreenDialog();
+  setNeedsLayout();  // the card's shadow follows its new size
   std::weak_ptr<ZANDialogView> weakCard = card;
   ViewAnimation::animate(
       showAnimationDuration(), [&] { card->setFrame(resting); },

@@ -58,6 +58,7 @@ void ZANPopoverActionSheet::openViewBasedPopover(const std::shared_ptr<platform:
     allowedDirections_ = directions;
     if (pointing) pointing();
   });
+  setNeedsLayout();  // the card's shadow follows its new size
   if (popoverView_) popoverView_->animateInWithDuration(showAnimationDuration());
 }
 
@@ -108,6 +109,7 @@ void ZANPopoverActionSheet::reposition() {
     popoverView_->pointAtRect(pointedAtView_->convertRect(*innerRect_, superview().get()), allowedDirections_);
   }
   popoverView_->setHidden(false);
+  setNeedsLayout();
   if (!ZANDialogsUseKorvelAppearance()) popoverView_->animateInWithDuration(showAnimationDuration());
 }
 

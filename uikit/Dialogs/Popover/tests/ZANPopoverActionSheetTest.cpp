@@ -275,6 +275,11 @@ TEST_F(ZANPopoverActionSheetTest, AnAnchoredSheetIsAMenuOnTheViewsCorner) {
   EXPECT_EQ(popover->frame().maxX(), 310);
   EXPECT_EQ(popover->frame().maxY(), 440);
   EXPECT_EQ(sheet->allowedDirections(), 0u);
+  window->layoutIfNeeded();
+  ZANModalWindowController::sharedController()->existingWindow()->layoutIfNeeded();
+  const auto& path = sheet->dialogView()->layer()->shadowPath();
+  ASSERT_TRUE(path);
+  EXPECT_EQ(path->boundingBox(), sheet->dialogView()->bounds()) << "the card's shadow follows its placed size";
   sheet->dismiss();
   wait(0.4);
 }
