@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/ui/animation/view_animation.h"
+#include "uikit/Core/ZANUtils.h"
 #include "uikit/Dialogs/Popover/ZANPopoverActionSheet.h"
 #include "uikit/Dialogs/Popover/ZANPopoverMenuView.h"
 #include "uikit/Dialogs/tests/ModalTestSupport.h"
@@ -282,6 +283,27 @@ TEST_F(ZANPopoverActionSheetTest, AnAnchoredSheetIsAMenuOnTheViewsCorner) {
   EXPECT_EQ(path->boundingBox(), sheet->dialogView()->bounds()) << "the card's shadow follows its placed size";
   sheet->dismiss();
   wait(0.4);
+}
+
+TEST_F(ZANPopoverActionSheetTest, UnderTheKorvelAppearanceTheMenuGrowsFromAndShrinksToItsCorner) {
+  // The switch is process-wide: back off whatever happens below.
+  struct KorvelAppearance {
+    KorvelAppearance() { ZANSetDialogsUseKorvelAppearance(true); }
+    ~KorvelAppearance() { ZANSetDialogsUseKorvelAppearance(false); }
+  } korvel;
+  auto sheet = sheetWithRows(2);
+  sheet->showPointingAtView(anchor, platform::ui::Size{0, 0}, ZANPopoverAnchorCorner::BottomRight);
+  const auto popover = sheet->popoverView();
+  const Rect placed = popover->frame();
+  EXPECT_EQ(popover->layer()->anchorPoint(), (Point{1, 1})) << "grows from its bottom-right corner";
+  wait(0.3);
+  EXPECT_EQ(popover->layer()->anchorPoint(), (Point{0.5, 0.5}));
+  EXPECT_TRUE(popover->transform().isIdentity());
+  EXPECT_EQ(popover->frame(), placed) << "moving the anchor point does not move the menu";
+  sheet->dismiss();
+  EXPECT_EQ(popover->layer()->anchorPoint(), (Point{1, 1})) << "shrinks to the same corner";
+  wait(0.2);
+  EXPECT_FALSE(sheet->superview()) << "gone after the Korvel hide duration";
 }
 
 }  // namespace
