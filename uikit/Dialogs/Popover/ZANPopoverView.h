@@ -62,7 +62,8 @@ class ZANPopoverView : public platform::ui::View {
   // The content's fitting size with the content insets around it.
   platform::ui::Size sizeThatFits(platform::ui::Size size) const override;
   void sizeToFit();
-  // No taller than the superview.
+  // No taller than the superview (when set through this class; the platform's own calls through
+  // View, such as autoresizing, are not capped).
   void setFrame(Rect frame);
   void layoutSubviews() override;
 
