@@ -116,8 +116,13 @@ void ZANBottomSheetController::viewWillDisappear(bool animated) {
 void ZANBottomSheetController::viewDidDisappear(bool animated) {
   ViewController::viewDidDisappear(animated);
   // Gone, by whatever path: no change of the content reaches the sheet any more.
-  if (dismissing_) stopObserving();
+  const bool dismissed = dismissing_;
+  if (dismissed) stopObserving();
   dismissing_ = false;
+  if (dismissed && dismissalEndedHandler_) {
+    auto handler = dismissalEndedHandler_;  // the handler may replace itself
+    handler();
+  }
 }
 
 void ZANBottomSheetController::viewDidLayoutSubviews() {

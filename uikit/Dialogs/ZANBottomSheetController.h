@@ -13,6 +13,7 @@
 // scroll view's offset) end when the sheet has been dismissed, by any path, or is released.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/ui/controller/view_controller.h"
@@ -50,6 +51,8 @@ class ZANBottomSheetController : public platform::ui::ViewController,
   // A dimming view handed over before the presentation is the one it installs and counts.
   void setDimmingView(std::shared_ptr<ZANDimmingBackgroundView> view);
   std::shared_ptr<platform::ui::View> contentView() const { return content_->view(); }
+  // Runs each time the sheet has left the screen at the end of a dismissal, whoever asked for it.
+  void setDismissalEndedHandler(std::function<void()> handler) { dismissalEndedHandler_ = std::move(handler); }
 
   // --- View controller ----------------------------------------------------------------------------
   void loadView() override;
@@ -94,4 +97,5 @@ class ZANBottomSheetController : public platform::ui::ViewController,
   std::weak_ptr<ZANBottomSheetControllerDelegate> delegate_;
   bool observing_ = false;
   bool dismissing_ = false;  // from will-disappear to did-disappear of a dismissal
+  std::function<void()> dismissalEndedHandler_;
 };

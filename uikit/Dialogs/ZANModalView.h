@@ -135,8 +135,10 @@ class ZANModalView : public ZANModalPresentation {
                 Action action);
   void addTitle(const std::string& title, Image iconImage, ZANDialogActionStyle style,
                 const char* automationIdentifier, Action action);
-  void addTitle(const std::string& title, Image iconImage, ZANDialogActionStyle style,
-                const char* automationIdentifier, Traits traits, Action action);
+  // Every closure form above ends here; a subclass may take the rows over at this point (the
+  // action sheet holds one back).
+  virtual void addTitle(const std::string& title, Image iconImage, ZANDialogActionStyle style,
+                        const char* automationIdentifier, Traits traits, Action action);
   // The block core.
   void addTitle(const std::string& title, Image iconImage, ZANDialogActionStyle style,
                 const char* automationIdentifier, Traits traits, const EdgeInsets& insets,

@@ -16,6 +16,9 @@
 
 struct ZANModalViewAction {
   std::optional<std::string> automationIdentifier;
+  // The identifier was the cancel identifier object itself (kZANDialogViewCancelButtonAutomationIdentifier),
+  // which marks the row as a cancel; an equal text from elsewhere does not.
+  bool isCancelIdentifier = false;
   platform::ui::AccessibilityTraits traits = 0;
   std::shared_ptr<platform::ui::View> horizontalDivider;
   std::optional<platform::ui::UiImage> iconImage;
