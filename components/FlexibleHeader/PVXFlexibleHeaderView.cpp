@@ -81,7 +81,7 @@ PVXFlexibleHeaderView::~PVXFlexibleHeaderView() { fhv_stopDisplayLink(); }
 
 bool PVXFlexibleHeaderView::hidesStatusBarWhenCollapsed() const {
   if (shiftBehavior_ != ZANFlexibleHeaderShiftBehaviorEnabledWithStatusBar) return false;
-  auto scrollView = trackingScrollView();
+  ScrollView* scrollView = tracked();
   return !(scrollView && scrollView->isPagingEnabled());
 }
 
@@ -101,7 +101,7 @@ bool PVXFlexibleHeaderView::fhv_canShiftOffscreen() const {
   if (shiftBehavior_ != ZANFlexibleHeaderShiftBehaviorEnabled &&
       shiftBehavior_ != ZANFlexibleHeaderShiftBehaviorEnabledWithStatusBar)
     return false;
-  auto scrollView = trackingScrollView();
+  ScrollView* scrollView = tracked();
   return !(scrollView && scrollView->isPagingEnabled());
 }
 
@@ -192,21 +192,35 @@ void PVXFlexibleHeaderView::setShadowLayer(const std::shared_ptr<Layer>& shadowL
 
 // --- Applying the shift -------------------------------------------------------------------------
 
+double PVXFlexibleHeaderView::shadowIntensityForShift(double shift) const {
+  // The projected edge is measured only where the answer depends on it.
+  auto projected = [this] { return std::clamp(fhv_projectedHeaderBottomEdge(), 0.0, kShadowRampLength); };
+  if (hidesStatusBarWhenCollapsed()) {
+    const double remaining = std::clamp(minimumHeight_ - shift, 0.0, kShadowRampLength);
+    if (inFrontOfInfiniteContent_ || remaining == 0) return remaining / kShadowRampLength;
+    return std::min(remaining, projected()) / kShadowRampLength;
+  }
+  return inFrontOfInfiniteContent_ ? 1 : projected() / kShadowRampLength;
+}
+
+PVXFlexibleHeaderView::CommittedLayout PVXFlexibleHeaderView::layoutFor(double height, double shift) const {
+  return {height,
+          shift,
+          std::min(shiftAccumulator_, PVXStatusBarShifter::kStatusBarHeight),
+          shadowIntensityForShift(shift),
+          minimumHeight_,
+          maximumHeight_,
+          tracked()};
+}
+
 void PVXFlexibleHeaderView::fhv_accumulatorDidChange() {
-  auto scrollView = trackingScrollView();
+  ScrollView* scrollView = tracked();
   if (!scrollView) {
     layer()->setShadowOpacity(visibleShadowOpacity_);
     return;
   }
   const double shift = std::min(fhv_accumulatorMax(), shiftAccumulator_);
-  const double projected = std::clamp(fhv_projectedHeaderBottomEdge(), 0.0, kShadowRampLength);
-  double intensity;
-  if (hidesStatusBarWhenCollapsed()) {
-    const double remaining = std::clamp(minimumHeight_ - shift, 0.0, kShadowRampLength);
-    intensity = (inFrontOfInfiniteContent_ ? remaining : std::min(remaining, projected)) / kShadowRampLength;
-  } else {
-    intensity = inFrontOfInfiniteContent_ ? 1 : projected / kShadowRampLength;
-  }
+  const double intensity = shadowIntensityForShift(shift);
   const double opacity = intensity * visibleShadowOpacity_;
   if (defaultShadowLayer_->isHidden() && customShadowLayer_->isHidden())
     layer()->setShadowOpacity(opacity);
@@ -236,6 +250,8 @@ void PVXFlexibleHeaderView::fhv_commitAccumulatorToFrame() {
   fhv_accumulatorDidChange();
   fhv_recalculatePhase();
   statusBarShifter_->setOffset(shiftAccumulator_);
+  committed_ = layoutFor(bounds().height(), std::min(fhv_accumulatorMax(), shiftAccumulator_));
+  committedCenter_ = center();
   if (auto delegate = delegate_.lock()) delegate->flexibleHeaderViewFrameDidChange(*this);
 }
 

@@ -129,6 +129,9 @@ class PVXFlexibleHeaderView : public platform::ui::View, public PVXStatusBarShif
 
   // --- Tracking (PVXFlexibleHeaderViewTracking.cpp) --------------------------------------------
   std::shared_ptr<ScrollView> trackingScrollView() const { return trackingScrollView_.lock(); }
+  // Whether `scrollView` is the tracking scroll view, without taking a reference (for the scroll
+  // view delegate, asked on every scroll event).
+  bool isTrackingScrollView(const ScrollView& scrollView) const { return tracked() == &scrollView; }
   // Takes this header's inset out of the previous scroll view (unless shared) and puts it into the
   // new one; stops a running settle first.
   void setTrackingScrollView(const std::shared_ptr<ScrollView>& scrollView);
@@ -176,11 +179,29 @@ class PVXFlexibleHeaderView : public platform::ui::View, public PVXStatusBarShif
   class ShifterDelegate;
   using InfoEntry = std::pair<std::weak_ptr<ScrollView>, std::shared_ptr<PVXFlexibleHeaderScrollViewInfo>>;
 
+  // The tracking scroll view without taking a reference: every layout step asks many times, and on
+  // the main thread a scroll view that has not expired stays alive until the step returns.
+  ScrollView* tracked() const { return trackingScrollView_.expired() ? nullptr : trackingScrollViewPointer_; }
+
   // Derived values.
   bool fhv_shouldCollapseToStatusBar() const;
   bool fhv_shouldAllowShifting() const;
   double fhv_accumulatorMax() const;
   bool fhv_canShiftOffscreen() const;
+
+  // What the last commit showed: a layout step that would show the same skips its commit.
+  struct CommittedLayout {
+    double height = -1;
+    double shift = 0;
+    double statusBarOffset = 0;
+    double shadowIntensity = -1;
+    double minimumHeight = 0;
+    double maximumHeight = 0;
+    const ScrollView* scrollView = nullptr;
+    bool operator==(const CommittedLayout&) const = default;
+  };
+  CommittedLayout layoutFor(double height, double shift) const;
+  double shadowIntensityForShift(double shift) const;
 
   // Applying the shift.
   void fhv_accumulatorDidChange();
@@ -216,6 +237,8 @@ class PVXFlexibleHeaderView : public platform::ui::View, public PVXStatusBarShif
   Point shiftAccumulatorLastContentOffset_;
   double shiftAccumulatorDeltaY_ = 0;
   std::shared_ptr<platform::ui::DisplayLink> shiftAccumulatorDisplayLink_;
+  CommittedLayout committed_;
+  Point committedCenter_;  // where the last commit put the header
   bool interfaceOrientationIsChanging_ = false;
   bool contentInsetsAreChanging_ = false;
   bool isChangingStatusBarVisibility_ = false;
@@ -235,6 +258,7 @@ class PVXFlexibleHeaderView : public platform::ui::View, public PVXStatusBarShif
   double scrollPhaseValue_ = 0;
   double scrollPhasePercentage_ = 0;
   std::weak_ptr<ScrollView> trackingScrollView_;
+  ScrollView* trackingScrollViewPointer_ = nullptr;  // tracked() hands it out while the above lives
   double minimumHeight_ = 76;
   double maximumHeight_ = 76;
   std::shared_ptr<Layer> shadowLayer_;

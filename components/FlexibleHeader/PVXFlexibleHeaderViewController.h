@@ -66,7 +66,7 @@ class PVXFlexibleHeaderViewController : public platform::ui::ViewController,
 
  private:
   class HeaderDelegate;
-  bool isTracking(const ScrollView& scrollView) const { return headerView_->trackingScrollView().get() == &scrollView; }
+  bool isTracking(const ScrollView& scrollView) const { return headerView_->isTrackingScrollView(scrollView); }
 
   std::shared_ptr<HeaderDelegate> headerDelegate_;
   std::shared_ptr<PVXFlexibleHeaderView> headerView_;

@@ -31,25 +31,25 @@ constexpr double kSettleOffFraction = 0.75;
 // --- Measures -----------------------------------------------------------------------------------
 
 double PVXFlexibleHeaderView::fhv_rawTopContentInset() const {
-  auto scrollView = trackingScrollView();
+  ScrollView* scrollView = tracked();
   if (!scrollView) return 0;
   return scrollView->contentInset().top - (trackingInfo_ ? trackingInfo_->injectedTopContentInset() : 0);
 }
 
 double PVXFlexibleHeaderView::fhv_contentOffsetWithoutInjectedTopInset() const {
-  auto scrollView = trackingScrollView();
+  ScrollView* scrollView = tracked();
   if (!scrollView) return 0;
   return scrollView->contentOffset().y + fhv_rawTopContentInset();
 }
 
 double PVXFlexibleHeaderView::fhv_contentOffsetMaxY() const {
-  auto scrollView = trackingScrollView();
+  ScrollView* scrollView = tracked();
   if (!scrollView) return 0;
   return scrollView->contentSize().height - scrollView->bounds().height();
 }
 
 platform::ui::Point PVXFlexibleHeaderView::fhv_boundedContentOffset() const {
-  auto scrollView = trackingScrollView();
+  ScrollView* scrollView = tracked();
   if (!scrollView) return {};
   Point offset = scrollView->contentOffset();
   offset.y = std::min(offset.y, fhv_contentOffsetMaxY());
@@ -57,10 +57,12 @@ platform::ui::Point PVXFlexibleHeaderView::fhv_boundedContentOffset() const {
 }
 
 double PVXFlexibleHeaderView::fhv_projectedHeaderBottomEdge() const {
-  auto scrollView = trackingScrollView();
+  ScrollView* scrollView = tracked();
   if (!scrollView) return 0;
-  auto container = scrollView->superview();
-  const double bottom = convertRect(bounds(), container.get()).maxY();
+  // Beside the scroll view (the usual place) the frame is already in the right coordinates.
+  const auto container = scrollView->superview();
+  const double bottom =
+      container && container == superview() ? frame().maxY() : convertRect(bounds(), container.get()).maxY();
   return fhv_contentOffsetWithoutInjectedTopInset() + bottom;
 }
 
@@ -71,7 +73,7 @@ bool PVXFlexibleHeaderView::fhv_isPartiallyShifted() const {
 }
 
 bool PVXFlexibleHeaderView::fhv_isOverExtendingBottom() const {
-  auto scrollView = trackingScrollView();
+  ScrollView* scrollView = tracked();
   if (!scrollView) return false;
   const double contentHeight = scrollView->contentSize().height, visibleHeight = scrollView->bounds().height();
   return contentHeight > visibleHeight &&
@@ -137,6 +139,7 @@ void PVXFlexibleHeaderView::setTrackingScrollView(const std::shared_ptr<ScrollVi
   const bool hadScrollView = previous != nullptr;
 
   trackingScrollView_ = scrollView;
+  trackingScrollViewPointer_ = scrollView.get();
   shiftAccumulatorLastContentOffsetIsValid_ = false;
   shiftAccumulatorLastContentOffset_ = scrollView ? scrollView->contentOffset() : Point{};
   shiftAccumulatorDeltaY_ = 0;
@@ -185,10 +188,10 @@ void PVXFlexibleHeaderView::trackingScrollWillChangeToScrollView(const std::shar
 void PVXFlexibleHeaderView::trackingScrollViewDidScroll() { fhv_contentOffsetDidChange(); }
 
 void PVXFlexibleHeaderView::fhv_contentOffsetDidChange() {
-  auto scrollView = trackingScrollView();
+  ScrollView* scrollView = tracked();
   if (!scrollView) return;
   auto parent = superview();
-  if (parent == scrollView) {
+  if (parent.get() == scrollView) {
     // A header inside its scroll view stays at the top of the visible area, above the content.
     setTransform(platform::ui::AffineTransform::translation(0, scrollView->contentOffset().y));
     if (parent->subviews().back().get() != this) parent->bringSubviewToFront(*this);
@@ -198,13 +201,14 @@ void PVXFlexibleHeaderView::fhv_contentOffsetDidChange() {
 }
 
 void PVXFlexibleHeaderView::fhv_updateLayout() {
-  auto scrollView = trackingScrollView();
+  ScrollView* scrollView = tracked();
   if (!scrollView) return;
   if (scrollView->isTracking()) fhv_stopDisplayLink();
 
   // The revealed space: how far the top of the content lies below the top of the visible area.
   const double revealed = -fhv_contentOffsetWithoutInjectedTopInset();
   const Point bounded = fhv_boundedContentOffset();
+  const double most = fhv_accumulatorMax();
   if (shiftAccumulatorLastContentOffsetIsValid_) {
     double delta = bounded.y - shiftAccumulatorLastContentOffset_.y;
     if ((delta > 0 && shiftAccumulatorDeltaY_ < 0) || (delta < 0 && shiftAccumulatorDeltaY_ > 0))
@@ -225,18 +229,28 @@ void PVXFlexibleHeaderView::fhv_updateLayout() {
         delta = before - minimumHeight_;
       double ceiling = 0;
       if (revealed < 0)
-        ceiling = fhv_accumulatorMax() + fhv_anchorLength();
+        ceiling = most + fhv_anchorLength();
       else if (revealed < minimumHeight_)
-        ceiling = fhv_accumulatorMax();
+        ceiling = most;
       shiftAccumulator_ = std::clamp(std::min(ceiling, shiftAccumulator_) + delta, 0.0, std::max(0.0, ceiling));
     }
   }
 
+  const double height = canOverExtend_ ? std::max(minimumHeight_, revealed)
+                                       : std::max(minimumHeight_, std::min(maximumHeight_, revealed));
+  // A step that changes nothing the header shows (most steps while it is fully off screen, or
+  // resting) leaves the frame, the shadow and the shifter as the last commit set them.
+  const double shift = std::min(most, shiftAccumulator_);
   Rect b = bounds();
-  b.size.height = canOverExtend_ ? std::max(minimumHeight_, revealed)
-                                 : std::max(minimumHeight_, std::min(maximumHeight_, revealed));
-  setBounds(b);
-  fhv_commitAccumulatorToFrame();
+  const bool sameHeight = height == b.size.height;
+  const bool unchanged = sameHeight && committedCenter_ == center() && layoutFor(height, shift) == committed_;
+  if (!unchanged) {
+    if (!sameHeight) {
+      b.size.height = height;
+      setBounds(b);
+    }
+    fhv_commitAccumulatorToFrame();
+  }
   shiftAccumulatorLastContentOffset_ = bounded;
   shiftAccumulatorLastContentOffsetIsValid_ = true;
 }
@@ -278,18 +292,18 @@ void PVXFlexibleHeaderView::fhv_shiftAccumulatorDisplayLinkDidFire(const Display
 
 void PVXFlexibleHeaderView::trackingScrollViewDidEndDraggingWillDecelerate(bool willDecelerate) {
   if (!fhv_canShiftOffscreen()) wantsToBeHidden_ = false;
-  if (willDecelerate || !trackingScrollView()) return;
+  if (willDecelerate || !tracked()) return;
   if (fhv_isPartiallyShifted()) fhv_startDisplayLink();
 }
 
 void PVXFlexibleHeaderView::trackingScrollViewDidEndDecelerating() {
-  if (!trackingScrollView() || !fhv_isPartiallyShifted()) return;
+  if (!tracked() || !fhv_isPartiallyShifted()) return;
   wantsToBeHidden_ = shiftAccumulator_ >= kSettleOffFraction * fhv_accumulatorMax();
   fhv_startDisplayLink();
 }
 
 bool PVXFlexibleHeaderView::trackingScrollViewWillEndDraggingWithVelocity(Point, Point& targetContentOffset) {
-  if (!trackingScrollView() || !fhv_canShiftOffscreen()) return false;
+  if (!tracked() || !fhv_canShiftOffscreen()) return false;
   const double rawTop = fhv_rawTopContentInset();
   const double target = targetContentOffset.y + rawTop;
   if (!(target < 0 && minimumHeight_ > -target)) return false;

@@ -32,6 +32,8 @@ PVXStatusBarShifter::~PVXStatusBarShifter() {
 }
 
 void PVXStatusBarShifter::setOffset(double offset) {
+  // A header at rest with the real status bar showing: nothing to do (and no frame to read).
+  if (offset <= 0 && snapshotState_ == kStateRealStatusBar) return;
   if (!canUpdateStatusBarFrame()) return;
   offset = std::min(offset, kStatusBarHeight);
   if (offset <= 0) {
@@ -41,16 +43,17 @@ void PVXStatusBarShifter::setOffset(double offset) {
   prefersStatusBarHiddenWhileInvalid_ = offset >= kStatusBarHeight;
   if (snapshotState_ == kStateInvalid) {
     const bool hidden = prefersStatusBarHiddenWhileInvalid_;
-    ViewAnimation::animate(kInvalidationAnimationDuration, [this, hidden] { setPrefersStatusBarHidden(hidden); });
+    if (hidden != prefersStatusBarHidden_)
+      ViewAnimation::animate(kInvalidationAnimationDuration, [this, hidden] { setPrefersStatusBarHidden(hidden); });
   } else {
     attemptSnapshotState(kStateSnapshot);
   }
 }
 
 bool PVXStatusBarShifter::canUpdateStatusBarFrame() const {
+  if (statusBarReplicaView_ || snapshotState_ == kStateInvalid) return true;
   const Rect frame = platform::ui::StatusBar::shared().frame();
-  if (std::min(frame.width(), frame.height()) == kStatusBarHeight || statusBarReplicaView_) return true;
-  return snapshotState_ == kStateInvalid;
+  return std::min(frame.width(), frame.height()) == kStatusBarHeight;
 }
 
 void PVXStatusBarShifter::attemptSnapshotState(std::int64_t state) {

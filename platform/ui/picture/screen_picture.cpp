@@ -28,31 +28,83 @@ std::string clockText() {
   return text;
 }
 
-// The system draws the status bar above every window: its clock centred in the band.
-std::shared_ptr<Label> statusBarContent() {
-  const Rect band = StatusBar::shared().frame();
-  if (band.isEmpty()) return nullptr;
-  auto clock = std::make_shared<Label>(band);
-  clock->setText(clockText());
-  clock->setFont(Font::boldSystemFont(12));
-  clock->setTextAlignment(TextAlignment::Center);
-  const bool light = Interface::shared().statusBarStyle() == StatusBarStyle::LightContent;
-  clock->setTextColor(light ? Color::white(1) : Color::black());
-  return clock;
-}
+// The system draws the status bar above every window: its clock centred in the band. The clock is
+// drawn once per minute, style, band and scale and kept as a bitmap in Cairo's own format, as text
+// shaping costs far more than copying pixels and pictures of the screen come in bursts while a
+// header moves.
+class StatusBarClock {
+ public:
+  ~StatusBarClock() { release(); }
+
+  // Paints the clock over `cr` (in points, screen coordinates).
+  void paint(cairo_t* cr, double scale) {
+    const Rect band = StatusBar::shared().frame();
+    if (band.isEmpty()) return;
+    const std::string text = clockText();
+    const bool light = Interface::shared().statusBarStyle() == StatusBarStyle::LightContent;
+    if (!surface_ || text != text_ || light != light_ || band != band_ || scale != scale_) {
+      release();
+      draw(text, light, band, scale);
+    }
+    if (!surface_) return;
+    cairo_save(cr);
+    cairo_translate(cr, band.minX(), band.minY());
+    cairo_scale(cr, 1 / scale, 1 / scale);
+    cairo_set_source_surface(cr, surface_, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+
+ private:
+  void draw(const std::string& text, bool light, const Rect& band, double scale) {
+    auto pixels = detail::bitmapPixels(band.size, scale);
+    if (!pixels.ok()) return;
+    auto clock = std::make_shared<Label>(Rect{0, 0, band.width(), band.height()});
+    clock->setFont(Font::boldSystemFont(12));
+    clock->setTextAlignment(TextAlignment::Center);
+    clock->setText(text);
+    clock->setTextColor(light ? Color::white(1) : Color::black());
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels.value().width, pixels.value().height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    detail::paintLayerContent(cr, *clock->layer());
+    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    if (!drawn) {
+      cairo_surface_destroy(surface);
+      return;
+    }
+    surface_ = surface;
+    text_ = text;
+    light_ = light;
+    band_ = band;
+    scale_ = scale;
+  }
+  void release() {
+    if (surface_) cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+  }
+
+  cairo_surface_t* surface_ = nullptr;
+  std::string text_;
+  bool light_ = false;
+  Rect band_;
+  double scale_ = 0;
+};
 
 }  // namespace
 
 Expected<platform::Image> pictureOfScreen(const Rect& rect, double scale) {
   auto pixels = detail::bitmapPixels(rect.size, scale);
   if (!pixels.ok()) return pixels.error();
-  auto statusBar = statusBarContent();
+  static StatusBarClock clock;
   return detail::drawnImage(pixels.value(), scale, [&](cairo_t* cr) {
     cairo_scale(cr, scale, scale);
     cairo_translate(cr, -rect.minX(), -rect.minY());
     for (const auto& window : applicationWindows())
       if (!window->isHidden()) detail::paintSublayer(cr, *window->layer());
-    if (statusBar) detail::paintSublayer(cr, *statusBar->layer());
+    clock.paint(cr, scale);
   });
 }
 
