@@ -250,7 +250,13 @@ void PVXFlexibleHeaderView::fhv_commitAccumulatorToFrame() {
   fhv_accumulatorDidChange();
   fhv_recalculatePhase();
   statusBarShifter_->setOffset(shiftAccumulator_);
-  committed_ = layoutFor(bounds().height(), std::min(fhv_accumulatorMax(), shiftAccumulator_));
+  committed_ = {bounds().height(),
+                std::min(fhv_accumulatorMax(), shiftAccumulator_),
+                std::min(shiftAccumulator_, PVXStatusBarShifter::kStatusBarHeight),
+                shadowIntensity_,
+                minimumHeight_,
+                maximumHeight_,
+                tracked()};
   committedCenter_ = center();
   if (auto delegate = delegate_.lock()) delegate->flexibleHeaderViewFrameDidChange(*this);
 }
@@ -371,6 +377,13 @@ void PVXFlexibleHeaderView::layoutSubviews() {
 void PVXFlexibleHeaderView::setFrame(Rect frame) {
   View::setFrame(frame);
   if (!interfaceOrientationIsChanging_) fhv_updateLayout();
+}
+
+void PVXFlexibleHeaderView::didMoveToSuperview() {
+  View::didMoveToSuperview();
+  auto parent = superview();
+  superviewWeak_ = parent;
+  superviewPointer_ = parent.get();
 }
 
 void PVXFlexibleHeaderView::willMoveToSuperview(const std::shared_ptr<View>& newSuperview) {

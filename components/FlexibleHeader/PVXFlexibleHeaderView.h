@@ -13,6 +13,7 @@
 // stops when the header goes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -170,6 +171,7 @@ class PVXFlexibleHeaderView : public platform::ui::View, public PVXStatusBarShif
   // --- View ------------------------------------------------------------------------------------
   void layoutSubviews() override;
   void willMoveToSuperview(const std::shared_ptr<View>& newSuperview) override;
+  void didMoveToSuperview() override;
   std::shared_ptr<View> hitTest(Point point) override;
   // Lays out for the new frame unless a rotation is in progress.
   void setFrame(Rect frame);
@@ -182,6 +184,8 @@ class PVXFlexibleHeaderView : public platform::ui::View, public PVXStatusBarShif
   // The tracking scroll view without taking a reference: every layout step asks many times, and on
   // the main thread a scroll view that has not expired stays alive until the step returns.
   ScrollView* tracked() const { return trackingScrollView_.expired() ? nullptr : trackingScrollViewPointer_; }
+  // The superview in the same way, kept by didMoveToSuperview.
+  const View* parent() const { return superviewWeak_.expired() ? nullptr : superviewPointer_; }
 
   // Derived values.
   bool fhv_shouldCollapseToStatusBar() const;
@@ -210,6 +214,25 @@ class PVXFlexibleHeaderView : public platform::ui::View, public PVXStatusBarShif
   void failUnbalancedRotation(const char* operation, const char* missing, const char* function, int line) const;
 
   // Tracking.
+  // The tracking scroll view's state that the measures are made of.
+  struct ScrollState {
+    Point offset;
+    platform::ui::EdgeInsets inset;
+    Size contentSize;
+    double visibleHeight = 0;
+    double injectedTopContentInset = 0;
+
+    double rawTopContentInset() const { return inset.top - injectedTopContentInset; }
+    // o: the offset as if the header had injected nothing; -o is the revealed space.
+    double contentOffsetWithoutInjectedTopInset() const { return offset.y + rawTopContentInset(); }
+    double contentOffsetMaxY() const { return contentSize.height - visibleHeight; }
+    Point boundedContentOffset() const { return {offset.x, std::min(offset.y, contentOffsetMaxY())}; }
+    // Bouncing at the bottom of content taller than the scroll view.
+    bool isOverExtendingBottom() const {
+      return contentSize.height > visibleHeight && offset.y + visibleHeight >= contentSize.height + inset.bottom;
+    }
+  };
+  ScrollState scrollState(const ScrollView& scrollView) const;
   std::shared_ptr<PVXFlexibleHeaderScrollViewInfo> infoForScrollView(const ScrollView* scrollView);
   std::shared_ptr<PVXFlexibleHeaderScrollViewInfo> fhv_addInsetsToScrollView(const std::shared_ptr<ScrollView>& scrollView);
   void fhv_removeInsetsFromScrollView(const std::shared_ptr<ScrollView>& scrollView);
@@ -259,6 +282,8 @@ class PVXFlexibleHeaderView : public platform::ui::View, public PVXStatusBarShif
   double scrollPhasePercentage_ = 0;
   std::weak_ptr<ScrollView> trackingScrollView_;
   ScrollView* trackingScrollViewPointer_ = nullptr;  // tracked() hands it out while the above lives
+  std::weak_ptr<View> superviewWeak_;
+  const View* superviewPointer_ = nullptr;  // parent() hands it out while the above lives
   double minimumHeight_ = 76;
   double maximumHeight_ = 76;
   std::shared_ptr<Layer> shadowLayer_;

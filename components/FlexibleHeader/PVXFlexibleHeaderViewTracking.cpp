@@ -30,30 +30,29 @@ constexpr double kSettleOffFraction = 0.75;
 
 // --- Measures -----------------------------------------------------------------------------------
 
+PVXFlexibleHeaderView::ScrollState PVXFlexibleHeaderView::scrollState(const ScrollView& scrollView) const {
+  return {scrollView.contentOffset(), scrollView.contentInset(), scrollView.contentSize(), scrollView.bounds().height(),
+          trackingInfo_ ? trackingInfo_->injectedTopContentInset() : 0};
+}
+
 double PVXFlexibleHeaderView::fhv_rawTopContentInset() const {
   ScrollView* scrollView = tracked();
-  if (!scrollView) return 0;
-  return scrollView->contentInset().top - (trackingInfo_ ? trackingInfo_->injectedTopContentInset() : 0);
+  return scrollView ? scrollState(*scrollView).rawTopContentInset() : 0;
 }
 
 double PVXFlexibleHeaderView::fhv_contentOffsetWithoutInjectedTopInset() const {
   ScrollView* scrollView = tracked();
-  if (!scrollView) return 0;
-  return scrollView->contentOffset().y + fhv_rawTopContentInset();
+  return scrollView ? scrollState(*scrollView).contentOffsetWithoutInjectedTopInset() : 0;
 }
 
 double PVXFlexibleHeaderView::fhv_contentOffsetMaxY() const {
   ScrollView* scrollView = tracked();
-  if (!scrollView) return 0;
-  return scrollView->contentSize().height - scrollView->bounds().height();
+  return scrollView ? scrollState(*scrollView).contentOffsetMaxY() : 0;
 }
 
 platform::ui::Point PVXFlexibleHeaderView::fhv_boundedContentOffset() const {
   ScrollView* scrollView = tracked();
-  if (!scrollView) return {};
-  Point offset = scrollView->contentOffset();
-  offset.y = std::min(offset.y, fhv_contentOffsetMaxY());
-  return offset;
+  return scrollView ? scrollState(*scrollView).boundedContentOffset() : Point{};
 }
 
 double PVXFlexibleHeaderView::fhv_projectedHeaderBottomEdge() const {
@@ -62,7 +61,7 @@ double PVXFlexibleHeaderView::fhv_projectedHeaderBottomEdge() const {
   // Beside the scroll view (the usual place) the frame is already in the right coordinates.
   const auto container = scrollView->superview();
   const double bottom =
-      container && container == superview() ? frame().maxY() : convertRect(bounds(), container.get()).maxY();
+      container && container.get() == parent() ? frame().maxY() : convertRect(bounds(), container.get()).maxY();
   return fhv_contentOffsetWithoutInjectedTopInset() + bottom;
 }
 
@@ -74,10 +73,7 @@ bool PVXFlexibleHeaderView::fhv_isPartiallyShifted() const {
 
 bool PVXFlexibleHeaderView::fhv_isOverExtendingBottom() const {
   ScrollView* scrollView = tracked();
-  if (!scrollView) return false;
-  const double contentHeight = scrollView->contentSize().height, visibleHeight = scrollView->bounds().height();
-  return contentHeight > visibleHeight &&
-         scrollView->contentOffset().y + visibleHeight >= contentHeight + scrollView->contentInset().bottom;
+  return scrollView && scrollState(*scrollView).isOverExtendingBottom();
 }
 
 double PVXFlexibleHeaderView::fhv_anchorLength() const {
@@ -190,11 +186,10 @@ void PVXFlexibleHeaderView::trackingScrollViewDidScroll() { fhv_contentOffsetDid
 void PVXFlexibleHeaderView::fhv_contentOffsetDidChange() {
   ScrollView* scrollView = tracked();
   if (!scrollView) return;
-  auto parent = superview();
-  if (parent.get() == scrollView) {
+  if (parent() == scrollView) {
     // A header inside its scroll view stays at the top of the visible area, above the content.
     setTransform(platform::ui::AffineTransform::translation(0, scrollView->contentOffset().y));
-    if (parent->subviews().back().get() != this) parent->bringSubviewToFront(*this);
+    if (scrollView->subviews().back().get() != this) scrollView->bringSubviewToFront(*this);
   }
   if (interfaceOrientationIsChanging_ || contentInsetsAreChanging_ || isChangingStatusBarVisibility_) return;
   fhv_updateLayout();
@@ -205,9 +200,11 @@ void PVXFlexibleHeaderView::fhv_updateLayout() {
   if (!scrollView) return;
   if (scrollView->isTracking()) fhv_stopDisplayLink();
 
+  // Read once: every measure below comes from the scroll view's state at the start of the step.
+  const ScrollState state = scrollState(*scrollView);
   // The revealed space: how far the top of the content lies below the top of the visible area.
-  const double revealed = -fhv_contentOffsetWithoutInjectedTopInset();
-  const Point bounded = fhv_boundedContentOffset();
+  const double revealed = -state.contentOffsetWithoutInjectedTopInset();
+  const Point bounded = state.boundedContentOffset();
   const double most = fhv_accumulatorMax();
   if (shiftAccumulatorLastContentOffsetIsValid_) {
     double delta = bounded.y - shiftAccumulatorLastContentOffset_.y;
@@ -218,7 +215,7 @@ void PVXFlexibleHeaderView::fhv_updateLayout() {
       if (shiftAccumulatorDeltaY_ > kIntentThreshold) wantsToBeHidden_ = true;
       if (shiftAccumulatorDeltaY_ < -kIntentThreshold) wantsToBeHidden_ = false;
     }
-    if (!fhv_isOverExtendingBottom() && !shiftAccumulatorDisplayLink_) {
+    if (!state.isOverExtendingBottom() && !shiftAccumulatorDisplayLink_) {
       if (delta > 0 && !fhv_canShiftOffscreen()) delta = 0;
       if (delta <= 0 && trackingScrollViewIsBeingScrubbed_) delta = 0;
       // Only the part of a move beyond the minimum-height line shifts the header.

@@ -36,7 +36,7 @@ class StatusBarClock {
  public:
   ~StatusBarClock() { release(); }
 
-  // Paints the clock over `cr` (in points, screen coordinates).
+  // Paints the clock over `cr` (in points, screen coordinates, at `scale` device pixels a point).
   void paint(cairo_t* cr, double scale) {
     const Rect band = StatusBar::shared().frame();
     if (band.isEmpty()) return;
@@ -47,23 +47,32 @@ class StatusBarClock {
       draw(text, light, band, scale);
     }
     if (!surface_) return;
+    // Pixel for pixel: an exact device offset keeps Cairo on its plain copying path.
+    double x = area_.minX(), y = area_.minY();
+    cairo_user_to_device(cr, &x, &y);
     cairo_save(cr);
-    cairo_translate(cr, band.minX(), band.minY());
-    cairo_scale(cr, 1 / scale, 1 / scale);
-    cairo_set_source_surface(cr, surface_, 0, 0);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, surface_, std::round(x), std::round(y));
     cairo_paint(cr);
     cairo_restore(cr);
   }
 
  private:
   void draw(const std::string& text, bool light, const Rect& band, double scale) {
-    auto pixels = detail::bitmapPixels(band.size, scale);
-    if (!pixels.ok()) return;
     auto clock = std::make_shared<Label>(Rect{0, 0, band.width(), band.height()});
     clock->setFont(Font::boldSystemFont(12));
     clock->setTextAlignment(TextAlignment::Center);
     clock->setText(text);
     clock->setTextColor(light ? Color::white(1) : Color::black());
+    // Only the text's own width, centred in the band on whole points: the rest is transparent.
+    Rect area = band;
+    if (band.width() >= band.height()) {
+      const double width = std::min(band.width(), std::ceil(clock->sizeThatFits(band.size).width) + 2);
+      area = {band.minX() + std::floor((band.width() - width) / 2), band.minY(), width, band.height()};
+      clock->setFrame(Rect{0, 0, area.width(), area.height()});
+    }
+    auto pixels = detail::bitmapPixels(area.size, scale);
+    if (!pixels.ok()) return;
     cairo_surface_t* surface =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels.value().width, pixels.value().height);
     cairo_t* cr = cairo_create(surface);
@@ -76,6 +85,7 @@ class StatusBarClock {
       return;
     }
     surface_ = surface;
+    area_ = area;
     text_ = text;
     light_ = light;
     band_ = band;
@@ -87,6 +97,7 @@ class StatusBarClock {
   }
 
   cairo_surface_t* surface_ = nullptr;
+  Rect area_;  // where the bitmap goes, in screen points
   std::string text_;
   bool light_ = false;
   Rect band_;
