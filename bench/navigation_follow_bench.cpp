@@ -8,10 +8,9 @@
 
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <vector>
 
-#include "bench/ratio_reporter.h"
+#include "bench/scroll_feed.h"
 #include "platform/ui/animation/animation_clock.h"
 #include "platform/ui/scroll/scroll_view.h"
 #include "uikit/Navigation/ZANNavigationCustomization.h"
@@ -23,17 +22,6 @@ using platform::ui::Rect;
 using platform::ui::ScrollView;
 
 constexpr int kOffsets = 10000;
-
-std::vector<double> contentOffsets() {
-  std::vector<double> offsets;
-  offsets.reserve(kOffsets);
-  for (int i = 0; i < kOffsets / 4; ++i) offsets.push_back(-152 + i * 0.8);   // steady down
-  for (int i = kOffsets / 4; i > 0; --i) offsets.push_back(-152 + i * 0.8);   // and back up
-  std::mt19937 random(52);
-  std::uniform_real_distribution<double> jitter(-8, 8);  // a finger's tremor between samples
-  for (int i = 0; i < kOffsets / 2; ++i) offsets.push_back(-100 + i * 0.1 + jitter(random));
-  return offsets;
-}
 
 class Screen : public platform::ui::ViewController, public ZANNavigationCustomization {
  public:
@@ -62,7 +50,7 @@ struct Stage {
   std::shared_ptr<Screen> shown = std::make_shared<Screen>();
   std::shared_ptr<Screen> bare = std::make_shared<Screen>();
   std::shared_ptr<ZANThickNavigationChildController> child;
-  std::vector<double> offsets = contentOffsets();
+  std::vector<double> offsets = scrollFeedOffsets(kOffsets, -152, 8, 52);
 };
 
 Stage& stage() {
@@ -70,22 +58,12 @@ Stage& stage() {
   return shared;
 }
 
-void feed(ScrollView& scrollView, const std::vector<double>& offsets) {
-  auto& clock = platform::ui::AnimationClock::shared();
-  int step = 0;
-  for (double y : offsets) {
-    scrollView.setContentOffset({0, y});
-    // A frame every few offsets, as a finger moves faster than the screen refreshes.
-    if (++step % 4 == 0) clock.advance(1.0 / 60);
-  }
-}
-
 void withHeader(benchmark::State& state) {
-  for (auto _ : state) feed(*stage().shown->list, stage().offsets);
+  for (auto _ : state) feedScrollOffsets(*stage().shown->list, stage().offsets);
 }
 
 void withoutHeader(benchmark::State& state) {
-  for (auto _ : state) feed(*stage().bare->list, stage().offsets);
+  for (auto _ : state) feedScrollOffsets(*stage().bare->list, stage().offsets);
 }
 
 }  // namespace
@@ -96,17 +74,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   platform::ui::AnimationClock::shared().useManualTime(1000);
   stage();  // made outside the timing
-  constexpr int kRounds = 5;
-  for (int round = 0; round < kRounds; ++round) {
-    benchmark::RegisterBenchmark(roundName(round, "header").c_str(), withHeader)->Unit(benchmark::kMillisecond)->MinTime(0.2);
-    benchmark::RegisterBenchmark(roundName(round, "bare").c_str(), withoutHeader)->Unit(benchmark::kMillisecond)->MinTime(0.2);
-  }
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::vector<std::pair<std::string, std::string>> rounds;
-  for (const auto& [ours, peer] : roundPairs(kRounds, "header", "bare"))
-    rounds.emplace_back(ours + "/min_time:0.200", peer + "/min_time:0.200");
-  reporter.printMedianRatio("header-follow-scroll", rounds);
+  runScrollFeedRounds("header-follow-scroll", "header", withHeader, "bare", withoutHeader);
   benchmark::Shutdown();
   return 0;
 }
