@@ -137,6 +137,19 @@ TEST_F(FlexibleHeaderTrackingTest, AHeaderLeftPartlyShiftedSettlesByHowFarItWent
   }
 }
 
+TEST_F(FlexibleHeaderTrackingTest, ADragEndingWithoutDecelerationSettlesAPartlyShiftedHeader) {
+  auto stage = trackedStage();
+  stage->header->setShiftBehavior(ZANFlexibleHeaderShiftBehaviorEnabledWithStatusBar);
+  stage->list->setContentOffset({0, -76 + 500});
+  stage->list->setContentOffset({0, -76 + 500 - 191});  // 60 of 76 points off
+  stage->header->trackingScrollViewDidEndDraggingWillDecelerate(true);
+  EXPECT_FALSE(Access::isSettling(*stage->header));  // the deceleration decides later
+  stage->header->trackingScrollViewDidEndDraggingWillDecelerate(false);
+  EXPECT_TRUE(Access::isSettling(*stage->header));
+  kit_test::wait(1);
+  EXPECT_EQ(Access::accumulator(*stage->header), 0);  // no drag asked for it to hide
+}
+
 TEST_F(FlexibleHeaderTrackingTest, TheSettleCoversTwelveFrameDurationsOfTheDistanceAndSnaps) {
   auto stage = trackedStage();
   stage->header->setShiftBehavior(ZANFlexibleHeaderShiftBehaviorEnabledWithStatusBar);
