@@ -8,10 +8,10 @@
 
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/scroll_feed.h"
 #include "platform/ui/animation/animation_clock.h"
 #include "platform/ui/scroll/scroll_view.h"
 #include "uikit/Navigation/ZANNavigationCustomization.h"
@@ -23,17 +23,6 @@ using platform::ui::Rect;
 using platform::ui::ScrollView;
 
 constexpr int kOffsets = 10000;
-
-std::vector<double> contentOffsets() {
-  std::vector<double> offsets;
-  offsets.reserve(kOffsets);
-  for (int i = 0; i < kOffsets / 4; ++i) offsets.push_back(-152 + i * 0.8);   // steady down
-  for (int i = kOffsets / 4; i > 0; --i) offsets.push_back(-152 + i * 0.8);   // and back up
-  std::mt19937 random(52);
-  std::uniform_real_distribution<double> jitter(-8, 8);  // a finger's tremor between samples
-  for (int i = 0; i < kOffsets / 2; ++i) offsets.push_back(-100 + i * 0.1 + jitter(random));
-  return offsets;
-}
 
 class Screen : public platform::ui::ViewController, public ZANNavigationCustomization {
  public:
@@ -62,7 +51,7 @@ struct Stage {
   std::shared_ptr<Screen> shown = std::make_shared<Screen>();
   std::shared_ptr<Screen> bare = std::make_shared<Screen>();
   std::shared_ptr<ZANThickNavigationChildController> child;
-  std::vector<double> offsets = contentOffsets();
+  std::vector<double> offsets = scrollFeedOffsets(kOffsets, -152, 8, 52);
 };
 
 Stage& stage() {
@@ -70,22 +59,12 @@ Stage& stage() {
   return shared;
 }
 
-void feed(ScrollView& scrollView, const std::vector<double>& offsets) {
-  auto& clock = platform::ui::AnimationClock::shared();
-  int step = 0;
-  for (double y : offsets) {
-    scrollView.setContentOffset({0, y});
-    // A frame every few offsets, as a finger moves faster than the screen refreshes.
-    if (++step % 4 == 0) clock.advance(1.0 / 60);
-  }
-}
-
 void withHeader(benchmark::State& state) {
-  for (auto _ : state) feed(*stage().shown->list, stage().offsets);
+  for (auto _ : state) feedScrollOffsets(*stage().shown->list, stage().offsets);
 }
 
 void withoutHeader(benchmark::State& state) {
-  for (auto _ : state) feed(*stage().bare->list, stage().offsets);
+  for (auto _ : state) feedScrollOffsets(*stage().bare->list, stage().offsets);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/ui/gesture/gesture_recognizer.h"
-#include "platform/ui/gesture/internal/clock_timer.h"
+#include "platform/ui/animation/clock_timer.h"
 #include "platform/ui/gesture/internal/touch_starts.h"
 
 namespace platform::ui {

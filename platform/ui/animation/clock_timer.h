@@ -1,6 +1,6 @@
-// A one-shot wait on the animation clock, for recognisers that act when a finger has rested long
-// enough or a next tap did not come. On the clock's time, so tests that run it by hand decide
-// exactly when it fires.
+// A one-shot timer on the animation clock: recognisers that act when a finger has rested long enough
+// or a next tap did not come, and views whose state goes stale after a while. On the clock's time,
+// so tests that run it by hand decide exactly when it fires.
 //
 // Main thread only. The owner holds the timer; a timer that goes away never fires.
 #pragma once
