@@ -24,6 +24,12 @@ void showHighlightedImage(platform::ui::TableViewCell& cell, const platform::ui:
     cell.imageView()->setHighlightedImage(sidebar->highlightedImage());
 }
 
+// The title follows the row's state; the selection views take their frames at the next layout.
+void followState(platform::ui::TableViewCell& cell) {
+  cell.textLabel()->setHighlighted(cell.isSelected() || cell.isHighlighted());
+  cell.setNeedsLayout();
+}
+
 template <class Cell>
 platform::ui::TableCellClass sidebarCellClass(const char* name, double height) {
   platform::ui::TableCellClass cellClass;
@@ -59,6 +65,16 @@ bool ZANSidebarCell::shouldUpdateCellWithObject(const std::shared_ptr<platform::
   TextCell::shouldUpdateCellWithObject(object);
   showHighlightedImage(*this, object.get());
   return true;
+}
+
+void ZANSidebarCell::setSelected(bool selected, bool animated) {
+  TextCell::setSelected(selected, animated);
+  followState(*this);
+}
+
+void ZANSidebarCell::setHighlighted(bool highlighted, bool animated) {
+  TextCell::setHighlighted(highlighted, animated);
+  followState(*this);
 }
 
 void ZANSidebarCell::prepareForReuse() {
@@ -102,6 +118,16 @@ bool ZANAtticSidebarCell::shouldUpdateCellWithObject(const std::shared_ptr<platf
   const bool answer = TextCell::shouldUpdateCellWithObject(object);
   showHighlightedImage(*this, object.get());
   return answer;
+}
+
+void ZANAtticSidebarCell::setSelected(bool selected, bool animated) {
+  TextCell::setSelected(selected, animated);
+  followState(*this);
+}
+
+void ZANAtticSidebarCell::setHighlighted(bool highlighted, bool animated) {
+  TextCell::setHighlighted(highlighted, animated);
+  followState(*this);
 }
 
 void ZANAtticSidebarCell::prepareForReuse() {

@@ -21,6 +21,9 @@ class ZANSidebarCell : public platform::ui::TextCell {
 
   // The kit's update, then the image view's highlighted image is the object's.
   bool shouldUpdateCellWithObject(const std::shared_ptr<platform::ui::TableCellObject>& object) override;
+  // The title shows its highlighted colour while the row is selected or highlighted.
+  void setSelected(bool selected, bool animated = false) override;
+  void setHighlighted(bool highlighted, bool animated = false) override;
   void prepareForReuse() override;
   void layoutSubviews() override;
 
@@ -36,6 +39,9 @@ class ZANAtticSidebarCell : public platform::ui::TextCell {
   static double rowHeight() { return 44; }
 
   bool shouldUpdateCellWithObject(const std::shared_ptr<platform::ui::TableCellObject>& object) override;
+  // The title shows its highlighted colour while the row is selected or highlighted.
+  void setSelected(bool selected, bool animated = false) override;
+  void setHighlighted(bool highlighted, bool animated = false) override;
   void prepareForReuse() override;
   void layoutSubviews() override;
 
