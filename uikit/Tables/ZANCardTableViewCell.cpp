@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "platform/ui/animation/transaction.h"
+#include "platform/ui/animation/view_animation.h"
 #include "platform/ui/tablekit/table_actions.h"
 #include "platform/ui/tablekit/table_model.h"
 #include "uikit/Core/ZANRTLUtils.h"
@@ -114,11 +115,13 @@ void ZANCardTableViewCell::prepareForReuse() {
 }
 
 void ZANCardTableViewCell::layoutSubviews() {
-  platform::ui::Transaction::begin();
-  platform::ui::Transaction::setDisableActions(!stateTransitioning_);
-  TableViewCell::layoutSubviews();
-  ZANTableCellStyle::cellStyleForTableView(ZANTableCellStyle::parentTableViewForCell(*this)).layoutSubviewsOfCell(*this);
-  platform::ui::Transaction::commit();
+  // Only an editing transition animates the new frames.
+  auto layOut = [this] {
+    TableViewCell::layoutSubviews();
+    ZANTableCellStyle::cellStyleForTableView(ZANTableCellStyle::parentTableViewForCell(*this)).layoutSubviewsOfCell(*this);
+  };
+  if (stateTransitioning_) layOut();
+  else platform::ui::ViewAnimation::performWithoutAnimation(layOut);
   if (typeid(*this) == typeid(ZANCardTableViewCell)) zan_relayoutSubviewsForRTL(*this);
 }
 

@@ -1,7 +1,7 @@
 // The card geometry of the kit's tables and the will-display step.
 #include "uikit/Tables/ZANTableCellStyle.h"
 
-#include "platform/ui/animation/transaction.h"
+#include "platform/ui/animation/view_animation.h"
 #include "platform/ui/image/image_view.h"
 #include "platform/ui/window/screen.h"
 #include "uikit/Core/ZANRTLUtils.h"
@@ -33,18 +33,6 @@ int dataSourceRows(TableView& tableView, int section) {
   auto source = tableView.dataSource().lock();
   return source ? source->numberOfRowsInSection(tableView, section) : 0;
 }
-
-// Frames change without implicit animation.
-class NoActions {
- public:
-  NoActions() {
-    platform::ui::Transaction::begin();
-    platform::ui::Transaction::setDisableActions(true);
-  }
-  ~NoActions() { platform::ui::Transaction::commit(); }
-  NoActions(const NoActions&) = delete;
-  NoActions& operator=(const NoActions&) = delete;
-};
 
 Rect insetRect(const Rect& r, const EdgeInsets& insets) {
   return {r.minX() + insets.left, r.minY() + insets.top, r.width() - insets.left - insets.right,
@@ -104,7 +92,9 @@ EdgeInsets ZANTableCellStyle::contentViewInsetsForTableView(const TableView& tab
 
 EdgeInsets ZANTableCellStyle::contentViewInsetsAtIndexPath(IndexPath indexPath, TableView& tableView) const {
   EdgeInsets insets = contentViewInsetsForTableView(tableView);
-  const double s = verticalBorderShadowHeight();
+  // The shadow's half point exactly where the side insets have half a point rather than one.
+  const double s = kZANCardStyleBorderWidth + (insets.left - backgroundViewHorizontalInsetForTableView(tableView) -
+                                               kZANCardStyleBorderWidth < 1.0 ? 0.5 : 0.0);
   const int rows = tableView.numberOfRowsInSection(indexPath.section);
   if (rows > 1) {
     if (indexPath.row == 0) insets.top += s;
@@ -155,11 +145,11 @@ void ZANTableCellStyle::layoutSubviewsOfCell(TableViewCell& cell, TableView* tab
   const double h = backgroundViewHorizontalInsetForTableView(*tableView);
   const Rect b = cell.bounds();
   const Rect card{b.minX() + h, b.minY(), b.width() - 2 * h, b.height()};
-  {
-    NoActions noActions;
+  // The card's own frames never animate, even inside an animated change of the table.
+  platform::ui::ViewAnimation::performWithoutAnimation([&] {
     background->setFrame(card);
     if (cell.selectedBackgroundView()) cell.selectedBackgroundView()->setFrame(card);
-  }
+  });
 
   const IndexPath path = tableView->indexPathForCell(cell).value_or(IndexPath{0, 0});
   const EdgeInsets insets = contentViewInsetsAtIndexPath(path, *tableView);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
 #include <random>
 
 #include "platform/ui/text/text_measure.h"
@@ -34,6 +36,19 @@ bool isEmpty(const std::optional<ZANCellText>& text) {
 platform::ui::TableViewCell& prototypeCell() {
   static const std::shared_ptr<platform::ui::TableViewCell> cell = std::make_shared<platform::ui::TableViewCell>();
   return *cell;
+}
+
+// A font's line height, remembered by face and size: the text system works it out from the face's
+// metrics, which every row measurement and layout would otherwise ask again. Main thread only, as
+// all measuring; a handful of entries (one per font the cells use).
+double lineHeightOf(const Font& font) {
+  static std::map<std::pair<std::string, double>, double> heights;
+  const auto key = std::make_pair(font.fontName(), font.pointSize());
+  auto found = heights.find(key);
+  if (found != heights.end()) return found->second;
+  const double height = font.lineHeight();
+  heights.emplace(key, height);
+  return height;
 }
 
 }  // namespace
@@ -72,6 +87,16 @@ platform::ui::TableCellClass ZANTextCellClass::tableCellClass() const {
 
 Font ZANTextCellClass::textFont() const { return ZANResources::sharedInstance()->cardTextFont(); }
 Font ZANTextCellClass::detailTextFont() const { return ZANResources::sharedInstance()->cardDetailTextFont(); }
+
+const Font& ZANTextCellClass::cachedTextFont() const {
+  if (!textFont_) textFont_ = textFont();
+  return *textFont_;
+}
+
+const Font& ZANTextCellClass::cachedDetailTextFont() const {
+  if (!detailTextFont_) detailTextFont_ = detailTextFont();
+  return *detailTextFont_;
+}
 
 std::optional<ZANCellText> ZANTextCellClass::textFromObject(const TableCellObject& object) const {
   if (auto* title = dynamic_cast<const platform::ui::TitleCellObject*>(&object); title && title->title())
@@ -118,9 +143,9 @@ double ZANTextCellClass::textHeightForObject(const TableCellObject& object, plat
                                              platform::ui::TableView& tableView) const {
   const EdgeInsets insets = textInsetsFromObject(object);
   const double width = contentBoundsWithTableView(tableView, indexPath).width() - (insets.left + insets.right);
-  const double title = heightOfString(textFromObject(object), textFont(), numberOfTextLines(), textLineBreakMode(),
+  const double title = heightOfString(textFromObject(object), cachedTextFont(), numberOfTextLines(), textLineBreakMode(),
                                       minimumTextFontSize(), nullptr, width);
-  const double detail = heightOfString(detailTextFromObject(object), detailTextFont(), numberOfDetailTextLines(),
+  const double detail = heightOfString(detailTextFromObject(object), cachedDetailTextFont(), numberOfDetailTextLines(),
                                        detailTextLineBreakMode(), minimumDetailTextFontSize(), nullptr, width);
   auto image = imageFromObject(object);
   return std::max(title + detail, image ? image->size().height : 0.0);
@@ -148,9 +173,9 @@ double ZANTextCellClass::heightOfString(const std::optional<ZANCellText>& text, 
   if (minimumFontSize > 0 && font.pointSize() > minimumFontSize && lines == 1) {
     const auto shrunk = platform::ui::shrinkToFit(plain, font, std::max(0.0, width), minimumFontSize / font.pointSize());
     if (actualFontSize) *actualFontSize = shrunk.fontSize;
-    return font.withSize(shrunk.fontSize).lineHeight();
+    return lineHeightOf(font.withSize(shrunk.fontSize));
   }
-  const double lineHeight = font.lineHeight();
+  const double lineHeight = lineHeightOf(font);
   if (lines == 1) return lineHeight;
   platform::ui::TextAttributes attributes;
   attributes.font = font;
@@ -172,14 +197,14 @@ ZANTextCell::ZANTextCell(const ZANTextCellClass& cellClass, std::optional<std::s
 void ZANTextCell::setUp() {
   const auto& resources = *ZANResources::sharedInstance();
   const auto& title = TableViewCell::textLabel();
-  title->setFont(class_->textFont());
+  title->setFont(class_->cachedTextFont());
   title->setTextColor(resources.mediumTextColor());
   title->setBackgroundColor(platform::ui::Color::white(1));
   title->setHighlightedTextColor(resources.highlightedTextColor());
   title->setNumberOfLines(class_->numberOfTextLines());
   title->setLineBreakMode(class_->textLineBreakMode());
   const auto& detail = TableViewCell::detailTextLabel();
-  detail->setFont(class_->detailTextFont());
+  detail->setFont(class_->cachedDetailTextFont());
   detail->setTextColor(resources.lightTextColor());
   detail->setBackgroundColor(platform::ui::Color::white(1));
   detail->setHighlightedTextColor(resources.highlightedTextColor());
@@ -265,14 +290,14 @@ void ZANTextCell::layoutSubviews() {
   const Rect t = boundsForText();
   auto title = textLabel(), detail = detailTextLabel();
   double titleSize = 0, detailSize = 0;
-  const double h1 = ZANTextCellClass::heightOfString(stringForTextLabel(), class_->textFont(), class_->numberOfTextLines(),
+  const double h1 = ZANTextCellClass::heightOfString(stringForTextLabel(), class_->cachedTextFont(), class_->numberOfTextLines(),
                                                      class_->textLineBreakMode(), class_->minimumTextFontSize(),
                                                      &titleSize, t.width());
-  if (titleSize > 0) title->setFont(class_->textFont().withSize(titleSize));
+  if (titleSize > 0) title->setFont(class_->cachedTextFont().withSize(titleSize));
   const double h2 = ZANTextCellClass::heightOfString(
-      stringForDetailTextLabel(), class_->detailTextFont(), class_->numberOfDetailTextLines(),
+      stringForDetailTextLabel(), class_->cachedDetailTextFont(), class_->numberOfDetailTextLines(),
       class_->detailTextLineBreakMode(), class_->minimumDetailTextFontSize(), &detailSize, t.width());
-  if (detailSize > 0) detail->setFont(class_->detailTextFont().withSize(detailSize));
+  if (detailSize > 0) detail->setFont(class_->cachedDetailTextFont().withSize(detailSize));
   const double top = std::floor((t.height() - (h1 + h2)) / 2);
   title->setFrame({t.minX(), t.minY() + top, t.width(), h1});
   detail->setFrame({t.minX(), t.minY() + top + h1, t.width(), h2});

@@ -90,6 +90,14 @@ class ZANTextCellClass {
   static double heightOfString(const std::optional<ZANCellText>& text, const platform::ui::Font& font, int lines,
                                platform::ui::LineBreakMode lineBreakMode, double minimumFontSize,
                                double* actualFontSize, double width);
+
+  // textFont() and detailTextFont() as first asked: a class's fonts do not change, and making a
+  // font through the font loader on every measurement and layout costs more than the rest of it.
+  const platform::ui::Font& cachedTextFont() const;
+  const platform::ui::Font& cachedDetailTextFont() const;
+
+ private:
+  mutable std::optional<platform::ui::Font> textFont_, detailTextFont_;
 };
 
 class ZANTextCell : public platform::ui::TextCell, public ZANGroupedCell {
