@@ -10,38 +10,6 @@ namespace {
 
 Rect insetBy(const Rect& r, double dx, double dy) { return {r.minX() + dx, r.minY() + dy, r.width() - 2 * dx, r.height() - 2 * dy}; }
 
-// The font, colour, clear text background and centred icon both cells share.
-void styleLabelAndIcon(platform::ui::TableViewCell& cell) {
-  const auto& label = cell.textLabel();
-  label->setFont(ZANResourcesPanel::panelFontForSidebarItem());
-  label->setTextColor(ZANResourcesPanel::panelColorForSidebarItemText());
-  label->setBackgroundColor(platform::ui::Color::clear());
-  cell.imageView()->setContentMode(platform::ui::ContentMode::Center);
-}
-
-void showHighlightedImage(platform::ui::TableViewCell& cell, const platform::ui::TableCellObject* object) {
-  if (auto* sidebar = dynamic_cast<const ZANSidebarCellObject*>(object))
-    cell.imageView()->setHighlightedImage(sidebar->highlightedImage());
-}
-
-// The title follows the row's state; the selection views take their frames at the next layout.
-void followState(platform::ui::TableViewCell& cell) {
-  cell.textLabel()->setHighlighted(cell.isSelected() || cell.isHighlighted());
-  cell.setNeedsLayout();
-}
-
-template <class Cell>
-platform::ui::TableCellClass sidebarCellClass(const char* name, double height) {
-  platform::ui::TableCellClass cellClass;
-  cellClass.name = name;
-  cellClass.make = [](const std::string& identifier) -> std::shared_ptr<platform::ui::TableViewCell> {
-    return Cell::make(identifier);
-  };
-  cellClass.heightForObject = [height](const platform::ui::TableCellObject&, platform::ui::IndexPath,
-                                       platform::ui::TableView&) -> std::optional<double> { return height; };
-  return cellClass;
-}
-
 }  // namespace
 
 std::optional<platform::ui::TableCellClass> ZANSidebarCellObject::cellClass() const { return ZANSidebarCell::cellClass(); }
@@ -49,38 +17,65 @@ std::optional<platform::ui::TableCellClass> ZANAtticSidebarCellObject::cellClass
   return ZANAtticSidebarCell::cellClass();
 }
 
+// --- What both looks share ---
+
+template <class Cell>
+platform::ui::TableCellClass ZANSidebarCellBase::cellClassOf(const char* name) {
+  platform::ui::TableCellClass cellClass;
+  cellClass.name = name;
+  cellClass.make = [](const std::string& identifier) -> std::shared_ptr<platform::ui::TableViewCell> {
+    return Cell::make(identifier);
+  };
+  cellClass.heightForObject = [](const platform::ui::TableCellObject&, platform::ui::IndexPath,
+                                 platform::ui::TableView&) -> std::optional<double> { return Cell::rowHeight(); };
+  return cellClass;
+}
+
+void ZANSidebarCellBase::styleLabelAndIcon() {
+  const auto& label = textLabel();
+  label->setFont(ZANResourcesPanel::panelFontForSidebarItem());
+  label->setTextColor(ZANResourcesPanel::panelColorForSidebarItemText());
+  label->setBackgroundColor(platform::ui::Color::clear());
+  imageView()->setContentMode(platform::ui::ContentMode::Center);
+}
+
+bool ZANSidebarCellBase::shouldUpdateCellWithObject(const std::shared_ptr<platform::ui::TableCellObject>& object) {
+  const bool answer = TextCell::shouldUpdateCellWithObject(object);
+  if (auto* sidebar = dynamic_cast<const ZANSidebarCellObject*>(object.get()))
+    imageView()->setHighlightedImage(sidebar->highlightedImage());
+  return answer;
+}
+
+void ZANSidebarCellBase::setSelected(bool selected, bool animated) {
+  TextCell::setSelected(selected, animated);
+  followState();
+}
+
+void ZANSidebarCellBase::setHighlighted(bool highlighted, bool animated) {
+  TextCell::setHighlighted(highlighted, animated);
+  followState();
+}
+
+void ZANSidebarCellBase::followState() {
+  // The selection views take their frames at the next layout.
+  textLabel()->setHighlighted(isSelected() || isHighlighted());
+  setNeedsLayout();
+}
+
+void ZANSidebarCellBase::prepareForReuse() {
+  TextCell::prepareForReuse();
+  imageView()->setHighlightedImage(std::nullopt);
+}
+
 // --- The normal cell ---
 
 std::shared_ptr<ZANSidebarCell> ZANSidebarCell::make(std::optional<std::string> reuseIdentifier) {
   auto cell = std::make_shared<ZANSidebarCell>(platform::ui::TableViewCellStyle::Default, std::move(reuseIdentifier));
-  cell->setUp();
+  cell->styleLabelAndIcon();
   return cell;
 }
 
-platform::ui::TableCellClass ZANSidebarCell::cellClass() { return sidebarCellClass<ZANSidebarCell>("ZANSidebarCell", rowHeight()); }
-
-void ZANSidebarCell::setUp() { styleLabelAndIcon(*this); }
-
-bool ZANSidebarCell::shouldUpdateCellWithObject(const std::shared_ptr<platform::ui::TableCellObject>& object) {
-  TextCell::shouldUpdateCellWithObject(object);
-  showHighlightedImage(*this, object.get());
-  return true;
-}
-
-void ZANSidebarCell::setSelected(bool selected, bool animated) {
-  TextCell::setSelected(selected, animated);
-  followState(*this);
-}
-
-void ZANSidebarCell::setHighlighted(bool highlighted, bool animated) {
-  TextCell::setHighlighted(highlighted, animated);
-  followState(*this);
-}
-
-void ZANSidebarCell::prepareForReuse() {
-  TextCell::prepareForReuse();
-  imageView()->setHighlightedImage(std::nullopt);
-}
+platform::ui::TableCellClass ZANSidebarCell::cellClass() { return cellClassOf<ZANSidebarCell>("ZANSidebarCell"); }
 
 void ZANSidebarCell::layoutSubviews() {
   TextCell::layoutSubviews();
@@ -98,42 +93,15 @@ void ZANSidebarCell::layoutSubviews() {
 
 std::shared_ptr<ZANAtticSidebarCell> ZANAtticSidebarCell::make(std::optional<std::string> reuseIdentifier) {
   auto cell = std::make_shared<ZANAtticSidebarCell>(platform::ui::TableViewCellStyle::Default, std::move(reuseIdentifier));
-  cell->setUp();
+  cell->styleLabelAndIcon();
+  cell->textLabel()->setHighlightedTextColor(ZANResourcesPanel::atticPanelColorForSidebarTextHighlight());
+  auto selected = std::make_shared<platform::ui::View>(cell->bounds());
+  selected->setBackgroundColor(platform::ui::Color::clear());
+  cell->setSelectedBackgroundView(selected);
   return cell;
 }
 
-platform::ui::TableCellClass ZANAtticSidebarCell::cellClass() {
-  return sidebarCellClass<ZANAtticSidebarCell>("ZANAtticSidebarCell", rowHeight());
-}
-
-void ZANAtticSidebarCell::setUp() {
-  styleLabelAndIcon(*this);
-  textLabel()->setHighlightedTextColor(ZANResourcesPanel::atticPanelColorForSidebarTextHighlight());
-  auto selected = std::make_shared<platform::ui::View>(bounds());
-  selected->setBackgroundColor(platform::ui::Color::clear());
-  setSelectedBackgroundView(selected);
-}
-
-bool ZANAtticSidebarCell::shouldUpdateCellWithObject(const std::shared_ptr<platform::ui::TableCellObject>& object) {
-  const bool answer = TextCell::shouldUpdateCellWithObject(object);
-  showHighlightedImage(*this, object.get());
-  return answer;
-}
-
-void ZANAtticSidebarCell::setSelected(bool selected, bool animated) {
-  TextCell::setSelected(selected, animated);
-  followState(*this);
-}
-
-void ZANAtticSidebarCell::setHighlighted(bool highlighted, bool animated) {
-  TextCell::setHighlighted(highlighted, animated);
-  followState(*this);
-}
-
-void ZANAtticSidebarCell::prepareForReuse() {
-  TextCell::prepareForReuse();
-  imageView()->setHighlightedImage(std::nullopt);
-}
+platform::ui::TableCellClass ZANAtticSidebarCell::cellClass() { return cellClassOf<ZANAtticSidebarCell>("ZANAtticSidebarCell"); }
 
 void ZANAtticSidebarCell::layoutSubviews() {
   TextCell::layoutSubviews();

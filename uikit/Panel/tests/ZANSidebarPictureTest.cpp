@@ -2,21 +2,14 @@
 // and the attic look, each with its second row selected.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "platform/ui/draw/graphics_context.h"
 #include "platform/ui/picture/picture.h"
 #include "uikit/Core/tests/KitPictureSupport.h"
 #include "uikit/Panel/ZANResourcesPanel.h"
 #include "uikit/Panel/ZANSidebarViewController.h"
+#include "uikit/Tables/tests/TablesTestSupport.h"
 
 namespace {
-
-class ScreenScaleTwo {
- public:
-  ScreenScaleTwo() { ::setenv("VELL_SCREEN_SCALE", "2", 1); }
-  ~ScreenScaleTwo() { ::unsetenv("VELL_SCREEN_SCALE"); }
-};
 
 // White icons on the dark sidebar, grey ones in the light attic.
 template <class Object>
@@ -31,7 +24,7 @@ ZANSidebarViewController::CellObjects sidebarRows(bool dark) {
 
 void checkSidebar(const std::shared_ptr<ZANSidebarViewController>& sidebar,
                   const ZANSidebarViewController::CellObjects& rows, const std::string& name) {
-  ScreenScaleTwo scale;
+  tables_test::ScreenScale scale(2);
   if (sidebar->sideBarAppearance() == kZANSidebarAppearanceAttic) {
     // An attic header shows its title over a picture along its top.
     auto context = platform::ui::GraphicsContext::makeBitmap({280, 160}, 2, true).value();

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/controller/view_controller.h"
 #include "platform/ui/tablekit/table_actions.h"
+#include "platform/ui/window/window.h"
 #include "uikit/ContentViews/ZANTextContentViewObject.h"
 #include "uikit/Core/tests/KitTestSupport.h"
 #include "uikit/Tables/ZANTableCellFactory.h"
@@ -88,6 +90,18 @@ struct CardTable {
   std::shared_ptr<ZANTableView> table;
   std::shared_ptr<ZANTableViewModel> model;
 };
+
+// A visible window of that frame whose root is `controller`, on the manual animation clock (touches
+// injected into it move the clock).
+inline std::shared_ptr<platform::ui::Window> showInWindow(const std::shared_ptr<platform::ui::ViewController>& controller,
+                                                          Rect frame) {
+  kit_test::clock().useManualTime(1000);
+  auto window = std::make_shared<platform::ui::Window>(frame);
+  window->setRootViewController(controller);
+  window->makeKeyAndVisible();
+  controller->view()->setFrame(window->bounds());
+  return window;
+}
 
 inline std::shared_ptr<ZANTextContentViewObject> textRow(const std::string& title) {
   return ZANTextContentViewObject::objectWithTitle(title, 0);

@@ -39,12 +39,8 @@ class SwipeController : public platform::ui::ViewController, public ZANTableView
 class ZANTableViewAnimationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit_test::clock().useManualTime(1000);
-    window = std::make_shared<platform::ui::Window>(Rect{0, 0, 320, 568});
     controller = std::make_shared<SwipeController>();
-    window->setRootViewController(controller);
-    window->makeKeyAndVisible();
-    controller->view()->setFrame(window->bounds());
+    window = showInWindow(controller, {0, 0, 320, 568});
     card.table->setFrame(controller->view()->bounds());
     controller->view()->addSubview(card.table);
     card.show({"First", textRow("a0"), textRow("a1"), "Second", textRow("b0"), textRow("b1")});

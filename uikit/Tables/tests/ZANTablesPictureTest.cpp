@@ -28,12 +28,8 @@ std::shared_ptr<ZANTextCellObject> textObject(const std::string& title) {
 class ZANTablesPicture : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit_test::clock().useManualTime(1000);
-    window = std::make_shared<platform::ui::Window>(Rect{0, 0, 320, 500});
     controller = std::make_shared<PictureController>();
-    window->setRootViewController(controller);
-    window->makeKeyAndVisible();
-    controller->view()->setFrame(window->bounds());
+    window = showInWindow(controller, {0, 0, 320, 500});
 
     auto navigate = textObject("Shopping lists");
     model = std::make_shared<ZANTableViewModel>(
