@@ -2,6 +2,7 @@
 // and heights, the navigation header's shadow, swiping a section away and the rotation insets.
 #include <gtest/gtest.h>
 
+#include "platform/ui/image/image_view.h"
 #include "uikit/Tables/ZANCardTableViewCell.h"
 #include "uikit/Tables/ZANTableNavigationHeader.h"
 #include "uikit/Tables/ZANTableViewController.h"
@@ -136,6 +137,27 @@ TEST(ZANTableViewControllerTest, TitledSectionsGetOneHeaderCardEachUntilTheTable
   table.reloadData();
   auto rebuilt = controller->viewForHeaderInSection(table, 0);
   EXPECT_NE(rebuilt, header);
+}
+
+TEST(ZANTableViewControllerTest, AHeaderCardClosesAtTheBottomOnceItsSectionHasNoRows) {
+  auto controller = loadedController();
+  auto model = modelOf({"Titled", textRow("a0"), "Other", textRow("b0")}, controller);
+  controller->setModel(model);
+  auto& table = *controller->tableView();
+  table.reloadData();
+  table.layoutIfNeeded();
+  auto header = controller->viewForHeaderInSection(table, 0);
+  ASSERT_TRUE(header);
+  auto card = std::dynamic_pointer_cast<ZANCardTableViewCell>(header->subviews().front());
+  auto openImage = std::dynamic_pointer_cast<platform::ui::ImageView>(card->backgroundView())->image();
+
+  const auto removed = model->removeObjectAtIndexPath({0, 0});
+  table.deleteRowsAtIndexPaths(removed, platform::ui::TableViewRowAnimation::None);
+  auto closed = std::dynamic_pointer_cast<platform::ui::ImageView>(card->backgroundView());
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->tag(), kZANHeaderCardBackgroundTag);
+  ASSERT_TRUE(openImage && closed->image());
+  EXPECT_NE(closed->image()->bitmap()->pixels(), openImage->bitmap()->pixels());
 }
 
 TEST(ZANTableViewControllerTest, APlainTablesUntitledSectionHasNoHeaderHeight) {
