@@ -34,6 +34,12 @@ int dataSourceRows(TableView& tableView, int section) {
   return source ? source->numberOfRowsInSection(tableView, section) : 0;
 }
 
+// The holder of the dark theme's selected background, known again by its class.
+class DarkSelectionView : public View {
+ public:
+  using View::View;
+};
+
 Rect insetRect(const Rect& r, const EdgeInsets& insets) {
   return {r.minX() + insets.left, r.minY() + insets.top, r.width() - insets.left - insets.right,
           r.height() - insets.top - insets.bottom};
@@ -200,21 +206,25 @@ void ZANTableCellStyle::tableViewWillDisplayCell(TableView& tableView, TableView
   } else if (dynamic_cast<ZANGroupedCell*>(&cell)) {
     ZANCardStyle::tableViewWillDisplayCell(tableView, cell, indexPath);
     cell.setBackgroundColor(tableColor);
-  } else if (usesDarkTheme()) {
+  } else if (usesDarkTheme() && !std::dynamic_pointer_cast<DarkSelectionView>(cell.selectedBackgroundView())) {
+    // A dark selection the cell already has stays: will-display runs for every redraw and measurement.
     auto image = std::make_shared<platform::ui::ImageView>(
         ZANResources::sharedInstance()->cellBackgroundSelectedDarkImage());
-    image->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                               platform::ui::kAutoresizingFlexibleHeight);
+    image->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth | platform::ui::kAutoresizingFlexibleHeight);
     const Rect bounds = image->bounds();
-    auto holder = std::make_shared<View>(Rect{0, 0, bounds.width() + 4, bounds.height() + 4});
+    auto holder = std::make_shared<DarkSelectionView>(Rect{0, 0, bounds.width() + 4, bounds.height() + 4});
     holder->setAutoresizingMask(image->autoresizingMask());
     image->setFrame({2, 2, bounds.width(), bounds.height()});
     holder->addSubview(image);
     cell.setSelectedBackgroundView(holder);
-  } else {
+  } else if (!usesDarkTheme()) {
     cell.setBackgroundColor(tableColor);
   }
 
+  finishAccessory(cell);
+}
+
+void ZANTableCellStyle::finishAccessory(TableViewCell& cell) const {
   if (cell.accessoryType() == platform::ui::TableViewCellAccessoryType::DisclosureIndicator) {
     // A chevron the cell already shows stays: will-display runs for every redraw and measurement.
     if (std::dynamic_pointer_cast<ZANDisclosureAccessoryView>(cell.accessoryView())) return;

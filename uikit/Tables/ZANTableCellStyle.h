@@ -94,6 +94,9 @@ class ZANTableCellStyle : public ZANCardStyle {
   bool shouldLayoutCellViewsForRTL() const;
 
  private:
+  // The kit's chevron for a disclosure indicator; no chevron for any other accessory type.
+  void finishAccessory(platform::ui::TableViewCell& cell) const;
+
   platform::ui::EdgeInsets sectionHeaderInsets_;
   bool didSizeSections_ = false;
 };

@@ -218,4 +218,21 @@ TEST(ZANTableCellStyleTest, ADisclosureIndicatorBecomesTheKitsChevronAndGoesWith
   EXPECT_EQ(cell->accessoryView(), own);
 }
 
+TEST(ZANTableCellStyleTest, TheDarkThemeGivesPlainCellsItsSelectionOnce) {
+  CardTable card;
+  card.style->setUsesDarkTheme(true);
+  auto cell = std::make_shared<platform::ui::TableViewCell>();
+  card.style->tableViewWillDisplayCell(*card.table, *cell, {0, 0});
+  auto selection = cell->selectedBackgroundView();
+  ASSERT_TRUE(selection);
+  ASSERT_EQ(selection->subviews().size(), 1u);
+  // The holder is the image's bounds grown by 2 on every side, the image 2 points in.
+  const auto image = selection->subviews().front();
+  EXPECT_EQ(selection->bounds().size.width, image->bounds().width() + 4);
+  EXPECT_EQ(image->frame().origin, (platform::ui::Point{2, 2}));
+  EXPECT_EQ(cell->backgroundColor(), platform::ui::Color::clear());
+  card.style->tableViewWillDisplayCell(*card.table, *cell, {0, 0});
+  EXPECT_EQ(cell->selectedBackgroundView(), selection);
+}
+
 }  // namespace
