@@ -1,6 +1,7 @@
 // The card style of grouped table cells: the settings of a card-like cell background (border
-// radius, shadow, border, divider and highlight colours, light or dark theme) and the hooks a
-// grouped-cell background renderer calls to draw dividers and to key the images it caches.
+// radius, shadow, border, divider and highlight colours, light or dark theme) on the table-model
+// kit's grouped-cell background renderer, the hooks that renderer calls to draw dividers and to key
+// the images it caches, and the card images of a row's place in its section.
 //
 // Main thread only.
 #pragma once
@@ -12,8 +13,12 @@
 #include "platform/ui/draw/graphics_context.h"
 #include "platform/ui/geometry/geometry.h"
 #include "platform/ui/image/ui_image.h"
+#include "platform/ui/tablekit/grouped_cell_background.h"
 
-class ZANCardStyle {
+// The card border's width, in points.
+inline constexpr double kZANCardStyleBorderWidth = 1.0;
+
+class ZANCardStyle : public platform::ui::GroupedCellBackground {
  public:
   ZANCardStyle();
 
@@ -22,12 +27,6 @@ class ZANCardStyle {
   // The style's shadow width plus 1.
   static double shadowPlusBorderWidthForCardStyle(const ZANCardStyle& style);
 
-  double borderRadius() const { return borderRadius_; }
-  double shadowWidth() const { return shadowWidth_; }
-  const platform::ui::Color& shadowColor() const { return shadowColor_; }
-  const platform::ui::Color& borderColor() const { return borderColor_; }
-  const platform::ui::Color& innerBackgroundColor() const { return innerBackgroundColor_; }
-  const std::vector<platform::ui::Color>& highlightedInnerGradient() const { return highlightedInnerGradient_; }
   // The divider image's colour (the image's pixels stand for the colour where it is drawn).
   const std::optional<platform::ui::UiImage>& dividerPatternImage() const { return dividerPatternImage_; }
 
@@ -35,24 +34,35 @@ class ZANCardStyle {
   // Dark: black inside, the dark highlight gradient; light: white inside, the light gradient.
   void setUsesDarkTheme(bool dark);
   bool shouldInsetCellDividers() const { return shouldInsetCellDividers_; }
-  void setShouldInsetCellDividers(bool inset) { shouldInsetCellDividers_ = inset; }
+  void setShouldInsetCellDividers(bool inset);
 
   // One line along the bottom edge of the cell, half a point below it, inset by dividerInsets()
   // when dividers are inset.
   void applyDividerPathToContext(platform::ui::GraphicsContext& context, const platform::ui::Rect& rect) const;
   // first 1, last 2, highlighted 4, drawDivider 8, inset dividers 16.
   std::int64_t cacheKeyForFirst(bool first, bool last, bool highlighted, bool drawDivider) const;
-  // 4 always, 2 first, 1 last, 8 without divider, 16 without inset dividers.
+  // 4 always, 2 first, 1 last, 8 without divider, 16 without inset dividers; never 0.
   std::int64_t backgroundTagForFirst(bool first, bool last, bool drawDivider) const;
+
+  // The card background of a row at that place, highlighted or not, with or without a divider at
+  // its bottom: a small image that stretches to any row size keeping its corners, shadow and
+  // divider insets. Made once per place and state and cached; nothing when drawing fails.
+  std::optional<platform::ui::UiImage> imageForFirst(bool first, bool last, bool highlighted, bool drawDivider);
+
+  // Before a row shows: first = row 0, last = the section's last row, the divider as the cell's
+  // grouped-cell appearance says (yes without one). When the cell's background view does not carry
+  // the tag of that place, the cell gets new background and selected-background image views of
+  // the plain and highlighted images, and the background view takes the tag.
+  virtual void tableViewWillDisplayCell(platform::ui::TableView& tableView, platform::ui::TableViewCell& cell,
+                                        platform::ui::IndexPath indexPath);
+
+  // The renderer's hooks.
+  platform::ui::Path dividerPath(platform::ui::Rect rect) const override;
+  std::int64_t cacheKeyFor(bool first, bool last, bool highlighted, bool drawDivider) const override;
+  std::int64_t backgroundTagFor(bool first, bool last, bool drawDivider) const override;
 
  private:
   bool usesDarkTheme_ = false;
   bool shouldInsetCellDividers_ = true;
-  double borderRadius_ = 1.5;
-  double shadowWidth_ = 1;
-  platform::ui::Color shadowColor_;
-  platform::ui::Color borderColor_;
-  platform::ui::Color innerBackgroundColor_;
-  std::vector<platform::ui::Color> highlightedInnerGradient_;
   std::optional<platform::ui::UiImage> dividerPatternImage_;
 };
