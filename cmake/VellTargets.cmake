@@ -11,12 +11,31 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   list(APPEND VELL_WARNINGS -Wno-restrict)
 endif()
 
+# Most of a source file's compile time goes to parsing the standard library's headers. With clang a
+# library of several files parses the common ones once, into a precompiled header; g++'s precompiled
+# headers are five times larger and save it nothing here, so its builds go without.
+set(VELL_COMMON_HEADERS
+    <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <deque> <filesystem>
+    <functional> <map> <memory> <mutex> <optional> <ostream> <set> <sstream> <string>
+    <string_view> <unordered_map> <unordered_set> <utility> <variant> <vector>)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(VELL_PRECOMPILE_COMMON_HEADERS_DEFAULT ON)
+else()
+  set(VELL_PRECOMPILE_COMMON_HEADERS_DEFAULT OFF)
+endif()
+option(VELL_PRECOMPILE_COMMON_HEADERS "Parse the common standard headers once per library"
+       ${VELL_PRECOMPILE_COMMON_HEADERS_DEFAULT})
+
 function(vell_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${VELL_WARNINGS} ${VELL_FUZZ_COMPILE_OPTIONS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  list(LENGTH ARG_SOURCES files)
+  if(VELL_PRECOMPILE_COMMON_HEADERS AND files GREATER 2)
+    target_precompile_headers(${name} PRIVATE ${VELL_COMMON_HEADERS})
+  endif()
 endfunction()
 
 # A test program runs whole, split into shards that CTest runs side by side: starting a sanitized
@@ -36,6 +55,9 @@ function(vell_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   # Every test file includes GoogleTest and GoogleMock: parse them once per test program.
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(VELL_PRECOMPILE_COMMON_HEADERS)
+    target_precompile_headers(${name} PRIVATE ${VELL_COMMON_HEADERS})
+  endif()
 
   set(shards ${ARG_SHARDS})
   if(NOT shards)
