@@ -113,7 +113,10 @@ void ZVLFellwoodLogger::logEvent(const std::shared_ptr<LogEvent>& event, std::in
 }
 
 void ZVLFellwoodLogger::appendWaitingEvents() {
-  std::vector<WaitingEvent> events;
+  // The list handed back to logEvent is the one emptied last time: its storage is reused, so a
+  // burst of events does not grow a fresh list (and touch fresh memory) on every turn.
+  std::vector<WaitingEvent> events = std::move(spareWaitingEvents_);
+  events.clear();
   {
     std::lock_guard lock(waitingEventsMutex_);
     events.swap(waitingEvents_);
@@ -128,6 +131,8 @@ void ZVLFellwoodLogger::appendWaitingEvents() {
     logWriteFailure(it->first->account(), it->first->logSource());
     it = logWriters_.erase(it);
   }
+  events.clear();
+  if (events.capacity() <= kMaxSpareWaitingEvents) spareWaitingEvents_ = std::move(events);
 }
 
 void ZVLFellwoodLogger::logWriteFailure(const std::string& account, std::int32_t logSource) {

@@ -211,6 +211,9 @@ class ZVLFellwoodLogger : public std::enable_shared_from_this<ZVLFellwoodLogger>
   };
   std::mutex waitingEventsMutex_;
   std::vector<WaitingEvent> waitingEvents_;
+  // The logger's queue only: the last emptied list, kept for reuse while it is not too large.
+  static constexpr std::size_t kMaxSpareWaitingEvents = 16384;
+  std::vector<WaitingEvent> spareWaitingEvents_;
   platform::BackgroundTaskIdentifier backgroundTaskId_ = platform::kInvalidBackgroundTask;
 
   // The logger's queue only.
