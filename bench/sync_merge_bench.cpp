@@ -139,18 +139,37 @@ void check(int result, sqlite3* db) {
   }
 }
 
+// A new database file in a folder of its own, with the store's journal and sync settings.
+sqlite3* openPeerDatabase(const std::string& name) {
+  const auto folder = scratchRoot() / name;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  sqlite3* db = nullptr;
+  check(sqlite3_open((folder / "plain.sqlite").c_str(), &db), db);
+  check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr), db);
+  return db;
+}
+
+void stepAndReset(sqlite3_stmt* insert, sqlite3* db) {
+  check(sqlite3_step(insert), db);
+  check(sqlite3_reset(insert), db);
+}
+
+// Commits the peer's transaction (timed) and closes the database (not timed).
+void commitAndClose(benchmark::State& state, sqlite3* db) {
+  check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+  state.PauseTiming();
+  sqlite3_close(db);
+  state.ResumeTiming();
+}
+
 // The same rows into one table with the columns the merge writes, as a plain program would.
 void BM_PlainInsert(benchmark::State& state) {
   const auto all = rows(static_cast<int>(state.range(0)));
   int run = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const auto folder = scratchRoot() / ("plain-" + std::to_string(run++));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    sqlite3* db = nullptr;
-    check(sqlite3_open((folder / "plain.sqlite").c_str(), &db), db);
-    check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr), db);
+    sqlite3* db = openPeerDatabase("plain-" + std::to_string(run++));
     check(sqlite3_exec(db,
                        "CREATE TABLE node (id INTEGER PRIMARY KEY, accountId TEXT, clientId TEXT, serverId TEXT, "
                        "parentId TEXT, baseVersion TEXT, type TEXT, title TEXT, text TEXT, mediaId TEXT, "
@@ -182,15 +201,10 @@ void BM_PlainInsert(benchmark::State& state) {
       sqlite3_bind_int64(insert, i++, 1);
       for (double time : {1714558830.0, 1714645230.0, 0.0, 0.0}) sqlite3_bind_double(insert, i++, time);
       sqlite3_bind_int64(insert, i++, row.type == "BLOB" ? 2 : 0);
-      check(sqlite3_step(insert), db);
-      check(sqlite3_reset(insert), db);
+      stepAndReset(insert, db);
     }
     check(sqlite3_finalize(insert), db);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-
-    state.PauseTiming();
-    sqlite3_close(db);
-    state.ResumeTiming();
+    commitAndClose(state, db);
   }
 }
 BENCHMARK(BM_PlainInsert)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -272,12 +286,7 @@ void BM_SameSchemaInsert(benchmark::State& state) {
   int run = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const auto folder = scratchRoot() / ("same-schema-" + std::to_string(run++));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    sqlite3* db = nullptr;
-    check(sqlite3_open((folder / "plain.sqlite").c_str(), &db), db);
-    check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr), db);
+    sqlite3* db = openPeerDatabase("same-schema-" + std::to_string(run++));
     for (const auto& sql : stored.schema) check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db);
     state.ResumeTiming();
 
@@ -290,16 +299,11 @@ void BM_SameSchemaInsert(benchmark::State& state) {
       check(sqlite3_prepare_v2(db, (sql + ")").c_str(), -1, &insert, nullptr), db);
       for (const auto& row : rows) {
         for (std::size_t i = 0; i < row.size(); ++i) sqlite3_bind_value(insert, static_cast<int>(i) + 1, row[i]);
-        check(sqlite3_step(insert), db);
-        check(sqlite3_reset(insert), db);
+        stepAndReset(insert, db);
       }
       check(sqlite3_finalize(insert), db);
     }
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-
-    state.PauseTiming();
-    sqlite3_close(db);
-    state.ResumeTiming();
+    commitAndClose(state, db);
   }
 }
 BENCHMARK(BM_SameSchemaInsert)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "MetricsTestSupport.h"
 #include "metrics/ZVLFellwoodWriter.h"
@@ -28,6 +29,20 @@ std::shared_ptr<LogEvent> eventOfSize(std::size_t size) {
   event->setSourceExtension(PBData::dataWithString(std::string(padding, 'x')));
   EXPECT_EQ(event->serializedSize(), size);
   return event;
+}
+
+// Runs `work` with the process's file-size limit at `bytes` (writes past it stop short instead of
+// raising SIGXFSZ).
+void withFileSizeLimit(std::uint64_t bytes, const std::function<void()>& work) {
+  struct rlimit previous {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = previous;
+  limited.rlim_cur = bytes;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  work();
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  ::signal(SIGXFSZ, previousHandler);
 }
 
 class WriterTest : public ::testing::Test {
@@ -76,15 +91,8 @@ TEST_F(WriterTest, ShortWriteCutsTheFileBackToItsLastWholeRecord) {
   const std::uint64_t whole = writer.numBytes();
 
   // The file-size limit makes the next record's write stop part way.
-  struct rlimit previous {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-  auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = previous;
-  limited.rlim_cur = whole + 50;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const bool written = writer.writeLogEvent(*eventOfSize(200));
-  ::setrlimit(RLIMIT_FSIZE, &previous);
-  ::signal(SIGXFSZ, previousHandler);
+  bool written = true;
+  withFileSizeLimit(whole + 50, [&] { written = writer.writeLogEvent(*eventOfSize(200)); });
 
   EXPECT_FALSE(written);
   EXPECT_EQ(writer.numBytes(), whole);
@@ -131,15 +139,8 @@ TEST_F(WriterTest, AFailedFlushDropsItsRecordsAndLeavesTheFileOnItsLastWholeReco
   for (std::size_t size : {60, 60, 60}) ASSERT_TRUE(writer.appendLogEvent(*eventOfSize(size)));
 
   // The file-size limit lets the first waiting record and part of the second through.
-  struct rlimit previous {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-  auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = previous;
-  limited.rlim_cur = whole + 90;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const bool flushed = writer.flush();
-  ::setrlimit(RLIMIT_FSIZE, &previous);
-  ::signal(SIGXFSZ, previousHandler);
+  bool flushed = true;
+  withFileSizeLimit(whole + 90, [&] { flushed = writer.flush(); });
 
   EXPECT_FALSE(flushed);
   EXPECT_EQ(writer.numBytes(), whole);
