@@ -6,15 +6,21 @@
 //
 //   ratio: sync-merge-10k-vs-1k   time for 10 000 over time for 1 000 (about 10 when linear)
 //   ratio: sync-merge-10k         our merge of 10 000 over the plain inserts of 10 000
+//   ratio: sync-merge-10k-same-schema
+//                                 our merge of 10 000 over plain SQLite writing the rows our merge
+//                                 wrote into the store's own tables and indexes, in one transaction
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Source/Model/NTRModelClasses.h"
@@ -133,18 +139,37 @@ void check(int result, sqlite3* db) {
   }
 }
 
+// A new database file in a folder of its own, with the store's journal and sync settings.
+sqlite3* openPeerDatabase(const std::string& name) {
+  const auto folder = scratchRoot() / name;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  sqlite3* db = nullptr;
+  check(sqlite3_open((folder / "plain.sqlite").c_str(), &db), db);
+  check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr), db);
+  return db;
+}
+
+void stepAndReset(sqlite3_stmt* insert, sqlite3* db) {
+  check(sqlite3_step(insert), db);
+  check(sqlite3_reset(insert), db);
+}
+
+// Commits the peer's transaction (timed) and closes the database (not timed).
+void commitAndClose(benchmark::State& state, sqlite3* db) {
+  check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+  state.PauseTiming();
+  sqlite3_close(db);
+  state.ResumeTiming();
+}
+
 // The same rows into one table with the columns the merge writes, as a plain program would.
 void BM_PlainInsert(benchmark::State& state) {
   const auto all = rows(static_cast<int>(state.range(0)));
   int run = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const auto folder = scratchRoot() / ("plain-" + std::to_string(run++));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    sqlite3* db = nullptr;
-    check(sqlite3_open((folder / "plain.sqlite").c_str(), &db), db);
-    check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr), db);
+    sqlite3* db = openPeerDatabase("plain-" + std::to_string(run++));
     check(sqlite3_exec(db,
                        "CREATE TABLE node (id INTEGER PRIMARY KEY, accountId TEXT, clientId TEXT, serverId TEXT, "
                        "parentId TEXT, baseVersion TEXT, type TEXT, title TEXT, text TEXT, mediaId TEXT, "
@@ -176,18 +201,112 @@ void BM_PlainInsert(benchmark::State& state) {
       sqlite3_bind_int64(insert, i++, 1);
       for (double time : {1714558830.0, 1714645230.0, 0.0, 0.0}) sqlite3_bind_double(insert, i++, time);
       sqlite3_bind_int64(insert, i++, row.type == "BLOB" ? 2 : 0);
-      check(sqlite3_step(insert), db);
-      check(sqlite3_reset(insert), db);
+      stepAndReset(insert, db);
     }
     check(sqlite3_finalize(insert), db);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-
-    state.PauseTiming();
-    sqlite3_close(db);
-    state.ResumeTiming();
+    commitAndClose(state, db);
   }
 }
 BENCHMARK(BM_PlainInsert)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the merge of `count` server nodes leaves in the store: the store's schema (its tables and
+// indexes, as SQLite holds them) and the rows of the three node tables, as SQLite values.
+struct StoredRows {
+  std::vector<std::string> schema;
+  std::vector<std::pair<std::string, std::vector<std::vector<sqlite3_value*>>>> tables;
+  ~StoredRows() {
+    for (auto& [name, rows] : tables)
+      for (auto& row : rows)
+        for (auto* value : row) sqlite3_value_free(value);
+  }
+};
+
+// The SQLite file under `folder` (the store; its -wal and -shm companions are not SQLite files).
+fs::path storeFileUnder(const fs::path& folder) {
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    char header[16] = {};
+    std::ifstream(entry.path(), std::ios::binary).read(header, sizeof header);
+    if (std::memcmp(header, "SQLite format 3", 16) == 0) return entry.path();
+  }
+  std::fprintf(stderr, "no store file under %s\n", folder.c_str());
+  std::exit(1);
+}
+
+const StoredRows& mergedRows(int count) {
+  static StoredRows stored;
+  if (!stored.schema.empty()) return stored;
+  const auto nodes = serverNodes(rows(count));
+  {
+    auto store = makeStore("schema-source");
+    auto manager = NTRNodeSyncManager::make(store);
+    NTRDownsyncedNodeIds report;
+    manager->updateNodesFromServerNodes(nodes, kAccount, *store->nodeStore(), *store->blobStore(),
+                                        *store->labelStore(), *store->shareeStore(), {}, report);
+    if (store->saveChanges()) {
+      std::fprintf(stderr, "the merge did not store the answer\n");
+      std::exit(1);
+    }
+  }
+  sqlite3* db = nullptr;
+  check(sqlite3_open(storeFileUnder(scratchRoot() / "schema-source").c_str(), &db), db);
+  sqlite3_stmt* statement = nullptr;
+  check(sqlite3_prepare_v2(db,
+                           "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%' "
+                           "ORDER BY type = 'index', rowid",
+                           -1, &statement, nullptr),
+        db);
+  while (sqlite3_step(statement) == SQLITE_ROW)
+    stored.schema.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+  sqlite3_finalize(statement);
+  for (const char* table : {"TopLevelNode", "ListItem", "Blob"}) {
+    auto& [name, rows] = stored.tables.emplace_back(table, std::vector<std::vector<sqlite3_value*>>{});
+    check(sqlite3_prepare_v2(db, ("SELECT * FROM \"" + name + "\"").c_str(), -1, &statement, nullptr), db);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      auto& row = rows.emplace_back();
+      for (int column = 0; column < sqlite3_column_count(statement); ++column)
+        row.push_back(sqlite3_value_dup(sqlite3_column_value(statement, column)));
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  std::size_t total = 0;
+  for (const auto& table : stored.tables) total += table.second.size();
+  if (total != static_cast<std::size_t>(count)) {
+    std::fprintf(stderr, "the merge stored %zu rows for %d server nodes\n", total, count);
+    std::exit(1);
+  }
+  return stored;
+}
+
+// The merge's rows written by plain SQLite into a new file with the store's own schema: the same
+// tables and indexes, the same journal and sync settings, one transaction.
+void BM_SameSchemaInsert(benchmark::State& state) {
+  const auto& stored = mergedRows(static_cast<int>(state.range(0)));
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sqlite3* db = openPeerDatabase("same-schema-" + std::to_string(run++));
+    for (const auto& sql : stored.schema) check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db);
+    state.ResumeTiming();
+
+    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    for (const auto& [name, rows] : stored.tables) {
+      if (rows.empty()) continue;
+      std::string sql = "INSERT INTO \"" + name + "\" VALUES (";
+      for (std::size_t i = 0; i < rows.front().size(); ++i) sql += i ? ",?" : "?";
+      sqlite3_stmt* insert = nullptr;
+      check(sqlite3_prepare_v2(db, (sql + ")").c_str(), -1, &insert, nullptr), db);
+      for (const auto& row : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) sqlite3_bind_value(insert, static_cast<int>(i) + 1, row[i]);
+        stepAndReset(insert, db);
+      }
+      check(sqlite3_finalize(insert), db);
+    }
+    commitAndClose(state, db);
+  }
+}
+BENCHMARK(BM_SameSchemaInsert)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -200,6 +319,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   reporter.printRatio("sync-merge-10k-vs-1k", "BM_Merge/10000/real_time", "BM_Merge/1000/real_time");
   reporter.printRatio("sync-merge-10k", "BM_Merge/10000/real_time", "BM_PlainInsert/10000/real_time");
+  reporter.printRatio("sync-merge-10k-same-schema", "BM_Merge/10000/real_time", "BM_SameSchemaInsert/10000/real_time");
   fs::remove_all(scratchRoot());
   return 0;
 }

@@ -113,12 +113,32 @@ void ZVLFellwoodLogger::logEvent(const std::shared_ptr<LogEvent>& event, std::in
 }
 
 void ZVLFellwoodLogger::appendWaitingEvents() {
-  std::vector<WaitingEvent> events;
+  // The list handed back to logEvent is the one emptied last time: its storage is reused, so a
+  // burst of events does not grow a fresh list (and touch fresh memory) on every turn.
+  std::vector<WaitingEvent> events = std::move(spareWaitingEvents_);
+  events.clear();
   {
     std::lock_guard lock(waitingEventsMutex_);
     events.swap(waitingEvents_);
   }
   for (const WaitingEvent& waiting : events) appendLogEvent(waiting.event, waiting.logSource, waiting.account);
+  // The list's records reach their files together, before any later queue work runs.
+  for (auto it = logWriters_.begin(); it != logWriters_.end();) {
+    if (it->second->flush()) {
+      ++it;
+      continue;
+    }
+    logWriteFailure(it->first->account(), it->first->logSource());
+    it = logWriters_.erase(it);
+  }
+  events.clear();
+  if (events.capacity() <= kMaxSpareWaitingEvents) spareWaitingEvents_ = std::move(events);
+}
+
+void ZVLFellwoodLogger::logWriteFailure(const std::string& account, std::int32_t logSource) {
+  NFKLogger::sharedLogger()->logFuncError("-[ZVLFellwoodLogger logEvent:logSource:account:]",
+                                          "Failure to write data for account %@, logSource %d. Discarding.", account,
+                                          logSource);
 }
 
 void ZVLFellwoodLogger::appendLogEvent(const std::shared_ptr<LogEvent>& event, std::int32_t logSource,
@@ -140,10 +160,8 @@ void ZVLFellwoodLogger::appendLogEvent(const std::shared_ptr<LogEvent>& event, s
   }
   const std::shared_ptr<const ZVLLogRequestContext> context = lastContext_;
   std::shared_ptr<ZVLFellwoodWriter> writer = writerForContext(context);
-  if (!writer || !writer->writeLogEvent(*event)) {
-    NFKLogger::sharedLogger()->logFuncError("-[ZVLFellwoodLogger logEvent:logSource:account:]",
-                                            "Failure to write data for account %@, logSource %d. Discarding.",
-                                            account, logSource);
+  if (!writer || !writer->appendLogEvent(*event)) {
+    logWriteFailure(account, logSource);
     logWriters_.erase(context);
     return;
   }

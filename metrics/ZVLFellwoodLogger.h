@@ -167,10 +167,12 @@ class ZVLFellwoodLogger : public std::enable_shared_from_this<ZVLFellwoodLogger>
   explicit ZVLFellwoodLogger(ZVLFellwoodLoggerEnvironment environment);
   void start();
 
-  // Queue side of logEvent: the events logged since the last call, each through appendLogEvent.
+  // Queue side of logEvent: the events logged since the last call, each through appendLogEvent,
+  // then every open file's waiting records written.
   void appendWaitingEvents();
-  // Decorators, then one record in the context's file.
+  // Decorators, then one record for the context's file.
   void appendLogEvent(const std::shared_ptr<LogEvent>& event, std::int32_t logSource, const std::string& account);
+  void logWriteFailure(const std::string& account, std::int32_t logSource);
   std::shared_ptr<ZVLFellwoodWriter> openNewWriter(const std::filesystem::path& directory);
   // Drops the oldest closed files while the queue is over maxQueueNumBytes.
   void enforceQueueSizeCap();
@@ -209,6 +211,9 @@ class ZVLFellwoodLogger : public std::enable_shared_from_this<ZVLFellwoodLogger>
   };
   std::mutex waitingEventsMutex_;
   std::vector<WaitingEvent> waitingEvents_;
+  // The logger's queue only: the last emptied list, kept for reuse while it is not too large.
+  static constexpr std::size_t kMaxSpareWaitingEvents = 16384;
+  std::vector<WaitingEvent> spareWaitingEvents_;
   platform::BackgroundTaskIdentifier backgroundTaskId_ = platform::kInvalidBackgroundTask;
 
   // The logger's queue only.

@@ -24,28 +24,45 @@ ZVLFellwoodWriter::ZVLFellwoodWriter(std::filesystem::path path) : path_(std::mo
 
 ZVLFellwoodWriter::~ZVLFellwoodWriter() { close(); }
 
-bool ZVLFellwoodWriter::writeLogEvent(const LogEvent& event) {
-  if (fd_ < 0) return false;
-  // The length prefix and the event leave in one write, so that a record is never split between
-  // two calls on its way to the file.
-  const std::uint64_t length = event.serializedSize();
-  record_.clear();
-  ZVLAppendRecordLength(record_, length);
-  const std::size_t prefix = record_.size();
-  record_.resize(prefix + length);
-  PBCodedOutputStream output(record_.data() + prefix, length);
-  event.writeToCodedOutputStream(output);
+namespace {
 
-  ssize_t written;
-  do {
-    written = ::write(fd_, record_.data(), record_.size());
-  } while (written < 0 && errno == EINTR);
-  if (written != static_cast<ssize_t>(record_.size())) {
-    if (written != 0) cutBackToLastRecord();
+// Waiting records past this size are written at once.
+constexpr std::size_t kFlushBytes = 64 * 1024;
+
+}  // namespace
+
+bool ZVLFellwoodWriter::appendLogEvent(const LogEvent& event) {
+  if (fd_ < 0) return false;
+  // The length prefix and the event stay together in the buffer, so that a record is never split
+  // between two writes on its way to the file.
+  const std::uint64_t length = event.serializedSize();
+  ZVLAppendRecordLength(waiting_, length);
+  const std::size_t start = waiting_.size();
+  waiting_.resize(start + length);
+  PBCodedOutputStream output(waiting_.data() + start, length);
+  event.writeToCodedOutputStream(output);
+  return waiting_.size() < kFlushBytes || flush();
+}
+
+bool ZVLFellwoodWriter::flush() {
+  if (waiting_.empty()) return true;
+  if (fd_ < 0) {
+    waiting_.clear();
     return false;
   }
-  numBytes_ += record_.size();
-  return true;
+  std::size_t done = 0;
+  while (done < waiting_.size()) {
+    const ssize_t written = ::write(fd_, waiting_.data() + done, waiting_.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    done += static_cast<std::size_t>(written);
+  }
+  const bool whole = done == waiting_.size();
+  if (whole) numBytes_ += waiting_.size();
+  waiting_.clear();
+  if (waiting_.capacity() > 2 * kFlushBytes) waiting_.shrink_to_fit();  // one large event's buffer goes
+  if (!whole && done > 0) cutBackToLastRecord();
+  return whole;
 }
 
 void ZVLFellwoodWriter::cutBackToLastRecord() {
@@ -62,6 +79,9 @@ void ZVLFellwoodWriter::cutBackToLastRecord() {
 
 void ZVLFellwoodWriter::close() {
   if (fd_ < 0) return;
+  if (!flush())
+    NFKLogger::sharedLogger()->logFuncError("-[ZVLFellwoodWriter close]", "Could not write the last records to %@",
+                                            path_.string());
   ::close(fd_);
   fd_ = -1;
 }

@@ -2,9 +2,12 @@
 // mode 0600 and only ever appended to; each record is the event's length as a base-128 varint and
 // then the serialised event.
 //
-// A record is written whole or not at all: a failed or short write cuts the file back to the end of
-// the last whole record, so a reader never meets a torn record from a write that failed (a process
-// killed in the middle of a write can still leave one; ZVLFellwoodRecords skips it on reading).
+// Records wait in memory and reach the file together, in one write per flush (or per 64 KiB of
+// waiting records): a burst of events costs a few system calls, not one per event. Records are
+// written whole or not at all: a failed or short write cuts the file back to the end of the last
+// whole record before it and drops the records of that write, so a reader never meets a torn
+// record from a write that failed (a process killed in the middle of a write can still leave one;
+// ZVLFellwoodRecords skips it on reading). Closing flushes first.
 //
 // One thread at a time (the logger's queue). The writer owns its descriptor and closes it when
 // released.
@@ -25,13 +28,19 @@ class ZVLFellwoodWriter {
   ZVLFellwoodWriter(const ZVLFellwoodWriter&) = delete;
   ZVLFellwoodWriter& operator=(const ZVLFellwoodWriter&) = delete;
 
-  // True when the whole record was written.
-  bool writeLogEvent(const LogEvent& event);
+  // Adds the event's record to the waiting ones. False when the file is closed, or when the
+  // waiting records filled the buffer and their write failed (they are dropped).
+  bool appendLogEvent(const LogEvent& event);
+  // Writes the waiting records; true when they are all in the file (or none waited).
+  bool flush();
+  // appendLogEvent and flush: true when the whole record is in the file.
+  bool writeLogEvent(const LogEvent& event) { return appendLogEvent(event) && flush(); }
+  // Flushes, then closes the file.
   void close();
 
   int fd() const { return fd_; }
-  // Bytes of whole records written by this writer.
-  std::uint64_t numBytes() const { return numBytes_; }
+  // Bytes of whole records in the file and waiting to be written.
+  std::uint64_t numBytes() const { return numBytes_ + waiting_.size(); }
   const std::filesystem::path& path() const { return path_; }
   // The errno of a failed open, 0 otherwise.
   int openError() const { return openError_; }
@@ -40,10 +49,10 @@ class ZVLFellwoodWriter {
   // Drops a partly written record: back to the end of the last whole one.
   void cutBackToLastRecord();
 
-  // The record being written; kept to spare an allocation per event.
-  std::vector<std::uint8_t> record_;
+  // The records not yet written, back to back.
+  std::vector<std::uint8_t> waiting_;
   std::filesystem::path path_;
   int fd_ = -1;
   int openError_ = 0;
-  std::uint64_t numBytes_ = 0;
+  std::uint64_t numBytes_ = 0;  // whole records in the file
 };

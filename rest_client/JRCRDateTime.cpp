@@ -40,7 +40,9 @@ JRCRDateTime::JRCRDateTime(Passkey, JRCRDateComponents components, std::int64_t 
 }
 
 platform::Calendar JRCRDateTime::calendar() {
-  return platform::Calendar(platform::TimeZone::named("Universal").value_or(platform::TimeZone::utc()));
+  // Looked up once: the zone is immutable and shared, and finding it by name costs an ICU lookup.
+  static const platform::Calendar universal(platform::TimeZone::named("Universal").value_or(platform::TimeZone::utc()));
+  return universal;
 }
 
 std::shared_ptr<JRCRDateTime> JRCRDateTime::dateTimeWithRFC3339String(std::string_view text) {

@@ -14,6 +14,7 @@
 #include "platform/base/file_manager.h"
 #include "Source/Model/NTRModelConstants.h"
 #include "Source/Store/NTRBlobPaths.h"
+#include "Source/Store/internal/NTROfAccount.h"
 #include "Source/Util/NTRDate.h"
 #include "Source/Util/NTRError.h"
 
@@ -124,7 +125,7 @@ std::shared_ptr<NTRBlob> NTRBlobStore::blobForObjectId(const platform::ObjectId&
 std::optional<NTRBlobStore::Blobs> NTRBlobStore::blobsForIds(const std::optional<std::vector<std::string>>& ids,
                                                              AccountId account) {
   if (!ids || !account) return std::nullopt;
-  return fetchWhere("accountId == %@ && clientId IN %@", {*account, *ids}, {});
+  return ntr_store::ofAccount(fetchWhere(ntr_store::kClientIdInFormat, {*ids}, {}), *account);
 }
 
 std::optional<NTRBlobStore::Blobs> NTRBlobStore::blobsForParentIds(

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "Source/Model/NTRModelConstants.h"
+#include "Source/Store/internal/NTROfAccount.h"
 #include "Source/Util/NTRDate.h"
 #include "Source/Util/NTRError.h"
 
@@ -206,7 +207,7 @@ std::optional<NTRNodeStore::Nodes> NTRNodeStore::nodesNeedingWeftSyncForAccount(
 std::optional<NTRNodeStore::Nodes> NTRNodeStore::nodesForIds(const std::optional<std::vector<std::string>>& ids,
                                                              AccountId account) {
   if (!ids || !account) return std::nullopt;
-  return nodesWhere("(accountId == %@ && clientId IN %@)", {*account, *ids}, {}, false, account);
+  return ntr_store::ofAccount(nodesWhere(ntr_store::kClientIdInFormat, {*ids}, {}, false, account), *account);
 }
 
 std::optional<NTRNodeStore::Nodes> NTRNodeStore::nodesWithClientOrServerIds(const std::vector<std::string>& ids,
@@ -277,7 +278,7 @@ std::optional<NTRNodeStore::ListItems> NTRNodeStore::dirtyListItemsForAccount(Ac
 std::optional<NTRNodeStore::ListItems> NTRNodeStore::listItemsForIds(const std::optional<std::vector<std::string>>& ids,
                                                                      AccountId account) {
   if (!ids || !account) return std::nullopt;
-  return fetchWhere<NTRListItem>(kListItemEntity, "(accountId == %@ && clientId IN %@)", {*account, *ids}, {});
+  return ntr_store::ofAccount(fetchWhere<NTRListItem>(kListItemEntity, ntr_store::kClientIdInFormat, {*ids}, {}), *account);
 }
 
 // ---- Creation and deletion

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "MetricsTestSupport.h"
 #include "metrics/ZVLFellwoodWriter.h"
@@ -28,6 +29,20 @@ std::shared_ptr<LogEvent> eventOfSize(std::size_t size) {
   event->setSourceExtension(PBData::dataWithString(std::string(padding, 'x')));
   EXPECT_EQ(event->serializedSize(), size);
   return event;
+}
+
+// Runs `work` with the process's file-size limit at `bytes` (writes past it stop short instead of
+// raising SIGXFSZ).
+void withFileSizeLimit(std::uint64_t bytes, const std::function<void()>& work) {
+  struct rlimit previous {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = previous;
+  limited.rlim_cur = bytes;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  work();
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  ::signal(SIGXFSZ, previousHandler);
 }
 
 class WriterTest : public ::testing::Test {
@@ -76,15 +91,8 @@ TEST_F(WriterTest, ShortWriteCutsTheFileBackToItsLastWholeRecord) {
   const std::uint64_t whole = writer.numBytes();
 
   // The file-size limit makes the next record's write stop part way.
-  struct rlimit previous {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-  auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = previous;
-  limited.rlim_cur = whole + 50;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const bool written = writer.writeLogEvent(*eventOfSize(200));
-  ::setrlimit(RLIMIT_FSIZE, &previous);
-  ::signal(SIGXFSZ, previousHandler);
+  bool written = true;
+  withFileSizeLimit(whole + 50, [&] { written = writer.writeLogEvent(*eventOfSize(200)); });
 
   EXPECT_FALSE(written);
   EXPECT_EQ(writer.numBytes(), whole);
@@ -92,6 +100,54 @@ TEST_F(WriterTest, ShortWriteCutsTheFileBackToItsLastWholeRecord) {
   // Appending goes on after the cut, on a record boundary.
   ASSERT_TRUE(writer.writeLogEvent(*eventOfSize(10)));
   const platform::Bytes bytes = fileBytes(path);
+  EXPECT_EQ(ZVLWholeRecordsLength(bytes), bytes.size());
+}
+
+TEST_F(WriterTest, AppendedRecordsReachTheFileTogetherAtFlushOrClose) {
+  const fs::path path = folder_.path() / "1";
+  ZVLFellwoodWriter writer(path);
+  for (std::size_t size : {10, 200, 30}) ASSERT_TRUE(writer.appendLogEvent(*eventOfSize(size)));
+  const std::uint64_t three = 11 + 202 + 31;
+  EXPECT_EQ(writer.numBytes(), three);
+  EXPECT_EQ(fileBytes(path).size(), 0u);
+  ASSERT_TRUE(writer.flush());
+  EXPECT_EQ(fileBytes(path).size(), three);
+  EXPECT_TRUE(writer.flush());  // nothing waits
+
+  ASSERT_TRUE(writer.appendLogEvent(*eventOfSize(40)));
+  writer.close();
+  const platform::Bytes bytes = fileBytes(path);
+  EXPECT_EQ(bytes.size(), three + 41);
+  EXPECT_EQ(ZVLWholeRecordsLength(bytes), bytes.size());
+}
+
+TEST_F(WriterTest, ManyWaitingRecordsAreWrittenBeforeTheyPileUp) {
+  const fs::path path = folder_.path() / "1";
+  ZVLFellwoodWriter writer(path);
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(writer.appendLogEvent(*eventOfSize(1000)));
+  // At most one buffer's worth (64 KiB) is still in memory.
+  EXPECT_GE(fileBytes(path).size(), writer.numBytes() - 64 * 1024);
+  ASSERT_TRUE(writer.flush());
+  EXPECT_EQ(fileBytes(path).size(), 1000u * 1002);
+}
+
+TEST_F(WriterTest, AFailedFlushDropsItsRecordsAndLeavesTheFileOnItsLastWholeRecord) {
+  const fs::path path = folder_.path() / "1";
+  ZVLFellwoodWriter writer(path);
+  ASSERT_TRUE(writer.writeLogEvent(*eventOfSize(100)));
+  const std::uint64_t whole = writer.numBytes();
+  for (std::size_t size : {60, 60, 60}) ASSERT_TRUE(writer.appendLogEvent(*eventOfSize(size)));
+
+  // The file-size limit lets the first waiting record and part of the second through.
+  bool flushed = true;
+  withFileSizeLimit(whole + 90, [&] { flushed = writer.flush(); });
+
+  EXPECT_FALSE(flushed);
+  EXPECT_EQ(writer.numBytes(), whole);
+  EXPECT_EQ(fileBytes(path).size(), whole);
+  ASSERT_TRUE(writer.writeLogEvent(*eventOfSize(10)));
+  const platform::Bytes bytes = fileBytes(path);
+  EXPECT_EQ(bytes.size(), whole + 11);
   EXPECT_EQ(ZVLWholeRecordsLength(bytes), bytes.size());
 }
 

@@ -1,6 +1,8 @@
 #include "platform/base/calendar.h"
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <tuple>
 
 #include "platform/base/assert.h"
@@ -17,7 +19,7 @@ constexpr std::int64_t kMaxYears = 1'000'000;
 constexpr std::int64_t kMaxMonths = 12 * kMaxYears;
 constexpr std::int64_t kMaxDays = 366 * kMaxYears;
 
-std::unique_ptr<icu::Calendar> calendarFor(const TimeZone& zone) {
+std::unique_ptr<icu::Calendar> makeCalendar(const TimeZone& zone) {
   auto calendar = icu_support::makeGregorianCalendar(zone);
   PLATFORM_ASSERT(calendar, "ICU could not make a Gregorian calendar.");
   // A local time that occurs twice (when clocks go back) counts as the first.
@@ -26,10 +28,31 @@ std::unique_ptr<icu::Calendar> calendarFor(const TimeZone& zone) {
   return calendar;
 }
 
-std::unique_ptr<icu::Calendar> calendarAt(const TimeZone& zone, double milliseconds) {
-  auto calendar = calendarFor(zone);
+// One ICU calendar per thread, moved to the zone each call asks for. Building a calendar (its
+// locale's week data above all) costs many times the conversion itself, and a date conversion
+// per field of every synced note adds up. ICU calendars are not thread-safe: hence one per
+// thread. Every use starts from setTime or clear, so nothing carries over between calls; the
+// zone is kept alive by the copy held here, so its address names it.
+icu::Calendar& calendarFor(const TimeZone& zone) {
+  struct Cached {
+    std::optional<TimeZone> zone;
+    std::unique_ptr<icu::Calendar> calendar;
+  };
+  thread_local Cached cached;
+  if (!cached.calendar) {
+    cached.calendar = makeCalendar(zone);
+    cached.zone = zone;
+  } else if (&timeZoneImpl(*cached.zone) != &timeZoneImpl(zone)) {
+    cached.calendar->setTimeZone(icu_support::zoneOf(zone));
+    cached.zone = zone;
+  }
+  return *cached.calendar;
+}
+
+icu::Calendar& calendarAt(const TimeZone& zone, double milliseconds) {
+  auto& calendar = calendarFor(zone);
   UErrorCode status = U_ZERO_ERROR;
-  calendar->setTime(milliseconds, status);
+  calendar.setTime(milliseconds, status);
   return calendar;
 }
 
@@ -41,44 +64,44 @@ bool within(std::int64_t value, std::int64_t limit) { return value >= -limit && 
 
 // The day number (Julian day) of the date's calendar day in the zone.
 std::int64_t dayNumber(const TimeZone& zone, Date date) {
-  auto calendar = calendarAt(zone, splitDate(date).milliseconds);
+  auto& calendar = calendarAt(zone, splitDate(date).milliseconds);
   UErrorCode status = U_ZERO_ERROR;
-  return calendar->get(UCAL_JULIAN_DAY, status);
+  return calendar.get(UCAL_JULIAN_DAY, status);
 }
 
 }  // namespace
 
 DateComponents Calendar::components(Date date) const {
   const auto split = splitDate(date);
-  auto calendar = calendarAt(zone_, split.milliseconds);
+  auto& calendar = calendarAt(zone_, split.milliseconds);
   UErrorCode status = U_ZERO_ERROR;
   DateComponents c;
-  c.year = calendar->get(UCAL_EXTENDED_YEAR, status);
-  c.month = calendar->get(UCAL_MONTH, status) + 1;
-  c.day = calendar->get(UCAL_DATE, status);
-  c.hour = calendar->get(UCAL_HOUR_OF_DAY, status);
-  c.minute = calendar->get(UCAL_MINUTE, status);
-  c.second = calendar->get(UCAL_SECOND, status);
-  c.nanosecond = calendar->get(UCAL_MILLISECOND, status) * 1000000 + split.subMillisecondNanos;
-  c.weekday = calendar->get(UCAL_DAY_OF_WEEK, status);
-  c.dayOfYear = calendar->get(UCAL_DAY_OF_YEAR, status);
+  c.year = calendar.get(UCAL_EXTENDED_YEAR, status);
+  c.month = calendar.get(UCAL_MONTH, status) + 1;
+  c.day = calendar.get(UCAL_DATE, status);
+  c.hour = calendar.get(UCAL_HOUR_OF_DAY, status);
+  c.minute = calendar.get(UCAL_MINUTE, status);
+  c.second = calendar.get(UCAL_SECOND, status);
+  c.nanosecond = calendar.get(UCAL_MILLISECOND, status) * 1000000 + split.subMillisecondNanos;
+  c.weekday = calendar.get(UCAL_DAY_OF_WEEK, status);
+  c.dayOfYear = calendar.get(UCAL_DAY_OF_YEAR, status);
   return c;
 }
 
 std::optional<Date> Calendar::date(const DateComponents& c) const {
   if (!within(c.year, kMaxYears) || !within(c.month, kMaxMonths) || !within(c.day, kMaxDays))
     return std::nullopt;
-  auto calendar = calendarFor(zone_);
-  calendar->clear();
-  calendar->set(UCAL_EXTENDED_YEAR, c.year);
-  calendar->set(UCAL_MONTH, c.month - 1);
-  calendar->set(UCAL_DATE, c.day);
-  calendar->set(UCAL_HOUR_OF_DAY, c.hour);
-  calendar->set(UCAL_MINUTE, c.minute);
-  calendar->set(UCAL_SECOND, c.second);
-  calendar->set(UCAL_MILLISECOND, 0);
+  auto& calendar = calendarFor(zone_);
+  calendar.clear();
+  calendar.set(UCAL_EXTENDED_YEAR, c.year);
+  calendar.set(UCAL_MONTH, c.month - 1);
+  calendar.set(UCAL_DATE, c.day);
+  calendar.set(UCAL_HOUR_OF_DAY, c.hour);
+  calendar.set(UCAL_MINUTE, c.minute);
+  calendar.set(UCAL_SECOND, c.second);
+  calendar.set(UCAL_MILLISECOND, 0);
   UErrorCode status = U_ZERO_ERROR;
-  const double milliseconds = calendar->getTime(status);
+  const double milliseconds = calendar.getTime(status);
   if (U_FAILURE(status) || !icu_support::inICURange(milliseconds)) return std::nullopt;
   return dateOf(milliseconds, c.nanosecond);
 }
@@ -112,10 +135,10 @@ std::optional<Date> Calendar::adding(CalendarUnit unit, std::int64_t amount, Dat
       return dateOf(milliseconds, split.subMillisecondNanos);
     }
   }
-  auto calendar = calendarAt(zone_, split.milliseconds);
+  auto& calendar = calendarAt(zone_, split.milliseconds);
   UErrorCode status = U_ZERO_ERROR;
-  calendar->add(field, static_cast<int32_t>(amount), status);
-  const double milliseconds = calendar->getTime(status);
+  calendar.add(field, static_cast<int32_t>(amount), status);
+  const double milliseconds = calendar.getTime(status);
   if (U_FAILURE(status) || !icu_support::inICURange(milliseconds)) return std::nullopt;
   return dateOf(milliseconds, split.subMillisecondNanos);
 }

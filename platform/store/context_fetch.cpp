@@ -71,9 +71,14 @@ Expected<std::vector<Row>> ManagedObjectContext::rowsFor(const FetchPlan& plan, 
   if (onlyPending) {
     // Nothing to read beyond this context's own changes.
   } else if (pending && plan.limit > 0) {
-    FetchPlan unlimited = plan;
-    unlimited.limit = 0;
-    base = sourceRows(unlimited);
+    // Of the source's rows, only those this context changed or deleted drop out below (at most one
+    // per pending change), and the source sorts as sortRows does: the first `limit` rows of the
+    // merge are among the source's first `limit` plus that many. Reading them all instead would
+    // make every limited fetch cost the whole table while changes wait.
+    FetchPlan widened = plan;
+    widened.limit = plan.limit + pending_[entity];
+    widened.keyOrder = true;
+    base = sourceRows(widened);
   } else {
     base = sourceRows(plan);
   }

@@ -432,8 +432,8 @@ Expected<std::string> SqliteStore::selectSql(const FetchPlan& plan, bool countin
   }
   if (!counting) {
     // Rows equal under the sort keys keep their primary keys' order; without sort keys the order
-    // is SQLite's.
-    if (!plan.sorts.empty()) {
+    // is SQLite's, unless the plan asks for the keys' order.
+    if (!plan.sorts.empty() || plan.keyOrder) {
       text += " ORDER BY ";
       for (const auto& sort : plan.sorts)
         text += "t0." + quoteIdentifier(sort.property->name) + (sort.ascending ? " ASC, " : " DESC, ");

@@ -7,6 +7,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/base/time_zone.h"
 
@@ -240,6 +242,36 @@ TEST(CalendarTest, CompareAtAGranularity) {
   EXPECT_TRUE(utc.isSameDay(morning, evening));
   // In Tokyo the evening is already the next day.
   EXPECT_FALSE(Calendar(zone("Asia/Tokyo")).isSameDay(morning, evening));
+}
+
+// Calendars of different zones used in turn, on one thread and on several at once, each answer in
+// their own zone: nothing of one call's zone or fields reaches the next.
+TEST(CalendarTest, CalendarsOfSeveralZonesInTurnAndOnSeveralThreads) {
+  struct Case {
+    const char* zone;
+    int hour;  // at 2024-07-01 12:00 UTC
+    int day;   // of the same date
+  };
+  const Case cases[] = {{"UTC", 12, 1}, {"Asia/Tokyo", 21, 1}, {"America/Los_Angeles", 5, 1},
+                        {"Pacific/Kiritimati", 2, 2}, {"Pacific/Pago_Pago", 1, 1}};
+  const Date noon = utcDate(2024, 7, 1, 12);
+  const auto check = [&](const Case& c) {
+    const Calendar calendar(zone(c.zone));
+    const auto fields = calendar.components(noon);
+    EXPECT_EQ(fields.hour, c.hour) << c.zone;
+    EXPECT_EQ(fields.day, c.day) << c.zone;
+    EXPECT_EQ(calendar.date(fields), noon) << c.zone;
+    EXPECT_EQ(calendar.startOfDay(noon), calendar.date({2024, 7, c.day})) << c.zone;
+  };
+  for (int round = 0; round < 3; ++round)
+    for (const Case& c : cases) check(c);
+
+  std::vector<std::thread> threads;
+  for (const Case& c : cases)
+    threads.emplace_back([&, c] {
+      for (int round = 0; round < 200; ++round) check(c);
+    });
+  for (auto& thread : threads) thread.join();
 }
 
 TEST(CalendarTest, DatesOutsideTheRangeDoNotCrash) {

@@ -24,6 +24,8 @@ struct FetchPlan {
   std::shared_ptr<const predicate::ResolvedNode> predicate;  // nullptr: every row
   std::vector<ResolvedSort> sorts;
   std::size_t limit = 0;  // 0: no limit
+  // Rows in sortRows's order even without sort keys (by primary key); otherwise SQLite's order.
+  bool keyOrder = false;
 };
 
 // Sorts rows as the store's ORDER BY does: by the sort keys, then by primary key, unsaved rows

@@ -71,6 +71,56 @@ TEST_F(ObjectContextTest, UnsavedInsertsUpdatesAndDeletesAppearInFetchesSortsAnd
   EXPECT_EQ(notesOf(*main_, "a"), (std::vector<std::string>{"new", "n20"}));
 }
 
+// A limited fetch in a context with changes of its own merges them into the first rows of its
+// source: the source's order (SQLite's ORDER BY) must be the context's own sort for every kind of
+// value (absent first, numbers of mixed kinds, strings byte by byte, data, ties broken by key).
+TEST_F(ObjectContextTest, LimitedFetchesWithUnsavedChangesAgreeWithTheUnlimitedOrder) {
+  struct Seed {
+    const char* clientId;
+    std::optional<std::string> title;
+    std::optional<std::int64_t> sortValue;
+    std::optional<double> score;
+  };
+  const Seed seeds[] = {
+      {"a", "b", 3, 1.5},         {"b", std::nullopt, 3, std::nullopt}, {"c", "B", std::nullopt, 2.0},
+      {"d", "\xc3\xa9", 1, -1.0}, {"e", "", 2, 2.0},                   {"f", "b", 3, 1.5},
+      {"g", "ba", -5, 0.0},       {"h", std::nullopt, std::nullopt, 2.0}, {"i", "a", 3, 1e300},
+      {"j", "b", 9, -0.0},
+  };
+  for (const Seed& seed : seeds) {
+    auto note = addNote(*main_, seed.clientId, "acc", 0);
+    note->setValue("title", seed.title ? Value(*seed.title) : Value());
+    note->setValue("sortValue", seed.sortValue ? Value(*seed.sortValue) : Value());
+    note->setValue("score", seed.score ? Value(*seed.score) : Value());
+  }
+  ASSERT_TRUE(main_->save());
+
+  const std::vector<std::vector<SortDescriptor>> orders = {
+      {{"title", true}}, {{"title", false}}, {{"sortValue", true}, {"title", false}}, {{"score", false}},
+      {{"score", true}, {"sortValue", false}}, {}};
+  onChild([&](ManagedObjectContext& child) {
+    // Changes of the child's own: one row moves, one leaves, one is new.
+    auto moved = fetchAll(child, request("Note", parsed("clientId == 'c'"))).at(0);
+    moved->setValue("title", "aa");
+    moved->setValue("sortValue", 4);
+    child.deleteObject(fetchAll(child, request("Note", parsed("clientId == 'f'"))).at(0));
+    auto added = addNote(child, "new", "acc", 3);
+    added->setValue("title", "b");
+    added->setValue("score", 1.5);
+    for (const auto& order : orders) {
+      auto fetch = request("Note", parsed("accountId == 'acc'"), order);
+      const auto all = strings(fetchAll(child, fetch), "clientId");
+      ASSERT_EQ(all.size(), 10u);
+      for (std::size_t limit : {1, 2, 4, 7, 12}) {
+        fetch.fetchLimit = limit;
+        const std::vector<std::string> expected(all.begin(), all.begin() + std::min(limit, all.size()));
+        EXPECT_EQ(strings(fetchAll(child, fetch), "clientId"), expected) << "limit " << limit << ", order #"
+                                                                         << (&order - orders.data());
+      }
+    }
+  });
+}
+
 TEST_F(ObjectContextTest, ARowIsAlwaysTheSameObjectWithItsUnstoredMembers) {
   addNote(*main_, "n1", "a", 1);
   ASSERT_TRUE(main_->save());
