@@ -71,7 +71,8 @@ class ZANUINavigationDefaultStateTransition : public ZANUINavigationStateTransit
   void slideViewWithTween(double fraction);
   void slideHeaderViewWithTween(double fraction);
   void slideFooterViewWithTween(double fraction);
-  void crossFadeViewWithTween(double fraction, bool animating);
+  // `placesNextView` false leaves the incoming view's frame and transform to the caller.
+  void crossFadeViewWithTween(double fraction, bool animating, bool placesNextView = true);
   void crossFadeHeaderViewWithTween(double fraction);
   void crossFadeFooterViewWithTween(double fraction);
   void stretchViewFromCenterWithTween(double fraction);

@@ -22,9 +22,13 @@ Rect movedHorizontally(Rect r, double dx) { return Rect{r.origin.x + dx, r.origi
 Rect movedDown(Rect r, double dy) { return Rect{r.origin.x, r.origin.y + dy, r.size.width, r.size.height}; }
 
 // Places `view` at `frame` and scales it by `scale` about the frame's centre.
+// (Bounds and centre are set directly, so that inside an animation the scale animates from the one
+// showing rather than from an intermediate identity.)
 void placeScaled(platform::ui::View& view, Rect frame, double scale) {
-  view.setTransform(AffineTransform::identity());
-  view.setFrame(frame);
+  Rect bounds = view.bounds();
+  bounds.size = frame.size;
+  view.setBounds(bounds);
+  view.setCenter({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2});
   view.setTransform(AffineTransform::scale(scale, scale));
 }
 
@@ -133,7 +137,9 @@ void ZANUINavigationDefaultStateTransition::tweenView(double p, bool animating) 
       if (setup && next) placeUnscaled(*next, nextState_->frameForView());
       break;
     case 1:
-      crossFadeViewWithTween(p, animating);
+      // The stretch places the incoming view itself: placing it unscaled first would start its
+      // scale animation from full size.
+      crossFadeViewWithTween(p, animating, false);
       stretchViewFromCenterWithTween(p);
       break;
     case 2:
@@ -289,7 +295,7 @@ void ZANUINavigationDefaultStateTransition::slideFooterViewWithTween(double p) {
                                 nextState_->frameForFooterView(), p));
 }
 
-void ZANUINavigationDefaultStateTransition::crossFadeViewWithTween(double p, bool animating) {
+void ZANUINavigationDefaultStateTransition::crossFadeViewWithTween(double p, bool animating, bool placesNextView) {
   auto fading = isPush_ ? viewOf(nextState_) : viewOf(currentState_);
   if (fading) {
     fading->setAlpha(isPush_ ? p : 1 - p);
@@ -302,6 +308,7 @@ void ZANUINavigationDefaultStateTransition::crossFadeViewWithTween(double p, boo
     fading->layer()->setRasterizationScale(platform::ui::Screen::main().scale());
     fading->layer()->setShouldRasterize(true);
   }
+  if (!placesNextView) return;
   if (auto b = viewOf(nextState_)) placeUnscaled(*b, nextState_->frameForView());
 }
 

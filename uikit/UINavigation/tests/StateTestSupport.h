@@ -28,6 +28,7 @@ class NavScreen : public platform::ui::ViewController, public ZANUIViewControlle
   std::optional<std::int64_t> viewType, headerType, footerType, headerBetween;
   std::optional<platform::ui::EdgeInsets> insets;
   std::optional<bool> hasViewAnswer;
+  std::optional<bool> transient;
   std::optional<std::int64_t> headerKind;
   double headerHeight = 0;  // > 0: a custom header of this height
   double footerHeight = 0;  // > 0: a footer of this height
@@ -57,6 +58,7 @@ class NavScreen : public platform::ui::ViewController, public ZANUIViewControlle
   }
   std::optional<platform::ui::EdgeInsets> headerViewInsets() const override { return insets; }
   std::optional<bool> hasView() const override { return hasViewAnswer; }
+  std::optional<bool> isTransientController() const override { return transient; }
   std::optional<std::int64_t> headerViewType() const override { return headerKind; }
   std::optional<ViewPointer> headerView() const override {
     if (headerHeight <= 0) return std::nullopt;
