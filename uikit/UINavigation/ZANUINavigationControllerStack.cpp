@@ -198,13 +198,18 @@ void ZANUINavigationController::dequeueTransitions(Direction direction) {
   for (std::size_t i = 1; i + 1 < n; ++i)
     if (queued[i]->currentState() && queued[i]->currentState()->initiatingViewController() != top)
       queued[i]->updateControllerHierarchy();
-  for (std::size_t i = 0; i + 1 < n; ++i) queued[i]->notifyControllerDelegateOfPushPopAnimated(false);
+  // Every collected change but the last is reported now; the last one by the composite when it
+  // ends. A last pop is reported now too: the composite would name its own current state's screen,
+  // which is the first popped one, not the last.
   const auto& first = queued.front();
   const auto& last = queued.back();
+  const std::size_t reportedNow = last->isPush() ? n - 1 : n;
+  for (std::size_t i = 0; i < reportedNow; ++i) queued[i]->notifyControllerDelegateOfPushPopAnimated(false);
   const bool push = direction == Direction::FromFirstChange ? first->isPush() : direction == Direction::Push;
   auto composite = transitionWithCurrentState(first->currentState(), last->nextState(), push);
   if (!composite) return;
   composite->setPreCompositeWasPush(last->isPush());
+  if (n >= 2 && !last->isPush()) composite->setSkipsPushPopNotification(true);
   ZANUINavigationStateTransition::Completion completion;
   if (n >= 2) {
     completion = [push, first, last] {

@@ -281,6 +281,7 @@ void ZANUINavigationDefaultStateTransition::updateControllerHierarchy() {
 }
 
 void ZANUINavigationDefaultStateTransition::notifyControllerDelegateOfPushPopAnimated(bool animated) {
+  if (skipsPushPopNotification_) return;
   auto container = navigationController();
   auto delegate = container ? container->delegate() : nullptr;
   if (preCompositeWasPush_) {

@@ -48,6 +48,7 @@ class ZANUINavigationDefaultStateTransition : public ZANUINavigationStateTransit
                          Completion completion = {}) override;
   void updateControllerHierarchy() override;
   void notifyControllerDelegateOfPushPopAnimated(bool animated) override;
+  void setSkipsPushPopNotification(bool skips) override { skipsPushPopNotification_ = skips; }
   void viewControllerWillAppear(const std::shared_ptr<platform::ui::ViewController>& controller, bool animated);
   void viewControllerDidAppear(const std::shared_ptr<platform::ui::ViewController>& controller, bool animated);
   void updateStatusBarStyleAnimated(bool animated);
@@ -137,6 +138,7 @@ class ZANUINavigationDefaultStateTransition : public ZANUINavigationStateTransit
   bool wasViewRasterized_ = false;
   bool wasNavControllerUserInteractionEnabled_ = true;
   bool preCompositeWasPush_ = false;
+  bool skipsPushPopNotification_ = false;
   bool nextTransitionIsAnimated_ = false;
   std::shared_ptr<ZANUINavigationStateTransition> nextTransition_;
   Completion nextTransitionCompletion_;

@@ -43,6 +43,9 @@ class ZANUINavigationStateTransition : public std::enable_shared_from_this<ZANUI
   virtual void updateControllerHierarchy() = 0;
   // Tells the hosted view controller and the container's delegate of the push or pop.
   virtual void notifyControllerDelegateOfPushPopAnimated(bool animated) = 0;
+  // A composite whose pops were all reported already tells nothing more (its own current state is
+  // the first popped screen's, which must not be reported twice).
+  virtual void setSkipsPushPopNotification(bool skips) { (void)skips; }
 
   virtual const StatePointer& currentState() const = 0;
   virtual const StatePointer& nextState() const = 0;
