@@ -269,9 +269,11 @@ void ZANUINavigationDefaultStateTransition::setNextTransition(std::shared_ptr<ZA
 void ZANUINavigationDefaultStateTransition::updateControllerHierarchy() {
   auto container = navigationController();
   if (!container) return;
-  const auto controllers = container->viewControllers();
+  // Searched from the top, where the screens that come and go normally stand.
+  const auto& wrappers = container->controllerWrapperStack();
   auto contains = [&](const std::shared_ptr<ViewController>& c) {
-    return c && std::find(controllers.begin(), controllers.end(), c) != controllers.end();
+    return c && std::find_if(wrappers.rbegin(), wrappers.rend(),
+                             [&](const auto& w) { return w->viewController() == c; }) != wrappers.rend();
   };
   auto incoming = nextState_ ? nextState_->initiatingViewController() : nullptr;
   if (contains(incoming) && incoming->isMovingToParentViewController()) incoming->didMoveToParentViewController(container);
