@@ -7,7 +7,7 @@
 // The kit's screens find it above them through zan_navigationController (ZANUINavigation.h).
 //
 // Main thread only. The container holds its wrappers, states and the running transition strongly
-// and its delegate weakly; make it with std::make_shared.
+// and its delegate weakly; make it with make(), which also starts following the status bar.
 #pragma once
 
 #include <cstdint>
