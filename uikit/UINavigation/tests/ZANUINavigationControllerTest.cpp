@@ -154,6 +154,7 @@ TEST_F(ZANUINavigationControllerTest, ReplacingTheStackChoosesPopPushOrPopAll) {
     EXPECT_EQ(nav->childViewControllers().size(), c.stack.size()) << "the replaced screens have left";
     EXPECT_EQ(nav->stateStack().size(), c.stack.size());
     for (const auto& shownScreen : c.list) EXPECT_EQ(shownScreen->parentViewController(), nav);
+    EXPECT_EQ(r->view()->superview(), nullptr) << "the old top screen's view has left";
   }
 }
 
