@@ -62,7 +62,7 @@ void SSOAccountSelectorViewController::accountDidSelect(const Identity& identity
   }
 }
 
-void SSOAccountSelectorViewController::switchToIdentity(const Identity& from, const Identity& to, bool markSigningIn) {
+void SSOAccountSelectorViewController::switchToIdentity(Identity from, Identity to, bool markSigningIn) {
   if (markSigningIn) signingIn_ = true;
   if (to) signedInIdentity_ = to;
   auto delegate = delegate_.lock();

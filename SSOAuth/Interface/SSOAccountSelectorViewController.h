@@ -178,7 +178,7 @@ class SSOAccountSelectorViewController : public KRVCollectionViewController,
   // Dismisses the bottom sheet the selector lives in, then runs `then` (at once when nothing is
   // presented).
   void dismissThen(std::function<void()> then);
-  void switchToIdentity(const Identity& from, const Identity& to, bool markSigningIn);
+  void switchToIdentity(Identity from, Identity to, bool markSigningIn);
 
   std::weak_ptr<SSOAccountSelectorDelegate> delegate_;
   std::shared_ptr<SSOService> service_;
