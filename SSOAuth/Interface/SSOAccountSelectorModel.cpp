@@ -6,11 +6,10 @@
 #include "SSOAuth/Interface/SSOAccountSelectorViewController.h"
 #include "SSOAuth/Interface/SSOActionContentView.h"
 #include "SSOAuth/Interface/SSOInterfaceStrings.h"
+#include "SSOAuth/Interface/SSOInvalidGrant.h"
 #include "SSOAuth/Interface/SSOSingleAppSignOutContentView.h"
 #include "SSOAuth/SSOConfiguration.h"
-#include "SSOAuth/SSOError.h"
 #include "SSOAuth/SSOResources.h"
-#include "platform/base/json_value.h"
 #include "uikit/Core/KRVColorGroup.h"
 #include "uikit/Core/KRVIcon.h"
 
@@ -20,16 +19,6 @@ namespace {
 
 constexpr KRVIconType kAddIconType = 0;        // "ic_add"
 constexpr KRVIconType kSettingsIconType = 26;  // "ic_settings"
-
-// Whether a failed profile fetch was refused with the OAuth error "invalid_grant". The error's
-// "json" entry is read with type checks: anything else counts as absent.
-bool isInvalidGrant(const std::optional<platform::Error>& error) {
-  if (!error) return false;
-  const auto* json = platform::infoValue<std::shared_ptr<platform::json::Object>>(error->userInfo(), kSSOErrorJSONKey);
-  if (!json || !*json) return false;
-  const platform::json::Value* value = (*json)->find("error");
-  return value && value->string() && *value->string() == "invalid_grant";
-}
 
 std::optional<platform::ui::UiImage> squaredIcon(KRVIconType type) {
   auto icon = KRVIcon::imageWithType(type, KRVColorGroup::greyColors()->darkerColor());
@@ -64,7 +53,7 @@ void SSOAccountSelectorViewController::refreshProfiles() {
                                     [weak](std::shared_ptr<SSOIdentityPrivate> fetched, SSOProfilePtr profile,
                                            std::optional<platform::Error> error) {
                                       auto selector = weak.lock();
-                                      if (!selector || !fetched || isInvalidGrant(error)) return;
+                                      if (!selector || !fetched || (error && SSOIsInvalidGrantError(*error))) return;
                                       selector->filterThroughClientWithIdentity(fetched, profile);
                                     });
   }
