@@ -127,6 +127,14 @@ void SSOAccountSelectorViewController::viewWillDisappear(bool animated) {
   KRVCollectionViewController::viewWillDisappear(animated);
 }
 
+void SSOAccountSelectorViewController::viewDidLayoutSubviews() {
+  KRVCollectionViewController::viewDidLayoutSubviews();
+  if (appearance_ != kSSOAccountSelectorAppearanceBottomSheet) return;
+  // The sheet follows the announced size; the rows' height is known once the list has a width.
+  const auto size = preferredContentSize();
+  if (size != KRVCollectionViewController::preferredContentSize()) ViewController::setPreferredContentSize(size);
+}
+
 // --- The owner's operations ------------------------------------------------------------------------
 
 void SSOAccountSelectorViewController::updateSignedInIdentity(Identity identity, bool) {

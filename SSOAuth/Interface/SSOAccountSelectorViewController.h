@@ -118,6 +118,8 @@ class SSOAccountSelectorViewController : public KRVCollectionViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  // In the bottom sheet, announces a new preferred size when the rows' height changed.
+  void viewDidLayoutSubviews() override;
 
   // --- Collection hooks ------------------------------------------------------------------------
   std::optional<platform::ui::EdgeInsets> insetForSectionAtIndex(CollectionView& collectionView, Layout& layout,

@@ -137,7 +137,8 @@ class SelectorTest : public ssotest::ProviderTest {
       }
       return true;
     }, 20));
-    const char* names[] = {"Ada Lovelace", "Ben Okafor", "Cleo Tan"};
+    // The provider's names: a profile update that sets the full name changes nothing.
+    const char* names[] = {"Ada", "Ben", "Cleo"};
     for (const auto& identity : service->identitiesSortedForDisplay())
       identity->setUserFullName(std::string(names[identity->userID() == "1001" ? 0 : identity->userID() == "1002" ? 1 : 2]));
     services_.push_back(service);
