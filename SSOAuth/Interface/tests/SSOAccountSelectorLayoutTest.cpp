@@ -125,9 +125,10 @@ TEST_F(SSOAccountSelectorLayoutTest, EveryLayoutAndWhereItsTapsGo) {
           settle();
           const std::string expected = expectedTap(mode, row, accountIndex, path, accounts);
           EXPECT_EQ(owner_->log, expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected});
-          if (row == 'A' && mode.multiple && !mode.removing)
+          if (row == 'A' && mode.multiple && !mode.removing) {
             EXPECT_EQ(RecordingOwner::names(tapped->selectedIdentities()),
                       accountIndex == 0 ? "[]" : std::string("[ada ") + (accountIndex == 1 ? "ben]" : "cleo]"));
+          }
           if (row == 'A') ++accountIndex;
         }
       }

@@ -54,6 +54,13 @@ class SSOAccountSelectorPictureTest : private ScreenScale, public ssoui_test::Se
     owner_->verdicts["ben"] = {kSSOAccountFilterVerdictUnselectable, std::string("Not allowed in Vell")};
     return service;
   }
+  // The single-selection selector over three accounts, Ada chosen, pushed in a navigation controller.
+  std::shared_ptr<SSOAccountSelectorViewController> pushedOverThreeAccounts() {
+    auto service = threeAccounts();
+    listed_ = service->identitiesSortedForDisplay();
+    return inNavigation(
+        SSOAccountSelectorViewController::make(service, true, true, 30, false, std::nullopt, listed_[0], owner_));
+  }
   std::shared_ptr<SSOAccountSelectorViewController> inNavigation(const std::shared_ptr<SSOAccountSelectorViewController>& selector) {
     show(ZANNavigationController::make(selector, nullptr));
     return selector;
@@ -64,6 +71,8 @@ class SSOAccountSelectorPictureTest : private ScreenScale, public ssoui_test::Se
     window_->setRootViewController(root);
     for (int i = 0; i < 4; ++i) settle();
   }
+  std::vector<ssoui_test::Identity> listed_;
+
   void check(const char* name) {
     for (int i = 0; i < 2; ++i) settle();
     auto picture = platform::ui::pictureOfView(*window_, 2);
@@ -73,9 +82,7 @@ class SSOAccountSelectorPictureTest : private ScreenScale, public ssoui_test::Se
 };
 
 TEST_F(SSOAccountSelectorPictureTest, PushedWithThreeAccountsOneUnselectable) {
-  auto service = threeAccounts();
-  const auto accounts = service->identitiesSortedForDisplay();
-  inNavigation(SSOAccountSelectorViewController::make(service, true, true, 30, false, std::nullopt, accounts[0], owner_));
+  pushedOverThreeAccounts();
   check("selector_pushed.png");
 }
 
@@ -94,10 +101,7 @@ TEST_F(SSOAccountSelectorPictureTest, ABottomSheetWithNoAccounts) {
 }
 
 TEST_F(SSOAccountSelectorPictureTest, RemoveMode) {
-  auto service = threeAccounts();
-  const auto accounts = service->identitiesSortedForDisplay();
-  auto selector =
-      inNavigation(SSOAccountSelectorViewController::make(service, true, true, 30, false, std::nullopt, accounts[0], owner_));
+  auto selector = pushedOverThreeAccounts();
   selector->toggleRemove();
   check("selector_remove_mode.png");
 }
@@ -111,12 +115,9 @@ TEST_F(SSOAccountSelectorPictureTest, MultipleSelectionWithSwitches) {
 }
 
 TEST_F(SSOAccountSelectorPictureTest, TheShieldOfAPendingRemoval) {
-  auto service = threeAccounts();
-  const auto accounts = service->identitiesSortedForDisplay();
-  auto selector =
-      inNavigation(SSOAccountSelectorViewController::make(service, true, true, 30, false, std::nullopt, accounts[0], owner_));
+  auto selector = pushedOverThreeAccounts();
   selector->toggleRemove();
-  selector->removeIdentity(accounts[2]);
+  selector->removeIdentity(listed_[2]);
   check("selector_removal_shield.png");
 }
 

@@ -79,8 +79,9 @@ TEST_F(SSOAccountSelectorRowsTest, TheAccessoryFollowsTheRowsState) {
       EXPECT_EQ(view->selectedSwitch()->isOn(), c.switchOn);
       EXPECT_EQ(view->selectedSwitch()->isEnabled(), c.switchEnabled);
     }
-    if (!c.editing)
+    if (!c.editing) {
       EXPECT_EQ((view->accessibilityTraits() & platform::ui::kAccessibilityTraitSelected) != 0, c.selected);
+    }
     // The texts end before the accessory.
     if (c.check || c.swtch || c.remove) {
       const auto& accessory = c.check ? *view->checkedView() : c.swtch ? static_cast<const platform::ui::View&>(

@@ -30,7 +30,9 @@ TEST(SSOInterfaceStrings, OnlyTheFormatIdsTakeOneArgument) {
     const bool format = id == 7 || id == 25 || id == 30 || id == 38 || id == 41;
     const std::string text = kSSOAuthEnglishStrings[id];
     EXPECT_EQ(conversions(text), format ? 1 : 0);
-    if (format) EXPECT_NE(text.find("%@"), std::string::npos);
+    if (format) {
+      EXPECT_NE(text.find("%@"), std::string::npos);
+    }
   }
   EXPECT_EQ(SSOLocalizedFormat(25, "Vell"), "Use Vell without an account");
   EXPECT_EQ(SSOLocalizedFormat(38, "Ada, ada@zmail.com"), "Remove Ada, ada@zmail.com");
