@@ -249,6 +249,30 @@ TEST_F(SSOAccountSelectorTest, TheManageRowAndButtonFollowTheConfiguration) {
   configuration_->setEnableManageOptionInAccountSelector(false);
 }
 
+TEST_F(SSOAccountSelectorTest, RemoveModeKeepsTheManageRowAfterTheAccountsAndItsTapRouted) {
+  configuration_->setEnableManageOptionInAccountSelector(true);
+  auto selector = pushed();
+  selector->toggleRemove();
+  settle();
+  EXPECT_EQ(layout(*selector), "AAAM");
+  EXPECT_EQ(selector->addAccountIndexPath(), std::nullopt);
+  EXPECT_EQ(selector->manageAccountsIndexPath(), IndexPath::forItem(3, 0));
+  for (const auto& row : {0, 1, 2})
+    EXPECT_TRUE(std::static_pointer_cast<SSOAccountSelectorIdentityContentViewObject>(
+                    selector->model()->itemAtIndexPath(IndexPath::forItem(row, 0)))
+                    ->isEditing());
+  tap(*selector, 3);
+  EXPECT_EQ(owner_->log, Log{"manage"});
+  selector->toggleRemove();
+  settle();
+  EXPECT_EQ(layout(*selector), "AAA+M | S");
+  EXPECT_EQ(selector->addAccountIndexPath(), IndexPath::forItem(3, 0));
+  EXPECT_EQ(selector->manageAccountsIndexPath(), IndexPath::forItem(4, 0));
+  tap(*selector, 3);
+  EXPECT_EQ(owner_->log, Log{"add (0,3)"});
+  configuration_->setEnableManageOptionInAccountSelector(false);
+}
+
 TEST_F(SSOAccountSelectorTest, ARefreshFetchesEachStaleProfileOnceAndFiltersFailuresToo) {
   auto selector = pushed();
   // Every profile older than a microsecond is stale.
