@@ -150,6 +150,9 @@ class SSOProfileSource : public std::enable_shared_from_this<SSOProfileSource> {
   // ---- Picture variants
   // 40 x 40 points at the screen's scale, stretched; a picture 40 points wide or high is returned.
   static SSOImage defaultSizeProfileImageForImage(const SSOImage& image);
+  // The library's default avatar ("default_avatar" of the resource bundle) at the default size,
+  // made once per process; none while the resource bundle has no avatar (then asked again).
+  static SSOImage defaultSizePlaceholderProfileImage();
   // The greyed copy (luminance kept, colour dropped), memoised per picture.
   SSOImage disabledProfileImageForImage(const SSOImage& image);
   // The default-size copy of the identity's cached picture, memoised; none without one.
