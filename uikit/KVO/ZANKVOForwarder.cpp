@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/assert.h"
+#include "uikit/KVO/ZANKVOCategoryProperties.h"
 
 using platform::ui::KeyValueChange;
 using platform::ui::ObservingOptions;
@@ -51,7 +52,9 @@ void ZANKVOForwarder::kvof_forwardKeyPath(const std::string& keyPath, const std:
     Entry& entry = keyPathToObjects_[keyPath];
     pruneReleased(entry.targets);
     if (!entry.observed && from) {
-      from->addObserver(shared_from_this(), keyPath, ObservingOptions::New, &kKVOContext);
+      // A kit-added property is not readable by key-value coding: its value is read here instead.
+      const auto options = ZANIsCategoryProperty(*from, keyPath) ? ObservingOptions::None : ObservingOptions::New;
+      from->addObserver(shared_from_this(), keyPath, options, &kKVOContext);
       entry.observed = true;
     }
     const bool present = std::any_of(entry.targets.begin(), entry.targets.end(),
@@ -59,10 +62,10 @@ void ZANKVOForwarder::kvof_forwardKeyPath(const std::string& keyPath, const std:
     if (!present) entry.targets.push_back(target);
   }
   // Only the new target gets the current value, also when it was registered before.
-  if (from) target->setValueForKeyPath(from->valueForKey(keyPath), keyPath);
+  if (from) target->setValueForKeyPath(zan_valueForKey(*from, keyPath), keyPath);
 }
 
-void ZANKVOForwarder::observeValue(const std::string& keyPath, ObservableObject&, const KeyValueChange& change,
+void ZANKVOForwarder::observeValue(const std::string& keyPath, ObservableObject& object, const KeyValueChange& change,
                                    const void* context) {
   if (context != &kKVOContext) return;
   Targets targets;
@@ -77,7 +80,7 @@ void ZANKVOForwarder::observeValue(const std::string& keyPath, ObservableObject&
     }
     targets = found->second.targets;
   }
-  const PropertyValue value = change.newValue.value_or(PropertyValue());
+  const PropertyValue value = change.newValue ? *change.newValue : zan_valueForKey(object, keyPath);
   for (const auto& weak : targets)
     if (auto target = weak.lock()) target->setValueForKeyPath(value, keyPath);
 }
