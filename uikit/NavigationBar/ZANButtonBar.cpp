@@ -2,6 +2,7 @@
 #include "uikit/NavigationBar/ZANButtonBar.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "fetcher/NFKLogger.h"
 #include "platform/base/assert.h"
@@ -177,12 +178,23 @@ void ZANButtonBar::layoutSubviews() {
 }
 
 void ZANButtonBar::alignButtonBaseline(platform::ui::Button& button) {
-  const Rect titleRect = button.titleRectForContentRect(button.contentRectForBounds(button.bounds()));
-  const double present =
-      titleRect.origin.y + titleRect.size.height + button.titleLabel()->font().descender() + button.frame().origin.y;
+  auto presentBaseline = [&] {
+    const Rect title = button.titleRectForContentRect(button.contentRectForBounds(button.bounds()));
+    return title.origin.y + title.size.height + button.titleLabel()->font().descender() + button.frame().origin.y;
+  };
+  const double before = presentBaseline();
+  const double difference = buttonTitleBaseline_ - before;
+  if (std::abs(difference) < 1e-6) return;
   platform::ui::EdgeInsets insets = button.titleEdgeInsets();
-  insets.top += buttonTitleBaseline_ - present;
+  insets.top += difference;
   button.setTitleEdgeInsets(insets);
+  // A title centred in its area moves by only part of a top inset (half, for the centre); the rest
+  // of the way is added at once, so the title lands on the baseline in one layout and stays there.
+  const double moved = presentBaseline() - before;
+  if (std::abs(moved) > 1e-6 && std::abs(moved - difference) > 1e-6) {
+    insets.top += difference * difference / moved - difference;
+    button.setTitleEdgeInsets(insets);
+  }
 }
 
 void ZANButtonBar::itemDidChange(const BarButtonItem& item, const std::string& keyPath) {

@@ -4,6 +4,7 @@
 
 #include "components/FontDiskLoader/tests/LogCapture.h"
 #include "platform/base/assert.h"
+#include "platform/base/exception.h"
 #include "platform/ui/navigation/navigation_controller.h"
 #include "uikit/Core/tests/KitTestSupport.h"
 #include "uikit/Header/ZANHeaderBackItems.h"
@@ -171,6 +172,69 @@ TEST(ZANHeaderViewControllerTest, TheHeadersPlaceCannotChangeOnceTheViewIsLoaded
   auto wrapper = ZANHeaderWrappedViewController(std::make_shared<ViewController>());
   wrapper->loadViewIfNeeded();
   EXPECT_THROW(wrapper->setHeaderViewInFrontOfContent(false), platform::AssertionFailure);
+}
+
+}  // namespace
+
+namespace {
+
+class BackRecorder : public ZANHeaderViewControllerDelegate {
+ public:
+  void headerViewControllerDidTapBackButton(ZANHeaderViewController&) override { ++taps; }
+  int taps = 0;
+};
+
+TEST(ZANHeaderViewControllerExtrasTest, BackTapsGoToTheDelegateElseTheNavigationControllerPops) {
+  auto first = ZANHeaderWrappedViewController(std::make_shared<ViewController>());
+  auto navigation = NavigationController::withRoot(first);
+  auto second = ZANHeaderWrappedViewController(std::make_shared<ViewController>());
+  navigation->pushViewController(second, false);
+  kit_test::turn();
+  auto delegate = std::make_shared<BackRecorder>();
+  second->setDelegate(delegate);
+  second->didTapBackButton();
+  EXPECT_EQ(delegate->taps, 1);
+  EXPECT_EQ(navigation->viewControllers().size(), 2u);
+  second->setDelegate(nullptr);
+  second->didTapBackButton();
+  kit_test::wait(1);
+  EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+TEST(ZANHeaderViewControllerExtrasTest, ContentViewsTouchForwardingAndTheBottomBarFollowTheConfiguration) {
+  auto content = std::make_shared<ViewController>();
+  auto wrapper = ZANHeaderWrappedViewController(content);
+  auto config = zan_headerConfig(*content);
+  auto picture = std::make_shared<platform::ui::View>();
+  config->setContentViews(ZANViews{picture});
+  EXPECT_EQ(picture->superview(), wrapper->headerView());
+  EXPECT_EQ(picture->frame(), wrapper->headerView()->bounds());
+  config->setContentViews(std::nullopt);
+  EXPECT_EQ(picture->superview(), nullptr);
+
+  config->setShowsOnlyContentViews(true);
+  EXPECT_TRUE(wrapper->headerNavigationView()->isHidden());
+  config->setShowsOnlyContentViews(false);
+  EXPECT_FALSE(wrapper->headerNavigationView()->isHidden());
+
+  auto tabs = std::make_shared<platform::ui::View>();
+  config->setBottomBar(tabs);
+  EXPECT_EQ(wrapper->barStackView()->bottomBar(), tabs);
+  EXPECT_EQ(wrapper->bottomBar(), tabs);
+}
+
+TEST(ZANHeaderViewControllerExtrasTest, AKeyTheWrapperDoesNotKnowStillFailsAsUndefined) {
+  auto wrapper = ZANHeaderWrappedViewController(std::make_shared<ViewController>());
+  EXPECT_THROW(wrapper->setValueForKey(1, "noSuchKey"), platform::Exception);
+}
+
+TEST(ZANHeaderViewControllerExtrasTest, TheNavigationViewStacksItsBarBelowTheStatusBarsRoom) {
+  auto wrapper = ZANHeaderWrappedViewController(std::make_shared<ViewController>());
+  auto navigationView = wrapper->headerNavigationView();
+  navigationView->setFrame({0, 0, 320, 76});
+  navigationView->layoutIfNeeded();
+  EXPECT_EQ(wrapper->barStackView()->frame(), (Rect{0, 20, 320, 56}));
+  EXPECT_EQ(wrapper->barStackView()->topBar(), wrapper->navigationBar());
 }
 
 }  // namespace

@@ -262,3 +262,37 @@ TEST(ZANButtonBarTest, ItemsWithNeitherDelegateNorBuilderOrButtonsWithNothingToS
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZANButtonBarBaselineTest, TitledButtonsMoveTheirTitlesOntoTheBarsBaselineAndImageButtonsStay) {
+  auto bar = builtBar({BarButtonItem::withTitle("Save", BarButtonItemStyle::Plain), imageItem()});
+  bar->setButtonTitleBaseline(40);
+  bar->layoutIfNeeded();
+  auto& titled = buttonAt(*bar, 0);
+  titled.layoutIfNeeded();
+  const Rect title = titled.titleRectForContentRect(titled.contentRectForBounds(titled.bounds()));
+  EXPECT_NEAR(title.origin.y + title.size.height + titled.titleLabel()->font().descender() + titled.frame().origin.y, 40,
+              0.01);
+  EXPECT_EQ(buttonAt(*bar, 1).titleEdgeInsets(), EdgeInsets{});
+  // Laid out again on the same baseline, the title stays where it is.
+  const EdgeInsets aligned = titled.titleEdgeInsets();
+  bar->setNeedsLayout();
+  bar->layoutIfNeeded();
+  EXPECT_NEAR(titled.titleEdgeInsets().top, aligned.top, 0.01);
+}
+
+TEST(ZANButtonBarBaselineTest, ANewDelegateOrDirectionRebuildsTheViews) {
+  auto bar = builtBar({imageItem()});
+  auto views = bar->buttonViews();
+  bar->setLayoutDirection(ZANLayoutDirection::RightToLeft);
+  EXPECT_NE(bar->buttonViews(), views);
+  EXPECT_EQ(buttonAt(*bar, 0).contentEdgeInsets(), (EdgeInsets{0, 16, 0, 16}));
+  auto delegate = std::make_shared<FixedWidths>();
+  bar->setDelegate(delegate);
+  EXPECT_EQ(delegate->calls, 1);
+  EXPECT_EQ(bar->buttonViews()[0]->superview(), bar);
+  EXPECT_EQ(views[0]->superview(), nullptr);
+}
+
+}  // namespace
