@@ -14,6 +14,7 @@
 #include "uikit/Navigation/ZANNavigationHeader.h"
 #include "uikit/Navigation/ZANNavigationSwitches.h"
 #include "uikit/Navigation/ZANThickNavigationChildController.h"
+#include "uikit/Navigation/ZANThinNavigationChildController.h"
 #include "uikit/Navigation/ZANTransition.h"
 #include "uikit/Navigation/ZANTransitionContext.h"
 
@@ -31,7 +32,8 @@ std::shared_ptr<ZANNavigationController> ZANNavigationController::make(const std
 
 ZANNavigationController::ZANNavigationController()
     : navigationStyle_(ZANNavigationStyle::defaultStyle()->copy()),
-      transitionController_(std::make_shared<ZANTransitionController>()) {}
+      transitionController_(std::make_shared<ZANTransitionController>()),
+      shouldSpecialCaseZANHeaderViewController_(ZANNavigationDefaultShouldSpecialCaseZANHeaderViewController()) {}
 
 ZANNavigationController::~ZANNavigationController() = default;
 
@@ -41,6 +43,8 @@ std::shared_ptr<ZANNavigationController> ZANNavigationController::self() {
 
 std::shared_ptr<ZANNavigationChildController> ZANNavigationController::makeChildController(
     const std::shared_ptr<ViewController>& viewController, std::size_t depth) const {
+  if (shouldSpecialCaseZANHeaderViewController_ && ZANThinNavigationChildController::viewControllerCanBeThinlyWrapped(viewController))
+    return ZANThinNavigationChildController::make(viewController);
   return ZANThickNavigationChildController::make(viewController, navigationStyle_, depth);
 }
 
@@ -211,6 +215,7 @@ void ZANNavigationController::transition(const std::shared_ptr<ViewController>& 
   // The platform asks for the animator when its transition starts, a turn of the run loop later;
   // choosing it now, with the call's operation context, lets the header question below know it.
   chosenAnimator_ = {};
+  animatorIsZANTansition_ = false;
   if (coordinator && animated && from && to) {
     chosenAnimator_ = {from, to, nullptr};
     chosenAnimator_.animator = animationControllerForOperation(*this, operation, from, to);
@@ -344,7 +349,10 @@ std::shared_ptr<platform::ui::AnimatedTransitioning> ZANNavigationController::an
     return std::exchange(chosenAnimator_, {}).animator;
   }
   if (auto outside = externalDelegate()) {
-    if (auto animator = outside->animationControllerForOperation(navigation, operation, from, to)) return animator;
+    if (auto animator = outside->animationControllerForOperation(navigation, operation, from, to)) {
+      animatorIsZANTansition_ = dynamic_cast<ZANTransition*>(animator.get()) != nullptr;
+      return animator;
+    }
   }
   return animationControllerForOperation(navigation, operation, operationContext_, from, to);
 }
@@ -353,20 +361,27 @@ std::shared_ptr<platform::ui::AnimatedTransitioning> ZANNavigationController::an
     platform::ui::NavigationController& navigation, NavigationOperation operation,
     const std::shared_ptr<void>& operationContext, const std::shared_ptr<ViewController>& from,
     const std::shared_ptr<ViewController>& to) {
-  if (auto outside = std::dynamic_pointer_cast<ZANNavigationControllerDelegate>(externalDelegate())) {
-    if (auto animator = outside->animationControllerForOperation(navigation, operation, operationContext, from, to)) {
-      return animator;
-    }
+  std::shared_ptr<platform::ui::AnimatedTransitioning> animator;
+  if (auto outside = std::dynamic_pointer_cast<ZANNavigationControllerDelegate>(externalDelegate()))
+    animator = outside->animationControllerForOperation(navigation, operation, operationContext, from, to);
+  if (!animator) {
+    if (auto transitions = transitionController_)
+      animator = transitions->animationControllerForOperation(navigation, operation, operationContext, from, to);
   }
-  auto transitions = transitionController_;
-  return transitions ? transitions->animationControllerForOperation(navigation, operation, operationContext, from, to)
-                     : nullptr;
+  animatorIsZANTansition_ = dynamic_cast<ZANTransition*>(animator.get()) != nullptr;
+  return animator;
 }
 
 std::shared_ptr<platform::ui::AnimatedTransitioning> ZANNavigationController::headerAnimationControllerForOperation(
     platform::ui::NavigationController& navigation, NavigationOperation operation,
     const std::shared_ptr<void>& operationContext, const std::shared_ptr<ViewController>& from,
     const std::shared_ptr<ViewController>& to) {
+  // Screens with their own flexible headers move those with the screens under a foreign animator.
+  if (shouldSpecialCaseZANHeaderViewController_ && !animatorIsZANTansition_ &&
+      ZANThinNavigationChildController::viewControllerCanBeThinlyWrapped(from) &&
+      ZANThinNavigationChildController::viewControllerCanBeThinlyWrapped(to)) {
+    return nullptr;
+  }
   if (auto outside = std::dynamic_pointer_cast<ZANNavigationControllerDelegate>(externalDelegate())) {
     if (auto animator = outside->headerAnimationControllerForOperation(navigation, operation, operationContext, from, to)) {
       return animator;
@@ -480,7 +495,7 @@ void ZANNavigationController::setNeedsBannerViewUpdate() {
   if (!customizing) return;
   auto banner = customizing->navigationBannerView();
   if (!banner) return;
-  if (auto header = std::dynamic_pointer_cast<ZANNavigationHeader>(current->headerView())) header->setBannerView(*banner);
+  if (auto header = ZANNavigationHeaderForChildController(*current)) header->setBannerView(*banner);
 }
 
 // --- Bar and status bar -----------------------------------------------------------------------------

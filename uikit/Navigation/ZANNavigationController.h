@@ -96,6 +96,10 @@ class ZANNavigationController : public platform::ui::NavigationController,
   }
   std::shared_ptr<ZANNavigationStyle> navigationStyle() const override { return navigationStyle_; }
   void setNavigationStyle(std::shared_ptr<ZANNavigationStyle> style) { navigationStyle_ = std::move(style); }
+  // Screens that bring their own flexible header get thin child controllers (and, under an animator
+  // that is not the kit's, no header animation). Starts as the process default.
+  bool shouldSpecialCaseZANHeaderViewController() const { return shouldSpecialCaseZANHeaderViewController_; }
+  void setShouldSpecialCaseZANHeaderViewController(bool specialCase) { shouldSpecialCaseZANHeaderViewController_ = specialCase; }
   std::shared_ptr<platform::ui::View> headerViewForViewController(const std::shared_ptr<ViewController>& viewController) override;
   void reparentHeaderForViewControllerIfNeeded(const std::shared_ptr<ViewController>& viewController) override;
 
@@ -160,6 +164,9 @@ class ZANNavigationController : public platform::ui::NavigationController,
   Closure deferedAncillaryLogic_;
   std::shared_ptr<ZANNavigationStyle> navigationStyle_;
   std::shared_ptr<ZANTransitionController> transitionController_;
+  bool shouldSpecialCaseZANHeaderViewController_;
+  // The animator of the running transition is a ZANTransition.
+  bool animatorIsZANTansition_ = false;
   // The animator chosen when an animated change was asked for, kept until the platform's transition
   // of that change asks for it on its turn of the run loop.
   struct ChosenAnimator {
