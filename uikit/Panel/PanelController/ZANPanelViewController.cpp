@@ -45,14 +45,15 @@ Rect frameAdjustedUnderStatusBarForFrame(Rect frame) { return frame; }
 }  // namespace
 
 double ZANPanelDefaultMaxWidth() {
-  double width = platform::ui::Screen::main().bounds().size.width;
+  std::optional<double> width;
   for (const auto& window : platform::ui::applicationWindows()) {
     if (window->windowLevel() == platform::ui::kWindowLevelNormal) {
       width = window->bounds().size.width;
       break;
     }
   }
-  return std::min(width - 56, 320.0);
+  // The screen's size is read from the settings, so only when no window answers.
+  return std::min(width.value_or(platform::ui::Screen::main().bounds().size.width) - 56, 320.0);
 }
 
 ZANPanelViewController::ZANPanelViewController(std::uint64_t panelViewAppearance) {
