@@ -472,6 +472,8 @@ void ZANPanelViewController::panStateChanged(ZANPanelPanGestureRecognizer& pan, 
   if (!pan.trackingPan()) return;
   switch (state) {
     case GestureRecognizerState::Began:
+      // The window list is copied to find the width: done once per pan, not at every move.
+      trackedPanelWidth_ = ZANPanelDefaultMaxWidth();
       addPanelSubviewsIfNeeded();
       if (auto panel = panelView()) panel->layer()->setShadowOpacity(kZANPanelShadowOpacity);
       replaceStatusBarWithSnapshotIfNecessary();
@@ -501,7 +503,7 @@ void ZANPanelViewController::handleOverlayPan(GestureRecognizer& sender) {
   auto panel = panelView();
   if (!pan || !pan->trackingPan() || !panel || pan->numberOfTouches() < 1) return;
   const double deltaX = pan->locationOfTouch(0, containerView_.get()).x - pan->startPoint().x;
-  const double width = ZANPanelDefaultMaxWidth();
+  const double width = trackedPanelWidth_ > 0 ? trackedPanelWidth_ : ZANPanelDefaultMaxWidth();
   double tx = pan->startTransform().tx + deltaX;
   tx = shouldDoRTLLayout_ ? std::clamp(tx, -width, 0.0) : std::clamp(tx, 0.0, width);
   AffineTransform transform = panel->transform();

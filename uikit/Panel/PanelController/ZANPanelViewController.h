@@ -183,6 +183,8 @@ class ZANPanelViewController : public platform::ui::ViewController,
   bool shouldDoRTLLayout_ = false;
   bool basementExtendsToEdges_ = false;
   std::weak_ptr<ZANPanelViewControllerDelegate> delegate_;
+  // The panel's width when the tracked pan began; its moves allocate nothing to find it again.
+  double trackedPanelWidth_ = 0;
   platform::NotificationCenter::ObserverToken statusBarFrameObserver_;
   // The recognisers whose "state" this controller observes, to stop before they or it go.
   std::vector<std::weak_ptr<ZANPanelPanGestureRecognizer>> observedPans_;
