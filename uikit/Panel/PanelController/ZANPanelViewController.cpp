@@ -42,6 +42,20 @@ bool wantsFullScreenLayout(const ViewController& controller) {
 // the status bar.
 Rect frameAdjustedUnderStatusBarForFrame(Rect frame) { return frame; }
 
+// The container's root view: the screen reader's escape gesture reaches the controller through it.
+class ZANPanelRootView : public View {
+ public:
+  ZANPanelRootView(Rect frame, std::weak_ptr<ZANPanelViewController> controller)
+      : View(frame), controller_(std::move(controller)) {}
+  bool accessibilityPerformEscape() override {
+    auto controller = controller_.lock();
+    return controller && controller->accessibilityPerformEscape();
+  }
+
+ private:
+  std::weak_ptr<ZANPanelViewController> controller_;
+};
+
 }  // namespace
 
 double ZANPanelDefaultMaxWidth() {
@@ -107,6 +121,12 @@ std::shared_ptr<View> ZANPanelViewController::panelView() const {
 }
 
 // --- View -------------------------------------------------------------------------------------
+
+void ZANPanelViewController::loadView() {
+  auto root = std::make_shared<ZANPanelRootView>(platform::ui::Screen::main().bounds(), self());
+  root->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth | platform::ui::kAutoresizingFlexibleHeight);
+  setView(std::move(root));
+}
 
 void ZANPanelViewController::viewDidLoad() {
   ViewController::viewDidLoad();

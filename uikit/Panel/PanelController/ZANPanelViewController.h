@@ -122,6 +122,8 @@ class ZANPanelViewController : public platform::ui::ViewController,
   bool shouldDoRTLLayout() const { return shouldDoRTLLayout_; }
 
   // --- Controller overrides ---
+  // The root view passes the escape gesture on to accessibilityPerformEscape.
+  void loadView() override;
   void viewDidLoad() override;
   void viewWillLayoutSubviews() override;
   platform::ui::StatusBarStyle preferredStatusBarStyle() const override { return platform::ui::StatusBarStyle::Default; }

@@ -259,7 +259,8 @@ TEST_F(PanelTest, StatusBarIsReplacedByItsPictureWhileOpen) {
 TEST_F(PanelTest, EscapeClosesOnlyAnOpenPanel) {
   EXPECT_FALSE(panel->accessibilityPerformEscape());
   panel->setPanelHidden(false, false);
-  EXPECT_TRUE(panel->accessibilityPerformEscape());
+  // The gesture reaches the controller through its root view.
+  EXPECT_TRUE(panel->view()->accessibilityPerformEscape());
   run(0.5);
   EXPECT_TRUE(panel->isPanelHidden());
 }
@@ -310,6 +311,26 @@ TEST(ZANPanelStatusBarAppearanceTest, ReadsTheBundleDescriptionYesWhenAbsent) {
         << c.entry;
   }
   std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PanelTest, StatusBarFrameChangeAsksForLayout) {
+  panel->view()->layoutIfNeeded();
+  ASSERT_FALSE(panel->view()->needsLayout());
+  platform::NotificationCenter::defaultCenter().post(platform::ui::kApplicationWillChangeStatusBarFrameNotification);
+  EXPECT_TRUE(panel->view()->needsLayout());
+}
+
+TEST(ZANPanelNotificationTest, UnloadedControllerIgnoresStatusBarFrameChanges) {
+  auto panel = std::make_shared<ZANPanelViewController>();
+  platform::NotificationCenter::defaultCenter().post(platform::ui::kApplicationWillChangeStatusBarFrameNotification);
+  EXPECT_FALSE(panel->isViewLoaded());
+  panel.reset();
+  // A controller gone no longer observes.
+  platform::NotificationCenter::defaultCenter().post(platform::ui::kApplicationWillChangeStatusBarFrameNotification);
 }
 
 }  // namespace
