@@ -44,6 +44,9 @@ class KeychainTest : public ::testing::Test {
     configuration_ = SSOConfiguration::make(kHostClientID);
   }
   ~KeychainTest() override {
+    // Work a test left on the main queue (a service's list-change notice, say) runs against this
+    // test's keychain, never into the next test of the same process.
+    platform::runMainLoopUntil([] { return false; }, 0.05);
     platform::Keychain::setShared(nullptr);
     SSOKeychain::resetAccessGroupCache();
   }
