@@ -134,6 +134,8 @@ void SSOSignInViewController::loadView() {
   webView->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth | platform::ui::kAutoresizingFlexibleHeight);
   setView(webView);
   setWebView(webView);
+  // The page starts below the navigation bar, never under it.
+  setEdgesForExtendedLayout(platform::ui::kRectEdgeNone);
   if (closeItem_) navigationItem()->setLeftBarButtonItem(closeItem_);
   navigationItem()->setRightBarButtonItem(platform::ui::BarButtonItem::withCustomView(activityIndicator_));
 }

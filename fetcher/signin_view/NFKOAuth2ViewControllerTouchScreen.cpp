@@ -134,7 +134,8 @@ bool NFKOAuth2ViewControllerTouch::isNavigationBarTranslucent() const {
 
 void NFKOAuth2ViewControllerTouch::moveWebViewFromUnderNavigationBar() {
   auto navigation = navigationController();
-  if (!navigation || !webView_ || !isViewLoaded()) return;
+  // A web view that is the root view is placed by its container.
+  if (!navigation || !webView_ || !isViewLoaded() || webView_ == viewIfLoaded()) return;
   double barHeight = navigation->navigationBar()->frame().size.height;
   auto bounds = viewIfLoaded()->bounds();
   webView_->setFrame(Rect{{bounds.origin.x, bounds.origin.y + barHeight},
