@@ -5,6 +5,7 @@
 
 #include "fetcher/signin_view/NFKOAuth2ViewControllerTouch.h"
 #include "fetcher/signin_view/tests/SignInViewTestSupport.h"
+#include "fetcher/signin_view/tests/UserStandIn.h"
 #include "platform/base/date.h"
 #include "platform/dispatch/run_main_loop.h"
 #include "platform/net/http_cookie_storage.h"
@@ -117,6 +118,30 @@ TEST_F(NFKOAuth2ViewControllerTouchTest, SignsInThroughTheWebViewSavesTheGrantOn
   EXPECT_EQ(pops, 1);
   EXPECT_EQ(provider_->tokenRequestCount(), tokenRequests);
   EXPECT_EQ(NFKOAuth2Keychain::defaultKeychain()->passwordForService("notes", "OAuth"), saved);
+}
+
+TEST_F(NFKOAuth2ViewControllerTouchTest, ThePersonSignsInOnTheProvidersFormAndTheApprovalEndsTheFlow) {
+  auto behaviour = provider_->behaviour();
+  behaviour.interactivePages = true;
+  provider_->setBehaviour(behaviour);
+  auto result = std::make_shared<Result>();
+  auto controller = makeController(result);
+  appear(controller);
+  auto& webView = *controller->webView();
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return webView.documentTitle() == "Sign in - Zantor Accounts"; }, 20));
+  EXPECT_EQ(result->calls, 0);
+
+  // A wrong e-mail keeps the person on the form.
+  ASSERT_TRUE(user_stand_in::submitSignInForm(webView, "nobody@example.test"));
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return !webView.isLoading(); }, 20));
+  EXPECT_NE(webView.documentText().find("Couldn't find your Zantor Account"), std::string::npos);
+  EXPECT_EQ(result->calls, 0);
+
+  ASSERT_TRUE(user_stand_in::submitSignInForm(webView, kEmail));
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return result->calls > 0; }, 30));
+  EXPECT_FALSE(result->error) << result->error->description();
+  EXPECT_TRUE(result->auth->canAuthorizeNow());
+  EXPECT_EQ(provider_->requestsTo(accountprovider::kSignInSubmitPath).size(), 2u);
 }
 
 TEST_F(NFKOAuth2ViewControllerTouchTest, TheResultUsesTheKeychainOnlyUnderANameAndRemovesAGrantThatCannotAuthorise) {
