@@ -34,6 +34,19 @@ std::optional<platform::Url> allowedPictureURL(const std::string& text) {
   return allowed ? url : std::nullopt;
 }
 
+// Whether a PNG announces more pixels than the header takes; read from its header before any decoding,
+// so that a small file cannot make the decoder allocate a huge bitmap. Other formats are checked
+// after decoding.
+bool announcesTooManyPixels(const platform::Bytes& data) {
+  static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (data.size() < 24 || !std::equal(std::begin(kSignature), std::end(kSignature), data.begin())) return false;
+  auto readBigEndian = [&](std::size_t at) {
+    return (std::uint64_t{data[at]} << 24) | (std::uint64_t{data[at + 1]} << 16) | (std::uint64_t{data[at + 2]} << 8) |
+           std::uint64_t{data[at + 3]};
+  };
+  return readBigEndian(16) * readBigEndian(20) > kSSOHeaderPictureMaximumPixels;
+}
+
 std::shared_ptr<platform::ui::Label> headerLabel(const platform::ui::Font& font) {
   auto label = std::make_shared<platform::ui::Label>();
   label->setFont(font);
@@ -119,7 +132,7 @@ void SSOFastSetupHeaderView::updateWithPhoto(std::optional<std::string> photoURL
   std::weak_ptr<View> weak = weak_from_this();
   fetcher->beginFetchWithCompletionHandler([weak, generation, urlText, identifier](NFKData data,
                                                                                   std::optional<platform::Error> error) {
-    if (error || !data || data->empty()) return;  // the photo stays empty
+    if (error || !data || data->empty() || announcesTooManyPixels(*data)) return;  // the photo stays empty
     double scale = platform::ui::Screen::main().scale();
     platform::DispatchQueue::global()->async([weak, generation, urlText, identifier, data, scale] {
       auto decoded = platform::ui::UiImage::fromData(*data, scale);

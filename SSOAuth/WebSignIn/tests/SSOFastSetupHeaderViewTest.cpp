@@ -8,7 +8,9 @@
 #include "SSOAuth/WebSignIn/SSOFastSetupHeaderView.h"
 #include "platform/dispatch/run_main_loop.h"
 #include "platform/net/server_trust.h"
+#include "platform/base/image.h"
 #include "platform/ui/image/image_view.h"
+#include "platform/ui/picture/picture.h"
 #include "platform/ui/text/label.h"
 #include "tools/testserver/loopback_server.h"
 #include "tools/testserver/test_ca.h"
@@ -109,6 +111,20 @@ TEST_F(SSOFastSetupHeaderPictureTest, PicturesFromElsewhereAreNotFetched) {
   platform::runMainLoopUntil([] { return false; }, 0.3);
   EXPECT_EQ(server_->requestCount(), 0u);
   EXPECT_FALSE(header_->photoView()->image());
+}
+
+TEST_F(SSOFastSetupHeaderPictureTest, APictureOfTooManyPixelsIsNotShown) {
+  // 1100 x 1000 pixels of one colour: a small file over the pixel bound.
+  auto view = std::make_shared<platform::ui::View>(Rect{{0, 0}, {1100, 1000}});
+  view->setBackgroundColor(platform::ui::Color::white(0.5));
+  auto png = platform::ui::pictureOfView(*view, 1).value().pngData().value();
+  server_->on("GET", "/huge.png", testserver::respond::with(200, std::string(png.begin(), png.end()),
+                                                            {{"Content-Type", "image/png"}}));
+  header_->updateWithPhoto("https://localhost:" + std::to_string(server_->port()) + "/huge.png", std::string("ada"));
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return server_->requestCount() == 1; }, 20));
+  platform::runMainLoopUntil([] { return false; }, 0.5);
+  EXPECT_FALSE(header_->photoView()->image());
+  EXPECT_EQ(header_->cachedImageCount(), 0u);
 }
 
 TEST_F(SSOFastSetupHeaderPictureTest, APictureArrivingAfterANewerUpdateIsDropped) {
