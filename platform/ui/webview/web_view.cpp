@@ -4,6 +4,7 @@
 #include "platform/dispatch/main_queue.h"
 #include "platform/net/http_cookie_storage.h"
 #include "platform/net/url_error.h"
+#include "platform/net/url_session_task.h"
 #include "platform/ui/scroll/scroll_view.h"
 #include "platform/ui/text/label.h"
 #include "platform/ui/web/page_loader.h"
@@ -15,6 +16,37 @@ namespace {
 
 constexpr double kMargin = 12;
 constexpr double kHeaderHeight = 22;
+
+// The web view's view of its cookie storage. Every page it loads is a main document, so cookies a
+// page's response sets are offered to the storage with that page as the main document: under the
+// "only from the main document's domain" policy the page's own cookies are kept. Everything else goes
+// to the storage unchanged.
+class MainDocumentCookies final : public HttpCookieStorage {
+ public:
+  explicit MainDocumentCookies(std::shared_ptr<HttpCookieStorage> storage) : storage_(std::move(storage)) {}
+
+  std::vector<HttpCookie> cookies() const override { return storage_->cookies(); }
+  void setCookie(const HttpCookie& cookie) override { storage_->setCookie(cookie); }
+  void deleteCookie(const HttpCookie& cookie) override { storage_->deleteCookie(cookie); }
+  void removeAllCookies() override { storage_->removeAllCookies(); }
+  std::vector<HttpCookie> cookiesForURL(const Url& url) const override { return storage_->cookiesForURL(url); }
+  void setCookies(const std::vector<HttpCookie>& cookies, const Url& url,
+                  const std::optional<Url>& mainDocumentURL) override {
+    storage_->setCookies(cookies, url, mainDocumentURL);
+  }
+  HttpCookieAcceptPolicy cookieAcceptPolicy() const override { return storage_->cookieAcceptPolicy(); }
+  void setCookieAcceptPolicy(HttpCookieAcceptPolicy policy) override { storage_->setCookieAcceptPolicy(policy); }
+  void storeCookies(const std::vector<HttpCookie>& cookies, const std::shared_ptr<UrlSessionTask>& task) override {
+    auto request = task ? task->currentRequest() : std::nullopt;
+    if (!request || !request->url()) return;
+    storage_->setCookies(cookies, *request->url(), request->url());
+  }
+
+  const std::shared_ptr<HttpCookieStorage>& storage() const { return storage_; }
+
+ private:
+  std::shared_ptr<HttpCookieStorage> storage_;
+};
 
 // TLS and certificate failures of the page's connection read as one "secure connection failed", as a
 // browser reports them; the session's own error stays as the underlying one.
@@ -59,7 +91,8 @@ class WebView::LoaderEvents final : public PageLoaderDelegate {
 
 WebView::WebView(Rect frame, std::shared_ptr<HttpCookieStorage> cookieStorage) : View(frame) {
   setBackgroundColor(Color::white(1));
-  loader_ = PageLoader::make(cookieStorage ? std::move(cookieStorage) : HttpCookieStorage::sharedStorage());
+  cookieStorage_ = cookieStorage ? std::move(cookieStorage) : HttpCookieStorage::sharedStorage();
+  loader_ = PageLoader::make(std::make_shared<MainDocumentCookies>(cookieStorage_));
   events_ = std::make_shared<LoaderEvents>(*this);
   loader_->setDelegate(events_);
   scrollView_ = std::make_shared<ScrollView>(bounds());
@@ -85,7 +118,7 @@ WebView::~WebView() {
   loader_->stopLoading();
 }
 
-std::shared_ptr<HttpCookieStorage> WebView::cookieStorage() const { return loader_->cookieStorage(); }
+std::shared_ptr<HttpCookieStorage> WebView::cookieStorage() const { return cookieStorage_; }
 
 bool WebView::isLoading() const { return htmlLoading_ || loader_->isLoading(); }
 

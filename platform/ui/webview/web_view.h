@@ -110,6 +110,7 @@ class WebView : public View {
   void ensureContentShown();
 
   std::weak_ptr<WebViewDelegate> delegate_;
+  std::shared_ptr<HttpCookieStorage> cookieStorage_;
   std::shared_ptr<PageLoader> loader_;
   std::shared_ptr<LoaderEvents> events_;
   std::optional<UrlRequest> request_;

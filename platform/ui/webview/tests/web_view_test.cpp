@@ -86,6 +86,16 @@ TEST_F(WebViewTest, LoadsAPageReportingItsEventsTitleTextAndCookies) {
   EXPECT_FALSE(view_->canGoBack());
 }
 
+TEST_F(WebViewTest, KeepsThePagesCookiesUnderTheMainDocumentPolicyAndNoneUnderNever) {
+  storage_->setCookieAcceptPolicy(platform::HttpCookieAcceptPolicy::OnlyFromMainDocumentDomain);
+  load("/one");
+  EXPECT_EQ(storage_->cookies().size(), 1u);
+  storage_->removeAllCookies();
+  storage_->setCookieAcceptPolicy(platform::HttpCookieAcceptPolicy::Never);
+  load("/one");
+  EXPECT_TRUE(storage_->cookies().empty());
+}
+
 TEST_F(WebViewTest, AsksBeforeEveryRedirectHopAndShowsTheLastURL) {
   load("/hop", WebViewNavigationType::FormSubmitted);
   ASSERT_EQ(events_->asked.size(), 2u);
