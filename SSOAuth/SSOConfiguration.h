@@ -17,14 +17,29 @@ class NFKSessionFetcherServiceProtocol;
 class SSOWebViewProvider;
 class SSOCookieManager;
 
-// Host objects that the sign-in screens use; this library only stores them.
+namespace platform {
+class HttpCookieStorage;
+}
+namespace platform::ui {
+class WebView;
+}
+
+// Host objects that the sign-in screens use.
+// The web view the sign-in screen shows its pages in.
 class SSOWebViewProvider {
  public:
   virtual ~SSOWebViewProvider() = default;
+  virtual std::shared_ptr<platform::ui::WebView> webView() = 0;
 };
+// Takes over the sign-in screen's cookie swap: the app's cookies out while the screen shows, back
+// in when it goes.
 class SSOCookieManager {
  public:
   virtual ~SSOCookieManager() = default;
+  virtual void swapOutCookies() = 0;
+  virtual void swapInCookies() = 0;
+  // The storage the sign-in pages use; nullptr: the screen's own choice.
+  virtual std::shared_ptr<platform::HttpCookieStorage> systemCookieStorage() { return nullptr; }
 };
 
 // Settings that hold the library client's secrets; unset, they are the built-in values. The

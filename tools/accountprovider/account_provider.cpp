@@ -38,6 +38,7 @@ AccountProvider::AccountProvider(const testserver::TestCertificate& certificate)
   server_->on("POST", kAuthAdvicePath, route(&AccountProvider::handleAuthAdvice));
   server_->on("GET", kPeoplePath, route(&AccountProvider::handlePeople));
   server_->on("GET", std::string(kPhotosPrefix) + "*", route(&AccountProvider::handlePhoto));
+  server_->on("POST", kSignInSubmitPath, route(&AccountProvider::handleSignInSubmit));
 }
 
 AccountProvider::~AccountProvider() { server_.reset(); }
@@ -228,6 +229,20 @@ std::string AccountProvider::base64URL(std::string_view bytes) {
 void AccountProvider::handleAuthorizationPage(const httplib::Request& request, httplib::Response& response,
                                               bool programmatic) {
   auto query = queryOf(request);
+  bool interactive;
+  {
+    std::lock_guard lock(state_->mutex);
+    interactive = state_->behaviour.interactivePages && state_->clients.count(valueOf(query, "client_id"));
+  }
+  if (interactive && !programmatic) {
+    respondWithSignInForm(query, std::nullopt, response);
+    return;
+  }
+  answerAuthorization(query, response, programmatic);
+}
+
+void AccountProvider::answerAuthorization(const std::map<std::string, std::string>& query,
+                                          httplib::Response& response, bool programmatic) {
   std::string clientID = valueOf(query, "client_id");
   std::string redirectURI = valueOf(query, "redirect_uri");
   std::string state = valueOf(query, "state");

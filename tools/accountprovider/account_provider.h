@@ -38,6 +38,9 @@ inline constexpr const char* kIssueTokenPath = "/oauth2/v2/IssueToken";         
 inline constexpr const char* kAuthAdvicePath = "/oauth2/v3/authadvice";                  // POST form as GET
 inline constexpr const char* kPeoplePath = "/kestle/v2whitelisted/people/me";            // GET, Bearer
 inline constexpr const char* kPhotosPrefix = "/photos/";                                 // GET pictures
+inline constexpr const char* kSignInSubmitPath = "/o/oauth2/v2/signin";                 // POST form (interactive)
+// A page of the provider that a young user may not see (the provider's bare home page).
+inline constexpr const char* kMinimumAgeRefusedURL = "https://www.zantor.com/";
 
 // The out-of-band redirect URI: the authorisation page then shows the answer in its title.
 inline constexpr const char* kOutOfBandRedirectURI = "urn:ietf:wg:oauth:2.0:oob";
@@ -97,6 +100,12 @@ struct Behaviour {
   // version stands for a new picture).
   CannedFailure peopleFailure = CannedFailure::None;
   std::string pictureVersion = "1";
+  // The authorisation page is a sign-in form that a person (or the user stand-in) submits with the
+  // approving account's e-mail; the approval page or the redirect follows the submission. The form
+  // page also lists a link to a page the minimum-age rule refuses and, for the fast-setup screen,
+  // its signalling links to `signalHost` (a title, then the account's picture and e-mail).
+  bool interactivePages = false;
+  std::string signalHost = "signal.accounts.zantor.com";
 };
 
 class AccountProvider {
@@ -155,6 +164,14 @@ class AccountProvider {
   struct State;
 
   void handleAuthorizationPage(const httplib::Request& request, httplib::Response& response, bool programmatic);
+  // The authorisation's answer (the approval page, the redirect or the programmatic cookie) for the
+  // page's fields.
+  void answerAuthorization(const std::map<std::string, std::string>& query, httplib::Response& response,
+                           bool programmatic);
+  // The interactive pages: the sign-in form (with a notice after a refused e-mail), its submission.
+  void respondWithSignInForm(const std::map<std::string, std::string>& query, std::optional<std::string> notice,
+                             httplib::Response& response);
+  void handleSignInSubmit(const httplib::Request& request, httplib::Response& response);
   void handleToken(const httplib::Request& request, httplib::Response& response);
   void handleRevocation(const httplib::Request& request, httplib::Response& response);
   void handleUserInfo(const httplib::Request& request, httplib::Response& response);

@@ -1,0 +1,74 @@
+// The fast-setup screen on the stand-in provider's interactive page: the page's signals fill the
+// header with a title and then the account's picture, fetched over https from the provider.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "SSOAuth/SSOConfiguration.h"
+#include "SSOAuth/WebSignIn/SSOFastSetupSignInViewController.h"
+#include "fetcher/signin_view/tests/UserStandIn.h"
+#include "platform/dispatch/run_main_loop.h"
+#include "platform/net/server_trust.h"
+#include "platform/ui/image/image_view.h"
+#include "platform/ui/text/label.h"
+#include "tools/accountprovider/account_provider.h"
+#include "tools/testserver/test_ca.h"
+#include "uikit/Core/tests/KitTestSupport.h"
+
+namespace {
+
+TEST(SSOFastSetupSignallingTest, TheProvidersPageFillsTheHeaderWithATitleAndThenThePicture) {
+  testserver::TestCertificateAuthority authority;
+  auto previousCA = platform::trustedCAFile();
+  platform::setTrustedCAFile(authority.certificateFile());
+  accountprovider::AccountProvider provider(authority.issueLoopback());
+  auto configuration = SSOConfiguration::make("client.test");
+  provider.addClient({configuration->libraryClientID(), configuration->libraryClientSecret()});
+  provider.addAccount({"1001", "ada@example.test", true, "Ada"});
+  provider.setApprovingAccount(std::string("1001"));
+  static const unsigned char kPNG[] = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+      0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xfd, 0xd4, 0x9a, 0x73, 0x00, 0x00, 0x00,
+      0x10, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x44, 0x0c, 0x10, 0x0a, 0x00, 0x1f,
+      0xee, 0x03, 0xfd, 0x8b, 0x5f, 0x14, 0xd4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60,
+      0x82};
+  provider.setPicture(std::string(reinterpret_cast<const char*>(kPNG), sizeof kPNG));
+  auto behaviour = provider.behaviour();
+  behaviour.interactivePages = true;
+  behaviour.signalHost = "signal.localhost";
+  provider.setBehaviour(behaviour);
+  for (auto [name, value] : {std::pair{"VELL_ACCOUNTS_HOST", provider.host()}, std::pair{"VELL_API_HOST", provider.host()},
+                             std::pair{"VELL_SSO_WEB_DOMAIN", std::string("localhost")},
+                             std::pair{"VELL_SSO_SIGNAL_HOST", std::string("signal.localhost")},
+                             std::pair{"VELL_SSO_PICTURE_HOSTS", std::string("localhost")}}) {
+    ::setenv(name, value.c_str(), 1);
+  }
+
+  auto controller = SSOFastSetupSignInViewController::make(configuration, nullptr);
+  controller->beginAppearanceTransition(true, false);
+  controller->endAppearanceTransition();
+  auto& webView = *controller->webView();
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return webView.documentTitle() == "Sign in - Zantor Accounts"; }, 20));
+  ASSERT_EQ(user_stand_in::signallingLinks(webView).size(), 2u);
+  auto header = controller->headerView();
+  webView.loadRequest(platform::UrlRequest(*platform::Url::parse(user_stand_in::signallingLinks(webView)[0])),
+                      platform::ui::WebViewNavigationType::LinkClicked);
+  EXPECT_EQ(header->titleLabel()->text(), "Sign in to continue");
+  EXPECT_TRUE(header->profileView()->isHidden());
+  user_stand_in::sendSignals(webView);
+  EXPECT_FALSE(header->titleLabel()->text());
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return header->photoView()->image().has_value(); }, 20));
+  EXPECT_FALSE(header->profileView()->isHidden());
+  EXPECT_EQ(header->identifierLabel()->text(), "ada@example.test");
+  EXPECT_EQ(provider.requestsTo("/photos/1/me.png").size(), 1u);
+  EXPECT_EQ(webView.documentTitle(), "Sign in - Zantor Accounts");  // the signals never load
+
+  controller->cancelSigningIn();
+  for (const char* name : {"VELL_ACCOUNTS_HOST", "VELL_API_HOST", "VELL_SSO_WEB_DOMAIN", "VELL_SSO_SIGNAL_HOST",
+                           "VELL_SSO_PICTURE_HOSTS"}) {
+    ::unsetenv(name);
+  }
+  platform::setTrustedCAFile(previousCA);
+}
+
+}  // namespace
