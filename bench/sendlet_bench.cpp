@@ -18,14 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "Extensions/NTRExtensionsAuthManager.h"
-#include "SSOAuth/SSOConfiguration.h"
-#include "SSOAuth/SSOIdentity.h"
+#include "bench/sendlet_servers.h"
 #include "platform/base/image.h"
-#include "tools/accountprovider/account_provider.h"
-#include "tools/eventlogserver/event_log_server.h"
-#include "tools/notesserver/notes_server.h"
-#include "tools/testserver/test_ca.h"
 
 extern char** environ;
 
@@ -36,12 +30,8 @@ constexpr int kHeight = 3000;
 constexpr double kDecodedBytes = double(kWidth) * kHeight * 4;
 
 struct Setting {
-  std::filesystem::path folder;
+  SendletServers servers;
   std::filesystem::path photo;
-  std::unique_ptr<testserver::TestCertificateAuthority> authority;
-  std::unique_ptr<accountprovider::AccountProvider> provider;
-  std::unique_ptr<notesserver::NotesServer> notes;
-  std::unique_ptr<eventlogserver::EventLogServer> eventLog;
   double peakBytes = 0;
   bool completed = false;
 };
@@ -66,31 +56,7 @@ std::pair<int, double> run(const std::vector<std::string>& args) {
 
 bool prepare() {
   auto& s = setting();
-  s.folder = std::filesystem::temp_directory_path() / ("sendlet_bench_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(s.folder);
-  std::filesystem::create_directories(s.folder / "home");
-  auto set = [](const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); };
-  set("VELL_HOME", (s.folder / "home").string());
-  set("VELL_PREFERENCES_DIR", (s.folder / "preferences").string());
-  set("VELL_KEYCHAIN_DIR", (s.folder / "keychains").string());
-  set("VELL_APP_GROUP_CONTAINER", (s.folder / "group").string());
-
-  s.authority = std::make_unique<testserver::TestCertificateAuthority>();
-  set("VELL_CA_FILE", s.authority->certificateFile().string());
-  s.provider = std::make_unique<accountprovider::AccountProvider>(s.authority->issueLoopback());
-  SSOConfiguration library("sendlet-bench");
-  s.provider->addClient({library.libraryClientID(), library.libraryClientSecret()});
-  s.provider->addClient({NTRExtensionsAuthManager::clientID(), ""});
-  s.provider->addAccount({"1001", "ada@example.com", true, "Ada"});
-  s.provider->addRefreshToken("rt-bench", library.libraryClientID(), "1001", kSSOLoginScope);
-  set("VELL_ACCOUNTS_HOST", s.provider->host());
-  set("VELL_API_HOST", s.provider->host());
-  s.notes = notesserver::NotesServer::https(s.authority->issueLoopback());
-  s.notes->setAcceptAnyToken(true);
-  set("VELL_NOTES_API_HOST", s.notes->host());
-  set("VELL_NOTES_WEB_HOST", s.notes->host());
-  s.eventLog = eventlogserver::EventLogServer::https(s.authority->issueLoopback());
-  set("VELL_EVENTLOG_HOST", "localhost:" + std::to_string(s.eventLog->port()));
+  s.servers.start("sendlet_bench");
 
   // A photo-like picture: smooth gradients with fine texture, so the JPEG is of a photo's size.
   std::vector<std::uint8_t> pixels(std::size_t(kWidth) * kHeight * 4);
@@ -106,7 +72,7 @@ bool prepare() {
   if (!image) return false;
   auto jpeg = image->jpegData(0.9);
   if (!jpeg) return false;
-  s.photo = s.folder / "photo.jpg";
+  s.photo = s.servers.folder / "photo.jpg";
   std::ofstream(s.photo, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), std::streamsize(jpeg->size()));
 
   auto [status, ignored] = run({VELL_MAINAPP, "create-store", "add-account", "1001", "ada@example.com",
@@ -145,10 +111,7 @@ int main(int argc, char** argv) {
                 kDecodedBytes / (1024 * 1024));
     std::printf("ratio: sendlet-peak-memory %.3f\n", s.peakBytes / kDecodedBytes);
   }
-  s.eventLog.reset();
-  s.notes.reset();
-  s.provider.reset();
-  std::filesystem::remove_all(s.folder);
+  s.servers.stop();
   benchmark::Shutdown();
   return 0;
 }

@@ -90,6 +90,8 @@ void setTrustedCAFile(std::optional<std::filesystem::path> path) {
   s.store.reset();
 }
 
+void prepareTrustedStore() { (void)currentStore(); }
+
 std::shared_ptr<ServerTrust> ServerTrust::make(std::vector<Bytes> derChain, std::string host) {
   STACK_OF(X509)* chain = sk_X509_new_null();
   for (const auto& der : derChain) {

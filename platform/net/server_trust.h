@@ -61,6 +61,11 @@ struct TrustEvaluation {
 // server's certificate names the trust's host. Safe to call from any thread.
 TrustEvaluation evaluateServerTrust(const ServerTrust& trust);
 
+// Builds the trusted store now unless it is built already. Loading the system's CA bundle takes
+// tens of milliseconds; the network thread does it when the first session is made, so that the
+// first certificate evaluation (often on the main thread, inside a handshake) does not wait for it.
+void prepareTrustedStore();
+
 // The CA file trusted in addition to the system's store. Its default comes from the environment
 // variable VELL_CA_FILE; nothing means the system store alone.
 std::optional<std::filesystem::path> trustedCAFile();

@@ -60,6 +60,8 @@ class EventLogServer {
   void setExpectedLogSource(std::int32_t logSource);
 
   std::vector<ReceivedUpload> uploads() const;
+  // Every request the server answered, as it saw them.
+  const testserver::LoopbackServer& loopback() const { return *server_; }
   std::size_t uploadCount() const;
   // Every problem of every upload so far.
   std::vector<std::string> problems() const;

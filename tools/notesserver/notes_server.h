@@ -97,6 +97,8 @@ class NotesServer {
   uploadserver::UploadServer& uploads() { return *uploads_; }
 
   std::vector<ReceivedSync> syncs() const;
+  // Every request the server answered (sync, media and uploads), as it saw them.
+  const testserver::LoopbackServer& loopback() const { return *server_; }
   // The media uploaded under this id, or nothing.
   std::optional<StoredMedia> media(const std::string& mediaId) const;
   // A copy of the account's state; an empty state for an unknown account.

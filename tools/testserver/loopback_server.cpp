@@ -74,7 +74,8 @@ void LoopbackServer::dispatch(const httplib::Request& request, httplib::Response
   {
     std::lock_guard lock(mutex_);
     std::string target = request.target.empty() ? request.path : request.target;
-    requests_.push_back({request.method, request.path, target, request.headers, request.body, request.remote_port});
+    requests_.push_back({request.method, request.path, target, request.headers, request.body, request.remote_port,
+                         std::chrono::steady_clock::now()});
     // The latest matching registration wins, so a test can replace an answer.
     for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
       if (it->method != "*" && it->method != request.method) continue;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,7 @@ struct RecordedRequest {
   httplib::Headers headers;
   std::string body;
   int remotePort = 0;  // tells connections apart
+  std::chrono::steady_clock::time_point arrived;  // orders requests across servers
 
   bool hasHeader(const std::string& name) const { return headers.find(name) != headers.end(); }
   std::string header(const std::string& name) const;

@@ -256,7 +256,8 @@ void UploadServer::answerFinal(const UploadState& state, httplib::Response& resp
 void UploadServer::handleStart(const httplib::Request& request, httplib::Response& response) {
   std::lock_guard lock(mutex_);
   SeenRequest seen{request.method, request.path, request.get_header_value(kCommandHeader), -1,
-                   static_cast<std::int64_t>(request.body.size()), request.get_header_value("User-Agent")};
+                   static_cast<std::int64_t>(request.body.size()), request.get_header_value("User-Agent"),
+                   request.headers, std::chrono::steady_clock::now()};
   requests_.push_back(seen);
   if (startCheck_ && !startCheck_(request, response)) return;
   if (!startFailures_.empty()) {
@@ -299,7 +300,8 @@ void UploadServer::handlePut(const httplib::Request& request, httplib::Response&
   std::string command = request.get_header_value(kCommandHeader);
   std::string offsetText = request.get_header_value(kOffsetHeader);
   SeenRequest seen{request.method, request.path, command, parseDecimal(offsetText).value_or(-1),
-                   static_cast<std::int64_t>(request.body.size()), request.get_header_value("User-Agent")};
+                   static_cast<std::int64_t>(request.body.size()), request.get_header_value("User-Agent"),
+                   request.headers, std::chrono::steady_clock::now()};
   requests_.push_back(seen);
 
   auto it = uploads_.find(id);

@@ -8,6 +8,7 @@
 // reports what was kept. Start requests can be refused with a status.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -73,6 +74,8 @@ struct SeenRequest {
   std::int64_t offset = -1;
   std::int64_t contentLength = 0;
   std::string userAgent;
+  httplib::Headers headers;
+  std::chrono::steady_clock::time_point arrived;  // orders requests across servers
 };
 
 class UploadServer {

@@ -2,11 +2,13 @@
 #include <sys/eventfd.h>
 
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/base/assert.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/net/internal/curl_check.h"
 #include "platform/net/internal/engine_host.h"
+#include "platform/net/server_trust.h"
 #include "platform/net/url_error.h"
 
 namespace platform::detail {
@@ -63,6 +65,11 @@ void Engine::setMainLoopHostAllowed(bool allowed) { gMainLoopHostAllowed.store(a
 void Engine::startTask(std::shared_ptr<UrlSession> session, std::shared_ptr<UrlSessionTask> task) {
   Impl* impl = &hostFor(session->runsOnMainLoop());
   impl->post([impl, session = std::move(session), task = std::move(task)] { impl->start(session, task); });
+}
+
+void Engine::prepareTrust() {
+  static std::once_flag once;
+  std::call_once(once, [this] { impl_->post([] { prepareTrustedStore(); }); });
 }
 
 void Engine::cancelTask(std::shared_ptr<UrlSession> session, std::shared_ptr<UrlSessionTask> task) {
