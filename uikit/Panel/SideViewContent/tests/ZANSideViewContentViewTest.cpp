@@ -39,8 +39,12 @@ TEST(ZANSideViewContentViewTest, DisplayOptionsStackHeaderCarouselAndList) {
     view->layoutIfNeeded();
     EXPECT_EQ(view->headerButton()->isHidden(), !c.headerShown);
     EXPECT_EQ(view->carouselView()->isHidden(), !c.carouselShown);
-    if (c.headerShown) EXPECT_EQ(view->headerButton()->frame(), c.headerFrame);
-    if (c.carouselShown) EXPECT_EQ(view->carouselView()->frame(), c.carouselFrame);
+    if (c.headerShown) {
+      EXPECT_EQ(view->headerButton()->frame(), c.headerFrame);
+    }
+    if (c.carouselShown) {
+      EXPECT_EQ(view->carouselView()->frame(), c.carouselFrame);
+    }
     EXPECT_EQ(view->collectionView()->frame(), c.listFrame);
   }
 }
@@ -122,7 +126,9 @@ TEST(ZANSideViewTextCellTest, TextStartsAt24OrAfterTheImage) {
     if (c.withImage) cell->setImage(side_view_test::picture({24, 24}, platform::ui::Color::white(0.3)));
     cell->layoutIfNeeded();
     EXPECT_EQ(cell->imageView()->isHidden(), !c.withImage);
-    if (c.withImage) EXPECT_EQ(cell->imageView()->frame(), (Rect{24, 12, 24, 24}));
+    if (c.withImage) {
+      EXPECT_EQ(cell->imageView()->frame(), (Rect{24, 12, 24, 24}));
+    }
     const Rect text = cell->textLabel()->frame();
     EXPECT_EQ(text.origin.x, c.textX);
     EXPECT_EQ(text.size.width, 320 - c.textX - 24);
