@@ -146,14 +146,10 @@ bool ObservableObject::removeObserver(const KeyValueObserver& observer, std::str
 
 bool ObservableObject::automaticallyNotifiesObserversForKey(std::string_view) const { return true; }
 
-bool ObservableObject::hasObservers(std::string_view key) const {
-  if (state_->registrationCount.load(std::memory_order_acquire) == 0) return false;
-  std::lock_guard lock(state_->mutex);
-  return std::any_of(state_->registrations.begin(), state_->registrations.end(),
-                     [&](const Registration& r) { return r.key == key && !r.observation->removed; });
-}
+void ObservableObject::willChangeValueForKey(std::string_view key) { announceWillChange(key, false); }
 
-void ObservableObject::willChangeValueForKey(std::string_view key) {
+bool ObservableObject::announceWillChange(std::string_view key, bool onlyWhenObserved) {
+  if (onlyWhenObserved && state_->registrationCount.load(std::memory_order_acquire) == 0) return false;
   PendingChange pending{std::string(key), {}};
   bool anyPrior = false;
   {
@@ -164,6 +160,7 @@ void ObservableObject::willChangeValueForKey(std::string_view key) {
         pending.entries.push_back({registration.observation, registration.depth, std::nullopt});
       }
   }
+  if (onlyWhenObserved && pending.entries.empty()) return false;
   for (std::size_t i = 0; i < pending.entries.size(); ++i) {
     auto& entry = pending.entries[i];
     if (hasOption(entry.observation->options, ObservingOptions::Old) && !entry.observation->removed)
@@ -185,6 +182,7 @@ void ObservableObject::willChangeValueForKey(std::string_view key) {
     change.oldValue = priors[i].oldValue;
     deliver(priors[i].observation, change);
   }
+  return true;
 }
 
 void ObservableObject::didChangeValueForKey(std::string_view key) {
