@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/base/file_io.h"
@@ -61,6 +62,26 @@ std::optional<ScreenMetrics>& screenOverride() {
   return metrics;
 }
 
+// The screen the settings describe, parsed again only when their text changes: views ask for the
+// scale on every layout, and reading and checking the settings each time costs more than the layout.
+// Called with screenMutex held.
+ScreenMetrics screenFromSettings() {
+  struct Cache {
+    std::string sizeText, scaleText;
+    std::optional<ScreenMetrics> metrics;
+  };
+  static Cache cache;
+  const char* size = std::getenv("VELL_SCREEN_SIZE");
+  const char* scale = std::getenv("VELL_SCREEN_SCALE");
+  std::string_view sizeText = size ? size : "", scaleText = scale ? scale : "";
+  if (cache.metrics && cache.sizeText == sizeText && cache.scaleText == scaleText) return *cache.metrics;
+  ScreenMetrics metrics;
+  if (auto settingSize = screenSizeSetting()) metrics.width = settingSize->width, metrics.height = settingSize->height;
+  if (auto settingScale = screenScaleSetting()) metrics.scale = *settingScale;
+  cache = {std::string(sizeText), std::string(scaleText), metrics};
+  return metrics;
+}
+
 }  // namespace
 
 std::map<std::string, std::string> parseOsRelease(std::string_view text) {
@@ -109,14 +130,9 @@ std::string systemVersion() {
 }
 
 ScreenMetrics mainScreen() {
-  {
-    std::lock_guard lock(screenMutex());
-    if (screenOverride()) return *screenOverride();
-  }
-  ScreenMetrics metrics;
-  if (auto size = screenSizeSetting()) metrics.width = size->width, metrics.height = size->height;
-  if (auto scale = screenScaleSetting()) metrics.scale = *scale;
-  return metrics;
+  std::lock_guard lock(screenMutex());
+  if (screenOverride()) return *screenOverride();
+  return screenFromSettings();
 }
 
 void setMainScreenOverride(std::optional<ScreenMetrics> metrics) {

@@ -52,10 +52,14 @@ Expected<Image> Image::fromPremultipliedRGBA(PixelSize size, std::vector<std::ui
   if (!validScale(scale)) return imageError(kImageErrorInvalidArgument, "The scale must be a positive number");
   if (pixels.size() != static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4)
     return imageError(kImageErrorInvalidArgument, "The pixel buffer does not match the size");
+  // One pass without a branch per pixel (the compiler vectorises it): a colour above its alpha
+  // makes its difference negative, which sets the sign bit of the accumulator.
+  int exceeded = 0;
   for (std::size_t i = 0; i < pixels.size(); i += 4) {
-    if (pixels[i] > pixels[i + 3] || pixels[i + 1] > pixels[i + 3] || pixels[i + 2] > pixels[i + 3])
-      return imageError(kImageErrorInvalidArgument, "A colour exceeds its alpha: not premultiplied");
+    const int alpha = pixels[i + 3];
+    exceeded |= (alpha - pixels[i]) | (alpha - pixels[i + 1]) | (alpha - pixels[i + 2]);
   }
+  if (exceeded < 0) return imageError(kImageErrorInvalidArgument, "A colour exceeds its alpha: not premultiplied");
   return Image(size, std::move(pixels), scale);
 }
 

@@ -1,8 +1,12 @@
 // The resource gateway: bundles, images, strings, standard fonts and colours.
 #include "uikit/Core/ZANResources.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
-#include <system_error>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "platform/ui/window/screen.h"
 
@@ -19,10 +23,49 @@ std::string tableNameOf(std::string_view bundleName) {
   return std::filesystem::path(std::string(bundleName)).stem().string();
 }
 
-bool isFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
-}
+// Decoded bundle images by file, shared by every lookup in the process: headers and buttons ask
+// for the same few images again and again, and decoding them each time cost more than building the
+// view. A UiImage is an immutable value whose copies share the bitmap, so one decoded copy serves
+// every caller. An entry serves only while the file keeps the size and modification time it had
+// when it was read, so a replaced file is read again. Safe from any thread.
+class DecodedImageCache {
+ public:
+  static DecodedImageCache& shared() {
+    static DecodedImageCache cache;
+    return cache;
+  }
+
+  // The image in a regular file; nothing when there is none or it does not decode.
+  std::optional<UiImage> imageAtPath(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    const Stamp stamp{info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+    {
+      std::lock_guard lock(mutex_);
+      auto found = entries_.find(file.native());
+      if (found != entries_.end() && found->second.stamp == stamp) return found->second.image;
+    }
+    auto image = UiImage::fromFile(file);
+    if (!image.ok()) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    entries_.insert_or_assign(file.native(), Entry{stamp, image.value()});
+    return image.value();
+  }
+
+ private:
+  struct Stamp {
+    off_t size;
+    time_t seconds;
+    long nanoseconds;
+    bool operator==(const Stamp&) const = default;
+  };
+  struct Entry {
+    Stamp stamp;
+    UiImage image;
+  };
+  std::mutex mutex_;
+  std::map<std::string, Entry> entries_;
+};
 
 }  // namespace
 
@@ -69,11 +112,8 @@ std::optional<UiImage> ZANResources::imageWithResourceName(std::string_view name
   if (scale > 1 && scale == std::floor(scale))
     candidates.push_back(folder / (stem + "@" + std::to_string(static_cast<int>(scale)) + "x.png"));
   candidates.push_back(folder / (stem + ".png"));
-  for (const auto& file : candidates) {
-    if (!isFile(file)) continue;
-    auto image = UiImage::fromFile(file);
-    if (image.ok()) return image.value();
-  }
+  for (const auto& file : candidates)
+    if (auto image = DecodedImageCache::shared().imageAtPath(file)) return image;
   return std::nullopt;
 }
 

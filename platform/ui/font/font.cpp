@@ -221,7 +221,26 @@ struct Font::Metrics {
   double xHeight = 0;
 };
 
+// Metrics measured once per face, size and font configuration: text layout asks for them on every
+// cell, and loading the face and reading its tables costs far more than the layout itself. One
+// cache per thread, so that no lock is taken.
 Font::Metrics Font::metrics() const {
+  using Key = std::tuple<std::string, int, bool, double>;
+  struct Cache {
+    unsigned generation = 0;
+    std::map<Key, Metrics> metrics;
+  };
+  thread_local Cache cache;
+  const unsigned generation = detail::fontConfigurationGeneration();
+  if (cache.generation != generation) cache = {generation, {}};
+  Key key{face_->pangoFamily, face_->pangoWeight, face_->descriptor.italic, size_};
+  if (auto found = cache.metrics.find(key); found != cache.metrics.end()) return found->second;
+  Metrics result = measureMetrics();
+  cache.metrics.emplace(std::move(key), result);
+  return result;
+}
+
+Font::Metrics Font::measureMetrics() const {
   Metrics result;
   PangoFont* font = loadPangoFont(*this);
   if (!font) return result;

@@ -80,6 +80,7 @@ class Font {
   Font(std::shared_ptr<const Face> face, double size) : face_(std::move(face)), size_(size) {}
   struct Metrics;
   Metrics metrics() const;
+  Metrics measureMetrics() const;
 
   std::shared_ptr<const Face> face_;
   double size_;

@@ -22,34 +22,9 @@ Rect Rect::infinite() {
   return {-kInfiniteExtent / 2, -kInfiniteExtent / 2, kInfiniteExtent, kInfiniteExtent};
 }
 
-bool Rect::isNull() const { return std::isinf(origin.x) || std::isinf(origin.y); }
-
 bool Rect::isInfinite() const { return *this == infinite(); }
 
 bool Rect::isEmpty() const { return isNull() || size.width == 0 || size.height == 0; }
-
-Rect Rect::standardized() const {
-  if (isNull()) return null();
-  Rect r = *this;
-  if (r.size.width < 0) {
-    r.origin.x += r.size.width;
-    r.size.width = -r.size.width;
-  }
-  if (r.size.height < 0) {
-    r.origin.y += r.size.height;
-    r.size.height = -r.size.height;
-  }
-  return r;
-}
-
-double Rect::minX() const { return standardized().origin.x; }
-double Rect::minY() const { return standardized().origin.y; }
-double Rect::width() const { return std::fabs(size.width); }
-double Rect::height() const { return std::fabs(size.height); }
-double Rect::maxX() const { return minX() + width(); }
-double Rect::maxY() const { return minY() + height(); }
-double Rect::midX() const { return minX() + width() / 2; }
-double Rect::midY() const { return minY() + height() / 2; }
 
 Rect Rect::insetBy(double dx, double dy) const { return insetBy(EdgeInsets{dy, dx, dy, dx}); }
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <iosfwd>
+#include <limits>
 #include <utility>
 
 namespace platform::ui {
@@ -58,23 +59,34 @@ struct Rect {
 
   bool operator==(const Rect&) const = default;
 
-  bool isNull() const;
+  // The accessors below are inline: layout and hit testing call them millions of times a frame.
+  bool isNull() const { return std::isinf(origin.x) || std::isinf(origin.y); }
   bool isInfinite() const;
   // No area: zero width or height, or null.
   bool isEmpty() const;
 
-  double minX() const;
-  double midX() const;
-  double maxX() const;
-  double minY() const;
-  double midY() const;
-  double maxY() const;
-  double width() const;   // never negative
-  double height() const;  // never negative
+  // Edges of the standardized form; a null rectangle's are infinite.
+  double minX() const {
+    if (isNull()) return std::numeric_limits<double>::infinity();
+    return size.width < 0 ? origin.x + size.width : origin.x;
+  }
+  double minY() const {
+    if (isNull()) return std::numeric_limits<double>::infinity();
+    return size.height < 0 ? origin.y + size.height : origin.y;
+  }
+  double width() const { return std::fabs(size.width); }    // never negative
+  double height() const { return std::fabs(size.height); }  // never negative
+  double midX() const { return minX() + width() / 2; }
+  double maxX() const { return minX() + width(); }
+  double midY() const { return minY() + height() / 2; }
+  double maxY() const { return minY() + height(); }
   Point center() const { return {midX(), midY()}; }
 
   // The same area with a non-negative width and height.
-  Rect standardized() const;
+  Rect standardized() const {
+    if (isNull()) return null();
+    return {minX(), minY(), width(), height()};
+  }
   // Shrunk by dx on the left and right and dy on the top and bottom (negative values grow it). A
   // rectangle that would get a negative width or height becomes null.
   Rect insetBy(double dx, double dy) const;

@@ -39,12 +39,14 @@ void ObservationLinks::attach(ObservableObject& object, const std::shared_ptr<Ob
                               std::size_t depth) {
   std::lock_guard lock(object.state_->mutex);
   object.state_->registrations.push_back({observation->keys[depth], observation, depth});
+  object.state_->registrationCount = object.state_->registrations.size();
 }
 
 void ObservationLinks::detach(ObservableObject& object, const Observation& observation) {
   std::lock_guard lock(object.state_->mutex);
   std::erase_if(object.state_->registrations,
                 [&](const Registration& registration) { return registration.observation.get() == &observation; });
+  object.state_->registrationCount = object.state_->registrations.size();
 }
 
 void ObservationLinks::relink(const std::shared_ptr<Observation>& observation, std::size_t depth) {
@@ -144,39 +146,47 @@ bool ObservableObject::removeObserver(const KeyValueObserver& observer, std::str
 
 bool ObservableObject::automaticallyNotifiesObserversForKey(std::string_view) const { return true; }
 
-bool ObservableObject::hasObservers(std::string_view key) const {
-  std::lock_guard lock(state_->mutex);
-  return std::any_of(state_->registrations.begin(), state_->registrations.end(),
-                     [&](const Registration& r) { return r.key == key && !r.observation->removed; });
-}
+void ObservableObject::willChangeValueForKey(std::string_view key) { announceWillChange(key, false); }
 
-void ObservableObject::willChangeValueForKey(std::string_view key) {
+bool ObservableObject::announceWillChange(std::string_view key, bool onlyWhenObserved) {
+  if (onlyWhenObserved && state_->registrationCount.load(std::memory_order_acquire) == 0) return false;
   PendingChange pending{std::string(key), {}};
+  bool anyPrior = false;
   {
     std::lock_guard lock(state_->mutex);
     for (auto& registration : state_->registrations)
-      if (registration.key == key && !registration.observation->removed)
+      if (registration.key == key && !registration.observation->removed) {
+        anyPrior = anyPrior || hasOption(registration.observation->options, ObservingOptions::Prior);
         pending.entries.push_back({registration.observation, registration.depth, std::nullopt});
+      }
   }
-  for (auto& entry : pending.entries)
+  if (onlyWhenObserved && pending.entries.empty()) return false;
+  for (std::size_t i = 0; i < pending.entries.size(); ++i) {
+    auto& entry = pending.entries[i];
     if (hasOption(entry.observation->options, ObservingOptions::Old) && !entry.observation->removed)
       entry.oldValue = currentValue(*entry.observation);
-  auto entries = pending.entries;  // the prior notifications below may change the registrations
+  }
+  // The prior notifications may change the registrations: they go out from a copy of their own,
+  // made only when some observer asked for them.
+  InlineList<PendingChange::Entry, 2> priors;
+  if (anyPrior)
+    for (std::size_t i = 0; i < pending.entries.size(); ++i)
+      if (hasOption(pending.entries[i].observation->options, ObservingOptions::Prior)) priors.push_back(pending.entries[i]);
   {
     std::lock_guard lock(state_->mutex);
     state_->pending.push_back(std::move(pending));
   }
-  for (auto& entry : entries) {
-    if (!hasOption(entry.observation->options, ObservingOptions::Prior)) continue;
+  for (std::size_t i = 0; i < priors.size(); ++i) {
     KeyValueChange change;
     change.isPrior = true;
-    change.oldValue = entry.oldValue;
-    deliver(entry.observation, change);
+    change.oldValue = priors[i].oldValue;
+    deliver(priors[i].observation, change);
   }
+  return true;
 }
 
 void ObservableObject::didChangeValueForKey(std::string_view key) {
-  std::vector<PendingChange::Entry> entries;
+  InlineList<PendingChange::Entry, 2> entries;
   {
     std::lock_guard lock(state_->mutex);
     auto it = std::find_if(state_->pending.rbegin(), state_->pending.rend(),
@@ -190,7 +200,8 @@ void ObservableObject::didChangeValueForKey(std::string_view key) {
         if (registration.key == key) entries.push_back({registration.observation, registration.depth, std::nullopt});
     }
   }
-  for (auto& entry : entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    auto& entry = entries[i];
     auto& observation = entry.observation;
     if (observation->removed) continue;
     if (entry.depth + 1 < observation->keys.size()) ObservationLinks::relink(observation, entry.depth + 1);

@@ -13,6 +13,7 @@ ObservableObject::~ObservableObject() {
   {
     std::lock_guard lock(state_->mutex);
     registrations.swap(state_->registrations);
+    state_->registrationCount = 0;
   }
   // Observations rooted here end; those passing through here just lose this link.
   for (auto& registration : registrations)

@@ -137,8 +137,8 @@ class ObservableObject : public std::enable_shared_from_this<ObservableObject> {
   // Runs `change` between willChange and didChange for `key`, when the key announces automatically.
   template <class F>
   void changeProperty(std::string_view key, F&& change) {
-    bool announce = automaticallyNotifiesObserversForKey(key) && hasObservers(key);
-    if (announce) willChangeValueForKey(key);
+    // One look at the registrations decides and records the announcement.
+    bool announce = automaticallyNotifiesObserversForKey(key) && announceWillChange(key, true);
     std::forward<F>(change)();
     if (announce) didChangeValueForKey(key);
   }
@@ -147,7 +147,9 @@ class ObservableObject : public std::enable_shared_from_this<ObservableObject> {
   friend class ObservationLinks;
   struct State;
 
-  bool hasObservers(std::string_view key) const;
+  // willChangeValueForKey; with `onlyWhenObserved`, nothing is recorded when no one observes the
+  // key, and false says so.
+  bool announceWillChange(std::string_view key, bool onlyWhenObserved);
   void setAssociation(const void* key, std::shared_ptr<void> value, std::type_index type, bool weak);
   std::shared_ptr<void> association(const void* key, std::type_index type) const;
 

@@ -125,6 +125,32 @@ TEST(ZANResourcesTest, ImagesComeAtTheScreensScaleFromTheNamedBundlesPngOnly) {
   EXPECT_TRUE(resources().imageFromAssetCatalogWithResourceName("shape", std::string("Missing.bundle")).has_value());
 }
 
+TEST(ZANResourcesTest, BundleImagesAreDecodedOnceAndReadAgainWhenTheFileIsReplaced) {
+  platform::test_support::TempFolder base;
+  const auto folder = base.path() / "Shapes.bundle";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path kit(kit_test::testBundle());
+  std::filesystem::copy_file(kit / "zan_ic_add.png", folder / "shape.png");
+  platform::test_support::ScopedEnvironment main("VELL_MAIN_BUNDLE", base.path().string());
+  platform::setMainScreenOverride(platform::ScreenMetrics{375, 667, 1});
+
+  auto first = resources().imageWithResourceName("shape", std::string("Shapes.bundle"));
+  auto second = resources().imageWithResourceName("shape", std::string("Shapes.bundle"));
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->bitmap(), second->bitmap());
+
+  // Another picture under the same name (a different size, so the file's stamp changes too).
+  std::filesystem::copy_file(kit / "zan_ic_menu.png", folder / "shape.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  auto replaced = resources().imageWithResourceName("shape", std::string("Shapes.bundle"));
+  std::filesystem::remove(folder / "shape.png");
+  auto removed = resources().imageWithResourceName("shape", std::string("Shapes.bundle"));
+  platform::setMainScreenOverride(std::nullopt);
+  ASSERT_TRUE(replaced.has_value());
+  EXPECT_NE(replaced->pngData().value(), first->pngData().value());
+  EXPECT_EQ(removed, std::nullopt);
+}
+
 TEST(ZANResourcesTest, HighlightedBackgroundsAreCachedPerWholeHeight) {
   auto first = resources().highlightedBackgroundForHeight(44.7);
   auto second = resources().highlightedBackgroundForHeight(44.2);

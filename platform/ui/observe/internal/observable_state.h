@@ -5,12 +5,15 @@
 // once, and no observer or property accessor is called with a mutex held.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/observe/observable_object.h"
@@ -40,15 +43,62 @@ struct Registration {
   std::size_t depth = 0;
 };
 
+// A list that keeps its first N items in place and the rest on the heap. A change usually has one
+// or two observers; keeping them in place lets its announcement run without allocating. The
+// in-place slots are raw storage, built only when used: the entries are large, and clearing unused
+// ones cost more than the announcement.
+template <class T, std::size_t N>
+class InlineList {
+ public:
+  InlineList() = default;
+  InlineList(const InlineList&) = delete;
+  InlineList& operator=(const InlineList&) = delete;
+  InlineList(InlineList&& other) noexcept { take(other); }
+  InlineList& operator=(InlineList&& other) noexcept {
+    if (this != &other) {
+      clear();
+      take(other);
+    }
+    return *this;
+  }
+  ~InlineList() { clear(); }
+
+  void push_back(T value) {
+    if (size_ < N) new (slot(size_)) T(std::move(value)); else heap_.push_back(std::move(value));
+    ++size_;
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T& operator[](std::size_t i) { return i < N ? *slot(i) : heap_[i - N]; }
+
+ private:
+  T* slot(std::size_t i) { return std::launder(reinterpret_cast<T*>(storage_ + i * sizeof(T))); }
+  void clear() {
+    for (std::size_t i = 0; i < std::min(size_, N); ++i) slot(i)->~T();
+    heap_.clear();
+    size_ = 0;
+  }
+  void take(InlineList& other) {
+    for (std::size_t i = 0; i < std::min(other.size_, N); ++i) new (slot(i)) T(std::move(*other.slot(i)));
+    heap_ = std::move(other.heap_);
+    size_ = other.size_;
+    other.clear();
+  }
+
+  alignas(T) unsigned char storage_[N * sizeof(T)];
+  std::vector<T> heap_;
+  std::size_t size_ = 0;
+};
+
 // What willChange recorded for didChange: the registrations of the key then, with their old values.
 struct PendingChange {
   std::string key;
   struct Entry {
     std::shared_ptr<Observation> observation;
-    std::size_t depth;
+    std::size_t depth = 0;
     std::optional<PropertyValue> oldValue;
   };
-  std::vector<Entry> entries;
+  InlineList<Entry, 2> entries;
 };
 
 struct Association {
@@ -66,6 +116,9 @@ struct ObservableObject::State {
 
   mutable std::mutex mutex;  // guards the members below
   std::vector<Registration> registrations;
+  // registrations.size(), written under the mutex; read without it so that a change nobody
+  // observes takes no lock.
+  std::atomic<std::size_t> registrationCount{0};
   std::vector<PendingChange> pending;
   std::map<const void*, Association> associations;
 };
