@@ -7,7 +7,7 @@
 
 #include "platform/ui/gesture/screen_edge_pan_gesture_recognizer.h"
 #include "uikit/ContentViews/ZANSectionHeaderContentView.h"
-#include "uikit/Tables/ZANTableNavigationHeader.h"
+#include "uikit/UINavigation/ZANUINavigation.h"
 
 using platform::ui::IndexPath;
 using platform::ui::TableView;
@@ -199,12 +199,12 @@ platform::ui::EdgeInsets ZANTableViewController::fixedInsetsForSnapshotRotation(
 }
 
 void ZANTableViewController::setNavigationBarBottomShadowHidden(bool hidden, bool animated) {
-  auto container = ZANTableNavigationContainerOf(*this);
+  auto container = ::zan_navigationController(*this);
   if (!container) return;
-  auto header = std::dynamic_pointer_cast<ZANTableNavigationHeader>(container->headerView());
+  auto header = std::dynamic_pointer_cast<ZANUINavigationDependency>(container->headerView());
   if (!header) return;
-  header->setBottomShadowHidden(hidden, animated);
-  header->setBottomShadowOffset(headerShadowOffset_);
+  if (header->respondsToSetBottomShadowHidden()) header->setBottomShadowHidden(hidden, animated);
+  if (header->respondsToSetBottomShadowOffset()) header->setBottomShadowOffset(headerShadowOffset_);
 }
 
 bool ZANTableViewController::scrollViewShouldScrollToTop(platform::ui::ScrollView&) {

@@ -4,9 +4,10 @@
 
 #include "platform/ui/image/image_view.h"
 #include "uikit/Tables/ZANCardTableViewCell.h"
-#include "uikit/Tables/ZANTableNavigationHeader.h"
 #include "uikit/Tables/ZANTableViewController.h"
 #include "uikit/Tables/tests/TablesTestSupport.h"
+#include "uikit/UINavigation/ZANUINavigationController.h"
+#include "uikit/UINavigation/ZANUINavigationHeaderView.h"
 
 using namespace tables_test;
 
@@ -166,59 +167,46 @@ TEST(ZANTableViewControllerTest, APlainTablesUntitledSectionHasNoHeaderHeight) {
   EXPECT_DOUBLE_EQ(*controller->heightForHeaderInSection(*controller->tableView(), 0), 0.0);
 }
 
-// An older navigation container whose header records the shadow calls.
-class ShadowHeader : public platform::ui::View, public ZANTableNavigationHeader {
- public:
-  void setBottomShadowHidden(bool hidden, bool) override { calls.push_back(hidden ? "hide" : "show"); }
-  void setBottomShadowOffset(double offset) override { offsets.push_back(offset); }
-  std::vector<std::string> calls;
-  std::vector<double> offsets;
-};
-
-class Container : public platform::ui::ViewController, public ZANTableNavigationContainer {
- public:
-  std::shared_ptr<platform::ui::View> headerView() const override { return header; }
-  std::shared_ptr<ShadowHeader> header = std::make_shared<ShadowHeader>();
-};
-
-TEST(ZANTableViewControllerTest, DraggingShowsAndHidesTheHeadersBottomShadow) {
-  auto container = std::make_shared<Container>();
+TEST(ZANTableViewControllerTest, DraggingShowsAndHidesTheOlderContainersHeaderShadow) {
   auto controller = loadedController();
-  container->addChildViewController(controller);
+  auto container = ZANUINavigationController::make(controller);
+  container->loadViewIfNeeded();
+  auto header = std::dynamic_pointer_cast<ZANUINavigationHeaderView>(container->headerView());
+  ASSERT_NE(header, nullptr);
   controller->setHeaderShadowOffset(3);
   auto& table = *controller->tableView();
-  auto& calls = container->header->calls;
 
   struct Case {
     double targetY;
-    const char* call;
+    bool hidden;
   };
-  for (const Case c : {Case{-20, "hide"}, Case{0, "hide"}, Case{40, "show"}}) {
+  for (const Case c : {Case{-20, true}, Case{0, true}, Case{40, false}}) {
     SCOPED_TRACE(c.targetY);
-    calls.clear();
+    header->setBottomShadowHidden(!c.hidden, false);
     platform::ui::Point target{0, c.targetY};
     controller->scrollViewWillEndDragging(table, {}, target);
-    EXPECT_TRUE(calls.empty());  // not visible yet
+    EXPECT_EQ(header->bottomShadowHidden(), !c.hidden) << "not visible yet";
     controller->viewDidAppear(false);
     controller->scrollViewWillEndDragging(table, {}, target);
-    EXPECT_EQ(calls, (std::vector<std::string>{c.call}));
+    EXPECT_EQ(header->bottomShadowHidden(), c.hidden);
     controller->viewWillDisappear(false);
   }
-  EXPECT_EQ(container->header->offsets.back(), 3);
+  EXPECT_EQ(header->bottomShadowOffset(), 3);
 
   // Scrolling to the top hides the shadow, visible or not; switched off, nothing is said.
-  calls.clear();
+  header->setBottomShadowHidden(false, false);
   EXPECT_TRUE(controller->scrollViewShouldScrollToTop(table));
-  EXPECT_EQ(calls, (std::vector<std::string>{"hide"}));
+  EXPECT_TRUE(header->bottomShadowHidden());
+  header->setBottomShadowHidden(false, false);
   controller->setScrollViewUpdatesHeaderShadow(false);
   EXPECT_TRUE(controller->scrollViewShouldScrollToTop(table));
-  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_FALSE(header->bottomShadowHidden());
 
   // Scrolling without a drag in progress says nothing either.
   controller->setScrollViewUpdatesHeaderShadow(true);
   controller->viewDidAppear(false);
   controller->scrollViewDidScroll(table);
-  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_FALSE(header->bottomShadowHidden());
 
   // Outside any container nothing happens.
   auto loose = loadedController();
