@@ -14,7 +14,7 @@
 #include "uikit/Panel/SideView/ZANSideViewItemCell.h"
 #include "uikit/Panel/SideView/ZANSideViewItemSectionHeaderView.h"
 #include "uikit/Panel/SideView/ZANSideViewProfileCell.h"
-#include "uikit/Panel/SideView/tests/SideViewTestSupport.h"
+#include "uikit/Panel/SideView/tests/CarouselTestSupport.h"
 #include "uikit/Panel/SideViewContent/ZANSideViewTextCell.h"
 #include "uikit/Panel/SideViewController/ZANSideViewController.h"
 
@@ -22,16 +22,8 @@ namespace side_view_controller_test {
 
 using platform::ui::IndexPath;
 
-class Profiles : public ZANSideViewProfileDataSource {
- public:
-  std::int64_t numberOfProfilesInSideViewContainer(ZANSideViewContainer&) override {
-    return static_cast<std::int64_t>(profiles.size());
-  }
-  std::shared_ptr<ZANSideViewProfileProtocol> sideViewContainer(ZANSideViewContainer&, std::int64_t index) override {
-    return profiles.at(static_cast<std::size_t>(index));
-  }
-  std::vector<std::shared_ptr<ZANSideViewProfile>> profiles;
-};
+// The host's profiles: the carousel tests' data source.
+using Profiles = side_view_test::ProfileSource;
 
 struct MenuSection {
   std::optional<std::string> title;
@@ -185,7 +177,11 @@ class SideViewControllerTest : public platform::ui::testing::ControllerTest {
     for (int row = 0; row < list().numberOfItemsInSection(section); ++row) texts.push_back(rowText({section, row}));
     return texts;
   }
-  platform::ui::Rect rowFrame(IndexPath path) { return list().layoutAttributesForItemAtIndexPath(path)->frame(); }
+  // Far off when the layout places no such row.
+  platform::ui::Rect rowFrame(IndexPath path) {
+    auto attributes = list().layoutAttributesForItemAtIndexPath(path);
+    return attributes ? attributes->frame() : platform::ui::Rect{-1000, -1000, 0, 0};
+  }
 
   std::shared_ptr<Profiles> profiles = std::make_shared<Profiles>();
   std::shared_ptr<Menu> menu = std::make_shared<Menu>();

@@ -116,8 +116,11 @@ TEST_F(SideViewPictureTest, ItemList) {
 
 TEST_F(SideViewPictureTest, ProfileList) {
   signIn();
-  side->setSupportedActions(std::vector<ZANSideViewController::Action>{
-      std::make_shared<Action>("Add account", 1, true), std::make_shared<Action>("Help and feedback", 2, false)});
+  // One action with a picture and one without: their titles start at 72 and 24.
+  auto add = std::make_shared<Action>("Add account", 1, true);
+  add->image_ = icon(1);
+  side->setSupportedActions(
+      std::vector<ZANSideViewController::Action>{add, std::make_shared<Action>("Help and feedback", 2, false)});
   openPanel();
   side->switchToViewMode(ZANSideViewModeProfiles);
   run(1);

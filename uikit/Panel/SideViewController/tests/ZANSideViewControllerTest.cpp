@@ -24,10 +24,10 @@ TEST_F(SideViewControllerTest, WithoutProfilesTheSignInHeaderShowsTheDelegatesTi
   struct Case {
     bool answers;
     std::optional<std::string> title;
-    std::optional<std::string> shown;
+    std::optional<std::string> shown;  // as the button shows it, upper-cased
   } cases[] = {
-      {false, std::nullopt, ZANResourcesPanel::panelSignInString()},
-      {true, "Sign in to Notes", "Sign in to Notes"},
+      {false, std::nullopt, "SIGN IN"},
+      {true, "Sign in to Notes", "SIGN IN TO NOTES"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answers);
@@ -100,22 +100,20 @@ TEST_F(SideViewControllerTest, ProfileListRowsDependOnActionsAndTheDelegatesAnsw
 TEST_F(SideViewControllerTest, ProfileRowsAre56HighExceptTheSelectedProfilesRow) {
   addProfiles(3);
   profiles->profiles[2]->setSideViewProfileEmail("");
-  controller->setSelectedProfile(profiles->profiles[1]);
+  // Another object with the id of profile 1: rows match the selected profile by id.
+  controller->setSelectedProfile(side_view_test::profile(1));
   show();
   switchMode(ZANSideViewModeProfiles);
   EXPECT_EQ(rowFrame({0, 0}), (platform::ui::Rect{0, 8, 264, 56}));
   EXPECT_EQ(rowFrame({0, 1}).size.height, 0);
   EXPECT_EQ(rowFrame({0, 2}), (platform::ui::Rect{0, 64, 264, 56}));
+  EXPECT_EQ(rowFrame({0, 3}), (platform::ui::Rect{0, 120, 264, 56}));
   // The selected profile's row drops out of accessibility; an empty address shows the name.
   auto selectedRow = std::dynamic_pointer_cast<ZANSideViewProfileCell>(list().cellForItemAtIndexPath({0, 1}));
   if (selectedRow) {
     EXPECT_FALSE(selectedRow->isAccessibilityElement());
   }
   EXPECT_EQ(rowText({0, 2}), "Person 2");
-  // A profile with the selected one's id is matched as the selected one, whatever the object.
-  controller->setSelectedProfile(side_view_test::profile(2));
-  list().collectionViewLayout()->invalidateLayout();
-  EXPECT_EQ(rowFrame({0, 1}).size.height, 56);
 }
 
 TEST_F(SideViewControllerTest, ActionRowsHandTheirTypeOrTheManageRowToTheHost) {
@@ -356,7 +354,7 @@ TEST_F(SideViewControllerTest, ReturningFromProfileModeRestoresTheScrollOffsetAn
   EXPECT_EQ(list().contentOffset(), (platform::ui::Point{0, 0}));
   EXPECT_TRUE(list().indexPathsForSelectedItems().empty());
   EXPECT_EQ(content().carouselView()->viewMode(), 1);
-  EXPECT_EQ(sectionTexts(0), (Strings{email(0), email(1)}));
+  EXPECT_EQ(sectionTexts(0), (Strings{email(0), email(1), "Manage accounts"}));
   switchMode(ZANSideViewModeItems);
   EXPECT_EQ(list().contentOffset(), (platform::ui::Point{0, 200}));
   EXPECT_EQ(list().indexPathsForSelectedItems(), (std::vector<IndexPath>{{1, 2}}));
@@ -435,7 +433,7 @@ TEST_F(SideViewControllerTest, SwitchingDisabledBeforeTheViewLoadsPutsTheCarouse
 
 // --- The host's profile changes ----------------------------------------------------------------------
 
-TEST_F(SideViewControllerTest, LosingEveryProfileReturnsToItemsWithTheSignInHeader) {
+TEST_F(SideViewControllerTest, TheHostsProfileChangesReloadTheProfileListAndTheCarousel) {
   addMenu();
   addProfiles(2);
   controller->setSelectedProfile(profiles->profiles[0]);
@@ -448,21 +446,28 @@ TEST_F(SideViewControllerTest, LosingEveryProfileReturnsToItemsWithTheSignInHead
   run(1);
   EXPECT_EQ(sectionTexts(0), (Strings{email(0), email(1), email(2), "Manage accounts"}));
   EXPECT_EQ(content().carouselView()->profileCount(), 3);
+  EXPECT_EQ(controller->viewMode(), ZANSideViewModeProfiles);
 
-  // A changed profile: its row shows the change.
+  // A changed profile: its row shows the change; an index past the profiles is ignored.
   profiles->profiles[1]->setSideViewProfileEmail("new@example.com");
   controller->profileDataSourceDidChangeProfile(*profiles, profiles->profiles[1], 1);
   controller->profileDataSourceDidChangeProfile(*profiles, profiles->profiles[1], 7);
   run(1);
   EXPECT_EQ(rowText({0, 1}), "new@example.com");
+}
 
+TEST_F(SideViewControllerTest, AProfileCountChangeWithoutASelectedProfileReturnsToItems) {
+  addMenu();
+  addProfiles(2);
+  show();
+  switchMode(ZANSideViewModeProfiles);
+  ASSERT_EQ(controller->viewMode(), ZANSideViewModeProfiles);
   profiles->profiles.clear();
-  controller->setSelectedProfile(nullptr);
-  EXPECT_EQ(controller->viewMode(), ZANSideViewModeItems);
-  run(1);
   controller->numberOfProfilesChangedForProfileDataSource(*profiles);
   run(1);
+  EXPECT_EQ(controller->viewMode(), ZANSideViewModeItems);
   EXPECT_EQ(content().displayOptions(), ZANSideViewDisplayOptionSignInHeader);
+  EXPECT_EQ(content().carouselView()->profileCount(), 0);
   EXPECT_EQ(rowCounts(), (std::vector<int>{3, 2}));
 }
 
