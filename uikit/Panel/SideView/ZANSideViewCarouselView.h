@@ -48,7 +48,7 @@ class ZANSideViewCarouselViewDelegate {
   virtual void carouselViewDidFinishSelectingProfile(ZANSideViewCarouselView&) {}
 };
 
-class ZANSideViewCarouselView : public platform::ui::View {
+class ZANSideViewCarouselView : public platform::ui::View, public ZANSideViewContainer {
  public:
   using Item = std::shared_ptr<ZANSideViewCarouselItem>;
   using Transitions = std::vector<std::shared_ptr<ZANSideViewCarouselItemTransition>>;

@@ -16,10 +16,10 @@ namespace side_view_test {
 
 class ProfileSource : public ZANSideViewProfileDataSource {
  public:
-  std::int64_t numberOfProfilesInSideViewContainer(platform::ui::View&) override {
+  std::int64_t numberOfProfilesInSideViewContainer(ZANSideViewContainer&) override {
     return static_cast<std::int64_t>(profiles.size());
   }
-  std::shared_ptr<ZANSideViewProfileProtocol> sideViewContainer(platform::ui::View&, std::int64_t index) override {
+  std::shared_ptr<ZANSideViewProfileProtocol> sideViewContainer(ZANSideViewContainer&, std::int64_t index) override {
     return profiles.at(static_cast<std::size_t>(index));
   }
   std::vector<std::shared_ptr<ZANSideViewProfile>> profiles;
