@@ -45,6 +45,7 @@ TEST(SSOFastSetupSignallingTest, TheProvidersPageFillsTheHeaderWithATitleAndThen
   }
 
   auto controller = SSOFastSetupSignInViewController::make(configuration, nullptr);
+  controller->beginSignIn();  // the screen is ready; showing it loads the page
   controller->beginAppearanceTransition(true, false);
   controller->endAppearanceTransition();
   auto& webView = *controller->webView();
