@@ -120,6 +120,10 @@ TEST_F(SSOInteractiveSignInTest, EachWayOfEndingGivesTheCallerItsResult) {
       {"advised page on another host", [](Behaviour& b) { b.adviceURI = "https://accounts.example/o/oauth2/programmatic_auth"; },
        std::nullopt, ssotest::kUserID, UserAction::SignIn, Setup::None, true, kSSOErrorDomain,
        SSOErrorCodeUnexpectedResponse, nullptr, nothingShown, nullptr, 0},
+      {"advised page over http on the accounts host",
+       [this](Behaviour& b) { b.adviceURI = "http://" + provider_->host() + "/o/oauth2/programmatic_auth"; },
+       std::nullopt, ssotest::kUserID, UserAction::SignIn, Setup::None, true, kSSOErrorDomain,
+       SSOErrorCodeUnexpectedResponse, nullptr, nothingShown, nullptr, 0},
       {"window closed", embedded, std::nullopt, ssotest::kUserID, UserAction::CloseWindow, Setup::None, true,
        kSSOErrorDomain, SSOErrorCodeCancelledDismiss, nullptr, shown, nullptr, 0},
       {"another e-mail", embedded, std::string(ssotest::kEmail), kOtherUserID, UserAction::SignIn, Setup::None, true,
@@ -185,7 +189,9 @@ TEST_F(SSOInteractiveSignInTest, EachWayOfEndingGivesTheCallerItsResult) {
       EXPECT_FALSE(identity);
       ASSERT_TRUE(error);
       EXPECT_EQ(error->domain(), c.domain) << error->description();
-      if (c.domain != keychainDomain) EXPECT_EQ(error->code(), c.code) << error->description();
+      if (c.domain != keychainDomain) {
+        EXPECT_EQ(error->code(), c.code) << error->description();
+      }
       EXPECT_FALSE(error->localizedDescription().empty());
     }
     if (c.dialogTitle) {
@@ -380,10 +386,14 @@ TEST(SSOAuthAdviceErrorTest, TheAdvicesErrorBecomesAnErrorWithItsDetails) {
     const bool detailed = *c.code == SSOErrorCodeInvalidToken;
     auto description = platform::infoValue<std::string>(info, kSSOErrorAuthAdviceErrorDescriptionKey);
     EXPECT_EQ(description != nullptr, detailed);
-    if (description) EXPECT_EQ(*description, "Token expired");
+    if (description) {
+      EXPECT_EQ(*description, "Token expired");
+    }
     auto url = platform::infoValue<platform::Url>(info, kSSOErrorURLKey);
     EXPECT_EQ(url != nullptr, detailed);
-    if (url) EXPECT_EQ(url->absoluteString(), "https://help.example/e");
+    if (url) {
+      EXPECT_EQ(url->absoluteString(), "https://help.example/e");
+    }
   }
 }
 
