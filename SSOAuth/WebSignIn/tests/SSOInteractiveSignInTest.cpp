@@ -193,6 +193,11 @@ TEST_F(SSOInteractiveSignInTest, EachWayOfEndingGivesTheCallerItsResult) {
         EXPECT_EQ(error->code(), c.code) << error->description();
       }
       EXPECT_FALSE(error->localizedDescription().empty());
+      if (std::string(c.name).rfind("advice code", 0) == 0) {
+        const auto* debug = platform::infoValue<std::string>(error->userInfo(), kSSOErrorDebugDescriptionKey);
+        ASSERT_TRUE(debug);
+        EXPECT_EQ(*debug, "Received unexpected advice code.");
+      }
     }
     if (c.dialogTitle) {
       EXPECT_EQ(delegate->dialogTitle, c.dialogTitle);
