@@ -3,7 +3,7 @@
 // resident set) against the size of the decoded picture (4000 x 3000 RGBA). The picture is made at
 // run time; nothing large is kept in the tree.
 //
-//   ratio: sendlet-peak-memory <peak resident set / decoded picture size>   (target: at most 2)
+//   ratio: sendlet-peak-memory <peak resident set / decoded picture size>   (target: at most 1.5)
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -54,11 +54,9 @@ std::pair<int, double> run(const std::vector<std::string>& args) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, double(usage.ru_maxrss) * 1024};
 }
 
-bool prepare() {
-  auto& s = setting();
-  s.servers.start("sendlet_bench");
-
-  // A photo-like picture: smooth gradients with fine texture, so the JPEG is of a photo's size.
+// Writes a photo-like picture of 4000 x 3000 pixels as a JPEG: smooth gradients with fine texture,
+// so the file is of a photo's size. Runs in a child process (see prepare()).
+int writePhoto(const std::filesystem::path& file) {
   std::vector<std::uint8_t> pixels(std::size_t(kWidth) * kHeight * 4);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
@@ -69,11 +67,28 @@ bool prepare() {
       p[3] = 255;
     }
   auto image = platform::Image::fromPremultipliedRGBA({kWidth, kHeight}, std::move(pixels));
-  if (!image) return false;
+  if (!image) return 1;
   auto jpeg = image->jpegData(0.9);
-  if (!jpeg) return false;
+  if (!jpeg) return 1;
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(jpeg->data()), std::streamsize(jpeg->size()));
+  return out.good() ? 0 : 1;
+}
+
+bool prepare() {
+  auto& s = setting();
+  s.servers.start("sendlet_bench");
+
+  // The picture is made in a child process. A program started with posix_spawn counts, in its
+  // maximum resident set, the peak of the process that started it (the two share their memory
+  // until the exec): made here, the picture's pixels would set a floor under Sendlet's figure.
   s.photo = s.servers.folder / "photo.jpg";
-  std::ofstream(s.photo, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), std::streamsize(jpeg->size()));
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(writePhoto(s.photo));
+  int childStatus = 0;
+  if (child < 0 || ::waitpid(child, &childStatus, 0) != child || !WIFEXITED(childStatus) ||
+      WEXITSTATUS(childStatus) != 0)
+    return false;
 
   auto [status, ignored] = run({VELL_MAINAPP, "create-store", "add-account", "1001", "ada@example.com",
                                 "--refresh-token", "rt-bench", "sign-in", "1001"});

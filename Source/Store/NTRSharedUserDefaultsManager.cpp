@@ -82,13 +82,24 @@ platform::Expected<platform::Bytes> NTRSharedUserDefaultsManager::archiveOfEntri
 std::optional<NTRSharedUserDefaultsManager::Entries> NTRSharedUserDefaultsManager::peekletEntries() const {
   auto data = sharedUserDefaults()->dataForKey(kNTRPeekletEntriesKey);
   if (!data) return std::nullopt;
-  auto entries = entriesFromArchive(*data);
-  if (!entries) {
-    NFKLogger::sharedLogger()->logFuncError("-[NTRSharedUserDefaultsManager peekletEntries]",
-                                            "Ignoring unreadable widget entries: %@", entries.error());
-    return std::nullopt;
+  auto& cache = *readCache_;
+  std::lock_guard lock(cache.mutex);
+  if (cache.entries.empty() || *data != cache.archive) {
+    auto entries = entriesFromArchive(*data);
+    if (!entries) {
+      NFKLogger::sharedLogger()->logFuncError("-[NTRSharedUserDefaultsManager peekletEntries]",
+                                              "Ignoring unreadable widget entries: %@", entries.error());
+      cache.archive.clear();
+      cache.entries.clear();
+      return std::nullopt;
+    }
+    cache.archive = std::move(*data);
+    cache.entries = std::move(*entries);
   }
-  return std::move(*entries);
+  Entries copies;
+  copies.reserve(cache.entries.size());
+  for (const auto& entry : cache.entries) copies.push_back(std::make_shared<NTRPeekletEntry>(*entry));
+  return copies;
 }
 
 bool NTRSharedUserDefaultsManager::setPeekletEntries(const std::optional<Entries>& entries) const {

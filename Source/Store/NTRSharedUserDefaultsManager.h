@@ -1,8 +1,8 @@
 // The settings the main app shares with the extensions in the app group's user-defaults suite
 // "group.com.zantor.Vell": the signed-in user id ("SignedInUserID", text) and the widget entries
 // ("PeekletEntries", a keyed archive whose root is an array of NTRPeekletEntry). Every access
-// reads or writes the suite afresh; nothing is cached. The main app writes the same suite from
-// another process; each write here goes through at once.
+// reads or writes the suite afresh. The main app writes the same suite from another process; each
+// write here goes through at once.
 //
 // The entries are another process's data: they are decoded with the entry's class, arrays,
 // strings, dates and locations only, and anything else (a damaged archive, another class, a root
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,4 +50,15 @@ class NTRSharedUserDefaultsManager {
   static platform::Expected<Entries> entriesFromArchive(std::span<const std::uint8_t> data);
   // The keyed archive of the entries, as setPeekletEntries() stores it.
   static platform::Expected<platform::Bytes> archiveOfEntries(const Entries& entries);
+
+ private:
+  // The widget reads the entries on every update, and decoding a thousand of them costs far more
+  // than reading the suite's file. So the last archive read is kept with its entries: the same
+  // bytes again are not decoded again. Callers get copies of the entries, never the kept ones.
+  struct EntriesReadCache {
+    std::mutex mutex;
+    platform::Bytes archive;
+    Entries entries;
+  };
+  std::shared_ptr<EntriesReadCache> readCache_ = std::make_shared<EntriesReadCache>();
 };

@@ -6,7 +6,9 @@
 #include <unicode/parsepos.h>
 #include <unicode/smpdtfmt.h>
 
+#include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/base/internal/icu_support.h"
 
@@ -137,9 +139,42 @@ const std::string& DateFormatter::pattern() const { return impl_->pattern; }
 const std::string& DateFormatter::localeIdentifier() const { return impl_->locale; }
 const TimeZone& DateFormatter::timeZone() const { return impl_->zone; }
 
+namespace {
+
+// Best patterns already found, by locale name and template. Making ICU's pattern generator reads a
+// locale's whole date data (about a millisecond), while a widget or a list asks for the same few
+// templates on every refresh. Locales and templates come from the program, so the table stays small.
+class BestPatternCache {
+ public:
+  std::optional<std::string> find(const std::string& locale, std::string_view dateTemplate) {
+    std::lock_guard lock(mutex_);
+    const auto found = patterns_.find(std::pair(locale, std::string(dateTemplate)));
+    if (found == patterns_.end()) return std::nullopt;
+    return found->second;
+  }
+  void insert(const std::string& locale, std::string_view dateTemplate, const std::string& pattern) {
+    std::lock_guard lock(mutex_);
+    patterns_.insert_or_assign(std::pair(locale, std::string(dateTemplate)), pattern);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::pair<std::string, std::string>, std::string> patterns_;
+};
+
+BestPatternCache& bestPatterns() {
+  static BestPatternCache cache;
+  return cache;
+}
+
+}  // namespace
+
 Expected<std::string> bestDatePattern(std::string_view dateTemplate, std::string_view locale) {
   const auto icuLocale = localeFor(locale);
   if (!icuLocale) return formatterError(kDateFormatterInvalidLocale, "Invalid locale: \"" + std::string(locale) + "\"");
+  // Keyed by the resolved name, so the current locale's entry follows a change of the default.
+  const std::string localeName = icuLocale->getName();
+  if (auto known = bestPatterns().find(localeName, dateTemplate)) return std::move(*known);
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::DateTimePatternGenerator> generator(
       icu::DateTimePatternGenerator::createInstance(*icuLocale, status));
@@ -148,7 +183,9 @@ Expected<std::string> bestDatePattern(std::string_view dateTemplate, std::string
   const icu::UnicodeString pattern = generator->getBestPattern(toICU(dateTemplate), status);
   if (U_FAILURE(status) || dateTemplate.empty() || pattern.isEmpty())
     return formatterError(kDateFormatterInvalidTemplate, "Invalid date template: \"" + std::string(dateTemplate) + "\"");
-  return fromICU(withPlainSpaces(pattern));
+  std::string best = fromICU(withPlainSpaces(pattern));
+  bestPatterns().insert(localeName, dateTemplate, best);
+  return best;
 }
 
 }  // namespace platform

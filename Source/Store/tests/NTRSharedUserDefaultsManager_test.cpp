@@ -128,6 +128,39 @@ TEST_F(NTRSharedUserDefaultsManagerTest, EntriesAreArchivedUnderTheKeysTheMainAp
   EXPECT_EQ(objects[0].size(), 6u);                // and "$class"
 }
 
+// Reads of unchanged entries are not decoded again: what a caller does to the entries it got
+// never shows in a later read, and another writer's new entries are read at once.
+TEST_F(NTRSharedUserDefaultsManagerTest, RepeatedReadsGiveFreshCopiesAndFollowAnotherWriter) {
+  ASSERT_TRUE(manager_.setPeekletEntries(Entries{entry("u1", "n1"), entry("u1", "n2")}));
+  auto first = manager_.peekletEntries();
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->size(), 2u);
+  (*first)[0]->setNodeId("changed by the caller");
+  first->pop_back();
+
+  auto second = manager_.peekletEntries();
+  ASSERT_TRUE(second);
+  ASSERT_EQ(second->size(), 2u);
+  EXPECT_EQ((*second)[0]->nodeId(), "n1");
+  EXPECT_NE((*second)[0], (*first)[0]);
+
+  // The main app replaces the entries through its own defaults object.
+  auto replaced = NTRSharedUserDefaultsManager::archiveOfEntries({entry("u1", "n3")});
+  ASSERT_TRUE(replaced);
+  ASSERT_TRUE(suite()->setObject(*replaced, "PeekletEntries"));
+  auto third = manager_.peekletEntries();
+  ASSERT_TRUE(third);
+  ASSERT_EQ(third->size(), 1u);
+  EXPECT_EQ((*third)[0]->nodeId(), "n3");
+
+  // Damaged data after good data reads as none, and good data after it reads again.
+  ASSERT_TRUE(suite()->setObject(platform::PropertyList(platform::bytesFromString("bplist00 garbage")), "PeekletEntries"));
+  EXPECT_FALSE(manager_.peekletEntries());
+  ASSERT_TRUE(suite()->setObject(*replaced, "PeekletEntries"));
+  ASSERT_TRUE(manager_.peekletEntries());
+  EXPECT_EQ((*manager_.peekletEntries())[0]->nodeId(), "n3");
+}
+
 TEST_F(NTRSharedUserDefaultsManagerTest, RemovingTheEntriesReadsAsAbsent) {
   ASSERT_TRUE(manager_.setPeekletEntries(Entries{entry("u1", "n1")}));
   ASSERT_TRUE(manager_.setPeekletEntries(std::nullopt));

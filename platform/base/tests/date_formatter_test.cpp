@@ -1,6 +1,7 @@
 #include "platform/base/date_formatter.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include <string>
 
@@ -122,6 +123,26 @@ TEST(DateFormatterTest, BestPatternsForTemplates) {
 
   const DateFormatter time = formatter(*bestDatePattern("jm", "en_US"), "en_US");
   EXPECT_EQ(time.string(Date::fromSecondsSince1970(1700000000)), "10:13 PM");
+}
+
+// Patterns found once are kept; the current locale's follow a change of the default locale.
+TEST(DateFormatterTest, BestPatternsOfTheCurrentLocaleFollowItsChange) {
+  const icu::Locale saved = icu::Locale::getDefault();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("en_US"), status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  const auto english = bestDatePattern("jm");
+  const auto again = bestDatePattern("jm");
+  icu::Locale::setDefault(icu::Locale("de"), status);
+  const auto german = bestDatePattern("jm");
+  icu::Locale::setDefault(saved, status);
+  ASSERT_TRUE(english.ok() && again.ok() && german.ok());
+  EXPECT_EQ(*english, "h:mm a");
+  EXPECT_EQ(*again, "h:mm a");
+  EXPECT_EQ(*german, "HH:mm");
+  // A failed look-up is not kept as a pattern.
+  EXPECT_FALSE(bestDatePattern("", "en_US").ok());
+  EXPECT_FALSE(bestDatePattern("", "en_US").ok());
 }
 
 TEST(DateFormatterTest, DateAndTimeStyles) {
