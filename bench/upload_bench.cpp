@@ -9,6 +9,7 @@
 // libcurl's, whose client holds exactly one chunk buffer.
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,10 +50,13 @@ long statusKiB(const char* field) {
 }
 
 // Peak resident memory over a stretch of work: the kernel's high-water mark is reset to the current
-// resident size at the start, so each benchmark sees only its own peak.
+// resident size at the start, so each benchmark sees only its own peak. Freed heap memory is given
+// back to the system first: a benchmark that allocated into memory an earlier one freed but the
+// allocator kept resident would otherwise show no growth for it.
 class PeakMemory {
  public:
   void start() {
+    ::malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     baselineKiB_ = statusKiB("VmRSS");
     resetWorked_ = statusKiB("VmHWM") <= baselineKiB_ + 64;

@@ -61,8 +61,15 @@ void NFKSessionUploadFetcher::readFileChunkInBackground(const Url& fileURL, std:
     reader = fileChunkReader_;
     if (!reader) {
       if (!chunkBuffers_) chunkBuffers_ = std::make_shared<ChunkBufferPool>();
-      reader = [pool = chunkBuffers_](const std::filesystem::path& path, std::int64_t offset, std::int64_t length) {
-        return readFileChunkInto(path, offset, length, pool->take());
+      // The buffer's storage is allocated here, on the thread that asks for chunks (the main
+      // thread), not on whichever background thread reads: the allocator keeps freed storage in
+      // the arena of the thread that allocated it, so a buffer made on a new thread for each upload
+      // would leave the last upload's buffer resident beside it.
+      auto buffer = chunkBuffers_->take();
+      if (length > 0 && buffer->capacity() < static_cast<std::size_t>(length)) buffer->reserve(static_cast<std::size_t>(length));
+      reader = [buffer = std::move(buffer)](const std::filesystem::path& path, std::int64_t offset,
+                                            std::int64_t length) mutable {
+        return readFileChunkInto(path, offset, length, std::move(buffer));
       };
     }
   }

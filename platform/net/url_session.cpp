@@ -257,7 +257,6 @@ std::shared_ptr<UrlSession> UrlSession::make(UrlSessionConfiguration configurati
   PLATFORM_ASSERT(delegateQueue != nullptr, "A URL session needs a delegate queue.");
   if (!configuration.httpCookieStorage() && configuration.httpShouldSetCookies())
     configuration.setHttpCookieStorage(std::make_shared<HttpCookieStorage>());
-  Engine::shared().prepareTrust();
   return std::shared_ptr<UrlSession>(
       new UrlSession(std::move(configuration), std::move(delegate), std::move(delegateQueue)));
 }

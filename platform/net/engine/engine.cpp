@@ -8,6 +8,7 @@
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/net/internal/curl_check.h"
 #include "platform/net/internal/engine_host.h"
+#include "platform/net/internal/engine_text.h"
 #include "platform/net/server_trust.h"
 #include "platform/net/url_error.h"
 
@@ -63,6 +64,13 @@ void Engine::setMainLoopHostAllowed(bool allowed) { gMainLoopHostAllowed.store(a
 // ---- Commands from other threads
 
 void Engine::startTask(std::shared_ptr<UrlSession> session, std::shared_ptr<UrlSessionTask> task) {
+  // The trusted store is built when the first https task starts, not before: a process that only
+  // speaks http (an upload to a local peer) never loads the system's CA bundle, which costs
+  // megabytes. The build is handed to the network thread, and it is done there while the
+  // connection is being made.
+  if (auto request = SessionAccess::currentRequest(*task); request && request->url()) {
+    if (sameText(request->url()->scheme().value_or(""), "https")) prepareTrust();
+  }
   Impl* impl = &hostFor(session->runsOnMainLoop());
   impl->post([impl, session = std::move(session), task = std::move(task)] { impl->start(session, task); });
 }

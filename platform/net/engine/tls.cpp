@@ -43,13 +43,22 @@ bool Engine::Impl::decideTrust(Transfer& t, const std::shared_ptr<ServerTrust>& 
     std::lock_guard lock(runtime->mutex);
     runtime->challengeAnswer.reset();
   }
-  session->delegateQueue()->async([session, task, runtime, challenge] {
-    ChallengeCompletion completion = [runtime](UrlSessionAuthChallengeDisposition disposition,
-                                               std::optional<UrlCredential> credential) {
-      std::lock_guard lock(runtime->mutex);
-      if (runtime->challengeAnswer) return;
-      runtime->challengeAnswer = std::make_pair(disposition, std::move(credential));
-      runtime->challengeCondition.notify_all();
+  // On the main run loop the handshake waits below by turning the loop, which looks at the answer
+  // only after it did some work or every 20 ms: an answer given on another thread (a delegate that
+  // evaluates the trust on a background queue) hands the loop an empty block, so that it looks at
+  // once instead of at its next poll.
+  std::shared_ptr<RunLoop> waitingLoop = onMainLoop ? RunLoop::main() : nullptr;
+  const std::string waitMode = waitingLoop ? waitingLoop->currentMode().value_or(kRunLoopDefaultMode) : std::string();
+  session->delegateQueue()->async([session, task, runtime, challenge, waitingLoop, waitMode] {
+    ChallengeCompletion completion = [runtime, waitingLoop, waitMode](UrlSessionAuthChallengeDisposition disposition,
+                                                                      std::optional<UrlCredential> credential) {
+      {
+        std::lock_guard lock(runtime->mutex);
+        if (runtime->challengeAnswer) return;
+        runtime->challengeAnswer = std::make_pair(disposition, std::move(credential));
+        runtime->challengeCondition.notify_all();
+      }
+      if (waitingLoop) waitingLoop->perform([] {}, {waitMode});
     };
     if (auto delegate = session->delegate()) {
       delegate->didReceiveChallenge(session, task, challenge, completion);
@@ -64,13 +73,12 @@ bool Engine::Impl::decideTrust(Transfer& t, const std::shared_ptr<ServerTrust>& 
     // The answer comes on the main queue, that is on this thread: turn the loop until it does.
     // Socket events and commands for this host wait for the end of the running step meanwhile (a
     // socket that stays readable keeps the loop turning without sleep until then).
-    auto loop = RunLoop::main();
-    loop->runUntil(
+    waitingLoop->runUntil(
         [&] {
           std::lock_guard lock(runtime->mutex);
           return runtime->challengeAnswer.has_value() || runtime->cancelRequested;
         },
-        t.idleTimeout, loop->currentMode().value_or(kRunLoopDefaultMode));
+        t.idleTimeout, waitMode);
   }
   std::unique_lock lock(runtime->mutex);
   runtime->challengeCondition.wait_until(lock, deadline,

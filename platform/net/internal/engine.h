@@ -24,7 +24,7 @@ class Engine {
   void cancelTask(std::shared_ptr<UrlSession> session, std::shared_ptr<UrlSessionTask> task);
   void setTaskSuspended(std::shared_ptr<UrlSession> session, std::shared_ptr<UrlSessionTask> task, bool suspended);
   // Has the network thread build the trusted certificate store, once per process (see
-  // prepareTrustedStore): sessions call it as they are made, well before their first handshake.
+  // prepareTrustedStore): called as the first https task starts, before its first handshake.
   void prepareTrust();
   // Frees a session's connection pool once it is gone, on the session's host.
   void releaseShare(bool onMainLoop, void* share);
