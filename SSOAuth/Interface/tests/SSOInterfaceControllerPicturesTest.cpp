@@ -44,6 +44,8 @@ TEST_F(SSOInterfaceControllerPicturesTest, TheAddAccountFlowStepByStep) {
     NFKOAuth2SignInInternal::setUserInfoHost(provider_->host());
     settle();
   }
+  // That service still waits for its advice: the next steps use a new one.
+  controllerWith(1);
   {
     // The provider's sign-in form, as a person sees it before signing in.
     setBehaviour([&](accountprovider::Behaviour& behaviour) {
@@ -56,7 +58,7 @@ TEST_F(SSOInterfaceControllerPicturesTest, TheAddAccountFlowStepByStep) {
     settle();
     tapAddAccount();
     auto screen = webSignInShown();
-    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen) << outcome_->last();
     ASSERT_NE(screen->webView()->documentHTML().find("<form"), std::string::npos);
     screen.reset();
     check("flow_add_account_3_web_sign_in.png");
