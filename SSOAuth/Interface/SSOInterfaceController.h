@@ -190,6 +190,8 @@ class SSOInterfaceController : public std::enable_shared_from_this<SSOInterfaceC
   // Shows the pop step's result for step K.
   void popSignInScreen(const std::shared_ptr<SSOSignInContext>& context);
   void cancelSteps(bool animated);
+  // A selector flow ends: the controller lets go of itself and its selector.
+  void releaseFlow();
   // Flow R: a fresh context, then `request` asks the service with this controller as UI delegate.
   using ReauthenticationRequest = std::function<void(SSOService&, const std::shared_ptr<SSOInterfaceController>&,
                                                      SSOService::SignInCallback)>;

@@ -227,8 +227,7 @@ void SSOInterfaceController::invokeSignInBlockWithIdentity(const Identity& ident
   const auto keep = shared_from_this();
   auto block = std::move(signInFinishBlock_);
   signInFinishBlock_ = nullptr;
-  selfRetainer_ = nullptr;
-  accountSelector_ = nullptr;
+  releaseFlow();
   if (block) block(identity, error);
 }
 
@@ -237,8 +236,7 @@ void SSOInterfaceController::invokeSignInMultipleBlockWithIdentities(const std::
   const auto keep = shared_from_this();
   auto block = std::move(signInMultipleFinishBlock_);
   signInMultipleFinishBlock_ = nullptr;
-  selfRetainer_ = nullptr;
-  accountSelector_ = nullptr;
+  releaseFlow();
   if (block) block(identities, error);
 }
 
@@ -247,8 +245,7 @@ void SSOInterfaceController::invokeSwitchAccountBlockWithOldIdentity(const Ident
   const auto keep = shared_from_this();
   auto block = std::move(switchAccountBlock_);
   switchAccountBlock_ = nullptr;
-  selfRetainer_ = nullptr;
-  accountSelector_ = nullptr;
+  releaseFlow();
   if (block) block(oldIdentity, newIdentity, error);
 }
 
@@ -258,9 +255,13 @@ void SSOInterfaceController::invokeSelectAccountsBlockWithOldIdentities(const st
   const auto keep = shared_from_this();
   auto block = std::move(selectAccountsBlock_);
   selectAccountsBlock_ = nullptr;
+  releaseFlow();
+  if (block) block(oldIdentities, newIdentities, error);
+}
+
+void SSOInterfaceController::releaseFlow() {
   selfRetainer_ = nullptr;
   accountSelector_ = nullptr;
-  if (block) block(oldIdentities, newIdentities, error);
 }
 
 // --- Removal, alerts, the account manager, the filter ---------------------------------------------------

@@ -189,13 +189,7 @@ TEST_F(SSOInterfaceControllerAddAccountTest, EachWayOfAddingAnAccountEndsAsTheUs
     approve(c.approved);
     controllerWith(c.accounts);
     c.play(*this);
-    ASSERT_TRUE(waitForOutcome());
-    settle();
-    EXPECT_EQ(outcome_->calls, std::vector<std::string>{c.outcome});
-    EXPECT_FALSE(outcome_->offMainThread);
-    EXPECT_TRUE(screensGone()) << "the flow's screens stayed up";
-    EXPECT_FALSE(controller_->isRetainingItself());
-    EXPECT_FALSE(controller_->loadingShieldView());
+    expectFlowEnded(c.outcome);
     expectReleased();
     auto modals = ZANModalWindowController::sharedController();
     for (const auto& modal : modals->modalViewStack()) modals->dismissModal(modal);

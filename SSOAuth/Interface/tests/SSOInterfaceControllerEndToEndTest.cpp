@@ -19,7 +19,18 @@ constexpr const char* kReaderVariable = "VELL_SSO_INTERFACE_READER";
 
 using ssoui_test::InterfaceControllerTest;
 
-class SSOInterfaceControllerEndToEndTest : public InterfaceControllerTest {};
+class SSOInterfaceControllerEndToEndTest : public InterfaceControllerTest {
+ protected:
+  // An add-account flow that the provider advises to run in the outside browser.
+  void startOutsideBrowserSignIn() {
+    configuration_->setEnableSafariVC(true);
+    setBehaviour([](accountprovider::Behaviour& behaviour) { behaviour.adviceCode = "EXTERNAL"; });
+    controllerWith(0);
+    browser_ = std::make_unique<ssoui_test::ScopedStandInBrowser>(service_);
+    controller_->startAddAccountShowingCancelButton(true, signInRecorder());
+  }
+  std::unique_ptr<ssoui_test::ScopedStandInBrowser> browser_;
+};
 
 }  // namespace
 
@@ -61,12 +72,8 @@ TEST_F(SSOInterfaceControllerEndToEndTest, AnAccountAddedThroughTheSelectorIsFou
 
 TEST_F(SSOInterfaceControllerEndToEndTest, AnOutsideBrowserSignInCompletesThroughTheCallbackURL) {
   if (std::getenv(kReaderVariable)) GTEST_SKIP();
-  configuration_->setEnableSafariVC(true);
-  setBehaviour([](accountprovider::Behaviour& behaviour) { behaviour.adviceCode = "EXTERNAL"; });
-  controllerWith(0);
-  ssoui_test::ScopedStandInBrowser browser(service_);
+  startOutsideBrowserSignIn();
   const auto& log = ssoui_test::standInBrowserLog();
-  controller_->startAddAccountShowingCancelButton(true, signInRecorder());
   ASSERT_TRUE(settleUntil([&] {
     return log->screen && log->screen->webView()->documentHTML().find("<form") != std::string::npos;
   }));
@@ -100,12 +107,8 @@ TEST_F(SSOInterfaceControllerEndToEndTest, AnOutsideBrowserSignInCompletesThroug
 
 TEST_F(SSOInterfaceControllerEndToEndTest, AbandoningTheOutsideBrowserEndsTheSignInWithItsError) {
   if (std::getenv(kReaderVariable)) GTEST_SKIP();
-  configuration_->setEnableSafariVC(true);
-  setBehaviour([](accountprovider::Behaviour& behaviour) { behaviour.adviceCode = "EXTERNAL"; });
-  controllerWith(0);
-  ssoui_test::ScopedStandInBrowser browser(service_);
+  startOutsideBrowserSignIn();
   const auto& log = ssoui_test::standInBrowserLog();
-  controller_->startAddAccountShowingCancelButton(true, signInRecorder());
   ASSERT_TRUE(settleUntil([&] { return log->screen && log->cancel; }));
   log->cancel(SSOService::errorForCancelWithDismissal(true));
   ASSERT_TRUE(waitForOutcome());

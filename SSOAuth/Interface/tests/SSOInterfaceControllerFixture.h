@@ -295,6 +295,16 @@ class InterfaceControllerTest : public SelectorTest {
   bool waitForOutcome() {
     return settleUntil([&] { return !outcome_->calls.empty(); });
   }
+  // The flow's end: its one completion on the main thread, its screens gone, its hold on itself let go.
+  void expectFlowEnded(const std::string& outcome) {
+    ASSERT_TRUE(waitForOutcome());
+    settle();
+    EXPECT_EQ(outcome_->calls, std::vector<std::string>{outcome});
+    EXPECT_FALSE(outcome_->offMainThread);
+    EXPECT_TRUE(screensGone()) << "the flow's screens stayed up";
+    EXPECT_FALSE(controller_->isRetainingItself());
+    EXPECT_FALSE(controller_->loadingShieldView());
+  }
   // Waits until the flow's screens have gone.
   bool screensGone() {
     return settleUntil([&] { return !root_->presentedViewController(); });

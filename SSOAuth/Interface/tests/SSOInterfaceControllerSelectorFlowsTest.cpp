@@ -167,12 +167,7 @@ TEST_F(SSOInterfaceControllerSelectorFlowsTest, EachChoiceEndsItsFlowOnceAndRele
     clock_->advance(60);
     const auto started = clock_->now();
     c.play(*this);
-    ASSERT_TRUE(waitForOutcome());
-    settle();
-    EXPECT_EQ(outcome_->calls, std::vector<std::string>{c.outcome});
-    EXPECT_FALSE(outcome_->offMainThread);
-    EXPECT_TRUE(screensGone()) << "the flow's screens stayed up";
-    EXPECT_FALSE(controller_->isRetainingItself());
+    expectFlowEnded(c.outcome);
     EXPECT_EQ(markedSince(started), c.marked);
     expectReleased();
     platform::ui::Interface::shared().reset();
