@@ -5,12 +5,17 @@
 // at "localhost:<port>".
 //
 //   vell-accountprovider [--client ID SECRET]... [--account USER_ID EMAIL [REFRESH_TOKEN]]...
+//                        [--approve USER_ID]
+//
+// --approve names the account the sign-in pages sign in, as a user who approves would; without it
+// every interactive sign-in is denied.
 //
 // The sign-in library's own client and the extensions' client (a public one, without a secret) are
 // always known. An account's refresh token (as the stand-in main app stored it) is a grant of the
 // library's client for the login scope.
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +27,8 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: vell-accountprovider [--client ID SECRET]... [--account USER_ID EMAIL [REFRESH_TOKEN]]...\n");
+  std::fprintf(stderr, "usage: vell-accountprovider [--client ID SECRET]... [--account USER_ID EMAIL [REFRESH_TOKEN]]... "
+               "[--approve USER_ID]\n");
   return 2;
 }
 
@@ -37,6 +43,7 @@ int main(int argc, char** argv) {
     std::string refreshToken;
   };
   std::vector<AccountArgument> accounts;
+  std::optional<std::string> approving;
   for (std::size_t i = 0; i < args.size();) {
     if (args[i] == "--client" && i + 2 < args.size()) {
       clients.push_back({args[i + 1], args[i + 2]});
@@ -46,6 +53,9 @@ int main(int argc, char** argv) {
       i += 3;
       if (i < args.size() && args[i].rfind("--", 0) != 0) account.refreshToken = args[i++];
       accounts.push_back(std::move(account));
+    } else if (args[i] == "--approve" && i + 1 < args.size()) {
+      approving = args[i + 1];
+      i += 2;
     } else {
       return usage();
     }
@@ -69,6 +79,7 @@ int main(int argc, char** argv) {
       provider->addRefreshToken(refreshToken, library.libraryClientID(), account.userID, kSSOLoginScope);
     }
   }
+  provider->setApprovingAccount(approving);
   std::printf("%d\n%s\n", provider->server().port(), authority.certificateFile().c_str());
   std::fflush(stdout);
   testserver::serveUntilClosed();
