@@ -8,6 +8,7 @@
 #include "platform/ui/gesture/screen_edge_pan_gesture_recognizer.h"
 #include "uikit/ContentViews/ZANSectionHeaderContentView.h"
 #include "uikit/UINavigation/ZANUINavigation.h"
+#include "uikit/UINavigation/ZANUINavigationDependency.h"
 
 using platform::ui::IndexPath;
 using platform::ui::TableView;
@@ -199,7 +200,7 @@ platform::ui::EdgeInsets ZANTableViewController::fixedInsetsForSnapshotRotation(
 }
 
 void ZANTableViewController::setNavigationBarBottomShadowHidden(bool hidden, bool animated) {
-  auto container = ::zan_navigationController(*this);
+  auto container = zan_navigationController(*this);
   if (!container) return;
   auto header = std::dynamic_pointer_cast<ZANUINavigationDependency>(container->headerView());
   if (!header) return;

@@ -23,7 +23,6 @@
 #include "uikit/Tables/ZANTableView.h"
 #include "uikit/Tables/ZANTableViewAnimations.h"
 #include "uikit/Tables/ZANTableViewDismissDelegate.h"
-#include "uikit/UINavigation/ZANUINavigationDependency.h"
 
 class ZANTableViewController : public platform::ui::ViewController,
                                public platform::ui::TableViewDataSource,
@@ -31,7 +30,6 @@ class ZANTableViewController : public platform::ui::ViewController,
                                public platform::ui::TableViewModelDelegate,
                                public platform::ui::SnapshotRotationDelegate,
                                public ZANNavigationDependency,
-                               public ZANUINavigationDependency,
                                public ZANTableViewDismissDelegate,
                                public ZANScrollViewKeyboardManagerDelegate {
  public:
