@@ -32,6 +32,8 @@ inline constexpr const char* kSSOErrorDebugDescriptionKey = "DebugDescription";
 inline constexpr const char* kSSOErrorOAuth2ErrorCodeKey = "OAuth2ErrorCode";
 inline constexpr const char* kSSOErrorAuthAdviceErrorDescriptionKey = "AuthAdviceErrorDescription";
 inline constexpr const char* kSSOErrorJSONKey = "json";
+// The platform's URL key (a platform::Url).
+inline constexpr const char* kSSOErrorURLKey = "NSURL";
 inline constexpr const char* kSSOErrorErrorMessageKey = "error";
 inline constexpr const char* kSSOErrorInvalidGrant = "invalid_grant";
 

@@ -24,7 +24,12 @@ class Bundle;
 
 // The string ids the library uses by name.
 enum SSOStringID : std::int32_t {
+  SSOStringIDErrorMismatchedEmail = 5,
+  SSOStringIDErrorInternal = 12,
+  SSOStringIDErrorAccountUnknownError = 14,
+  SSOStringIDErrorServerError = 40,
   SSOStringIDErrorKeychain = 43,
+  SSOStringIDErrorNetworkError = 44,
   SSOStringIDErrorUnexpectedResponse = 48,
 };
 

@@ -12,6 +12,7 @@
 // identity map and authorisers; the identities' keychain items outlive the process.
 #pragma once
 
+#include <any>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -26,15 +27,23 @@
 #include "fetcher/NFKSessionFetcher.h"
 #include "platform/base/date.h"
 #include "platform/base/error.h"
+#include "platform/base/info_dictionary.h"
 #include "platform/base/json_value.h"
 #include "platform/base/notification_center.h"
 #include "platform/net/url_request.h"
 #include "SSOAuth/SSOIdentity.h"
 
+class SSOAuthAdvice;
 class SSOConfiguration;
 class SSOAuthorization;
 class SSOAuthorizationImpl;
 class SSOProfileSource;
+class SSOServiceExternalAuthState;
+class SSOServiceSignInUIDelegate;
+
+namespace platform {
+class Application;
+}
 
 // Posted (object: the service) when accounts enter or leave a service's map; each user-info list is
 // a std::vector<std::string> of user ids, present only when not empty.
@@ -49,6 +58,7 @@ inline constexpr const char* kSSOFetcherPropertyKey = "SSOFetcher";
 
 class SSOService : public std::enable_shared_from_this<SSOService> {
   struct Passkey {};
+  friend class SSOInteractiveSignIn;
 
  public:
   using IdentityMap = std::map<std::string, std::shared_ptr<SSOIdentityPrivate>>;
@@ -98,6 +108,46 @@ class SSOService : public std::enable_shared_from_this<SSOService> {
   const std::shared_ptr<SSOProfileSource>& profileSource() const { return profileSource_; }
   // Removes the profile source's file cache.
   void clearFileCache();
+
+  // ---- Interactive sign-in (main thread; SSOServiceSignInUIDelegate.h)
+  // Asks the provider for advice and has the UI delegate (required) run an embedded web sign-in or
+  // an outside browser; stores the signed-in account and calls back once, on the main thread, with
+  // the map's identity (the existing object when the account was known) or the error. While an
+  // earlier sign-in still waits for its advice, a call is ignored and its callback never runs.
+  // `userEmail` is the account the sign-in must end with (nothing adds an account).
+  void signInWithUserEmail(const std::optional<std::string>& userEmail,
+                           const std::shared_ptr<SSOServiceSignInUIDelegate>& UIDelegate, SignInCallback callback);
+  void signInWithUIDelegate(const std::shared_ptr<SSOServiceSignInUIDelegate>& UIDelegate, SignInCallback callback);
+  void reauthenticateUser(const std::string& userEmail, const std::shared_ptr<SSOServiceSignInUIDelegate>& UIDelegate,
+                          SignInCallback callback);
+  // Drops the identity's cached authorisers first.
+  void reauthenticateIdentity(const std::shared_ptr<SSOIdentityPrivate>& identity,
+                              const std::shared_ptr<SSOServiceSignInUIDelegate>& UIDelegate, SignInCallback callback);
+  // From the call until the advice arrives.
+  bool isSigningInWithController() const { return isSigningInWithController_; }
+  // The pending external-browser sign-in, if any.
+  std::shared_ptr<SSOServiceExternalAuthState> externalAuthState() const;
+  void setExternalAuthState(std::shared_ptr<SSOServiceExternalAuthState> state);
+  // The advice's error as a "com.zantor.sso" error (-202 for "invalid_token", else -206); nothing
+  // when the advice carries none.
+  static std::optional<platform::Error> errorFromAuthAdvice(const SSOAuthAdvice& advice);
+
+  // ---- The outside browser's return (main thread)
+  // The host app hands every URL it is opened with here: true when it was the callback URL of the
+  // pending external sign-in, which then ends. Anything else answers false and changes nothing.
+  bool applicationOpenURL(const std::shared_ptr<platform::Application>& application, const platform::Url& url,
+                          const platform::InfoDictionary& options = {});
+  bool applicationOpenURLSourceApplication(const std::shared_ptr<platform::Application>& application,
+                                           const platform::Url& url, const std::optional<std::string>& sourceApplication,
+                                           const std::any& annotation);
+  // Does nothing; false.
+  bool applicationDidFinishLaunchingWithOptions(const std::shared_ptr<platform::Application>& application,
+                                                const platform::InfoDictionary& options, SignInCallback callback);
+  bool handleExternalAuthOpenURL(const platform::Url& url);
+  // Exchanges the URL's "authorization_code" with the state's verifier and ends the state.
+  void continueAuthenticationForURL(const platform::Url& url, const std::shared_ptr<SSOServiceExternalAuthState>& state);
+  // Ends a pending external sign-in with (nothing, error): true. False when none is pending.
+  bool finishExternalSignInWithError(const platform::Error& error);
 
   // ---- Authorisers
   // The cached authoriser of the identity's user id and the scope set (in any order), made on
@@ -176,6 +226,10 @@ class SSOService : public std::enable_shared_from_this<SSOService> {
   std::map<AuthorizerKey, std::shared_ptr<SSOAuthorizationImpl>> authorizerCache_;
   std::vector<platform::NotificationCenter::ObserverToken> observers_;
   std::shared_ptr<SSOProfileSource> profileSource_;
+  // Main thread only (hosts start sign-ins there).
+  bool isSigningInWithController_ = false;
+  mutable std::mutex externalMutex_;  // guards externalAuthState_
+  std::shared_ptr<SSOServiceExternalAuthState> externalAuthState_;
 };
 
 // Whether the platform's screen reader is running; this platform has none.

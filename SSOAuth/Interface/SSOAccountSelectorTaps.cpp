@@ -115,6 +115,8 @@ void SSOAccountSelectorViewController::manageAccountDidTap() {
 }
 
 void SSOAccountSelectorViewController::dismissThen(std::function<void()> then) {
+  // The owner hears of the tap once the sheet is gone: the sheet's leaving is not a cancel.
+  externallyTriggeredDismissal_ = true;
   // The selector is the content of the sheet that is presented: dismiss from the top of its parents.
   std::shared_ptr<platform::ui::ViewController> top = self();
   while (auto parent = top->parentViewController()) top = parent;

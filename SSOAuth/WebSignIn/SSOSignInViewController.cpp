@@ -6,6 +6,7 @@
 #include "SSOAuth/SSOConfiguration.h"
 #include "SSOAuth/SSOIdentity.h"
 #include "SSOAuth/SSOResources.h"
+#include "SSOAuth/WebSignIn/SSONFKOAuth2SignIn.h"
 #include "SSOAuth/WebSignIn/SSOSignInActivityIndicator.h"
 #include "SSOAuth/WebSignIn/SSOWebSignInSettings.h"
 #include "fetcher/NFKLogger.h"
@@ -22,7 +23,7 @@
 namespace {
 
 const NFKOAuth2SignInClass*& webSignInClass() {
-  static const NFKOAuth2SignInClass* signInClass = &NFKOAuth2SignIn::classObject();
+  static const NFKOAuth2SignInClass* signInClass = &SSONFKOAuth2SignIn::classObject();
   return signInClass;
 }
 

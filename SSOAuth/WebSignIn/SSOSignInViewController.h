@@ -32,8 +32,9 @@ class SSOGatedSignIn {
   virtual void beginSignIn() = 0;
 };
 
-// The sign-in class the library's screens use: by default the plain OAuth2 sign-in; the library's
-// own class replaces it.
+// The sign-in class the library's screens use: by default the library's gated sign-in
+// (SSONFKOAuth2SignIn.h), which loads its page only once both the screen has been shown and
+// beginSignIn (or a second startSigningIn) has been called.
 const NFKOAuth2SignInClass& SSOWebSignInClass();
 void SSOSetWebSignInClass(const NFKOAuth2SignInClass& signInClass);
 

@@ -282,7 +282,8 @@ void AccountProvider::answerAuthorization(const std::map<std::string, std::strin
       response.set_content("<html><head><title>Signed in</title></head><body>Signed in.</body></html>", "text/html");
       return;
     }
-    answer += "code=" + encode(code);
+    // An outside browser's answer names the code as the sign-in library's callback reads it.
+    answer += (valueOf(query, "flow") == "external" ? "authorization_code=" : "code=") + encode(code);
   }
   if (programmatic) {
     response.status = 200;

@@ -39,6 +39,8 @@ inline constexpr const char* kAuthAdvicePath = "/oauth2/v3/authadvice";         
 inline constexpr const char* kPeoplePath = "/kestle/v2whitelisted/people/me";            // GET, Bearer
 inline constexpr const char* kPhotosPrefix = "/photos/";                                 // GET pictures
 inline constexpr const char* kSignInSubmitPath = "/o/oauth2/v2/signin";                 // POST form (interactive)
+// The scope of the login grants the advised pages give.
+inline constexpr const char* kLoginScope = "https://www.zantor.com/accounts/OAuthLogin";
 // A page of the provider that a young user may not see (the provider's bare home page).
 inline constexpr const char* kMinimumAgeRefusedURL = "https://www.zantor.com/";
 
@@ -91,9 +93,20 @@ struct Behaviour {
   // "IssueToken" with response_type "code": which of "code" and "consent" it answers with.
   bool issueCode = true;
   bool issueConsent = false;
-  // "authadvice": the failure and the advice code it answers with.
+  // "authadvice": the failure and the advice code it answers with ("EMBEDDED", "EXTERNAL",
+  // "KEYCHAIN" or any other text). EMBEDDED advises the programmatic page; EXTERNAL advises the
+  // authorisation page for an outside browser (with a code verifier, and the matching challenge in
+  // the page URL), whose answer redirects to the client's redirect URI with "?login=code" and the
+  // code under "authorization_code".
   CannedFailure authAdviceFailure = CannedFailure::None;
   std::string adviceCode = "EMBEDDED";
+  // An advice that carries an error instead ("invalid_token", say), with its description and URI.
+  std::optional<std::string> adviceError;
+  std::optional<std::string> adviceErrorDescription;
+  std::optional<std::string> adviceErrorURI;
+  // External advice without its code verifier; advice whose page URL is this text instead.
+  bool adviceOmitsVerifier = false;
+  std::optional<std::string> adviceURI;
   // Revocation: the failure (InvalidGrant answers 400 as providers do for unknown tokens).
   CannedFailure revocationFailure = CannedFailure::None;
   // The people endpoint: the failure, and the path segment that versions the picture URLs (a new

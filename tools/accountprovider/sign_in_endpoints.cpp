@@ -5,6 +5,8 @@
 #include "tools/accountprovider/provider_state.h"
 #include "tools/accountprovider/provider_text.h"
 
+#include <openssl/sha.h>
+
 namespace accountprovider {
 
 using namespace detail;
@@ -85,14 +87,36 @@ void AccountProvider::handleAuthAdvice(const httplib::Request& request, httplib:
     return;
   }
   if (answerCannedFailure(state_->behaviour.authAdviceFailure, response)) return;
+  const Behaviour& behaviour = state_->behaviour;
+  std::vector<std::pair<std::string, std::string>> members;
+  if (behaviour.adviceError) {
+    members.emplace_back("error", jsonString(*behaviour.adviceError));
+    if (behaviour.adviceErrorDescription) {
+      members.emplace_back("error_description", jsonString(*behaviour.adviceErrorDescription));
+    }
+    if (behaviour.adviceErrorURI) members.emplace_back("error_uri", jsonString(*behaviour.adviceErrorURI));
+    answerJSON(response, 200, jsonObject(members));
+    return;
+  }
+  const bool external = behaviour.adviceCode == "EXTERNAL";
+  const std::string verifier = randomHex(24);
   std::string page = "https://" + host() + kProgrammaticAuthorizationPath + "?client_id=" +
                      encode(valueOf(*form, "mediator_client_id"));
-  std::vector<std::pair<std::string, std::string>> members = {
-      {"advice_code", jsonString(state_->behaviour.adviceCode)},
-      {"uri", jsonString(page)},
+  if (external) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest);
+    page = "https://" + host() + kAuthorizationPath + "?client_id=" + encode(valueOf(*form, "mediator_client_id")) +
+           "&response_type=code&flow=external&scope=" + encode(kLoginScope) +
+           "&redirect_uri=" + encode(valueOf(*form, "redirect_uri") + "?login=code") + "&code_challenge=" +
+           base64URL(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest)) +
+           "&code_challenge_method=S256";
+  }
+  members = {
+      {"advice_code", jsonString(behaviour.adviceCode)},
+      {"uri", jsonString(behaviour.adviceURI.value_or(page))},
       {"client_state", jsonString("state-" + std::to_string(++state_->adviceStates))},
   };
-  if (state_->behaviour.adviceCode == "EXTERNAL") members.emplace_back("code_verifier", jsonString(randomHex(24)));
+  if (external && !behaviour.adviceOmitsVerifier) members.emplace_back("code_verifier", jsonString(verifier));
   answerJSON(response, 200, jsonObject(members));
 }
 

@@ -27,8 +27,9 @@ std::string escapeHTML(std::string_view text) {
 }
 
 // The page fields the form carries on to its submission.
-constexpr const char* kCarriedFields[] = {"client_id",     "redirect_uri", "response_type",        "scope", "state",
-                                          "code_challenge", "code_challenge_method"};
+constexpr const char* kCarriedFields[] = {"client_id",      "redirect_uri",          "response_type", "scope",
+                                          "state",          "code_challenge",        "code_challenge_method",
+                                          "flow"};
 
 }  // namespace
 

@@ -17,16 +17,23 @@
 //                                                 append an entry to "PeekletEntries"
 //   clear-widget-entries                          remove "PeekletEntries"
 //   show-notes ACCOUNT                            print the account's notes as the store holds them
+//   signin --flow FLOW [--as EMAIL] [--choose EMAIL]... [--cancel] [--picture DIR]
+//                                                 run a flow of the sign-in screens (the program
+//                                                 vell-mainapp-signin beside this one; it comes last)
 //
 // The container is DIR, else $VELL_APP_GROUP_CONTAINER, else $VELL_APP_GROUPS_DIR/<group id>.
 // Exits with 1 at the first failing command, with 2 on a command line it cannot run.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/base/file_manager.h"
 #include "platform/base/settings.h"
@@ -56,6 +63,10 @@ constexpr const char* kUsage =
     "                            append a widget entry\n"
     "  clear-widget-entries      remove the widget entries\n"
     "  show-notes ACCOUNT        print the account's notes: items, labels, images and sync state\n"
+    "  signin --flow sign-in|add-account|switch|reauth|select [--as EMAIL] [--choose EMAIL]...\n"
+    "         [--cancel] [--picture DIR]\n"
+    "                            run a flow of the sign-in screens against the account provider and\n"
+    "                            print its result (the last command; signin --help tells more)\n"
     "  --help                    print this text\n";
 
 // What each command that takes arguments needs, for the message when they are missing.
@@ -69,6 +80,24 @@ const std::map<std::string, std::string> kCommandArguments = {
 int usageError(const std::string& problem) {
   std::fprintf(stderr, "vell-mainapp: %s\n%s", problem.c_str(), kUsage);
   return 2;
+}
+
+// Runs the sign-in screens' program, which sits beside this one, with the arguments after "signin".
+int runSignInProgram(const std::vector<std::string>& arguments) {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) {
+    std::fprintf(stderr, "vell-mainapp: cannot find its own program: %s\n", error.message().c_str());
+    return 1;
+  }
+  const std::string program = (self.parent_path() / "vell-mainapp-signin").string();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  ::execv(program.c_str(), argv.data());
+  std::fprintf(stderr, "vell-mainapp: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
+  return 1;
 }
 
 int fail(const platform::Error& error) {
@@ -102,6 +131,8 @@ int main(int argc, char** argv) {
     i += 2;
   }
   if (i >= args.size()) return usageError("no command given");
+  // The sign-in screens need no container: the accounts live in the shared keychain.
+  if (args[i] == "signin") return runSignInProgram(std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end()));
   const auto container = containerFolder();
   if (!container) {
     std::fprintf(stderr,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,6 +30,19 @@ inline std::string nameOf(const Identity& identity) {
   return identity ? identity->userEmail().value_or("?").substr(0, identity->userEmail().value_or("?").find('@'))
                   : std::string("none");
 }
+
+// The screen of the pictures: a 320 x 480 point phone at scale 2. Set before the fixture's window.
+class PictureScreen {
+ public:
+  PictureScreen() {
+    ::setenv("VELL_SCREEN_SCALE", "2", 1);
+    ::setenv("VELL_SCREEN_SIZE", "320x480", 1);
+  }
+  ~PictureScreen() {
+    ::unsetenv("VELL_SCREEN_SCALE");
+    ::unsetenv("VELL_SCREEN_SIZE");
+  }
+};
 
 class RecordingOwner : public SSOAccountSelectorDelegate {
  public:

@@ -26,20 +26,7 @@ std::string quartersPNG() {
   return std::string(png->begin(), png->end());
 }
 
-// The screen the pictures show: a 320 x 480 point phone at scale 2, as the window.
-class ScreenScale {
- public:
-  ScreenScale() {
-    ::setenv("VELL_SCREEN_SCALE", "2", 1);
-    ::setenv("VELL_SCREEN_SIZE", "320x480", 1);
-  }
-  ~ScreenScale() {
-    ::unsetenv("VELL_SCREEN_SCALE");
-    ::unsetenv("VELL_SCREEN_SIZE");
-  }
-};
-
-class SSOAccountSelectorPictureTest : private ScreenScale, public ssoui_test::SelectorTest {
+class SSOAccountSelectorPictureTest : private ssoui_test::PictureScreen, public ssoui_test::SelectorTest {
  protected:
   // Three accounts with their photos loaded; Ben is not allowed here.
   std::shared_ptr<SSOService> threeAccounts() {

@@ -1,0 +1,283 @@
+// The flows that add an account through the web sign-in, as one outcome table over the stand-in
+// provider's pages: straight to the web sign-in without accounts, the add-account row of each
+// selector, the close button, the host's filter rejecting the new account; then the cancel before
+// the web sign-in screen exists, the service's dialogs through the alert slot, and the alert slot
+// itself.
+#include <gtest/gtest.h>
+
+#include "SSOAuth/Interface/tests/SSOInterfaceControllerFixture.h"
+#include "fetcher/NFKOAuth2SignInInternal.h"
+#include "platform/ui/navigation/bar_button_item.h"
+#include "platform/ui/navigation/navigation_item.h"
+#include "platform/ui/control/control.h"
+#include "uikit/Dialogs/ZANBottomSheetController.h"
+#include "uikit/Dialogs/ZANDialogView.h"
+
+namespace {
+
+using ssoui_test::InterfaceControllerTest;
+
+class SSOInterfaceControllerAddAccountTest : public InterfaceControllerTest {
+ public:
+  // The user stand-in signs in as `name` on the page shown now.
+  void signInAs(const std::string& name, const std::string& userID) {
+    provider_->setApprovingAccount(userID);
+    signInOnPage(name + "@zmail.com");
+  }
+  std::shared_ptr<ZANAlertView> shownAlert() {
+    auto modals = ZANModalWindowController::sharedController();
+    const auto& stack = modals->modalViewStack();
+    return stack.empty() ? nullptr : std::dynamic_pointer_cast<ZANAlertView>(stack.back());
+  }
+};
+
+struct Case {
+  const char* name;
+  std::size_t accounts;
+  std::function<void(InterfaceControllerTest&)> setUp;
+  std::function<void(SSOInterfaceControllerAddAccountTest&)> play;
+  const char* outcome;
+};
+
+}  // namespace
+
+TEST_F(SSOInterfaceControllerAddAccountTest, EachWayOfAddingAnAccountEndsAsTheUserLeftIt) {
+  using T = SSOInterfaceControllerAddAccountTest;
+  auto none = [](InterfaceControllerTest&) {};
+  const Case cases[] = {
+      {"sign-in without accounts goes straight to the web sign-in, with its close button", 0, none,
+       [](T& t) {
+         t.controller_->startSignIn(t.signInRecorder());
+         auto screen = t.webSignInShown();
+         ASSERT_TRUE(screen);
+         EXPECT_FALSE(t.selector());
+         EXPECT_TRUE(screen->closeItem());
+         EXPECT_EQ(t.controller_->navigationController()->viewControllers().size(), 1u);
+         t.signInAs("dan", "1004");
+       },
+       "(dan, nil)"},
+      {"a host that pushes gets the web sign-in screen too, and no navigation controller is made", 0,
+       [](InterfaceControllerTest& t) {
+         t.host_->takesPushes = true;
+         t.host_->takesDismissals = true;
+       },
+       [](T& t) {
+         t.controller_->startSignIn(t.signInRecorder());
+         ASSERT_TRUE(t.webSignInShown());
+         EXPECT_FALSE(t.controller_->navigationController());
+         ASSERT_EQ(t.host_->pushed.size(), 1u);
+         t.signInAs("dan", "1004");
+       },
+       "(dan, nil)"},
+      {"the close button of a direct add-account flow", 0, none,
+       [](T& t) {
+         t.controller_->startAddAccountShowingCancelButton(true, t.signInRecorder());
+         auto screen = t.webSignInShown();
+         ASSERT_TRUE(screen && screen->closeItem());
+         screen->closeItem()->sendAction();
+       },
+       "(none, -204)"},
+      {"the filter's verdict 2 shows its dialog and starts the web sign-in again", 0,
+       [](InterfaceControllerTest& t) { t.host_->verdicts["dan"] = 2; },
+       [](T& t) {
+         t.controller_->startAddAccountShowingCancelButton(true, t.signInRecorder());
+         auto first = t.webSignInShown();
+         t.signInAs("dan", "1004");
+         ASSERT_TRUE(t.settleUntil([&] {
+           auto now = t.webSignInShown();
+           return now && now != first && t.shownAlert();
+         }));
+         EXPECT_TRUE(t.outcome_->calls.empty());
+         auto alert = t.shownAlert();
+         EXPECT_EQ(alert->title(), "Not here");
+         EXPECT_EQ(alert->subtitle(), "dan cannot be used in Vell");
+         alert->dismiss();
+         t.signInAs("ben", "1002");
+       },
+       "(ben, nil)"},
+      {"the add row of a pushed selector pushes onto the same navigation controller", 3, none,
+       [](T& t) {
+         t.controller_->startSignIn(t.signInRecorder());
+         t.settle();
+         const auto navigation = t.controller_->navigationController();
+         t.tapAddAccount();
+         ASSERT_TRUE(t.webSignInShown());
+         EXPECT_EQ(t.controller_->navigationController(), navigation);
+         EXPECT_EQ(navigation->viewControllers().size(), 2u);
+         EXPECT_FALSE(std::dynamic_pointer_cast<SSOSignInViewController>(navigation->topViewController())->closeItem());
+         t.signInAs("dan", "1004");
+       },
+       "(dan, nil)"},
+      {"the add row of a bottom sheet: the web sign-in with a close button in a navigation of its own", 3,
+       [](InterfaceControllerTest& t) { t.host_->appearance = kSSOAccountSelectorAppearanceBottomSheet; },
+       [](T& t) {
+         t.controller_->startSignIn(t.signInRecorder());
+         t.settle();
+         t.tapAddAccount();
+         auto screen = t.webSignInShown();
+         ASSERT_TRUE(screen);
+         EXPECT_TRUE(screen->closeItem());
+         EXPECT_EQ(t.root_->presentedViewController(), t.controller_->navigationController());
+         t.signInAs("dan", "1004");
+       },
+       "(dan, nil)"},
+      {"closing the web sign-in of a bottom sheet's add row ends the flow as cancelled", 3,
+       [](InterfaceControllerTest& t) { t.host_->appearance = kSSOAccountSelectorAppearanceBottomSheet; },
+       [](T& t) {
+         t.controller_->startSignIn(t.signInRecorder());
+         t.settle();
+         t.tapAddAccount();
+         auto screen = t.webSignInShown();
+         ASSERT_TRUE(screen && screen->closeItem());
+         screen->closeItem()->sendAction();
+       },
+       "(none, -204)"},
+      {"a switch to an account added in the selector", 3, none,
+       [](T& t) {
+         t.controller_->startSwitchAccount(t.service_->identitiesSortedForDisplay()[0], t.switchRecorder());
+         t.settle();
+         t.tapAddAccount();
+         t.signInAs("dan", "1004");
+       },
+       "(ada, dan, nil)"},
+      {"adding from a multiple selector returns to the list with the account chosen and ends no flow", 3, none,
+       [](T& t) {
+         t.controller_->startMultipleSignIn(t.multipleRecorder());
+         t.settle();
+         auto selector = t.selector();
+         t.tapAddAccount();
+         t.signInAs("dan", "1004");
+         ASSERT_TRUE(t.settleUntil([&] {
+           return t.controller_->navigationController()->topViewController() == selector && !t.controller_->signInContext();
+         }));
+         t.settle();
+         EXPECT_TRUE(t.outcome_->calls.empty());
+         EXPECT_EQ(ssoui_test::RecordingOwner::names(selector->selectedIdentities()), "[dan]");
+         selector->close();
+       },
+       "([dan], nil)"},
+      {"a rejected account from the selector's add row returns to the list", 3,
+       [](InterfaceControllerTest& t) { t.host_->verdicts["dan"] = 2; },
+       [](T& t) {
+         t.controller_->startSignIn(t.signInRecorder());
+         t.settle();
+         auto selector = t.selector();
+         t.tapAddAccount();
+         t.signInAs("dan", "1004");
+         ASSERT_TRUE(t.settleUntil([&] { return t.controller_->visibleAlertView() != nullptr; }));
+         t.settle();
+         EXPECT_EQ(t.controller_->navigationController()->topViewController(), selector);
+         EXPECT_EQ(t.controller_->visibleAlertView()->title(), "Not here");
+         EXPECT_TRUE(t.outcome_->calls.empty());
+         t.controller_->visibleAlertView()->dismiss();
+         t.tapAccount("cleo");
+       },
+       "(cleo, nil)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (root_->presentedViewController()) root_->dismissViewController(false);
+    host_ = std::make_shared<ssoui_test::RecordingHost>();
+    outcome_ = std::make_shared<ssoui_test::Outcome>();
+    c.setUp(*this);
+    controllerWith(c.accounts);
+    c.play(*this);
+    ASSERT_TRUE(waitForOutcome());
+    settle();
+    EXPECT_EQ(outcome_->calls, std::vector<std::string>{c.outcome});
+    EXPECT_FALSE(outcome_->offMainThread);
+    EXPECT_FALSE(root_->presentedViewController()) << "the flow's screens stayed up";
+    EXPECT_FALSE(controller_->isRetainingItself());
+    EXPECT_FALSE(controller_->loadingShieldView());
+    expectReleased();
+    auto modals = ZANModalWindowController::sharedController();
+    for (const auto& modal : modals->modalViewStack()) modals->dismissModal(modal);
+    settle();
+  }
+}
+
+
+TEST_F(SSOInterfaceControllerAddAccountTest, ACancelBeforeTheWebSignInScreenEndsTheSignInThroughItsCallback) {
+  ssoui_test::SilentServer silent;
+  NFKOAuth2SignInInternal::setUserInfoHost(silent.host());  // the advice never comes
+  controllerWith(0);
+  controller_->startAddAccountShowingCancelButton(true, signInRecorder());
+  ASSERT_TRUE(settleUntil([&] { return controller_->signInContext() && controller_->signInContext()->signInCallback; }));
+  EXPECT_TRUE(controller_->loadingShieldView());
+  EXPECT_FALSE(controller_->signInContext()->signInViewController);
+  controller_->cancelAndDismissViewControllersAnimated(true);
+  ASSERT_TRUE(waitForOutcome());
+  settle();
+  EXPECT_EQ(outcome_->calls, std::vector<std::string>{"(none, -204)"});
+  EXPECT_FALSE(controller_->loadingShieldView());
+  EXPECT_FALSE(controller_->isCanceling());
+  NFKOAuth2SignInInternal::setUserInfoHost(provider_->host());
+  expectReleased();
+}
+
+TEST_F(SSOInterfaceControllerAddAccountTest, AFailedAdviceShowsTheServicesDialogThenEndsWithMinus212) {
+  setBehaviour([](accountprovider::Behaviour& behaviour) {
+    behaviour.authAdviceFailure = accountprovider::CannedFailure::ServerError;
+  });
+  controllerWith(0);
+  controller_->startAddAccountShowingCancelButton(true, signInRecorder());
+  ASSERT_TRUE(settleUntil([&] { return controller_->visibleAlertView() != nullptr; }));
+  const auto dialog = controller_->visibleAlertView();
+  EXPECT_TRUE(outcome_->calls.empty());
+  ASSERT_TRUE(dialog->subtitle());
+  // The acknowledge button is the dialog's only action; it runs the service's callback.
+  ASSERT_EQ(dialog->dialogView()->actions().size(), 1u);
+  dialog->dialogView()->actions().at(0).button->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+  ASSERT_TRUE(waitForOutcome());
+  settle();
+  EXPECT_EQ(outcome_->calls, std::vector<std::string>{"(none, -212)"});
+  EXPECT_FALSE(controller_->visibleAlertView());
+  EXPECT_FALSE(controller_->loadingShieldView());
+  expectReleased();
+}
+
+TEST_F(SSOInterfaceControllerAddAccountTest, TheAlertSlotShowsOneAlertAtATime) {
+  controllerWith(1);
+  auto first = ZANAlertView::errorDialog();
+  first->setTitle(std::string("First"));
+  controller_->showAlertView(first);
+  controller_->showAlertView(first);
+  settle();
+  auto modals = ZANModalWindowController::sharedController();
+  EXPECT_EQ(modals->modalViewStack().size(), 1u);
+  EXPECT_EQ(controller_->visibleAlertView(), first);
+
+  auto second = ZANAlertView::errorDialog();
+  second->setTitle(std::string("Second"));
+  controller_->showAlertView(second);
+  settle();
+  ASSERT_EQ(modals->modalViewStack().size(), 1u);
+  EXPECT_EQ(modals->modalViewStack().back(), second);
+  EXPECT_EQ(controller_->visibleAlertView(), second);
+
+  // An alert that goes by itself leaves the slot; no error shows nothing.
+  second->dismiss();
+  settle();
+  EXPECT_FALSE(controller_->visibleAlertView());
+  controller_->showAlertViewForError(std::nullopt, 27);
+  EXPECT_FALSE(controller_->visibleAlertView());
+}
+
+TEST_F(SSOInterfaceControllerAddAccountTest, ErrorDialogsNameTheServerOrTheNetworkInsteadOfTheirDetails) {
+  controllerWith(1);
+  struct ErrorCase {
+    platform::Error error;
+    std::string subtitle;
+  };
+  const ErrorCase cases[] = {
+      {platform::Error("com.zantor.HTTPStatus", 503), SSOLocalizedString(8)},
+      {platform::Error(platform::kURLErrorDomain, -1009), SSOLocalizedString(44)},
+      {platform::Error::withDescription("com.zantor.sso", -206, "Odd answer"), "Odd answer"},
+  };
+  for (const auto& c : cases) {
+    controller_->showAlertViewForError(c.error, 27);
+    ASSERT_TRUE(controller_->visibleAlertView());
+    EXPECT_EQ(controller_->visibleAlertView()->title(), SSOLocalizedString(27));
+    EXPECT_EQ(controller_->visibleAlertView()->subtitle(), c.subtitle);
+  }
+}

@@ -1,0 +1,279 @@
+// The stage of the interface controller's tests: the stand-in provider with its three accounts
+// (Ada, Ben, Cleo) and a fourth one that only signs in on the provider's page (Dan), a host screen
+// as the root of a visible 320 x 480 window, a host delegate that records what it is told and
+// answers as the test sets, recorders for every completion shape, and a watch on the objects a flow
+// must let go of when it ends.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SSOAuth/Interface/SSOAccountSelectorViewController.h"
+#include "SSOAuth/Interface/SSOInterfaceController.h"
+#include "SSOAuth/Interface/tests/SSOAccountSelectorFixture.h"
+#include "SSOAuth/WebSignIn/SSOSignInViewController.h"
+#include "fetcher/signin_view/tests/UserStandIn.h"
+#include "platform/ui/navigation/navigation_controller.h"
+#include "platform/ui/window/interface.h"
+#include "uikit/Dialogs/ZANModalWindowController.h"
+
+namespace ssoui_test {
+
+using ViewControllerPtr = std::shared_ptr<platform::ui::ViewController>;
+
+inline std::string namesOf(const std::optional<std::vector<Identity>>& identities) {
+  if (!identities) return "none";
+  return RecordingOwner::names(*identities);
+}
+
+inline std::string errorText(const std::optional<platform::Error>& error) {
+  return error ? std::to_string(error->code()) : std::string("nil");
+}
+
+// A completion's calls as text, and whether each ran on the main thread.
+struct Outcome {
+  std::vector<std::string> calls;
+  bool offMainThread = false;
+  void add(std::string call) {
+    if (std::this_thread::get_id() != mainThread) offMainThread = true;
+    calls.push_back(std::move(call));
+  }
+  std::string last() const { return calls.empty() ? std::string("(not called)") : calls.back(); }
+  std::thread::id mainThread = std::this_thread::get_id();
+};
+
+// A loopback port that takes connections and never answers: a request to it waits.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "no silent port";
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  std::string host() const { return "localhost:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+class RecordingHost : public SSOInterfaceControllerDelegate {
+ public:
+  ViewControllerPtr presentingViewControllerForInterfaceController(SSOInterfaceController&) override { return presenting; }
+  // A host that pushes shows the screens in a navigation controller of its own.
+  bool interfaceControllerPushViewController(SSOInterfaceController&, const ViewControllerPtr& controller) override {
+    if (!takesPushes) return false;
+    pushed.push_back(controller);
+    log.push_back("push");
+    if (navigation) {
+      navigation->pushViewController(controller, true);
+    } else if (auto window = platform::ui::keyWindow()) {
+      navigation = std::make_shared<platform::ui::NavigationController>();
+      navigation->pushViewController(controller, false);
+      window->rootViewController()->presentViewController(navigation, true);
+    }
+    return true;
+  }
+  bool interfaceControllerDismissPushedViewControllersSelectedAccounts(SSOInterfaceController&, const Identities& selected,
+                                                                       bool animated) override {
+    if (!takesDismissals) return false;
+    log.push_back("dismiss " + RecordingOwner::names(selected));
+    pushed.clear();
+    if (auto shown = std::move(navigation)) shown->dismissViewController(animated);
+    return true;
+  }
+  void interfaceControllerDidDismissPushedViewControllers(SSOInterfaceController&) override { ++dismissals; }
+  std::optional<std::int64_t> interfaceControllerAccountSelectorAppearance(SSOInterfaceController&) override {
+    return appearance;
+  }
+  bool respondsToShouldFilterIdentity() const override { return !verdicts.empty(); }
+  void interfaceControllerShouldFilterIdentity(SSOInterfaceController&, const Identity& identity, const SSOProfilePtr&,
+                                               SSOAccountFilterCallback callback) override {
+    const auto found = verdicts.find(nameOf(identity));
+    if (found == verdicts.end()) return callback(identity, kSSOAccountFilterVerdictAccept, std::nullopt, std::nullopt);
+    callback(identity, found->second, std::string("Not here"), nameOf(identity) + " cannot be used in Vell");
+  }
+
+  ViewControllerPtr presenting;
+  std::optional<std::int64_t> appearance;
+  bool takesPushes = false;
+  bool takesDismissals = false;
+  std::vector<ViewControllerPtr> pushed;
+  std::shared_ptr<platform::ui::NavigationController> navigation;
+  std::map<std::string, std::int64_t> verdicts;
+  std::vector<std::string> log;
+  int dismissals = 0;
+};
+
+// Members are public: the tests' tables play the user through lambdas that take the fixture.
+class InterfaceControllerTest : public SelectorTest {
+ public:
+  void SetUp() override {
+    SelectorTest::SetUp();
+    platform::ui::Interface::shared().reset();
+    provider_->addAccount({"1004", "dan@zmail.com", true, "Dan"});
+    setBehaviour([](accountprovider::Behaviour& behaviour) { behaviour.interactivePages = true; });
+    root_ = std::make_shared<platform::ui::ViewController>();
+    window_ = std::make_shared<platform::ui::Window>(platform::ui::Rect{0, 0, 320, 480});
+    window_->setRootViewController(root_);
+    window_->makeKeyAndVisible();
+    settle();
+  }
+  void TearDown() override {
+    controller_.reset();
+    auto modals = ZANModalWindowController::sharedController();
+    for (const auto& modal : modals->modalViewStack()) modals->dismissModal(modal);
+    if (root_ && root_->presentedViewController()) root_->dismissViewController(false);
+    kit_test::wait(0.5);
+    root_.reset();
+    platform::ui::Interface::shared().reset();
+    SelectorTest::TearDown();
+  }
+
+  // A controller over a service with the first `accounts` accounts, the host as its delegate.
+  std::shared_ptr<SSOInterfaceController> controllerWith(std::size_t accounts) {
+    service_ = serviceWith(accounts);
+    controller_ = SSOInterfaceController::make(service_);
+    controller_->setDelegate(host_);
+    watch();
+    return controller_;
+  }
+  // Notes the objects of the running flow, to check later that they were let go.
+  void watch() {
+    if (!controller_) return;
+    watchedController_ = controller_;
+    if (controller_->accountSelector()) watchedSelector_ = controller_->accountSelector();
+    if (controller_->signInContext()) watchedContext_ = controller_->signInContext();
+  }
+  // Drops the test's hold on the controller and checks that the flow's objects are gone.
+  void expectReleased() {
+    watch();
+    controller_.reset();
+    settle();
+    EXPECT_TRUE(watchedController_.expired()) << "the controller outlived its flow";
+    EXPECT_TRUE(watchedSelector_.expired()) << "the selector outlived its flow";
+    EXPECT_TRUE(watchedContext_.expired()) << "the sign-in context outlived its flow";
+  }
+
+  void settle(double seconds = 0.6) {
+    for (int i = 0; i < 3; ++i) {
+      if (window_) window_->layoutIfNeeded();
+      kit_test::wait(seconds / 3);
+    }
+    watch();
+  }
+  // Turns the loop until `condition` holds or 20 s have passed, moving the animation clock.
+  bool settleUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 400 && !condition(); ++i) {
+      platform::runMainLoopUntil([&] { return condition(); }, 0.05);
+      kit_test::wait(0.05);
+      watch();
+    }
+    return condition();
+  }
+
+  // The screen on top: up the presented controllers, then a navigation controller's top screen.
+  ViewControllerPtr topScreen() const {
+    ViewControllerPtr top = root_;
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    if (auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(top)) return navigation->topViewController();
+    return top;
+  }
+  std::shared_ptr<SSOAccountSelectorViewController> selector() const { return controller_ ? controller_->accountSelector() : nullptr; }
+  // The row of the account named (by the part of its e-mail before "@").
+  int rowOf(const std::string& name) const {
+    const auto& listed = selector()->orderedIdentities();
+    for (std::size_t i = 0; i < listed.size(); ++i)
+      if (nameOf(listed[i]) == name) return static_cast<int>(i);
+    ADD_FAILURE() << name << " is not listed";
+    return -1;
+  }
+  void tap(platform::ui::IndexPath path) {
+    selector()->collectionView()->tapItemAtIndexPath(path);
+    settle();
+  }
+  void tapAccount(const std::string& name) { tap(platform::ui::IndexPath::forItem(rowOf(name), 0)); }
+  void tapSignOutRow() {
+    const auto sections = selector()->collectionView()->numberOfSections();
+    tap(platform::ui::IndexPath::forItem(0, sections - 1));
+  }
+  void tapAddAccount() {
+    ASSERT_TRUE(selector()->addAccountIndexPath());
+    tap(*selector()->addAccountIndexPath());
+  }
+
+  // The web sign-in screen on top once its page shows the provider's form.
+  std::shared_ptr<SSOSignInViewController> webSignInShown() {
+    std::shared_ptr<SSOSignInViewController> screen;
+    settleUntil([&] {
+      screen = std::dynamic_pointer_cast<SSOSignInViewController>(topScreen());
+      return screen && screen->webView() && screen->webView()->documentHTML().find("<form") != std::string::npos;
+    });
+    return screen;
+  }
+  // The user stand-in signs in on the page as `email`.
+  void signInOnPage(const std::string& email) {
+    auto screen = webSignInShown();
+    ASSERT_TRUE(screen) << "no web sign-in page";
+    ASSERT_TRUE(user_stand_in::submitSignInForm(*screen->webView(), email));
+  }
+
+  // Completion recorders.
+  SSOInterfaceController::SignInCompletion signInRecorder() {
+    return [outcome = outcome_](Identity identity, std::optional<platform::Error> error) {
+      outcome->add("(" + nameOf(identity) + ", " + errorText(error) + ")");
+    };
+  }
+  SSOInterfaceController::SwitchCompletion switchRecorder() {
+    return [outcome = outcome_](Identity from, Identity to, std::optional<platform::Error> error) {
+      outcome->add("(" + nameOf(from) + ", " + nameOf(to) + ", " + errorText(error) + ")");
+    };
+  }
+  SSOInterfaceController::MultipleSignInCompletion multipleRecorder() {
+    return [outcome = outcome_](std::optional<std::vector<Identity>> identities, std::optional<platform::Error> error) {
+      outcome->add("(" + namesOf(identities) + ", " + errorText(error) + ")");
+    };
+  }
+  SSOInterfaceController::SelectAccountsCompletion selectRecorder() {
+    return [outcome = outcome_](std::optional<std::vector<Identity>> from, std::optional<std::vector<Identity>> to,
+                                std::optional<platform::Error> error) {
+      outcome->add("(" + namesOf(from) + ", " + namesOf(to) + ", " + errorText(error) + ")");
+    };
+  }
+  bool waitForOutcome() {
+    return settleUntil([&] { return !outcome_->calls.empty(); });
+  }
+
+  std::shared_ptr<SSOService> service_;
+  std::shared_ptr<SSOInterfaceController> controller_;
+  ViewControllerPtr root_;
+  std::shared_ptr<RecordingHost> host_ = std::make_shared<RecordingHost>();
+  std::shared_ptr<Outcome> outcome_ = std::make_shared<Outcome>();
+  std::weak_ptr<SSOInterfaceController> watchedController_;
+  std::weak_ptr<SSOAccountSelectorViewController> watchedSelector_;
+  std::weak_ptr<SSOSignInContext> watchedContext_;
+};
+
+}  // namespace ssoui_test

@@ -1,0 +1,50 @@
+// The command line of the stand-in main app's "signin" command: which flow of the sign-in
+// interface to run and how the user stand-in plays it.
+//
+//   signin --flow sign-in|add-account|switch|reauth|select [--as EMAIL] [--choose EMAIL]...
+//          [--cancel] [--picture DIR]
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/error.h"
+
+namespace mainapp_signin {
+
+enum class Flow { SignIn, AddAccount, Switch, Reauthenticate, Select };
+
+struct Options {
+  Flow flow = Flow::SignIn;
+  // The account the user signs in with on the provider's page.
+  std::optional<std::string> signInAs;
+  // The accounts the user chooses in the selector (several only in the select flow).
+  std::vector<std::string> choose;
+  // The user closes the first screen shown.
+  bool cancel = false;
+  // Where a PNG of each screen is written as it appears.
+  std::optional<std::string> pictureFolder;
+};
+
+// The options, or an error whose description says what is wrong with the command line.
+platform::Expected<Options> parseOptions(const std::vector<std::string>& args);
+
+const char* flowName(Flow flow);
+
+inline constexpr const char* kSignInUsage =
+    "usage: vell-mainapp [--container DIR] signin --flow sign-in|add-account|switch|reauth|select\n"
+    "                    [--as EMAIL] [--choose EMAIL]... [--cancel] [--picture DIR]\n"
+    "  --flow      the flow of the sign-in screens to run against the account provider\n"
+    "              (VELL_ACCOUNTS_HOST, VELL_API_HOST): sign-in chooses or adds an account,\n"
+    "              add-account adds one, switch switches from the account used last, reauth signs\n"
+    "              an account in again, select chooses several accounts\n"
+    "  --as        sign in on the provider's page with this e-mail (adds the account where the\n"
+    "              flow shows the account list)\n"
+    "  --choose    choose this account in the list (select: each one given; reauth: the account\n"
+    "              to sign in again, else the one used last)\n"
+    "  --cancel    close the first screen instead\n"
+    "  --picture   write a PNG of each screen as it appears into this folder\n"
+    "Prints the flow's result; a signed-in account stays in the shared keychain.\n";
+
+}  // namespace mainapp_signin
