@@ -15,16 +15,14 @@
 #include "SSOAuth/SSOService.h"
 #include "platform/base/error.h"
 
+class SSOInterfaceController;
 class SSOInterfaceControllerDelegate;
-
-// Bit of startSignInWithOptions: the selector offers no account management.
-inline constexpr std::uint64_t SSOSignInOptionsDisableAccountManagement = 1;
 
 class SSOInterfaceFlows {
  public:
   using SignInCompletion = std::function<void(std::shared_ptr<SSOIdentityPrivate>, std::optional<platform::Error>)>;
   virtual ~SSOInterfaceFlows() = default;
-  // Choose an account or add one.
+  // Choose an account or add one; the options of SSOInterfaceController::startSignInWithOptions.
   virtual void startSignInWithOptions(std::uint64_t options, SignInCompletion completion) = 0;
   // Add an account through the web sign-in.
   virtual void startAddAccountShowingCancelButton(bool showsCancelButton, SignInCompletion completion) = 0;
@@ -35,3 +33,5 @@ using SSOInterfaceFlowsFactory = std::function<std::shared_ptr<SSOInterfaceFlows
 
 // New SSOInterfaceControllers for the service with the delegate.
 SSOInterfaceFlowsFactory SSODefaultInterfaceFlowsFactory();
+// The flows of one given controller (for a host that keeps the controller it hands out).
+std::shared_ptr<SSOInterfaceFlows> SSOInterfaceFlowsOfController(std::shared_ptr<SSOInterfaceController> controller);

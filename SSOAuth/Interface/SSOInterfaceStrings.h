@@ -32,7 +32,6 @@ enum SSOInterfaceStringID : std::int32_t {
   SSOStringIDRemoveAccountLabelFormat = 38,
   SSOStringIDRemoveAccountConfirmationMessageV3 = 41,
   SSOStringIDMessageRemovingAccount = 42,
-  SSOStringIDErrorNetworkError = 44,
   SSOStringIDButtonAddAnotherAccount = 45,
   SSOStringIDButtonSignIn = 46,
   SSOStringIDErrorUnableToSignOut = 50,

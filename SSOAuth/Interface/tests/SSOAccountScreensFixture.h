@@ -21,7 +21,7 @@ namespace ssoui_test {
 class RecordingExtension : public SSOAccountManagerExtension {
  public:
   RecordingExtension(std::string name, std::vector<std::string> rows, std::vector<std::string>& log)
-      : name_(std::move(name)), rows(std::move(rows)), log_(log) {}
+      : rows(std::move(rows)), name_(std::move(name)), log_(log) {}
 
   std::int64_t numberOfRowsForExtensionHost(const Host&) override { return static_cast<std::int64_t>(rows.size()); }
   std::shared_ptr<ZANContentViewObject> contentViewObjectForExtensionHost(const Host&, std::int64_t row) override {

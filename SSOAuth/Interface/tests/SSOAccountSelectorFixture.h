@@ -18,6 +18,7 @@
 #include "SSOAuth/Interface/SSOSingleAppSignOutContentView.h"
 #include "SSOAuth/SSOKeychain.h"
 #include "SSOAuth/tests/SSOTestSupport.h"
+#include "platform/base/image.h"
 #include "platform/ui/window/window.h"
 #include "uikit/Core/tests/KitTestSupport.h"
 #include "uikit/Dialogs/ZANAlertView.h"
@@ -43,6 +44,21 @@ class PictureScreen {
     ::unsetenv("VELL_SCREEN_SIZE");
   }
 };
+
+// A 40 x 40 picture of four coloured quarters, as the provider's profile photo.
+inline std::string quartersPNG() {
+  std::vector<std::uint8_t> pixels;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool left = x < 20, top = y < 20;
+      if (top && left) pixels.insert(pixels.end(), {219, 68, 55, 255});
+      if (top && !left) pixels.insert(pixels.end(), {76, 144, 249, 255});
+      if (!top && left) pixels.insert(pixels.end(), {15, 157, 88, 255});
+      if (!top && !left) pixels.insert(pixels.end(), {244, 180, 0, 255});
+    }
+  auto png = platform::Image::fromPremultipliedRGBA({40, 40}, pixels)->pngData();
+  return std::string(png->begin(), png->end());
+}
 
 class RecordingOwner : public SSOAccountSelectorDelegate {
  public:
