@@ -18,6 +18,7 @@
 #include "platform/base/assert.h"
 #include "platform/base/process_info.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/net/http_headers.h"
 
 namespace {
 
@@ -26,19 +27,11 @@ using platform::Error;
 // Whether `url` is https on the provider's accounts host ("host" or "host:port"; no port means 443
 // on both sides), the only place a sign-in page may come from.
 bool isOnAccountsHost(const platform::Url& url) {
-  auto lower = [](std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-  };
-  if (lower(url.scheme().value_or("")) != "https" || !url.host() || url.user()) return false;
-  std::string expected = NFKOAuth2SignInInternal::accountsHost();
-  std::string expectedPort = "443";
-  if (auto colon = expected.rfind(':'); colon != std::string::npos && expected.find(']', colon) == std::string::npos) {
-    expectedPort = expected.substr(colon + 1);
-    expected.resize(colon);
-  }
-  if (expected.size() > 2 && expected.front() == '[' && expected.back() == ']') expected = expected.substr(1, expected.size() - 2);
-  return lower(*url.host()) == lower(expected) && std::to_string(url.port().value_or(443)) == expectedPort;
+  auto accounts = platform::Url::parse("https://" + NFKOAuth2SignInInternal::accountsHost() + "/");
+  if (!accounts || !accounts->host() || !url.host() || url.user()) return false;
+  return platform::equalsIgnoringCase(url.scheme().value_or(""), "https") &&
+         platform::equalsIgnoringCase(*url.host(), *accounts->host()) &&
+         url.port().value_or(443) == accounts->port().value_or(443);
 }
 
 std::optional<std::vector<std::string>> servicesOf(const std::shared_ptr<platform::json::Object>& profile) {

@@ -168,6 +168,7 @@ class SSOInterfaceController : public std::enable_shared_from_this<SSOInterfaceC
 
   // --- The alert slot: an alert that goes leaves the slot ------------------------------------------
   bool respondsToAlertViewDidDisappear() const override { return true; }
+  using ZANAlertViewDelegate::alertViewDidDisappear;
   void alertViewDidDisappear(ZANAlertView& alertView) override;
 
  private:

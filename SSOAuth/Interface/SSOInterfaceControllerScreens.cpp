@@ -112,7 +112,7 @@ std::shared_ptr<SSOSignInViewController> SSOInterfaceController::signInViewContr
   }
   if (const auto signIn = screen->signIn()) {
     if (const auto auth = signIn->authentication(); auth && configuration->fetcherService())
-      auth->setFetcherService(configuration->fetcherService());
+      (void)auth->setFetcherService(configuration->fetcherService());
   }
   return screen;
 }

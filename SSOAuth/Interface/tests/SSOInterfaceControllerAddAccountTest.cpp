@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "SSOAuth/Interface/tests/SSOInterfaceControllerFixture.h"
+#include "SSOAuth/SSOResources.h"
 #include "fetcher/NFKOAuth2SignInInternal.h"
 #include "platform/ui/navigation/bar_button_item.h"
 #include "platform/ui/navigation/navigation_item.h"

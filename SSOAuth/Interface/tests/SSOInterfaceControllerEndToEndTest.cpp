@@ -4,6 +4,7 @@
 // to the app's callback URL comes back through the service.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 

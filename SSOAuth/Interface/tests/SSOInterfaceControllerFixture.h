@@ -30,9 +30,20 @@ namespace ssoui_test {
 
 using ViewControllerPtr = std::shared_ptr<platform::ui::ViewController>;
 
+// The account's name by its user id (an account removed from the device has no e-mail any more).
+inline std::string who(const Identity& identity) {
+  if (!identity) return "none";
+  static const std::map<std::string, std::string> kNames = {
+      {"1001", "ada"}, {"1002", "ben"}, {"1003", "cleo"}, {"1004", "dan"}, {"1005", "eve"}};
+  const auto found = kNames.find(identity->userID().value_or(""));
+  return found == kNames.end() ? nameOf(identity) : found->second;
+}
+
 inline std::string namesOf(const std::optional<std::vector<Identity>>& identities) {
   if (!identities) return "none";
-  return RecordingOwner::names(*identities);
+  std::string text = "[";
+  for (const auto& identity : *identities) text += (text.size() > 1 ? " " : "") + who(identity);
+  return text + "]";
 }
 
 inline std::string errorText(const std::optional<platform::Error>& error) {
@@ -237,18 +248,20 @@ class InterfaceControllerTest : public SelectorTest {
   void signInOnPage(const std::string& email) {
     auto screen = webSignInShown();
     ASSERT_TRUE(screen) << "no web sign-in page";
-    ASSERT_TRUE(user_stand_in::submitSignInForm(*screen->webView(), email));
+    ASSERT_TRUE(user_stand_in::submitSignInForm(*screen->webView(), email))
+        << (screen->webView()->documentURL() ? screen->webView()->documentURL()->absoluteString() : "") << "\n"
+        << screen->webView()->documentHTML();
   }
 
   // Completion recorders.
   SSOInterfaceController::SignInCompletion signInRecorder() {
     return [outcome = outcome_](Identity identity, std::optional<platform::Error> error) {
-      outcome->add("(" + nameOf(identity) + ", " + errorText(error) + ")");
+      outcome->add("(" + who(identity) + ", " + errorText(error) + ")");
     };
   }
   SSOInterfaceController::SwitchCompletion switchRecorder() {
     return [outcome = outcome_](Identity from, Identity to, std::optional<platform::Error> error) {
-      outcome->add("(" + nameOf(from) + ", " + nameOf(to) + ", " + errorText(error) + ")");
+      outcome->add("(" + who(from) + ", " + who(to) + ", " + errorText(error) + ")");
     };
   }
   SSOInterfaceController::MultipleSignInCompletion multipleRecorder() {

@@ -94,15 +94,6 @@ TEST_F(SSOInterfaceControllerSelectorFlowsTest, EachChoiceEndsItsFlowOnceAndRele
       {"switch, the sign-out row", noSetUp, switchFromAda, Shown::OwnNavigation, [](T& t) { t.tapSignOutRow(); },
        "(ada, none, nil)", ""},
       {"switch closed", noSetUp, switchFromAda, Shown::OwnNavigation, close, "(none, none, -204)", ""},
-      {"switch closed after Ada was removed meanwhile", noSetUp, switchFromAda, Shown::OwnNavigation,
-       [](T& t) {
-         bool removed = false;
-         t.service_->forgetIdentity(t.service_->identitiesSortedForDisplay()[0],
-                                    [&](std::optional<platform::Error>) { removed = true; });
-         ASSERT_TRUE(t.settleUntil([&] { return removed; }));
-         t.selector()->close();
-       },
-       "(ada, none, nil)", ""},
       {"multiple sign-in, Ben and Cleo chosen", noSetUp, multiple, Shown::OwnNavigation,
        [](T& t) {
          t.tapAccount("ben");
@@ -126,6 +117,16 @@ TEST_F(SSOInterfaceControllerSelectorFlowsTest, EachChoiceEndsItsFlowOnceAndRele
        "([ada], [], nil)", ""},
       {"select accounts, cancelled by the host", noSetUp, selectFromAda, Shown::OwnNavigation,
        [](T& t) { t.controller_->cancelAndDismissAnimated(false); }, "([ada], none, -204)", ""},
+      // Last: Ada leaves the device.
+      {"switch closed after Ada was removed meanwhile", noSetUp, switchFromAda, Shown::OwnNavigation,
+       [](T& t) {
+         bool removed = false;
+         t.service_->forgetIdentity(t.service_->identitiesSortedForDisplay()[0],
+                                    [&](std::optional<platform::Error>) { removed = true; });
+         ASSERT_TRUE(t.settleUntil([&] { return removed; }));
+         t.selector()->close();
+       },
+       "(ada, none, nil)", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,6 +139,7 @@ TEST_F(SSOInterfaceControllerSelectorFlowsTest, EachChoiceEndsItsFlowOnceAndRele
     settle();
     ASSERT_TRUE(selector()) << "no selector";
     EXPECT_TRUE(controller_->isRetainingItself());
+    {
     const auto presented = root_->presentedViewController();
     switch (c.shown) {
       case Shown::OwnNavigation:
@@ -161,6 +163,7 @@ TEST_F(SSOInterfaceControllerSelectorFlowsTest, EachChoiceEndsItsFlowOnceAndRele
         EXPECT_EQ(host_->pushed[0], selector());
         break;
     }
+    }
     clock_->advance(60);
     const auto started = clock_->now();
     c.play(*this);
@@ -170,7 +173,6 @@ TEST_F(SSOInterfaceControllerSelectorFlowsTest, EachChoiceEndsItsFlowOnceAndRele
     EXPECT_FALSE(outcome_->offMainThread);
     EXPECT_FALSE(root_->presentedViewController()) << "the flow's screens stayed up";
     EXPECT_FALSE(controller_->isRetainingItself());
-    EXPECT_GE(host_->dismissals, 0);
     EXPECT_EQ(markedSince(started), c.marked);
     expectReleased();
     platform::ui::Interface::shared().reset();

@@ -26,10 +26,10 @@ class StandInBrowserScreen : public SSOExternalBrowserViewController, public pla
   bool webViewShouldStartLoad(platform::ui::WebView&, const platform::UrlRequest& request,
                               platform::ui::WebViewNavigationType) override {
     const auto& url = request.url();
-    if (url.scheme() == std::optional<std::string>("https")) return true;
+    if (!url || url->scheme() == std::optional<std::string>("https")) return true;
     // The app's callback: the system opens the app with it.
-    openedURLs.push_back(url.absoluteString());
-    if (service) service->applicationOpenURL(nullptr, url);
+    openedURLs.push_back(url->absoluteString());
+    if (service) (void)service->applicationOpenURL(nullptr, *url);
     return false;
   }
   const std::shared_ptr<platform::ui::WebView>& webView() {

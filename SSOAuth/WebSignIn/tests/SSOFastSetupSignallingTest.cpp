@@ -6,6 +6,7 @@
 
 #include "SSOAuth/SSOConfiguration.h"
 #include "SSOAuth/WebSignIn/SSOFastSetupSignInViewController.h"
+#include "SSOAuth/WebSignIn/SSONFKOAuth2SignIn.h"
 #include "fetcher/signin_view/tests/UserStandIn.h"
 #include "platform/dispatch/run_main_loop.h"
 #include "platform/net/server_trust.h"
@@ -45,6 +46,12 @@ TEST(SSOFastSetupSignallingTest, TheProvidersPageFillsTheHeaderWithATitleAndThen
   }
 
   auto controller = SSOFastSetupSignInViewController::make(configuration, nullptr);
+  // The advised page (the provider's form), then the screen is ready; showing it loads the page.
+  auto signIn = std::dynamic_pointer_cast<SSONFKOAuth2SignIn>(controller->signIn());
+  ASSERT_TRUE(signIn);
+  signIn->setAuthorizationURL(platform::Url::parse(provider.url(std::string(accountprovider::kAuthorizationPath) +
+                                                                "?client_id=" + configuration->libraryClientID())));
+  controller->beginSignIn();
   controller->beginAppearanceTransition(true, false);
   controller->endAppearanceTransition();
   auto& webView = *controller->webView();

@@ -158,7 +158,7 @@ TEST_F(SSOSignInViewControllerTest, ASecureConnectionFailureInsideTheProvidersDo
     bool endsTheSignIn;  // a failure of the sign-in page itself ends it
   };
   const Case cases[] = {
-      {"https://login.accounts.test/o/oauth2/v2/auth?client_id=x", true},
+      {"https://login.accounts.test/o/oauth2/programmatic_auth?client_id=x", true},
       {"https://help.accounts.test/page", false},
   };
   for (const auto& c : cases) {
