@@ -90,7 +90,9 @@ double SSOSignInToastView::maximumWidth() const {
 }
 
 Size SSOSignInToastView::intrinsicContentSize() const {
-  if (!ZANIsPad()) return {maximumWidth(), kHeight};
+  // On a phone the overlay gives the toast the screen's width; a width wish of "no limit" would
+  // only unsettle the layout's arithmetic.
+  if (!ZANIsPad()) return {platform::ui::kNoIntrinsicMetric, kHeight};
   const double texts = std::max(nameLabel_->intrinsicContentSize().width, emailLabel_->intrinsicContentSize().width);
   return {std::clamp(texts + kTextInset + kMargin, kTabletMinimumWidth, kTabletMaximumWidth), kHeight};
 }

@@ -42,6 +42,7 @@ class SSOSignInToastView : public ZANHUDMessageView {
   double minimumWidth() const override;
   double maximumWidth() const override;
   bool shouldWaitForDismissalDuringVoiceover() const override { return true; }
+  // 72 high; on a tablet as wide as the texts need, on a phone no width of its own.
   platform::ui::Size intrinsicContentSize() const override;
   void layoutSubviews() override;
 

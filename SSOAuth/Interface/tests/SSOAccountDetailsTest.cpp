@@ -38,10 +38,12 @@ class SSOAccountDetailsTest : public ssoui_test::AccountScreensTest {
     settle();
   }
   void confirm(const std::shared_ptr<ZANAlertView>& alert) {
-    // The confirmation's action is its first button.
+    // The confirmation's action is the button its automation identifier names.
     ASSERT_TRUE(alert && alert->dialogView());
-    alert->dialogView()->actions().front().button->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
-    settle();
+    for (const auto& action : alert->dialogView()->actions())
+      if (action.button->accessibilityIdentifier() == std::string("kSSOAccessibilityIdentifierConfirmationRemoveButton"))
+        return action.button->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ADD_FAILURE() << "no remove button in the confirmation";
   }
 
   std::shared_ptr<SSOService> service;
@@ -136,10 +138,15 @@ TEST_F(SSOAccountDetailsTest, LeavingThePageWhileConfirmingCancelsTheConfirmatio
 TEST_F(SSOAccountDetailsTest, ASuccessfulRemovalPopsThePage) {
   auto page = pushed({}, accounts[1]);
   page->confirmRemoveIdentity();
+  settle();
   confirm(page->alertView());
+  // The shield covers the page while the account is forgotten (the confirmation's action runs as
+  // the dialog leaves).
+  for (int i = 0; i < 40 && !page->removeShieldView(); ++i) kit_test::wait(0.05);
   ASSERT_TRUE(page->removeShieldView());
   EXPECT_EQ(page->removeShieldView()->captionLabel()->text(), SSOLocalizedString(SSOStringIDMessageRemovingAccount));
   EXPECT_TRUE(platform::runMainLoopUntil([&] { return !page->removeShieldView(); }, 20));
+  EXPECT_EQ(provider_->requestsTo(accountprovider::kRevocationPath).size(), 1u);
   for (int i = 0; i < 3; ++i) settle();
   EXPECT_EQ(navigation->topViewController(), root);
   EXPECT_EQ(service->identitiesSortedForDisplay().size(), 2u);

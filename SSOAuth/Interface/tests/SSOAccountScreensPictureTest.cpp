@@ -44,7 +44,7 @@ TEST_F(SSOAccountScreensPictureTest, ExpressPanelWithAnAccountAndSkip) {
   panel->setInterfaceFlowsFactory(flows.factory());
   showRoot(panel);
   ASSERT_TRUE(platform::runMainLoopUntil([&] {
-    return panel->continueButton()->title(platform::ui::kControlStateNormal) != SSOLocalizedString(SSOStringIDButtonContinueSignInDefault);
+    return panel->continueButton()->accessibilityLabel() != SSOLocalizedString(SSOStringIDButtonContinueSignInDefault);
   }, 5));
   check("express_single_skip.png");
 }

@@ -51,7 +51,8 @@ class SSOExpressSignInTest : public ssoui_test::SelectorTest {
     button->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     settle();
   }
-  std::string continueTitle() const { return panel->continueButton()->title(platform::ui::kControlStateNormal).value_or("?"); }
+  // The title as set (the button shows it upper-cased).
+  std::string continueTitle() const { return panel->continueButton()->accessibilityLabel().value_or("?"); }
 
   std::shared_ptr<SSOService> service;
   std::shared_ptr<SSOExpressSignInViewController> panel;
