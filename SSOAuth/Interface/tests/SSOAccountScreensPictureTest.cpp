@@ -17,18 +17,7 @@ namespace {
 
 class SSOAccountScreensPictureTest : private ssoui_test::PictureScreen, public ssoui_test::AccountScreensTest {
  protected:
-  // Three accounts with their photos loaded.
-  std::shared_ptr<SSOService> threeAccounts() {
-    provider_->setPicture(ssoui_test::quartersPNG());
-    auto service = serviceWith(3);
-    const auto source = service->profileSource();
-    EXPECT_TRUE(platform::runMainLoopUntil([&] {
-      for (const auto& identity : service->identitiesSortedForDisplay())
-        if (!source->defaultSizeProfileImageForIdentity(identity)) return false;
-      return true;
-    }, 20));
-    return service;
-  }
+  std::shared_ptr<SSOService> threeAccounts() { return serviceWithPictures(3); }
   void check(const char* name) {
     for (int i = 0; i < 4; ++i) settle();
     auto picture = platform::ui::pictureOfView(*window_, 2);

@@ -175,6 +175,20 @@ class SelectorTest : public ssotest::ProviderTest {
     return service;
   }
 
+  // A service over the first `count` accounts whose profile photos (four coloured quarters) are
+  // loaded.
+  std::shared_ptr<SSOService> serviceWithPictures(std::size_t count) {
+    provider_->setPicture(quartersPNG());
+    auto service = serviceWith(count);
+    const auto source = service->profileSource();
+    EXPECT_TRUE(platform::runMainLoopUntil([&] {
+      for (const auto& identity : service->identitiesSortedForDisplay())
+        if (!source->defaultSizeProfileImageForIdentity(identity)) return false;
+      return true;
+    }, 20));
+    return service;
+  }
+
   // The selector as the root of a visible window, loaded and laid out.
   void show(const std::shared_ptr<SSOAccountSelectorViewController>& selector) {
     if (!window_) {

@@ -15,14 +15,7 @@ class SSOAccountSelectorPictureTest : private ssoui_test::PictureScreen, public 
  protected:
   // Three accounts with their photos loaded; Ben is not allowed here.
   std::shared_ptr<SSOService> threeAccounts() {
-    provider_->setPicture(ssoui_test::quartersPNG());
-    auto service = serviceWith(3);
-    const auto source = service->profileSource();
-    EXPECT_TRUE(platform::runMainLoopUntil([&] {
-      for (const auto& identity : service->identitiesSortedForDisplay())
-        if (!source->defaultSizeProfileImageForIdentity(identity)) return false;
-      return true;
-    }, 20));
+    auto service = serviceWithPictures(3);
     owner_->verdicts["ben"] = {kSSOAccountFilterVerdictUnselectable, std::string("Not allowed in Vell")};
     return service;
   }

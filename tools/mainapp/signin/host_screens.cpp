@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "SSOAuth/Interface/SSOAccessibilityIdentifiers.h"
 #include "SSOAuth/Interface/SSOAccountDetailsViewController.h"
 #include "SSOAuth/Interface/SSOAccountManagerViewController.h"
 #include "SSOAuth/Interface/SSOExpressSignInViewController.h"
@@ -128,7 +129,7 @@ HostScreen showAccountManager(const Options& options, const std::shared_ptr<SSOS
   auto navigation = ZANNavigationController::make(manager, nullptr);
   window.setRootViewController(navigation);
   struct State {
-    bool opened = false, confirmed = false;
+    bool opened = false, asked = false, confirmed = false;
     std::shared_ptr<SSOAccountDetailsViewController> page;
     Identity removing;
   };
@@ -170,12 +171,20 @@ HostScreen showAccountManager(const Options& options, const std::shared_ptr<SSOS
       if (state->confirmed && !service->isValidIdentity(state->removing)) report("manage: removed " + describe(state->removing), std::nullopt);
       return;
     }
-    if (!state->confirmed) {
+    if (!state->asked) {
+      state->asked = true;
       const int remove = page->model()->numberOfSections() - 1;
       page->collectionView()->tapItemAtIndexPath(platform::ui::IndexPath::forItem(0, remove));
-      if (auto alert = page->alertView(); alert && alert->dialogView() && !alert->dialogView()->actions().empty()) {
+      return;
+    }
+    if (!state->confirmed) {
+      // On a later turn, once the confirmation is up: its remove button.
+      auto alert = page->alertView();
+      if (!alert || !alert->dialogView()) return;
+      for (const auto& action : alert->dialogView()->actions()) {
+        if (action.button->accessibilityIdentifier() != std::string(kSSOAccessibilityIdentifierConfirmationRemoveButton)) continue;
         state->confirmed = true;
-        alert->dialogView()->actions().front().button->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+        action.button->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
       }
       return;
     }
