@@ -114,6 +114,12 @@ class SSOInterfaceController : public std::enable_shared_from_this<SSOInterfaceC
   void showAlertView(const std::shared_ptr<ZANAlertView>& alertView);
   void dismissAlertView();
   void removeLoadingShieldView();
+  // Dismisses what `presenter` presents once no transition of it runs any more (a flow can end while
+  // its screens are still coming up): tries again a little later, for about ten seconds at most;
+  // `done` runs once either way.
+  static void dismissWhenPossible(const std::weak_ptr<platform::ui::ViewController>& presenter,
+                                  const ViewControllerPtr& presented, bool animated, const std::function<void()>& done,
+                                  int attempt = 0);
   // The web sign-in's close button.
   void signInDidCancel();
   void finishAddAccountWithAccountSelector(SSOAccountSelectorViewController& selector, const Identity& newIdentity,

@@ -9,6 +9,8 @@
 #include "SSOAuth/WebSignIn/SSOFastSetupSignInViewController.h"
 #include "SSOAuth/WebSignIn/SSOSignInViewController.h"
 #include "platform/base/assert.h"
+#include "platform/dispatch/delayed_blocks.h"
+#include "platform/dispatch/main_queue.h"
 #include "platform/ui/animation/transaction.h"
 #include "platform/ui/navigation/bar_button_item.h"
 #include "platform/ui/window/interface.h"
@@ -28,6 +30,22 @@ void inTransaction(std::function<void()> completion, Body&& body) {
 }
 
 }  // namespace
+
+void SSOInterfaceController::dismissWhenPossible(const std::weak_ptr<platform::ui::ViewController>& presenter,
+                                                 const ViewControllerPtr& presented, bool animated,
+                                                 const std::function<void()>& done, int attempt) {
+  constexpr int kAttempts = 200;
+  constexpr double kRetryDelay = 0.05;
+  const auto shown = presenter.lock();
+  if (!shown || shown->presentedViewController() != presented) return done();
+  if (shown->dismissViewController(animated, done)) return;
+  if (attempt >= kAttempts) return done();
+  platform::runAfterDelay(kRetryDelay, [presenter, presented, animated, done, attempt] {
+    platform::MainQueue::instance()->async([presenter, presented, animated, done, attempt] {
+      dismissWhenPossible(presenter, presented, animated, done, attempt + 1);
+    });
+  });
+}
 
 void SSOInterfaceController::pushViewController(const ViewControllerPtr& controller, std::function<void()> completion) {
   if (auto delegate = delegate_.lock()) {
@@ -89,12 +107,11 @@ void SSOInterfaceController::dismissPushedViewControllersAnimated(bool animated,
       afterDismissal();
       if (self->navigationController_ == navigation) self->navigationController_ = nullptr;
     };
-    const auto presenter = navigation->presentingViewController();
-    if (!presenter || !presenter->dismissViewController(animated, finish)) finish();
+    dismissWhenPossible(navigation->presentingViewController(), navigation, animated, finish);
     return;
   }
   if (std::dynamic_pointer_cast<SSOExternalBrowserViewController>(screen) && screen->presentingViewController()) {
-    if (!screen->presentingViewController()->dismissViewController(true, afterDismissal)) afterDismissal();
+    dismissWhenPossible(screen->presentingViewController(), screen, true, afterDismissal);
     return;
   }
   afterDismissal();
@@ -150,5 +167,5 @@ void SSOInterfaceController::bottomSheetControllerDidCancel(ZANBottomSheetContro
   auto drop = [self, sheet] {
     if (self->bottomSheetController_ == sheet) self->bottomSheetController_ = nullptr;
   };
-  if (!sheet->dismissViewController(true, drop)) drop();
+  dismissWhenPossible(sheet->presentingViewController(), sheet, true, drop);
 }

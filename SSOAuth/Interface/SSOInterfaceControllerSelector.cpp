@@ -45,7 +45,7 @@ void SSOInterfaceController::dismissSelectorScreens(const SSOAccountSelectorView
   auto drop = [self, sheet] {
     if (self->bottomSheetController_ == sheet) self->bottomSheetController_ = nullptr;
   };
-  if (!sheet->presentingViewController() || !sheet->dismissViewController(true, drop)) drop();
+  dismissWhenPossible(sheet->presentingViewController(), sheet, true, drop);
 }
 
 // --- A choice --------------------------------------------------------------------------------------

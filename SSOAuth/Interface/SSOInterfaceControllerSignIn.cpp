@@ -120,7 +120,7 @@ void SSOInterfaceController::cancelSteps(bool animated) {
     auto drop = [keep, sheet] {
       if (keep->bottomSheetController_ == sheet) keep->bottomSheetController_ = nullptr;
     };
-    if (!sheet->dismissViewController(animated, drop)) drop();
+    dismissWhenPossible(sheet->presentingViewController(), sheet, animated, drop);
   }
   dismissPushedViewControllersAnimated(animated, std::nullopt);
   isCanceling_ = false;

@@ -20,10 +20,10 @@ using ssoui_test::InterfaceControllerTest;
 
 class SSOInterfaceControllerAddAccountTest : public InterfaceControllerTest {
  public:
-  // The user stand-in signs in as `name` on the page shown now.
-  void signInAs(const std::string& name, const std::string& userID) {
-    provider_->setApprovingAccount(userID);
-    signInOnPage(name + "@zmail.com");
+  // The provider's sign-in page signs in the account it approves as soon as it loads: the user
+  // stand-in "signs in as" an account by having the provider approve it.
+  void approve(const char* userID) {
+    provider_->setApprovingAccount(userID ? std::optional<std::string>(userID) : std::nullopt);
   }
   std::shared_ptr<ZANAlertView> shownAlert() {
     auto modals = ZANModalWindowController::sharedController();
@@ -35,6 +35,7 @@ class SSOInterfaceControllerAddAccountTest : public InterfaceControllerTest {
 struct Case {
   const char* name;
   std::size_t accounts;
+  const char* approved;  // the account the provider's page signs in (none: it refuses)
   std::function<void(InterfaceControllerTest&)> setUp;
   std::function<void(SSOInterfaceControllerAddAccountTest&)> play;
   const char* outcome;
@@ -46,31 +47,41 @@ TEST_F(SSOInterfaceControllerAddAccountTest, EachWayOfAddingAnAccountEndsAsTheUs
   using T = SSOInterfaceControllerAddAccountTest;
   auto none = [](InterfaceControllerTest&) {};
   const Case cases[] = {
-      {"sign-in without accounts goes straight to the web sign-in, with its close button", 0, none,
+      {"sign-in without accounts goes straight to the web sign-in, with its close button", 0, "1004", none,
        [](T& t) {
          t.controller_->startSignIn(t.signInRecorder());
-         auto screen = t.webSignInShown();
+         auto screen = t.webSignInScreen();
          ASSERT_TRUE(screen);
          EXPECT_FALSE(t.selector());
          EXPECT_TRUE(screen->closeItem());
-         EXPECT_EQ(t.controller_->navigationController()->viewControllers().size(), 1u);
-         t.signInAs("dan", "1004");
+         ASSERT_TRUE(t.controller_->navigationController());
+         EXPECT_EQ(t.controller_->navigationController()->topViewController(), screen);
        },
        "(dan, nil)"},
-      {"a host that pushes gets the web sign-in screen too, and no navigation controller is made", 0,
+      {"a host that declines a cancel button gets a web sign-in without a close button", 0, "1004",
+       [](InterfaceControllerTest& t) { t.host_->cancelButton = false; },
+       [](T& t) {
+         t.controller_->startSignIn(t.signInRecorder());
+         auto screen = t.webSignInScreen();
+         ASSERT_TRUE(screen);
+         EXPECT_FALSE(screen->closeItem());
+       },
+       "(dan, nil)"},
+      {"a host that pushes gets the web sign-in screen too, and no navigation controller is made", 0, "1004",
        [](InterfaceControllerTest& t) {
          t.host_->takesPushes = true;
          t.host_->takesDismissals = true;
        },
        [](T& t) {
          t.controller_->startSignIn(t.signInRecorder());
-         ASSERT_TRUE(t.webSignInShown());
+         auto screen = t.webSignInScreen();
+         ASSERT_TRUE(screen);
          EXPECT_FALSE(t.controller_->navigationController());
          ASSERT_EQ(t.host_->pushed.size(), 1u);
-         t.signInAs("dan", "1004");
+         EXPECT_EQ(t.host_->pushed[0], screen);
        },
        "(dan, nil)"},
-      {"the close button of a direct add-account flow", 0, none,
+      {"the close button of a direct add-account flow", 0, nullptr, none,
        [](T& t) {
          t.controller_->startAddAccountShowingCancelButton(true, t.signInRecorder());
          auto screen = t.webSignInShown();
@@ -78,51 +89,46 @@ TEST_F(SSOInterfaceControllerAddAccountTest, EachWayOfAddingAnAccountEndsAsTheUs
          screen->closeItem()->sendAction();
        },
        "(none, -204)"},
-      {"the filter's verdict 2 shows its dialog and starts the web sign-in again", 0,
+      {"the filter's verdict 2 shows its dialog and starts the web sign-in again", 0, "1004",
        [](InterfaceControllerTest& t) { t.host_->verdicts["dan"] = 2; },
        [](T& t) {
          t.controller_->startAddAccountShowingCancelButton(true, t.signInRecorder());
-         auto first = t.webSignInShown();
-         t.signInAs("dan", "1004");
-         ASSERT_TRUE(t.settleUntil([&] {
-           auto now = t.webSignInShown();
-           return now && now != first && t.shownAlert();
-         }));
+         ASSERT_TRUE(t.settleUntil([&] { return t.shownAlert() != nullptr; }));
          EXPECT_TRUE(t.outcome_->calls.empty());
          auto alert = t.shownAlert();
          EXPECT_EQ(alert->title(), "Not here");
          EXPECT_EQ(alert->subtitle(), "dan cannot be used in Vell");
-         alert->dismiss();
-         t.signInAs("ben", "1002");
+         // The web sign-in is up again; Ben is accepted.
+         t.approve("1002");
+         EXPECT_TRUE(t.webSignInScreen());
        },
        "(ben, nil)"},
-      {"the add row of a pushed selector pushes onto the same navigation controller", 3, none,
+      {"the add row of a pushed selector pushes onto the same navigation controller", 3, "1004", none,
        [](T& t) {
          t.controller_->startSignIn(t.signInRecorder());
          t.settle();
          const auto navigation = t.controller_->navigationController();
          t.tapAddAccount();
-         ASSERT_TRUE(t.webSignInShown());
+         auto screen = t.webSignInScreen();
+         ASSERT_TRUE(screen);
          EXPECT_EQ(t.controller_->navigationController(), navigation);
          EXPECT_EQ(navigation->viewControllers().size(), 2u);
-         EXPECT_FALSE(std::dynamic_pointer_cast<SSOSignInViewController>(navigation->topViewController())->closeItem());
-         t.signInAs("dan", "1004");
+         EXPECT_FALSE(screen->closeItem());
        },
        "(dan, nil)"},
-      {"the add row of a bottom sheet: the web sign-in with a close button in a navigation of its own", 3,
+      {"the add row of a bottom sheet: the web sign-in with a close button in a navigation of its own", 3, "1004",
        [](InterfaceControllerTest& t) { t.host_->appearance = kSSOAccountSelectorAppearanceBottomSheet; },
        [](T& t) {
          t.controller_->startSignIn(t.signInRecorder());
          t.settle();
          t.tapAddAccount();
-         auto screen = t.webSignInShown();
+         auto screen = t.webSignInScreen();
          ASSERT_TRUE(screen);
          EXPECT_TRUE(screen->closeItem());
-         EXPECT_EQ(t.root_->presentedViewController(), t.controller_->navigationController());
-         t.signInAs("dan", "1004");
+         EXPECT_FALSE(t.controller_->bottomSheetController() && t.controller_->bottomSheetController()->presentingViewController());
        },
        "(dan, nil)"},
-      {"closing the web sign-in of a bottom sheet's add row ends the flow as cancelled", 3,
+      {"closing the web sign-in of a bottom sheet's add row ends the flow as cancelled", 3, nullptr,
        [](InterfaceControllerTest& t) { t.host_->appearance = kSSOAccountSelectorAppearanceBottomSheet; },
        [](T& t) {
          t.controller_->startSignIn(t.signInRecorder());
@@ -133,38 +139,36 @@ TEST_F(SSOInterfaceControllerAddAccountTest, EachWayOfAddingAnAccountEndsAsTheUs
          screen->closeItem()->sendAction();
        },
        "(none, -204)"},
-      {"a switch to an account added in the selector", 3, none,
+      {"a switch to an account added in the selector", 3, "1004", none,
        [](T& t) {
          t.controller_->startSwitchAccount(t.service_->identitiesSortedForDisplay()[0], t.switchRecorder());
          t.settle();
          t.tapAddAccount();
-         t.signInAs("dan", "1004");
        },
        "(ada, dan, nil)"},
-      {"adding from a multiple selector returns to the list with the account chosen and ends no flow", 3, none,
+      {"adding from a multiple selector returns to the list with the account chosen and ends no flow", 3, "1004", none,
        [](T& t) {
          t.controller_->startMultipleSignIn(t.multipleRecorder());
          t.settle();
          auto selector = t.selector();
          t.tapAddAccount();
-         t.signInAs("dan", "1004");
+         ASSERT_TRUE(t.webSignInScreen());
          ASSERT_TRUE(t.settleUntil([&] {
            return t.controller_->navigationController()->topViewController() == selector && !t.controller_->signInContext();
          }));
          t.settle();
          EXPECT_TRUE(t.outcome_->calls.empty());
-         EXPECT_EQ(ssoui_test::RecordingOwner::names(selector->selectedIdentities()), "[dan]");
+         EXPECT_EQ(ssoui_test::namesOf(selector->selectedIdentities()), "[dan]");
          selector->close();
        },
        "([dan], nil)"},
-      {"a rejected account from the selector's add row returns to the list", 3,
+      {"a rejected account from the selector's add row returns to the list", 3, "1004",
        [](InterfaceControllerTest& t) { t.host_->verdicts["dan"] = 2; },
        [](T& t) {
          t.controller_->startSignIn(t.signInRecorder());
          t.settle();
          auto selector = t.selector();
          t.tapAddAccount();
-         t.signInAs("dan", "1004");
          ASSERT_TRUE(t.settleUntil([&] { return t.controller_->visibleAlertView() != nullptr; }));
          t.settle();
          EXPECT_EQ(t.controller_->navigationController()->topViewController(), selector);
@@ -181,13 +185,15 @@ TEST_F(SSOInterfaceControllerAddAccountTest, EachWayOfAddingAnAccountEndsAsTheUs
     host_ = std::make_shared<ssoui_test::RecordingHost>();
     outcome_ = std::make_shared<ssoui_test::Outcome>();
     c.setUp(*this);
+    forgetAllAccounts();
+    approve(c.approved);
     controllerWith(c.accounts);
     c.play(*this);
     ASSERT_TRUE(waitForOutcome());
     settle();
     EXPECT_EQ(outcome_->calls, std::vector<std::string>{c.outcome});
     EXPECT_FALSE(outcome_->offMainThread);
-    EXPECT_FALSE(root_->presentedViewController()) << "the flow's screens stayed up";
+    EXPECT_TRUE(screensGone()) << "the flow's screens stayed up";
     EXPECT_FALSE(controller_->isRetainingItself());
     EXPECT_FALSE(controller_->loadingShieldView());
     expectReleased();

@@ -112,12 +112,16 @@ class RecordingHost : public SSOInterfaceControllerDelegate {
     if (!takesDismissals) return false;
     log.push_back("dismiss " + RecordingOwner::names(selected));
     pushed.clear();
-    if (auto shown = std::move(navigation)) shown->dismissViewController(animated);
+    if (auto shown = std::move(navigation))
+      SSOInterfaceController::dismissWhenPossible(shown->presentingViewController(), shown, animated, [] {});
     return true;
   }
   void interfaceControllerDidDismissPushedViewControllers(SSOInterfaceController&) override { ++dismissals; }
   std::optional<std::int64_t> interfaceControllerAccountSelectorAppearance(SSOInterfaceController&) override {
     return appearance;
+  }
+  std::optional<bool> interfaceControllerShouldDisplayCancelButton(SSOInterfaceController&) override {
+    return cancelButton;
   }
   bool respondsToShouldFilterIdentity() const override { return !verdicts.empty(); }
   void interfaceControllerShouldFilterIdentity(SSOInterfaceController&, const Identity& identity, const SSOProfilePtr&,
@@ -129,6 +133,7 @@ class RecordingHost : public SSOInterfaceControllerDelegate {
 
   ViewControllerPtr presenting;
   std::optional<std::int64_t> appearance;
+  std::optional<bool> cancelButton;
   bool takesPushes = false;
   bool takesDismissals = false;
   std::vector<ViewControllerPtr> pushed;
@@ -163,6 +168,14 @@ class InterfaceControllerTest : public SelectorTest {
     SelectorTest::TearDown();
   }
 
+  // Starts the keychain afresh (a case of a table may have added or removed accounts).
+  void forgetAllAccounts() {
+    platform::KeychainQuery query;
+    query.matchLimit = platform::KeychainMatchLimit::All;
+    (void)keychain().remove(query);
+    SSOKeychain::resetAccessGroupCache();
+    written_ = 0;
+  }
   // A controller over a service with the first `accounts` accounts, the host as its delegate.
   std::shared_ptr<SSOInterfaceController> controllerWith(std::size_t accounts) {
     service_ = serviceWith(accounts);
@@ -182,7 +195,7 @@ class InterfaceControllerTest : public SelectorTest {
   void expectReleased() {
     watch();
     controller_.reset();
-    settle();
+    settleUntil([&] { return watchedController_.expired() && watchedSelector_.expired() && watchedContext_.expired(); });
     EXPECT_TRUE(watchedController_.expired()) << "the controller outlived its flow";
     EXPECT_TRUE(watchedSelector_.expired()) << "the selector outlived its flow";
     EXPECT_TRUE(watchedContext_.expired()) << "the sign-in context outlived its flow";
@@ -230,27 +243,31 @@ class InterfaceControllerTest : public SelectorTest {
     const auto sections = selector()->collectionView()->numberOfSections();
     tap(platform::ui::IndexPath::forItem(0, sections - 1));
   }
+  // Taps the add-account row and returns at once (the sign-in it starts may be quick).
   void tapAddAccount() {
     ASSERT_TRUE(selector()->addAccountIndexPath());
-    tap(*selector()->addAccountIndexPath());
+    selector()->collectionView()->tapItemAtIndexPath(*selector()->addAccountIndexPath());
   }
 
-  // The web sign-in screen on top once its page shows the provider's form.
+  // The web sign-in screen of the running sign-in, caught as soon as the controller has made it (the
+  // provider's page signs the approving account in at once, and the screen goes with it).
+  std::shared_ptr<SSOSignInViewController> webSignInScreen() {
+    std::shared_ptr<SSOSignInViewController> screen;
+    settleUntil([&] {
+      const auto& context = controller_ ? controller_->signInContext() : nullptr;
+      screen = context ? std::dynamic_pointer_cast<SSOSignInViewController>(context->signInViewController) : nullptr;
+      return screen != nullptr;
+    });
+    return screen;
+  }
+  // The web sign-in screen on top once its page has loaded.
   std::shared_ptr<SSOSignInViewController> webSignInShown() {
     std::shared_ptr<SSOSignInViewController> screen;
     settleUntil([&] {
       screen = std::dynamic_pointer_cast<SSOSignInViewController>(topScreen());
-      return screen && screen->webView() && screen->webView()->documentHTML().find("<form") != std::string::npos;
+      return screen && screen->webView() && screen->webView()->documentURL() && !screen->webView()->isLoading();
     });
     return screen;
-  }
-  // The user stand-in signs in on the page as `email`.
-  void signInOnPage(const std::string& email) {
-    auto screen = webSignInShown();
-    ASSERT_TRUE(screen) << "no web sign-in page";
-    ASSERT_TRUE(user_stand_in::submitSignInForm(*screen->webView(), email))
-        << (screen->webView()->documentURL() ? screen->webView()->documentURL()->absoluteString() : "") << "\n"
-        << screen->webView()->documentHTML();
   }
 
   // Completion recorders.
@@ -277,6 +294,10 @@ class InterfaceControllerTest : public SelectorTest {
   }
   bool waitForOutcome() {
     return settleUntil([&] { return !outcome_->calls.empty(); });
+  }
+  // Waits until the flow's screens have gone.
+  bool screensGone() {
+    return settleUntil([&] { return !root_->presentedViewController(); });
   }
 
   std::shared_ptr<SSOService> service_;

@@ -6,6 +6,7 @@
 
 #include "SSOAuth/Interface/tests/SSOInterfaceControllerFixture.h"
 #include "fetcher/NFKOAuth2SignInInternal.h"
+#include "SSOAuth/SSOConfiguration.h"
 #include "platform/ui/picture/picture.h"
 #include "uikit/Core/tests/KitPictureSupport.h"
 #include "uikit/Dialogs/tests/ScreenPicture.h"
@@ -43,15 +44,34 @@ TEST_F(SSOInterfaceControllerPicturesTest, TheAddAccountFlowStepByStep) {
     NFKOAuth2SignInInternal::setUserInfoHost(provider_->host());
     settle();
   }
-
+  // That service still waits for its advice: the next steps use a new one.
+  controllerWith(1);
+  {
+    // The provider's sign-in form, as a person sees it before signing in.
+    setBehaviour([&](accountprovider::Behaviour& behaviour) {
+      behaviour.adviceURI = provider_->url(std::string(accountprovider::kAuthorizationPath) + "?client_id=" +
+                                           accountprovider::AccountProvider::encode(configuration_->libraryClientID()) +
+                                           "&response_type=code&redirect_uri=" +
+                                           accountprovider::AccountProvider::encode(accountprovider::kOutOfBandRedirectURI));
+    });
+    controller_->startSignIn(signInRecorder());
+    settle();
+    tapAddAccount();
+    auto screen = webSignInShown();
+    ASSERT_TRUE(screen) << outcome_->last();
+    ASSERT_NE(screen->webView()->documentHTML().find("<form"), std::string::npos);
+    screen.reset();
+    check("flow_add_account_3_web_sign_in.png");
+    controller_->cancelAndDismissAnimated(false);
+    settle();
+    setBehaviour([](accountprovider::Behaviour& behaviour) { behaviour.adviceURI.reset(); });
+  }
+  // The host's filter refuses the account the provider signed in.
   host_->verdicts["dan"] = 2;
+  provider_->setApprovingAccount(std::string("1004"));
   controller_->startSignIn(signInRecorder());
   settle();
   tapAddAccount();
-  ASSERT_TRUE(webSignInShown());
-  check("flow_add_account_3_web_sign_in.png");
-  provider_->setApprovingAccount(std::string("1004"));
-  signInOnPage("dan@zmail.com");
   ASSERT_TRUE(settleUntil([&] { return controller_->visibleAlertView() != nullptr; }));
   check("flow_add_account_4_error_dialog.png");
   controller_->cancelAndDismissAnimated(false);

@@ -171,7 +171,7 @@ TEST_F(SSOInterfaceControllerSelectorFlowsTest, EachChoiceEndsItsFlowOnceAndRele
     settle();
     EXPECT_EQ(outcome_->calls, std::vector<std::string>{c.outcome});
     EXPECT_FALSE(outcome_->offMainThread);
-    EXPECT_FALSE(root_->presentedViewController()) << "the flow's screens stayed up";
+    EXPECT_TRUE(screensGone()) << "the flow's screens stayed up";
     EXPECT_FALSE(controller_->isRetainingItself());
     EXPECT_EQ(markedSince(started), c.marked);
     expectReleased();

@@ -15,8 +15,9 @@ namespace mainapp_signin {
 
 namespace {
 
-// A screen counts as shown once nothing has changed for this long (the longest animation is shorter).
-constexpr std::chrono::milliseconds kStill{700};
+// A screen counts as shown once nothing has changed for this long: its transition has ended (a
+// screen the provider's answer takes away at once may go without a picture).
+constexpr std::chrono::milliseconds kStill{350};
 
 std::shared_ptr<platform::ui::Window> dialogWindow() {
   auto window = ZANModalWindowController::sharedController()->existingWindow();

@@ -89,17 +89,19 @@ class UserStandIn {
   void act() {
     if (auto selector = controller_->accountSelector(); selector && isShown(*selector)) actOnSelector(*selector);
     auto web = std::dynamic_pointer_cast<SSOSignInViewController>(topScreen(*window_));
-    if (web && !acted_.contains(web.get()) && web->webView() &&
-        web->webView()->documentHTML().find("<form") != std::string::npos) {
+    // Once its page has loaded: the provider's page may sign the approved account in by itself, or
+    // show a form the user fills in.
+    if (web && !acted_.contains(web.get()) && web->webView() && web->webView()->documentURL() &&
+        !web->webView()->isLoading()) {
       acted_.insert(web.get());
       if (options_.cancel) {
         if (web->closeItem()) {
-          web->closeItem()->sendAction();
+          (void)web->closeItem()->sendAction();
         } else {
           controller_->cancelAndDismissAnimated(true);
         }
       } else if (signInAs_) {
-        user_stand_in::submitSignInForm(*web->webView(), *signInAs_);
+        (void)user_stand_in::submitSignInForm(*web->webView(), *signInAs_);
         addedInList_ = true;
       }
     }

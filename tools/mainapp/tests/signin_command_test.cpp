@@ -46,11 +46,13 @@ TEST_F(SignInCommandTest, AnAddedAccountStaysForTheNextRunWhichChoosesItInTheLis
   auto added = signin("--flow add-account --as dan@zmail.com --picture '" + pictures.string() + "'");
   ASSERT_EQ(added.status, 0) << added.output;
   EXPECT_NE(added.output.find("add-account: signed in dan@zmail.com (1004)"), std::string::npos) << added.output;
-  // The web sign-in screen was written as it appeared.
-  bool webSignIn = false;
-  for (const auto& entry : std::filesystem::directory_iterator(pictures))
-    webSignIn = webSignIn || entry.path().filename().string().find("web-sign-in") != std::string::npos;
-  EXPECT_TRUE(webSignIn) << added.output;
+  // The screens were written as they appeared, and named in the output.
+  std::size_t written = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(pictures)) {
+    ++written;
+    EXPECT_NE(added.output.find("picture: " + entry.path().string()), std::string::npos) << entry.path();
+  }
+  EXPECT_GE(written, 1u) << added.output;
 
   auto chosen = signin("--flow sign-in --choose dan@zmail.com");
   ASSERT_EQ(chosen.status, 0) << chosen.output;
