@@ -132,12 +132,15 @@ HostScreen showAccountManager(const Options& options, const std::shared_ptr<SSOS
     bool opened = false, asked = false, confirmed = false;
     std::shared_ptr<SSOAccountDetailsViewController> page;
     Identity removing;
+    std::string removingText;  // described before removal clears the account's fields
   };
   auto state = std::make_shared<State>();
   std::weak_ptr<SSOAccountManagerViewController> weak = manager;
   auto act = [weak, state, options, report, service] {
     auto manager = weak.lock();
-    if (!manager || !manager->isViewLoaded() || !manager->view()->window()) return;
+    if (!manager) return;
+    // Until the user acts, the manager must be on screen (a pushed page takes its view away later).
+    if (!state->opened && (!manager->isViewLoaded() || !manager->view()->window())) return;
     if (options.cancel) {
       if (!state->opened) {
         state->opened = true;
@@ -158,6 +161,7 @@ HostScreen showAccountManager(const Options& options, const std::shared_ptr<SSOS
       for (std::size_t row = 0; row < listed.size(); ++row) {
         if (!listed[row]->userEmail() || !SSOUtilities::isEmail(listed[row]->userEmail(), options.choose.front())) continue;
         state->removing = listed[row];
+        state->removingText = describe(listed[row]);
         manager->collectionView()->tapItemAtIndexPath(platform::ui::IndexPath::forItem(static_cast<int>(row), 0));
         state->page = std::dynamic_pointer_cast<SSOAccountDetailsViewController>(
             manager->navigationController() ? manager->navigationController()->topViewController() : nullptr);
@@ -168,7 +172,7 @@ HostScreen showAccountManager(const Options& options, const std::shared_ptr<SSOS
     auto page = state->page;
     if (!page || !page->isViewLoaded() || !page->view()->window()) {
       // The page has gone: the removal went through.
-      if (state->confirmed && !service->isValidIdentity(state->removing)) report("manage: removed " + describe(state->removing), std::nullopt);
+      if (state->confirmed && !service->isValidIdentity(state->removing)) report("manage: removed " + state->removingText, std::nullopt);
       return;
     }
     if (!state->asked) {
