@@ -8,3 +8,6 @@ inline constexpr const char* kSSOAccessibilityIdentifierSignInManageButton = "kS
 inline constexpr const char* kSSOAccessibilityIdentifierSignOutButton = "kSSOAccessibilityIdentifierSignOutButton";
 inline constexpr const char* kSSOAccessibilityIdentifierRemoveAccountConfirmationAlert =
     "kSSOAccessibilityIdentifierRemoveAccountConfirmationAlert";
+inline constexpr const char* kSSOAccessibilityIdentifierRemoveAccountButton = "kSSOAccessibilityIdentifierRemoveAccountButton";
+inline constexpr const char* kSSOAccessibilityIdentifierConfirmationRemoveButton =
+    "kSSOAccessibilityIdentifierConfirmationRemoveButton";

@@ -5,6 +5,7 @@
 #include "SSOAuth/Interface/SSOAccessibilityIdentifiers.h"
 #include "SSOAuth/Interface/SSOAccountSelectorViewController.h"
 #include "SSOAuth/Interface/SSOActionContentView.h"
+#include "SSOAuth/Interface/SSOAddAccountRow.h"
 #include "SSOAuth/Interface/SSOInterfaceStrings.h"
 #include "SSOAuth/Interface/SSOInvalidGrant.h"
 #include "SSOAuth/Interface/SSOSingleAppSignOutContentView.h"
@@ -17,7 +18,6 @@ using platform::ui::IndexPath;
 
 namespace {
 
-constexpr KRVIconType kAddIconType = 0;        // "ic_add"
 constexpr KRVIconType kSettingsIconType = 26;  // "ic_settings"
 
 std::optional<platform::ui::UiImage> squaredIcon(KRVIconType type) {
@@ -101,11 +101,7 @@ std::shared_ptr<ZANContentViewObject> SSOAccountSelectorViewController::modelObj
 }
 
 std::shared_ptr<ZANContentViewObject> SSOAccountSelectorViewController::modelObjectForAddAccount() {
-  auto row = SSOActionContentViewObject::objectWithIcon(squaredIcon(kAddIconType),
-                                                        SSOLocalizedString(SSOStringIDButtonAddAnotherAccount));
-  row->setAccessibilityIdentifier(std::string(kSSOAccessibilityIdentifierSignInAddAccountButton));
-  row->setAccessibilityTraits(row->accessibilityTraits() | platform::ui::kAccessibilityTraitButton);
-  return row;
+  return SSOMakeAddAccountRow();
 }
 
 std::shared_ptr<ZANContentViewObject> SSOAccountSelectorViewController::modelObjectForManageAccounts() {

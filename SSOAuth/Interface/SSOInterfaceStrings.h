@@ -12,25 +12,35 @@
 #include "SSOAuth/SSOResources.h"
 
 enum SSOInterfaceStringID : std::int32_t {
+  SSOStringIDButtonRemove = 0,
   SSOStringIDUnnamedAccount = 1,
   SSOStringIDSelect = 3,
   SSOStringIDButtonEdit = 4,
   SSOStringIDAccountMultipleSelectionHeader = 7,
+  SSOStringIDErrorServer = 8,
   SSOStringIDButtonManage = 10,
   SSOStringIDMultipleSelectionTitle = 17,
+  SSOStringIDButtonContinueSignInDefault = 23,
   SSOStringIDGuestModeSubtitleFormat = 25,
   SSOStringIDRemoveAccount = 26,
+  SSOStringIDErrorUnableToAddAccount = 27,
+  SSOStringIDButtonChooseAnotherAccount = 29,
+  SSOStringIDRemoveAccountAlertTitle = 30,
+  SSOStringIDButtonSkipSignIn = 31,
   SSOStringIDButtonCancel = 33,
   SSOStringIDGuestModeButtonLabel = 34,
   SSOStringIDRemoveAccountLabelFormat = 38,
   SSOStringIDRemoveAccountConfirmationMessageV3 = 41,
   SSOStringIDMessageRemovingAccount = 42,
   SSOStringIDButtonAddAnotherAccount = 45,
+  SSOStringIDButtonSignIn = 46,
+  SSOStringIDErrorUnableToSignOut = 50,
+  SSOStringIDButtonContinueSignInFullName = 51,
   SSOStringIDButtonManageAccounts = 52,
 };
 
-// The English text of each id, in the order of kSSOAuthStringTable. Ids 7, 25, 30, 38 and 41 take
-// one "%@"; no other text has a conversion.
+// The English text of each id, in the order of kSSOAuthStringTable. Ids 7, 25, 30, 38, 41 and 51
+// take one "%@"; no other text has a conversion.
 inline constexpr std::array<const char*, 55> kSSOAuthEnglishStrings = {
     "Remove",
     "Unnamed account",
@@ -83,7 +93,7 @@ inline constexpr std::array<const char*, 55> kSSOAuthEnglishStrings = {
     "The server sent an unexpected answer.",
     "No accounts",
     "Unable to sign out",
-    "Continue with this account",
+    "Continue as %@",
     "Manage accounts",
     "Switch account",
     "Use without signing in",

@@ -18,6 +18,7 @@
 #include "SSOAuth/Interface/SSOSingleAppSignOutContentView.h"
 #include "SSOAuth/SSOKeychain.h"
 #include "SSOAuth/tests/SSOTestSupport.h"
+#include "platform/base/image.h"
 #include "platform/ui/window/window.h"
 #include "uikit/Core/tests/KitTestSupport.h"
 #include "uikit/Dialogs/ZANAlertView.h"
@@ -43,6 +44,21 @@ class PictureScreen {
     ::unsetenv("VELL_SCREEN_SIZE");
   }
 };
+
+// A 40 x 40 picture of four coloured quarters, as the provider's profile photo.
+inline std::string quartersPNG() {
+  std::vector<std::uint8_t> pixels;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool left = x < 20, top = y < 20;
+      if (top && left) pixels.insert(pixels.end(), {219, 68, 55, 255});
+      if (top && !left) pixels.insert(pixels.end(), {76, 144, 249, 255});
+      if (!top && left) pixels.insert(pixels.end(), {15, 157, 88, 255});
+      if (!top && !left) pixels.insert(pixels.end(), {244, 180, 0, 255});
+    }
+  auto png = platform::Image::fromPremultipliedRGBA({40, 40}, pixels)->pngData();
+  return std::string(png->begin(), png->end());
+}
 
 class RecordingOwner : public SSOAccountSelectorDelegate {
  public:
@@ -156,6 +172,20 @@ class SelectorTest : public ssotest::ProviderTest {
     for (const auto& identity : service->identitiesSortedForDisplay())
       identity->setUserFullName(std::string(names[identity->userID() == "1001" ? 0 : identity->userID() == "1002" ? 1 : 2]));
     services_.push_back(service);
+    return service;
+  }
+
+  // A service over the first `count` accounts whose profile photos (four coloured quarters) are
+  // loaded.
+  std::shared_ptr<SSOService> serviceWithPictures(std::size_t count) {
+    provider_->setPicture(quartersPNG());
+    auto service = serviceWith(count);
+    const auto source = service->profileSource();
+    EXPECT_TRUE(platform::runMainLoopUntil([&] {
+      for (const auto& identity : service->identitiesSortedForDisplay())
+        if (!source->defaultSizeProfileImageForIdentity(identity)) return false;
+      return true;
+    }, 20));
     return service;
   }
 

@@ -11,33 +11,11 @@
 
 namespace {
 
-// A 40 x 40 picture of four coloured quarters, as the provider's profile photo.
-std::string quartersPNG() {
-  std::vector<std::uint8_t> pixels;
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 40; ++x) {
-      const bool left = x < 20, top = y < 20;
-      if (top && left) pixels.insert(pixels.end(), {219, 68, 55, 255});
-      if (top && !left) pixels.insert(pixels.end(), {76, 144, 249, 255});
-      if (!top && left) pixels.insert(pixels.end(), {15, 157, 88, 255});
-      if (!top && !left) pixels.insert(pixels.end(), {244, 180, 0, 255});
-    }
-  auto png = platform::Image::fromPremultipliedRGBA({40, 40}, pixels)->pngData();
-  return std::string(png->begin(), png->end());
-}
-
 class SSOAccountSelectorPictureTest : private ssoui_test::PictureScreen, public ssoui_test::SelectorTest {
  protected:
   // Three accounts with their photos loaded; Ben is not allowed here.
   std::shared_ptr<SSOService> threeAccounts() {
-    provider_->setPicture(quartersPNG());
-    auto service = serviceWith(3);
-    const auto source = service->profileSource();
-    EXPECT_TRUE(platform::runMainLoopUntil([&] {
-      for (const auto& identity : service->identitiesSortedForDisplay())
-        if (!source->defaultSizeProfileImageForIdentity(identity)) return false;
-      return true;
-    }, 20));
+    auto service = serviceWithPictures(3);
     owner_->verdicts["ben"] = {kSSOAccountFilterVerdictUnselectable, std::string("Not allowed in Vell")};
     return service;
   }

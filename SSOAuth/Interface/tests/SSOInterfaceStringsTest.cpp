@@ -27,7 +27,7 @@ TEST(SSOInterfaceStrings, TheBundleHoldsTheEnglishTextOfEveryIdThisPieceUses) {
 TEST(SSOInterfaceStrings, OnlyTheFormatIdsTakeOneArgument) {
   for (std::size_t id = 0; id < kSSOAuthEnglishStrings.size(); ++id) {
     SCOPED_TRACE(id);
-    const bool format = id == 7 || id == 25 || id == 30 || id == 38 || id == 41;
+    const bool format = id == 7 || id == 25 || id == 30 || id == 38 || id == 41 || id == 51;
     const std::string text = kSSOAuthEnglishStrings[id];
     EXPECT_EQ(conversions(text), format ? 1 : 0);
     if (format) {
@@ -36,6 +36,7 @@ TEST(SSOInterfaceStrings, OnlyTheFormatIdsTakeOneArgument) {
   }
   EXPECT_EQ(SSOLocalizedFormat(25, "Vell"), "Use Vell without an account");
   EXPECT_EQ(SSOLocalizedFormat(38, "Ada, ada@zmail.com"), "Remove Ada, ada@zmail.com");
+  EXPECT_EQ(SSOLocalizedFormat(51, "Ada"), "Continue as Ada");
 }
 
 TEST(SSOInterfaceStrings, AFormatThatDoesNotFitItsArgumentFallsBackOnTheEnglishText) {

@@ -18,6 +18,7 @@
 #include "platform/ui/navigation/navigation_controller.h"
 #include "platform/ui/window/screen.h"
 #include "platform/ui/window/window.h"
+#include "tools/mainapp/signin/host_screens.h"
 #include "tools/mainapp/signin/screen_pictures.h"
 
 namespace mainapp_signin {
@@ -188,6 +189,7 @@ int runSignIn(const Options& options) {
   auto service = SSOService::make(configuration);
   auto controller = SSOInterfaceController::make(service);
   Result result;
+  HostScreen host;
   auto signedIn = [&result, flow = flowName(options.flow)](Identity identity, Error error) {
     result.report(std::string(flow) + ": signed in " + describe(identity), error);
   };
@@ -230,6 +232,16 @@ int runSignIn(const Options& options) {
         result.report("select: " + describe(chosen), error);
       });
       break;
+    case Flow::Express:
+    case Flow::Manage: {
+      // Reports once: the first outcome of the screen ends the command.
+      auto report = [&result](const std::string& line, const std::optional<platform::Error>& error) {
+        if (!result.done) result.report(line, error);
+      };
+      host = options.flow == Flow::Express ? showExpressPanel(options, service, controller, *window, report)
+                                           : showAccountManager(options, service, controller, *window, report);
+      break;
+    }
   }
 
   std::unique_ptr<ScreenPictures> pictures;
@@ -239,6 +251,7 @@ int runSignIn(const Options& options) {
   while (!result.done && std::chrono::steady_clock::now() < deadline) {
     platform::runMainLoopUntil([&] { return result.done; }, 0.05);
     if (pictures) pictures->poll(*controller);
+    if (!result.done && host.act) host.act();
     if (!result.done) user.act();
   }
   // Lets the last screen leave, so that its picture shows what remains.

@@ -22,6 +22,8 @@ const char* flowName(Flow flow) {
     case Flow::Switch: return "switch";
     case Flow::Reauthenticate: return "reauth";
     case Flow::Select: return "select";
+    case Flow::Express: return "express";
+    case Flow::Manage: return "manage";
   }
   return "?";
 }
@@ -31,7 +33,9 @@ platform::Expected<Options> parseOptions(const std::vector<std::string>& args) {
                                                      {"add-account", Flow::AddAccount},
                                                      {"switch", Flow::Switch},
                                                      {"reauth", Flow::Reauthenticate},
-                                                     {"select", Flow::Select}};
+                                                     {"select", Flow::Select},
+                                                     {"express", Flow::Express},
+                                                     {"manage", Flow::Manage}};
   Options options;
   bool flowGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -1,7 +1,7 @@
 // The command line of the stand-in main app's "signin" command: which flow of the sign-in
 // interface to run and how the user stand-in plays it.
 //
-//   signin --flow sign-in|add-account|switch|reauth|select [--as EMAIL] [--choose EMAIL]...
+//   signin --flow sign-in|add-account|switch|reauth|select|express|manage [--as EMAIL] [--choose EMAIL]...
 //          [--cancel] [--picture DIR]
 #pragma once
 
@@ -13,7 +13,7 @@
 
 namespace mainapp_signin {
 
-enum class Flow { SignIn, AddAccount, Switch, Reauthenticate, Select };
+enum class Flow { SignIn, AddAccount, Switch, Reauthenticate, Select, Express, Manage };
 
 struct Options {
   Flow flow = Flow::SignIn;
@@ -33,12 +33,16 @@ platform::Expected<Options> parseOptions(const std::vector<std::string>& args);
 const char* flowName(Flow flow);
 
 inline constexpr const char* kSignInUsage =
-    "usage: vell-mainapp [--container DIR] signin --flow sign-in|add-account|switch|reauth|select\n"
+    "usage: vell-mainapp [--container DIR] signin\n"
+    "                    --flow sign-in|add-account|switch|reauth|select|express|manage\n"
     "                    [--as EMAIL] [--choose EMAIL]... [--cancel] [--picture DIR]\n"
     "  --flow      the flow of the sign-in screens to run against the account provider\n"
     "              (VELL_ACCOUNTS_HOST, VELL_API_HOST): sign-in chooses or adds an account,\n"
     "              add-account adds one, switch switches from the account used last, reauth signs\n"
-    "              an account in again, select chooses several accounts\n"
+    "              an account in again, select chooses several accounts; express shows the express\n"
+    "              panel (--choose continues as that account, --as signs in or chooses another,\n"
+    "              --cancel skips); manage shows the account manager (--as adds an account,\n"
+    "              --choose removes that account from its details page, --cancel closes it)\n"
     "  --as        sign in on the provider's page with this e-mail (adds the account where the\n"
     "              flow shows the account list)\n"
     "  --choose    choose this account in the list (select: each one given; reauth: the account\n"

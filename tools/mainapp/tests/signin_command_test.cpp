@@ -65,6 +65,26 @@ TEST_F(SignInCommandTest, AnAddedAccountStaysForTheNextRunWhichChoosesItInTheLis
       << switched.output;
 }
 
+TEST_F(SignInCommandTest, TheExpressPanelSignsInContinuesAndSkipsAndTheManagerRemovesTheAccount) {
+  provider_->setApprovingAccount(std::string("1004"));
+  // No account yet: continue opens the full sign-in.
+  auto first = signin("--flow express --as dan@zmail.com");
+  ASSERT_EQ(first.status, 0) << first.output;
+  EXPECT_NE(first.output.find("express: signed in dan@zmail.com (1004)"), std::string::npos) << first.output;
+  auto again = signin("--flow express --choose dan@zmail.com");
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_NE(again.output.find("express: signed in dan@zmail.com (1004)"), std::string::npos) << again.output;
+  auto skipped = signin("--flow express --cancel");
+  ASSERT_EQ(skipped.status, 0) << skipped.output;
+  EXPECT_NE(skipped.output.find("express: skipped"), std::string::npos) << skipped.output;
+
+  auto removed = signin("--flow manage --choose dan@zmail.com");
+  ASSERT_EQ(removed.status, 0) << removed.output;
+  EXPECT_NE(removed.output.find("manage: removed dan@zmail.com (1004)"), std::string::npos) << removed.output;
+  auto gone = signin("--flow express --choose dan@zmail.com");
+  EXPECT_NE(gone.status, 0) << gone.output;
+}
+
 TEST_F(SignInCommandTest, ACancelledFlowSaysSoAndFails) {
   auto cancelled = signin("--flow add-account --cancel");
   EXPECT_EQ(cancelled.status, 1) << cancelled.output;
