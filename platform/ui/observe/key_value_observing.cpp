@@ -146,26 +146,10 @@ bool ObservableObject::removeObserver(const KeyValueObserver& observer, std::str
 
 bool ObservableObject::automaticallyNotifiesObserversForKey(std::string_view) const { return true; }
 
-void ObservableObject::willChangeValueForKey(std::string_view key) { announceWillChange(key, false); }
-
-bool ObservableObject::announceWillChange(std::string_view key, bool onlyWhenObserved) {
-  if (onlyWhenObserved && state_->registrationCount.load(std::memory_order_acquire) == 0) return false;
+void ObservableObject::willChangeValueForKey(std::string_view key) {
   PendingChange pending{std::string(key), {}};
-  bool anyPrior = false;
-  {
-    std::lock_guard lock(state_->mutex);
-    for (auto& registration : state_->registrations)
-      if (registration.key == key && !registration.observation->removed) {
-        anyPrior = anyPrior || hasOption(registration.observation->options, ObservingOptions::Prior);
-        pending.entries.push_back({registration.observation, registration.depth, std::nullopt});
-      }
-  }
-  if (onlyWhenObserved && pending.entries.empty()) return false;
-  for (std::size_t i = 0; i < pending.entries.size(); ++i) {
-    auto& entry = pending.entries[i];
-    if (hasOption(entry.observation->options, ObservingOptions::Old) && !entry.observation->removed)
-      entry.oldValue = currentValue(*entry.observation);
-  }
+  const bool anyPrior = ObservationLinks::gather(*this, key, pending.entries);
+  ObservationLinks::prepare(pending.entries);
   // The prior notifications may change the registrations: they go out from a copy of their own,
   // made only when some observer asked for them.
   InlineList<PendingChange::Entry, 2> priors;
@@ -176,13 +160,7 @@ bool ObservableObject::announceWillChange(std::string_view key, bool onlyWhenObs
     std::lock_guard lock(state_->mutex);
     state_->pending.push_back(std::move(pending));
   }
-  for (std::size_t i = 0; i < priors.size(); ++i) {
-    KeyValueChange change;
-    change.isPrior = true;
-    change.oldValue = priors[i].oldValue;
-    deliver(priors[i].observation, change);
-  }
-  return true;
+  ObservationLinks::announcePrior(priors);
 }
 
 void ObservableObject::didChangeValueForKey(std::string_view key) {
@@ -200,11 +178,60 @@ void ObservableObject::didChangeValueForKey(std::string_view key) {
         if (registration.key == key) entries.push_back({registration.observation, registration.depth, std::nullopt});
     }
   }
+  ObservationLinks::announceDid(entries);
+}
+
+void ObservableObject::runAnnouncedChange(std::string_view key, void (*body)(void*), void* change) {
+  if (state_->registrationCount.load(std::memory_order_acquire) == 0 || !automaticallyNotifiesObserversForKey(key))
+    return body(change);
+  InlineList<PendingChange::Entry, 2> entries;
+  const bool anyPrior = ObservationLinks::gather(*this, key, entries);
+  if (entries.empty()) return body(change);
+  ObservationLinks::prepare(entries);
+  if (anyPrior) {
+    InlineList<PendingChange::Entry, 2> priors;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (hasOption(entries[i].observation->options, ObservingOptions::Prior)) priors.push_back(entries[i]);
+    ObservationLinks::announcePrior(priors);
+  }
+  body(change);
+  ObservationLinks::announceDid(entries);
+}
+
+bool ObservationLinks::gather(ObservableObject& object, std::string_view key, InlineList<PendingChange::Entry, 2>& entries) {
+  bool anyPrior = false;
+  std::lock_guard lock(object.state_->mutex);
+  for (auto& registration : object.state_->registrations)
+    if (registration.key == key && !registration.observation->removed) {
+      anyPrior = anyPrior || hasOption(registration.observation->options, ObservingOptions::Prior);
+      entries.push_back({registration.observation, registration.depth, std::nullopt});
+    }
+  return anyPrior;
+}
+
+void ObservationLinks::prepare(InlineList<PendingChange::Entry, 2>& entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    auto& entry = entries[i];
+    if (hasOption(entry.observation->options, ObservingOptions::Old) && !entry.observation->removed)
+      entry.oldValue = currentValue(*entry.observation);
+  }
+}
+
+void ObservationLinks::announcePrior(InlineList<PendingChange::Entry, 2>& priors) {
+  for (std::size_t i = 0; i < priors.size(); ++i) {
+    KeyValueChange change;
+    change.isPrior = true;
+    change.oldValue = priors[i].oldValue;
+    deliver(priors[i].observation, change);
+  }
+}
+
+void ObservationLinks::announceDid(InlineList<PendingChange::Entry, 2>& entries) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     auto& entry = entries[i];
     auto& observation = entry.observation;
     if (observation->removed) continue;
-    if (entry.depth + 1 < observation->keys.size()) ObservationLinks::relink(observation, entry.depth + 1);
+    if (entry.depth + 1 < observation->keys.size()) relink(observation, entry.depth + 1);
     KeyValueChange change;
     if (hasOption(observation->options, ObservingOptions::New)) change.newValue = currentValue(*observation);
     change.oldValue = std::move(entry.oldValue);

@@ -135,21 +135,24 @@ class ObservableObject : public std::enable_shared_from_this<ObservableObject> {
   void declareProperty(std::string key, Getter getter, Setter setter = {});
 
   // Runs `change` between willChange and didChange for `key`, when the key announces automatically.
+  // The change's own announcements pair up with each other alone: a willChange or didChange called
+  // by hand inside `change` does not end them.
   template <class F>
   void changeProperty(std::string_view key, F&& change) {
-    // One look at the registrations decides and records the announcement.
-    bool announce = automaticallyNotifiesObserversForKey(key) && announceWillChange(key, true);
-    std::forward<F>(change)();
-    if (announce) didChangeValueForKey(key);
+    using Change = std::remove_reference_t<F>;
+    runAnnouncedChange(
+        key, [](void* body) { (*static_cast<Change*>(body))(); },
+        const_cast<void*>(static_cast<const void*>(std::addressof(change))));
   }
 
  private:
   friend class ObservationLinks;
   struct State;
 
-  // willChangeValueForKey; with `onlyWhenObserved`, nothing is recorded when no one observes the
-  // key, and false says so.
-  bool announceWillChange(std::string_view key, bool onlyWhenObserved);
+  // changeProperty without the template: runs `body(change)` between the key's announcements. The
+  // observers it tells are found once, before the change, and kept on the stack rather than in the
+  // pending list, so that a change nobody observes takes no lock and one that is observed takes one.
+  void runAnnouncedChange(std::string_view key, void (*body)(void*), void* change);
   void setAssociation(const void* key, std::shared_ptr<void> value, std::type_index type, bool weak);
   std::shared_ptr<void> association(const void* key, std::type_index type) const;
 

@@ -26,6 +26,10 @@ bool operator==(const PropertyValue& a, const PropertyValue& b) {
     auto& theirs = std::get<PropertyValue::Other>(b.data_);
     return other->equal && other->value.type() == theirs.value.type() && other->equal(other->value, theirs.value);
   }
+  if (auto* small = std::get_if<PropertyValue::Small>(&a.data_)) {
+    auto& theirs = std::get<PropertyValue::Small>(b.data_);
+    return small->equal && *small->type == *theirs.type && small->equal(small->bytes, theirs.bytes);
+  }
   if (auto* json = std::get_if<json::Value>(&a.data_)) return *json == std::get<json::Value>(b.data_);
   if (auto* object = std::get_if<std::shared_ptr<ObservableObject>>(&a.data_))
     return *object == std::get<std::shared_ptr<ObservableObject>>(b.data_);

@@ -8,6 +8,9 @@
 
 #include <any>
 #include <concepts>
+#include <cstddef>
+#include <new>
+#include <typeinfo>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -40,10 +43,19 @@ class PropertyValue {
   template <class T>
   static PropertyValue of(T value) {
     PropertyValue result;
-    bool (*equal)(const std::any&, const std::any&) = nullptr;
-    if constexpr (std::equality_comparable<T>)
-      equal = [](const std::any& a, const std::any& b) { return *std::any_cast<T>(&a) == *std::any_cast<T>(&b); };
-    result.data_ = Other{std::any(std::move(value)), equal};
+    if constexpr (isSmall<T>()) {
+      // Points, sizes, rects and the like are kept in place: observers read them on every change.
+      auto& small = result.data_.template emplace<Small>();
+      small.type = &typeid(T);
+      if constexpr (std::equality_comparable<T>)
+        small.equal = [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); };
+      ::new (static_cast<void*>(small.bytes)) T(std::move(value));
+    } else {
+      bool (*equal)(const std::any&, const std::any&) = nullptr;
+      if constexpr (std::equality_comparable<T>)
+        equal = [](const std::any& a, const std::any& b) { return *std::any_cast<T>(&a) == *std::any_cast<T>(&b); };
+      result.data_ = Other{std::any(std::move(value)), equal};
+    }
     return result;
   }
 
@@ -59,8 +71,14 @@ class PropertyValue {
   // The stored value of type T, or null when the value holds something else.
   template <class T>
   const T* as() const {
-    auto* other = std::get_if<Other>(&data_);
-    return other ? std::any_cast<T>(&other->value) : nullptr;
+    if constexpr (isSmall<T>()) {
+      auto* small = std::get_if<Small>(&data_);
+      if (!small || *small->type != typeid(T)) return nullptr;
+      return std::launder(reinterpret_cast<const T*>(small->bytes));
+    } else {
+      auto* other = std::get_if<Other>(&data_);
+      return other ? std::any_cast<T>(&other->value) : nullptr;
+    }
   }
 
   // Null equals null; JSON values compare by content, objects by identity, other values only when
@@ -72,7 +90,18 @@ class PropertyValue {
     std::any value;
     bool (*equal)(const std::any&, const std::any&);  // null for a type without operator==
   };
-  std::variant<std::monostate, json::Value, std::shared_ptr<ObservableObject>, Other> data_;
+  // A trivially copyable value of at most kSmallSize bytes, stored in place of an allocation.
+  static constexpr std::size_t kSmallSize = 32;
+  template <class T>
+  static constexpr bool isSmall() {
+    return std::is_trivially_copyable_v<T> && sizeof(T) <= kSmallSize && alignof(T) <= alignof(std::max_align_t);
+  }
+  struct Small {
+    alignas(std::max_align_t) unsigned char bytes[kSmallSize];
+    const std::type_info* type;
+    bool (*equal)(const void*, const void*);  // null for a type without operator==
+  };
+  std::variant<std::monostate, json::Value, std::shared_ptr<ObservableObject>, Other, Small> data_;
 };
 
 }  // namespace platform::ui

@@ -59,6 +59,14 @@ bool TableView::sizesItself(IndexPath path) {
   return asked.value_or(rowHeight_) == kTableViewAutomaticDimension;
 }
 
+bool TableView::recordedAsSizingItself(IndexPath path) {
+  const auto& sections = geometry_->sections;
+  if (path.section < 0 || path.section >= static_cast<int>(sections.size())) return sizesItself(path);
+  const auto& rows = sections[static_cast<std::size_t>(path.section)].sizesItself;
+  if (path.row < 0 || path.row >= static_cast<int>(rows.size())) return sizesItself(path);
+  return rows[static_cast<std::size_t>(path.row)];
+}
+
 double TableView::measure(TableViewCell& cell) {
   return cell.sizeThatFits({bounds().width(), std::numeric_limits<double>::infinity()}).height;
 }
@@ -92,7 +100,7 @@ void TableView::tile() {
     if (found != visible_.cells.end()) continue;
 
     // Automatic heights: the cell says what it needs once, then the geometry follows.
-    if (!measured_.count(path) && sizesItself(path)) {
+    if (!measured_.count(path) && recordedAsSizingItself(path)) {
       double height = measure(*cell);
       measured_[path] = height;
       if (height != frame.height()) {

@@ -184,11 +184,12 @@ void TableView::ensureGeometry() {
   if (!geometryValid_) rebuildGeometry();
 }
 
-double TableView::rowHeightFor(IndexPath path) {
+double TableView::rowHeightFor(IndexPath path, bool& automatic) {
   auto delegate = delegate_.lock();
   std::optional<double> height = delegate ? delegate->heightForRowAtIndexPath(*this, path) : std::nullopt;
   double h = height.value_or(rowHeight_);
-  if (h != kTableViewAutomaticDimension) return std::max(0.0, h);
+  automatic = h == kTableViewAutomaticDimension;
+  if (!automatic) return std::max(0.0, h);
   if (auto known = measured_.find(path); known != measured_.end()) return known->second;
   std::optional<double> estimate = delegate ? delegate->estimatedHeightForRowAtIndexPath(*this, path) : std::nullopt;
   double e = estimate.value_or(estimatedRowHeight_);
@@ -223,9 +224,12 @@ void TableView::rebuildGeometry() {
     section.rowTops.reserve(rows + 1);
     double top = y + section.header;
     section.rowTops.push_back(top);
+    section.sizesItself.reserve(rows);
     for (int r = 0; r < rows; ++r) {
-      top += rowHeightFor({s, r});
+      bool automatic = false;
+      top += rowHeightFor({s, r}, automatic);
       section.rowTops.push_back(top);
+      section.sizesItself.push_back(automatic);
     }
     y = section.bottom();
     g.sections.push_back(std::move(section));

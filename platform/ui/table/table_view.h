@@ -202,9 +202,14 @@ class TableView : public ScrollView {
 
   void ensureGeometry();
   void rebuildGeometry();
-  double rowHeightFor(IndexPath path);
-  // Whether the row's height is automatic, measured from its cell; and that measurement.
+  // The row's height for the geometry; `automatic` tells whether it is measured from the cell.
+  double rowHeightFor(IndexPath path, bool& automatic);
+  // Whether the row's height is automatic, measured from its cell (the delegate asked now); and
+  // that measurement.
   bool sizesItself(IndexPath path);
+  // sizesItself as the geometry recorded it when it was built (the delegate is not asked again);
+  // the delegate for a row the geometry does not hold.
+  bool recordedAsSizingItself(IndexPath path);
   double measure(TableViewCell& cell);
   void tile();
   void tileSupplementary(bool headers, Rect visible);

@@ -132,6 +132,14 @@ class ObservationLinks {
   static void relink(const std::shared_ptr<Observation>& observation, std::size_t depth);
   // Marks the observation removed and detaches it from every object it watches except `skip`.
   static void end(const std::shared_ptr<Observation>& observation, const ObservableObject* skip = nullptr);
+
+  // The announcement of one change of a key, in steps: the live registrations of `key` on `object`
+  // (true when one of them asked for prior notifications), their old values where asked for, the
+  // prior notifications, and the notifications after the change.
+  static bool gather(ObservableObject& object, std::string_view key, InlineList<PendingChange::Entry, 2>& entries);
+  static void prepare(InlineList<PendingChange::Entry, 2>& entries);
+  static void announcePrior(InlineList<PendingChange::Entry, 2>& priors);
+  static void announceDid(InlineList<PendingChange::Entry, 2>& entries);
 };
 
 }  // namespace platform::ui

@@ -162,6 +162,32 @@ TEST(KeyValueObserving, ManualAnnouncementsAreDeliveredAndNestedOnesPairUp) {
   EXPECT_EQ(recorder->seen.size(), 3u);
 }
 
+// An observer that changes the key again while told of a change: the inner change is announced in
+// full before the outer one goes on, each with the old value from before it, both with the value
+// current when the notification is delivered; an observer added by the inner round hears only
+// changes from then on.
+TEST(KeyValueObserving, AChangeMadeWhileAnnouncingAChangeOfTheSameKeyIsAnnouncedInFull) {
+  auto node = Node::make("a");
+  auto resetter = std::make_shared<Recorder>();
+  auto recorder = std::make_shared<Recorder>();
+  auto late = std::make_shared<Recorder>();
+  node->addObserver(resetter, "count", ObservingOptions::New);
+  node->addObserver(recorder, "count", kNewOld);
+  resetter->onCall = [&] {
+    if (node->valueForKey("count") != PropertyValue(1)) return;
+    node->addObserver(late, "count", ObservingOptions::New);
+    node->setCount(2);
+  };
+  node->setCount(1);
+  ASSERT_EQ(recorder->seen.size(), 2u);
+  EXPECT_EQ(*recorder->seen[0].change.oldValue, PropertyValue(1));
+  EXPECT_EQ(*recorder->seen[0].change.newValue, PropertyValue(2));
+  EXPECT_EQ(*recorder->seen[1].change.oldValue, PropertyValue(0));
+  EXPECT_EQ(*recorder->seen[1].change.newValue, PropertyValue(2));
+  ASSERT_EQ(late->seen.size(), 1u);
+  EXPECT_EQ(resetter->seen.size(), 2u);
+}
+
 TEST(KeyValueObserving, KeyValueCodingSetsThroughTheSetterAndAnnounces) {
   auto node = Node::make("a");
   auto recorder = std::make_shared<Recorder>();

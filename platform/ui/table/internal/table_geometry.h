@@ -18,6 +18,9 @@ struct TableView::Geometry {
     double footer = 0;
     // The top of each row and, last, the bottom of the last row (rows + 1 values).
     std::vector<double> rowTops;
+    // Per row: its height is automatic, measured from its cell (as the delegate said when the
+    // geometry was built, so that showing a row does not ask again).
+    std::vector<bool> sizesItself;
     std::optional<std::string> headerTitle, footerTitle;
 
     int rows() const { return static_cast<int>(rowTops.size()) - 1; }

@@ -47,6 +47,7 @@ class ListSource : public TableViewDataSource, public TableViewDelegate {
     return headerTitles[section];
   }
   std::optional<double> heightForRowAtIndexPath(TableView&, IndexPath path) override {
+    ++heightAsks;
     if (auto found = heights.find(path); found != heights.end()) return found->second;
     return {};
   }
@@ -77,6 +78,7 @@ class ListSource : public TableViewDataSource, public TableViewDelegate {
   std::optional<IndexPath> refuse, redirect;
   std::vector<std::string> calls;
   int cellsMade = 0;
+  int heightAsks = 0;  // calls of heightForRowAtIndexPath
 };
 
 }  // namespace platform::ui::testing

@@ -144,6 +144,38 @@ TEST_F(TableViewTest, AutomaticHeightsAreMeasuredFromTheCells) {
   EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->frame(), table->rectForRowAtIndexPath({0, 1}));
 }
 
+// The delegate's row heights are asked once per row when the table's geometry is built, not again
+// for each row scrolled into view; a reload asks again and takes the new answers, an automatic
+// height among them.
+TEST_F(TableViewTest, RowHeightsAreAskedOncePerRowUntilTheTableReloads) {
+  make(1, 100);
+  EXPECT_EQ(source->heightAsks, 100);
+  for (double y = 0; y <= 100 * 44 - 480; y += 37) scrollTo(y);
+  EXPECT_EQ(source->heightAsks, 100);
+
+  source->heights[{0, 60}] = 90;
+  source->heights[{0, 61}] = kTableViewAutomaticDimension;
+  table->setEstimatedRowHeight(30);  // what the automatic row would keep if it were never measured
+  table->reloadData();
+  scrollTo(60 * 44);
+  // One build for the reload, one more for the automatic row's measured height.
+  EXPECT_EQ(source->heightAsks, 300);
+  scrollTo(60 * 44 + 20);
+  EXPECT_EQ(source->heightAsks, 300);
+  EXPECT_EQ(table->rectForRowAtIndexPath({0, 60}).height(), 90);
+  EXPECT_EQ(table->rectForRowAtIndexPath({0, 61}).height(), 44);  // measured: one line gives the minimum
+  EXPECT_EQ(table->rectForRowAtIndexPath({0, 62}).minY(), table->rectForRowAtIndexPath({0, 61}).maxY());
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 61})->frame(), table->rectForRowAtIndexPath({0, 61}));
+
+  // Deleting the measured row: the rows after it move up into its place with their own heights.
+  source->data[0].erase(source->data[0].begin() + 61);
+  source->heights.erase({0, 61});
+  table->deleteRowsAtIndexPaths({{0, 61}}, TableViewRowAnimation::None);
+  table->layoutIfNeeded();
+  EXPECT_EQ(table->rectForRowAtIndexPath({0, 61}).height(), 44);
+  EXPECT_EQ(table->contentSize().height, 98 * 44 + 90);
+}
+
 TEST_F(TableViewTest, ScrollToRowPlacesItWhereAsked) {
   make(1, 100);
   struct Case {
