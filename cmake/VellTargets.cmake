@@ -11,9 +11,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   list(APPEND VELL_WARNINGS -Wno-restrict)
 endif()
 
-# Most of a source file's compile time goes to parsing the standard library's headers. With clang a
-# library of several files parses the common ones once, into a precompiled header; g++'s precompiled
-# headers are five times larger and save it nothing here, so its builds go without.
+# Most of a source file's compile time goes to parsing the standard library's headers. With clang the
+# common ones are parsed once for the whole build, into one precompiled header that every library and
+# fuzz target reuses, and once more with GoogleTest and GoogleMock into one that every test program
+# reuses (test programs are compiled with other optimisation settings, which a precompiled header
+# must match). g++'s precompiled headers are five times larger and save it nothing here, so its
+# builds go without, apart from GoogleTest's per test program.
 set(VELL_COMMON_HEADERS
     <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <deque> <filesystem>
     <functional> <map> <memory> <mutex> <optional> <ostream> <set> <sstream> <string>
@@ -23,8 +26,24 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 else()
   set(VELL_PRECOMPILE_COMMON_HEADERS_DEFAULT OFF)
 endif()
-option(VELL_PRECOMPILE_COMMON_HEADERS "Parse the common standard headers once per library"
+option(VELL_PRECOMPILE_COMMON_HEADERS "Parse the common standard headers once per build"
        ${VELL_PRECOMPILE_COMMON_HEADERS_DEFAULT})
+
+# The targets that hold the shared precompiled headers: each compiles one empty file with the
+# options of the targets that reuse its header. Thread support is a language option a precompiled
+# header must match, and most targets get it from a dependency, so every target gets it.
+if(VELL_PRECOMPILE_COMMON_HEADERS)
+  add_compile_options(-pthread)
+  add_library(vell_common_headers STATIC ${CMAKE_CURRENT_LIST_DIR}/precompiled_headers.cpp)
+  target_compile_options(vell_common_headers PRIVATE ${VELL_WARNINGS} ${VELL_FUZZ_COMPILE_OPTIONS})
+  target_precompile_headers(vell_common_headers PRIVATE ${VELL_COMMON_HEADERS})
+  if(VELL_TESTS)
+    add_library(vell_test_headers STATIC ${CMAKE_CURRENT_LIST_DIR}/precompiled_headers.cpp)
+    target_compile_options(vell_test_headers PRIVATE ${VELL_WARNINGS} ${VELL_TEST_COMPILE_OPTIONS})
+    target_link_libraries(vell_test_headers PRIVATE GTest::gmock GTest::gtest)
+    target_precompile_headers(vell_test_headers PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${VELL_COMMON_HEADERS})
+  endif()
+endif()
 
 function(vell_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
@@ -32,9 +51,8 @@ function(vell_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${VELL_WARNINGS} ${VELL_FUZZ_COMPILE_OPTIONS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-  list(LENGTH ARG_SOURCES files)
-  if(VELL_PRECOMPILE_COMMON_HEADERS AND files GREATER 2)
-    target_precompile_headers(${name} PRIVATE ${VELL_COMMON_HEADERS})
+  if(VELL_PRECOMPILE_COMMON_HEADERS)
+    target_precompile_headers(${name} REUSE_FROM vell_common_headers)
   endif()
 endfunction()
 
@@ -53,10 +71,11 @@ function(vell_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VELL_WARNINGS} ${VELL_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
-  # Every test file includes GoogleTest and GoogleMock: parse them once per test program.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # Every test file includes GoogleTest and GoogleMock: parse them once per build, or per program.
   if(VELL_PRECOMPILE_COMMON_HEADERS)
-    target_precompile_headers(${name} PRIVATE ${VELL_COMMON_HEADERS})
+    target_precompile_headers(${name} REUSE_FROM vell_test_headers)
+  else()
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
 
   set(shards ${ARG_SHARDS})
@@ -93,6 +112,9 @@ function(vell_fuzzer name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VELL_WARNINGS} ${VELL_FUZZ_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  if(VELL_PRECOMPILE_COMMON_HEADERS)
+    target_precompile_headers(${name} REUSE_FROM vell_common_headers)
+  endif()
   if(ARG_CORPUS)
     set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS})
   else()

@@ -1,0 +1,1 @@
+// Compiled only to produce the build's shared precompiled headers.
