@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,21 +18,30 @@ namespace {
 using platform::ui::ObservableObject;
 using platform::ui::PropertyValue;
 
-// An object with a "title" and a "subtitle" (texts or null) that counts the writes it receives.
+// An object with a "title" and a "subtitle" (texts or null) that counts the writes it receives. A
+// target may be written from two threads at once (a change delivered on one while another registers
+// it and pushes the current value), so its values are guarded.
 class Titled : public ObservableObject {
  public:
   Titled() {
     for (const char* key : {"title", "subtitle"}) {
       std::string name = key;
-      declareProperty(name, [this, name] { return values_[name]; },
-                      [this, name](const PropertyValue& value) { set(name, value); });
+      declareProperty(name, [this, name] {
+            std::lock_guard lock(mutex_);
+            return values_[name];
+          },
+          [this, name](const PropertyValue& value) { set(name, value); });
     }
   }
   void set(const std::string& key, PropertyValue value) {
     ++writes;
-    changeProperty(key, [&] { values_[key] = std::move(value); });
+    changeProperty(key, [&] {
+      std::lock_guard lock(mutex_);
+      values_[key] = std::move(value);
+    });
   }
   std::string text(const std::string& key = "title") const {
+    std::lock_guard lock(mutex_);
     auto found = values_.find(key);
     if (found == values_.end() || found->second.isNull()) return "<nil>";
     auto* string = found->second.json().string();
@@ -40,6 +50,7 @@ class Titled : public ObservableObject {
   std::atomic<int> writes = 0;
 
  private:
+  mutable std::mutex mutex_;
   std::map<std::string, PropertyValue> values_;
 };
 
