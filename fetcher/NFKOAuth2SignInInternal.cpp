@@ -146,7 +146,11 @@ std::optional<NFKOAuth2StringDictionary> NFKOAuth2SignInInternal::parametersForW
 bool NFKOAuth2SignInInternal::titleChanged(const std::string&, const std::optional<Url>&) { return false; }
 
 bool NFKOAuth2SignInInternal::cookiesChanged(const std::shared_ptr<platform::HttpCookieStorage>& cookieStorage) {
-  const auto& page = authorizationURL();
+  return takeAuthorizationCodeCookie(cookieStorage, authorizationURL());
+}
+
+bool NFKOAuth2SignInInternal::takeAuthorizationCodeCookie(
+    const std::shared_ptr<platform::HttpCookieStorage>& cookieStorage, const std::optional<Url>& page) {
   if (!cookieStorage || !page) return false;
   for (const auto& cookie : cookieStorage->cookiesForURL(*page)) {
     if (cookie.name() != "oauth_code") continue;

@@ -139,6 +139,11 @@ class NFKOAuth2SignInInternal : public NFKOAuth2SignIn {
  protected:
   using NFKOAuth2SignIn::NFKOAuth2SignIn;
 
+  // Takes the code from the secure, HTTP-only "oauth_code" cookie that `cookieStorage` holds for
+  // `page`, deletes the cookie and starts the exchange; false when there is no such cookie.
+  bool takeAuthorizationCodeCookie(const std::shared_ptr<platform::HttpCookieStorage>& cookieStorage,
+                                   const std::optional<platform::Url>& page);
+
  private:
   mutable std::mutex internalMutex_;
   std::optional<std::string> authorizationEmail_;

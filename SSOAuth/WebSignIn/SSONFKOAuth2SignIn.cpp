@@ -67,18 +67,5 @@ bool SSONFKOAuth2SignIn::startWebRequest() {
 }
 
 bool SSONFKOAuth2SignIn::cookiesChanged(const std::shared_ptr<platform::HttpCookieStorage>& cookieStorage) {
-  auto page = pageURL();
-  if (!cookieStorage || !page) return false;
-  for (const auto& cookie : cookieStorage->cookiesForURL(*page)) {
-    if (cookie.name() != "oauth_code") continue;
-    // Only the provider's own cookie, out of reach of page scripts and sent only over https.
-    if (!cookie.isSecure() || !cookie.isHTTPOnly()) return false;
-    auto self = shared_from_this();
-    // Used once: deleted before the exchange starts.
-    cookieStorage->deleteCookie(cookie);
-    authentication()->setKeysForResponseDictionary(NFKOAuth2StringDictionary{{"code", cookie.value()}});
-    authCodeObtained();
-    return true;
-  }
-  return false;
+  return takeAuthorizationCodeCookie(cookieStorage, pageURL());
 }
