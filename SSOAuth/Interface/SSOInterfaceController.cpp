@@ -2,25 +2,16 @@
 // slot and the activity shield.
 #include "SSOAuth/Interface/SSOInterfaceController.h"
 
+#include "SSOAuth/Interface/SSOAccountErrorDialog.h"
 #include "SSOAuth/Interface/SSOAccountSelectorViewController.h"
 #include "SSOAuth/SSOConfiguration.h"
 #include "SSOAuth/SSOResources.h"
-#include "fetcher/NFKSessionFetcher.h"
 #include "platform/base/assert.h"
-#include "platform/net/url_error.h"
 #include "platform/ui/window/window.h"
 #include "uikit/Core/KRVColorGroup.h"
 #include "uikit/Dialogs/ZANAlertView.h"
 #include "uikit/Dialogs/ZANResourcesDialogs.h"
 #include "uikit/Navigation/ZANNavigationStyle.h"
-
-namespace {
-
-constexpr std::int32_t kStringIDErrorServer = 8;
-constexpr std::int32_t kStringIDErrorNetwork = 44;
-constexpr const char* kHTTPStatusErrorDomain = "com.zantor.HTTPStatus";
-
-}  // namespace
 
 std::shared_ptr<SSOInterfaceController> SSOInterfaceController::make(std::shared_ptr<SSOService> service) {
   PLATFORM_ASSERT(service != nullptr, "The sign-in interface controller needs a sign-in service.");
@@ -117,17 +108,7 @@ void SSOInterfaceController::removeLoadingShieldView() {
 }
 
 void SSOInterfaceController::showAlertViewForError(const Error& error, std::int32_t stringID) {
-  if (!error) return;
-  auto alert = ZANAlertView::errorDialog();
-  alert->setTitle(SSOLocalizedString(stringID));
-  if (error->domain() == kHTTPStatusErrorDomain) {
-    alert->setSubtitle(SSOLocalizedString(kStringIDErrorServer));
-  } else if (error->domain() == platform::kURLErrorDomain) {
-    alert->setSubtitle(SSOLocalizedString(kStringIDErrorNetwork));
-  } else {
-    alert->setSubtitle(error->localizedDescription());
-  }
-  showAlertView(alert);
+  if (error) showAlertView(SSOMakeErrorDialog(*error, stringID));
 }
 
 void SSOInterfaceController::showDialogWithTitle(const std::string& title, const platform::Error& error,

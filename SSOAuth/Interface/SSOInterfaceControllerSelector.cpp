@@ -4,6 +4,7 @@
 #include "SSOAuth/Interface/SSOAccountSelectorViewController.h"
 #include "SSOAuth/Interface/SSOInterfaceController.h"
 #include "SSOAuth/Interface/SSOInterfaceControllerOnce.h"
+#include "SSOAuth/Interface/SSOInterfaceStrings.h"
 #include "SSOAuth/SSOError.h"
 #include "fetcher/NFKSessionFetcher.h"
 #include "platform/base/assert.h"
@@ -14,9 +15,6 @@ namespace {
 
 using Identity = SSOInterfaceController::Identity;
 using Identities = SSOInterfaceController::Identities;
-
-constexpr std::int32_t kStringIDUnableToAddAccount = 27;
-constexpr std::int32_t kStringIDUnableToSignOut = 50;
 
 std::optional<Identities> arrayOf(const Identity& identity) {
   if (!identity) return std::nullopt;
@@ -124,7 +122,7 @@ void SSOInterfaceController::accountSelectorAddAccountButtonDidTap(SSOAccountSel
     if (error) {
       selectorPtr->setExternallyTriggeredDismissal(false);
       if (!SSOService::isSignInCancelledError(*error) && !isCancelledWithScreensShown(*error)) {
-        self->showAlertViewForError(error, kStringIDUnableToAddAccount);
+        self->showAlertViewForError(error, SSOStringIDErrorUnableToAddAccount);
         if (selectorPtr->isCollectionViewLoaded()) selectorPtr->collectionView()->deselectItemAtIndexPath(indexPath, true);
       }
       if (listGone()) {
@@ -273,7 +271,7 @@ void SSOInterfaceController::accountSelectorRemoveIdentity(SSOAccountSelectorVie
   auto fetcher = service_->forgetIdentity(identity, [self, callback, answered](std::optional<platform::Error> error) {
     *answered = true;
     self->fetcherForTokenRevocation_.reset();
-    if (error) self->showAlertViewForError(error, kStringIDUnableToSignOut);
+    if (error) self->showAlertViewForError(error, SSOStringIDErrorUnableToSignOut);
     if (callback) callback(error);
   });
   if (!*answered) fetcherForTokenRevocation_ = fetcher;

@@ -15,12 +15,10 @@
 
 namespace {
 
-constexpr std::int32_t kStringIDErrorUnexpectedResponse = 48;
-
 // The outside browser cannot serve the sign-in: no browser object, no page or no screen.
 platform::Error externalSignInUnavailableError(const std::string& why) {
   platform::Error error(kSSOErrorDomain, SSOErrorCodeUnexpectedResponse);
-  error.mutableUserInfo()[platform::kLocalizedDescriptionKey] = SSOLocalizedString(kStringIDErrorUnexpectedResponse);
+  error.mutableUserInfo()[platform::kLocalizedDescriptionKey] = SSOLocalizedString(SSOStringIDErrorUnexpectedResponse);
   error.mutableUserInfo()[kSSOErrorDebugDescriptionKey] = why;
   return error;
 }
