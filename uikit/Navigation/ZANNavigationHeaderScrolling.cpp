@@ -71,6 +71,15 @@ Point ZANNavigationHeaderController::transformedHeaderOrigin() const {
   return {mapped.x - size.width / 2, mapped.y - size.height / 2};
 }
 
+const LayerAnimations* ZANNavigationHeaderController::headerLayerAnimations() {
+  const auto& layer = *headerView_->layer();
+  if (layer.presentationSource() != headerPresentationSource_) {
+    headerPresentationSource_ = layer.presentationSource();
+    headerAnimations_ = LayerAnimations::existing(layer);
+  }
+  return headerAnimations_;
+}
+
 namespace {
 
 // The kit's ease-in-out curve, made once: the header asks for it on every offset change.
@@ -104,7 +113,7 @@ void ZANNavigationHeaderController::transformHeaderToHeight(double height, doubl
     Point position = layer.position();
     AffineTransform shown = layer.transform().affine();
     // Without running animations the layer shows its model: no presentation to compose.
-    if (const auto* running = LayerAnimations::existing(layer); running && running->hasAnimations()) {
+    if (const auto* running = headerLayerAnimations(); running && running->hasAnimations()) {
       position = platform::ui::layerValueAs<Point>(layer.presentationValue("position")).value_or(position);
       if (auto transform = platform::ui::layerValueAs<Transform3D>(layer.presentationValue("transform"))) {
         shown = transform->affine();
