@@ -71,6 +71,8 @@ class ZANNavigationHeaderController {
   bool isInRegionJustPastLiveTransform(const ScrollView& scrollView) const;
   // The header's top-left corner as shown (its translation included).
   Point transformedHeaderOrigin() const;
+  // Its y alone.
+  double transformedHeaderTop() const;
   bool isScrollShrinkEnabled() const;
   bool isScrollHideEnabled() const;
   bool isAutoHideEnabled() const;
