@@ -64,6 +64,16 @@ class SSOInterfaceControllerAddAccountTest : public InterfaceControllerTest {
     if (controller_) controller_->setDelegate(host_);
     return host;
   }
+  // Starts adding an account with Dan refused and turns the main loop, without moving the animation
+  // clock, until the refusal has been answered: the sign-in screens are then still coming up.
+  std::shared_ptr<RefusingHost> refuseDanWhileTheScreensComeUp() {
+    auto host = refusingDan();
+    approve("1004");
+    controllerWith(0);
+    controller_->startAddAccountShowingCancelButton(true, signInRecorder());
+    EXPECT_TRUE(platform::runMainLoopUntil([&] { return host->refusals > 0; }, 20));
+    return host;
+  }
   // The provider's sign-in page signs in the account it approves as soon as it loads: the user
   // stand-in "signs in as" an account by having the provider approve it.
   void approve(const char* userID) {
@@ -246,11 +256,8 @@ TEST_F(SSOInterfaceControllerAddAccountTest, EachWayOfAddingAnAccountEndsAsTheUs
 // Dan is refused while the sign-in screens are still on their way up (the animation clock stands
 // still): the new sign-in waits until they are gone, so that its screen does not go down with them.
 TEST_F(SSOInterfaceControllerAddAccountTest, ARefusalWhileTheScreensComeUpRestartsTheSignInOnceTheyAreGone) {
-  const auto host = refusingDan();
-  approve("1004");
-  controllerWith(0);
-  controller_->startAddAccountShowingCancelButton(true, signInRecorder());
-  ASSERT_TRUE(platform::runMainLoopUntil([&] { return host->refusals > 0; }, 20));
+  const auto host = refuseDanWhileTheScreensComeUp();
+  ASSERT_EQ(host->refusals, 1);
   const auto leaving = root_->presentedViewController();
   ASSERT_TRUE(leaving && leaving->isBeingPresented());
   EXPECT_FALSE(controller_->signInContext()) << "a new sign-in began under the leaving screens";
@@ -262,11 +269,8 @@ TEST_F(SSOInterfaceControllerAddAccountTest, ARefusalWhileTheScreensComeUpRestar
 
 // A cancel between the refusal and the new sign-in ends the flow as cancelled, with no new sign-in.
 TEST_F(SSOInterfaceControllerAddAccountTest, ACancelAfterARefusalEndsTheFlowInsteadOfSigningInAgain) {
-  const auto host = refusingDan();
-  approve("1004");
-  controllerWith(0);
-  controller_->startAddAccountShowingCancelButton(true, signInRecorder());
-  ASSERT_TRUE(platform::runMainLoopUntil([&] { return host->refusals > 0; }, 20));
+  const auto host = refuseDanWhileTheScreensComeUp();
+  ASSERT_EQ(host->refusals, 1);
   controller_->cancelAndDismissViewControllersAnimated(true);
   expectFlowEnded("(none, -204)");
   EXPECT_EQ(host->screens.size(), 1u);
