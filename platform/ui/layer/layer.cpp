@@ -245,7 +245,8 @@ void Layer::layoutSublayers() {
 
 Point Layer::toSuperlayer(Point p) const {
   Point a{bounds_.minX() + anchorPoint_.x * bounds_.width(), bounds_.minY() + anchorPoint_.y * bounds_.height()};
-  Point q = extras().transform.apply(Point{p.x - a.x, p.y - a.y});
+  Point q{p.x - a.x, p.y - a.y};
+  if (!transformIsIdentity_) q = extras().transform.apply(q);
   if (const Layer* parent = superlayer_; parent && !parent->extras().sublayerTransformIsIdentity) {
     // The superlayer's sublayer transform turns about the centre of its bounds.
     const Rect& pb = parent->bounds_;
@@ -279,36 +280,28 @@ namespace {
 
 constexpr double kUnreachable = INFINITY;
 
-// The chain from `layer` up to its root, layer first.
-std::vector<const Layer*> chainToRoot(const Layer* layer) {
-  std::vector<const Layer*> chain;
-  for (auto l = layer; l;) {
-    chain.push_back(l);
-    auto parent = l->superlayer();
-    l = parent.get();
-  }
-  return chain;
-}
-
 }  // namespace
 
 Point Layer::convertPoint(Point p, const Layer* to) const {
   if (to == this) return p;
   // Up to the outer space of this tree, then down into `to`.
-  for (const Layer* l : chainToRoot(this)) p = l->toSuperlayer(p);
+  for (const Layer* l = this; l; l = l->superlayer_) p = l->toSuperlayer(p);
   if (!to) return p;
   return to->convertPointFrom(p, nullptr);
+}
+
+bool Layer::fromOuterSpace(Point& p) const {
+  if (superlayer_ && !superlayer_->fromOuterSpace(p)) return false;
+  auto q = fromSuperlayer(p);
+  if (!q) return false;
+  p = *q;
+  return true;
 }
 
 Point Layer::convertPointFrom(Point p, const Layer* from) const {
   if (from == this) return p;
   if (from) return from->convertPoint(p, this);
-  auto chain = chainToRoot(this);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    auto q = (*it)->fromSuperlayer(p);
-    if (!q) return {kUnreachable, kUnreachable};
-    p = *q;
-  }
+  if (!fromOuterSpace(p)) return {kUnreachable, kUnreachable};
   return p;
 }
 

@@ -216,6 +216,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void insertAt(const std::shared_ptr<Layer>& layer, std::size_t index);
   void markSubtreeNeedsLayout();
   void layoutPass();
+  // Maps `p` from the space of this tree's root's superlayer into this layer's bounds space, from
+  // the root down; false when a transform on the way cannot be undone.
+  bool fromOuterSpace(Point& p) const;
 
   // What is set on few layers: kept apart, made on the first change, so that the layers of a
   // large tree stay small and a layout pass over it touches little memory.

@@ -153,7 +153,7 @@ class View : public Responder, public Accessible, public std::enable_shared_from
 
   // --- Layout --------------------------------------------------------------------------------
   AutoresizingMask autoresizingMask() const { return autoresizingMask_; }
-  void setAutoresizingMask(AutoresizingMask mask) { autoresizingMask_ = mask; }
+  void setAutoresizingMask(AutoresizingMask mask);
   // Whether a change of this view's bounds size resizes its subviews by their masks (default yes).
   bool autoresizesSubviews() const { return autoresizesSubviews_; }
   void setAutoresizesSubviews(bool autoresizes) { autoresizesSubviews_ = autoresizes; }
@@ -301,6 +301,10 @@ class View : public Responder, public Accessible, public std::enable_shared_from
   ContentMode contentMode_ = ContentMode::ScaleToFill;
   AutoresizingMask autoresizingMask_ = kAutoresizingNone;
   bool autoresizesSubviews_ = true;
+  // Some subview may follow this view's size: set when a subview with an autoresizing mask comes
+  // in or a subview gets a mask, cleared by a resize that finds none. A resize of a view whose many
+  // subviews all keep their frames (rows of a scroll view) then skips the walk over them.
+  bool subviewsMayAutoresize_ = false;
   bool userInteractionEnabled_ = true;
   bool exclusiveTouch_ = false;
   bool translatesAutoresizingMask_ = true;

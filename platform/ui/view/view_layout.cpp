@@ -47,10 +47,22 @@ void View::setBounds(Rect bounds) {
   if (this->bounds().size != old) resizeSubviews(old);
 }
 
+void View::setAutoresizingMask(AutoresizingMask mask) {
+  autoresizingMask_ = mask;
+  if (mask == kAutoresizingNone) return;
+  if (auto parent = superview()) parent->subviewsMayAutoresize_ = true;
+}
+
 void View::resizeSubviews(Size oldSize) {
-  if (!autoresizesSubviews_) return;
+  if (!autoresizesSubviews_ || !subviewsMayAutoresize_) return;
   Size newSize = bounds().size;
-  for (const auto& subview : subviews_) subview->applyAutoresizing(oldSize, newSize);
+  // Set again below, or by a subview that gets a mask meanwhile.
+  subviewsMayAutoresize_ = false;
+  for (const auto& subview : subviews_) {
+    if (subview->autoresizingMask_ == kAutoresizingNone) continue;
+    subviewsMayAutoresize_ = true;
+    subview->applyAutoresizing(oldSize, newSize);
+  }
 }
 
 void View::applyAutoresizing(Size oldSuperSize, Size newSuperSize) {
