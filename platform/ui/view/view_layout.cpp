@@ -4,6 +4,7 @@
 #include "platform/ui/view/view.h"
 
 #include "platform/ui/controller/view_controller.h"
+#include "platform/ui/layer/internal/prefetch.h"
 
 namespace platform::ui {
 namespace {
@@ -50,7 +51,18 @@ void View::setBounds(Rect bounds) {
 void View::resizeSubviews(Size oldSize) {
   if (!autoresizesSubviews_) return;
   Size newSize = bounds().size;
-  for (const auto& subview : subviews_) subview->applyAutoresizing(oldSize, newSize);
+  // The next sibling loads while this one (and its subtree) is resized.
+  const std::size_t count = subviews_.size();
+  if (count > 0) prefetchForResize(subviews_[0].get());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + 1 < count) prefetchForResize(subviews_[i + 1].get());
+    subviews_[i]->applyAutoresizing(oldSize, newSize);
+  }
+}
+
+void View::prefetchForResize(const View* view) {
+  detail::prefetchObject(view, 128);
+  detail::prefetchObject(view->layer_.get(), sizeof(Layer));
 }
 
 void View::applyAutoresizing(Size oldSuperSize, Size newSuperSize) {
