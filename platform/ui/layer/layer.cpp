@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/base/assert.h"
+#include "platform/ui/layer/internal/prefetch.h"
 #include "platform/ui/view/view.h"
 
 namespace platform::ui {
@@ -209,7 +210,14 @@ void Layer::layoutIfNeeded() {
   if (subtreeNeedsLayout_ && !superlayer_ && view_) view_->treeNeedsLayout();
 }
 
+void Layer::prefetchForLayout(const Layer* layer) {
+  // The layer's own fields, then the view whose layout it runs, as far as a pass reads them.
+  detail::prefetchObject(layer, sizeof(Layer));
+  detail::prefetchObject(layer->view_, 128);
+}
+
 void Layer::layoutPass() {
+  if (!sublayers_.empty()) prefetchForLayout(sublayers_.front().get());
   // A layer marked again during its own layout gets a second run in this pass, not an endless one.
   // The caller holds this layer, so a layout that drops the tree's hold on it is safe.
   for (int runs = 0; needsLayout_ && runs < 2; ++runs) {
@@ -222,6 +230,7 @@ void Layer::layoutPass() {
   for (int sweep = 0; sweep < 2; ++sweep) {
     bool missed = false;
     for (std::size_t i = 0; i < sublayers_.size(); ++i) {
+      if (i + 1 < sublayers_.size()) prefetchForLayout(sublayers_[i + 1].get());
       if (!sublayers_[i]->subtreeNeedsLayout_) continue;
       std::shared_ptr<Layer> child = sublayers_[i];
       child->layoutPass();
