@@ -45,6 +45,13 @@ if(VELL_PRECOMPILE_COMMON_HEADERS)
   endif()
 endif()
 
+# Libraries compile their files in batches, one compiler run per batch (a "unity" build): a file's
+# headers are then parsed, and its templates instantiated and optimised, once per batch instead of
+# once per file. File-local names (anonymous namespaces, static functions) must therefore be unique
+# within a library; a clash shows at once as a redefinition.
+option(VELL_UNITY_BUILD "Compile each library's files in batches" ON)
+set(VELL_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a library's unity build")
+
 function(vell_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -53,6 +60,9 @@ function(vell_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(VELL_PRECOMPILE_COMMON_HEADERS)
     target_precompile_headers(${name} REUSE_FROM vell_common_headers)
+  endif()
+  if(VELL_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELL_UNITY_BATCH_SIZE})
   endif()
 endfunction()
 

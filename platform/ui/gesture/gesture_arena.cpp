@@ -15,9 +15,6 @@ using State = GestureRecognizerState;
 
 bool isFinished(State state) { return state == State::Ended || state == State::Cancelled || state == State::Failed; }
 bool hasRecognized(State state) { return state == State::Began || state == State::Changed || state == State::Ended; }
-bool isDown(const Touch& touch) {
-  return touch.phase() != TouchPhase::Ended && touch.phase() != TouchPhase::Cancelled;
-}
 
 bool contains(const TouchSet& touches, const Touch* touch) {
   return std::any_of(touches.begin(), touches.end(), [&](const auto& t) { return t.get() == touch; });
@@ -106,7 +103,7 @@ void GestureArena::resetFinished() {
   std::vector<std::shared_ptr<GestureRecognizer>> recognizers = active_;
   for (const auto& recognizer : recognizers) {
     bool touchDown = std::any_of(recognizer->touches_.begin(), recognizer->touches_.end(),
-                                 [](const auto& t) { return isDown(*t); });
+                                 [](const auto& t) { return isTouchDown(*t); });
     if (touchDown || !isFinished(recognizer->state())) continue;
     recognizer->touches_.clear();
     recognizer->pendingState_.reset();

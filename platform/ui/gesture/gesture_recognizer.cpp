@@ -10,13 +10,6 @@
 #include "platform/ui/window/window.h"
 
 namespace platform::ui {
-namespace {
-
-bool isDown(const Touch& touch) {
-  return touch.phase() != TouchPhase::Ended && touch.phase() != TouchPhase::Cancelled;
-}
-
-}  // namespace
 
 GestureRecognizer::GestureRecognizer() {
   declareProperty("state", [this] { return PropertyValue(static_cast<int>(state_)); });
@@ -91,7 +84,7 @@ void GestureRecognizer::ignoreTouch(const Touch& touch) {
 TouchSet GestureRecognizer::activeTouches() const {
   TouchSet result;
   for (const auto& touch : touches_)
-    if (isDown(*touch)) result.push_back(touch);
+    if (isTouchDown(*touch)) result.push_back(touch);
   return result;
 }
 
