@@ -45,12 +45,12 @@ if(VELL_PRECOMPILE_COMMON_HEADERS)
   endif()
 endif()
 
-# Libraries compile their files in batches, one compiler run per batch (a "unity" build): a file's
-# headers are then parsed, and its templates instantiated and optimised, once per batch instead of
-# once per file. File-local names (anonymous namespaces, static functions) must therefore be unique
-# within a library; a clash shows at once as a redefinition.
-option(VELL_UNITY_BUILD "Compile each library's files in batches" ON)
-set(VELL_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a library's unity build")
+# Libraries and test programs compile their files in batches, one compiler run per batch (a "unity"
+# build): a file's headers are then parsed, and its templates instantiated and optimised, once per
+# batch instead of once per file. File-local names (anonymous namespaces, static functions) must
+# therefore be unique within a library or test program; a clash shows at once as a redefinition.
+option(VELL_UNITY_BUILD "Compile each library's and test program's files in batches" ON)
+set(VELL_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a unity build")
 
 function(vell_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
@@ -81,6 +81,9 @@ function(vell_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VELL_WARNINGS} ${VELL_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  if(VELL_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELL_UNITY_BATCH_SIZE})
+  endif()
   # Every test file includes GoogleTest and GoogleMock: parse them once per build, or per program.
   if(VELL_PRECOMPILE_COMMON_HEADERS)
     target_precompile_headers(${name} REUSE_FROM vell_test_headers)

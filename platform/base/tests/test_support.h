@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -147,6 +149,18 @@ inline Bytes keyedArchiveOf(PropertyList::Array objects, std::uint64_t root = 1)
       {"$top", PropertyList(PropertyList::Dictionary{{"root", PropertyList(PropertyList::Uid{root})}})},
   });
   return *writePropertyList(archive, PropertyListFormat::Binary);
+}
+
+// The whole content of a file, or an empty text when it cannot be read.
+inline std::string readTextFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes `text` as the whole content of a file, making its folder first.
+inline void writeTextFile(const std::filesystem::path& path, const std::string& text) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
 }
 
 }  // namespace platform::test_support
