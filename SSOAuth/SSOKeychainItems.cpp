@@ -108,7 +108,10 @@ std::string SSOKeychain::generatedDeviceIdentifier() {
     (void)writeSharedKeychain(
         {kSSOGeneratedDeviceIdentifierAccount, kSSOGeneratedDeviceIdentifierServiceName, bytesOf(identifier)}, ignored);
   }
-  if (!defaults->setObject(platform::PropertyList(identifier), kSSOGeneratedDeviceIdentifierDefaultsKey)) {
+  // The defaults keep a copy for when the keychain cannot be read. Every request that names the
+  // device asks for the identifier: the copy is written only when it differs.
+  if (defaults->stringForKey(kSSOGeneratedDeviceIdentifierDefaultsKey) != identifier &&
+      !defaults->setObject(platform::PropertyList(identifier), kSSOGeneratedDeviceIdentifierDefaultsKey)) {
     NFKLogger::sharedLogger()->logFuncError(__func__, "Unable to keep the device identifier in the user defaults");
   }
   return identifier;

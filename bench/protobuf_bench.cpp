@@ -178,10 +178,6 @@ void ParseUnknownVarints(benchmark::State& state) {
   ParseInTurns<PBTTestFewFields, vell::pbtest::TestFewFields>(state, unknownVarints(), unknownVarintsRatios);
 }
 
-BENCHMARK(OursParse)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PeerParse)->Unit(benchmark::kMicrosecond);
-BENCHMARK(OursSerialize)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PeerSerialize)->Unit(benchmark::kMicrosecond);
 // Fixed rounds, each one parse by either side: no repetitions, the rounds are the samples.
 BENCHMARK(ParseRepeatedChildren)->Iterations(kLongRunRounds)->Repetitions(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseRepeatedBytes)->Iterations(kLongRunRounds)->Repetitions(1)->Unit(benchmark::kMillisecond);
@@ -192,12 +188,17 @@ BENCHMARK(ParseUnknownVarints)->Iterations(kLongRunRounds)->Repetitions(1)->Unit
 int main(int argc, char** argv) {
   if (!initializeWithMedianOfFive(argc, argv)) return 1;
   std::printf("batch: %d messages, %zu bytes\n", kMessages, batch().totalBytes);
+  // Ours and the peer in alternating rounds: under load elsewhere the two sides of one round see the
+  // same machine, and each printed figure is the median of the rounds' ratios.
+  const auto parseRounds = registerAlternatingRoundPairs("OursParse", OursParse, "PeerParse", PeerParse);
+  const auto serializeRounds =
+      registerAlternatingRoundPairs("OursSerialize", OursSerialize, "PeerSerialize", PeerSerialize);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  reporter.printRatio("protobuf-parse", "OursParse", "PeerParse");
-  reporter.printRatio("protobuf-serialize", "OursSerialize", "PeerSerialize");
+  reporter.printMedianRatio("protobuf-parse", parseRounds);
+  reporter.printMedianRatio("protobuf-serialize", serializeRounds);
   // Each long run's ratio is the median of its rounds; a run that was filtered out prints nothing.
   const std::pair<const char*, const std::vector<double>*> longRuns[] = {
       {"pb-parse-repeated-400k", &repeatedChildrenRatios},

@@ -114,21 +114,38 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 // Registers `rounds` rounds of `ours` then `peer` (named "round<N>/<oursName>" and
-// "round<N>/<peerName>"), each run for at least 0.2 s and reported in milliseconds, runs them and
-// prints "ratio: <what> <median of ours/peer over the rounds>".
+// "round<N>/<peerName>"), each run once for at least 0.2 s and reported in milliseconds: the rounds
+// are the samples, so a burst of load elsewhere spoils one round's pair instead of one side. Returns
+// the pairs for RatioReporter::printMedianRatio.
+template <class Ours, class Peer>
+std::vector<std::pair<std::string, std::string>> registerAlternatingRoundPairs(const char* oursName, Ours ours,
+                                                                               const char* peerName, Peer peer,
+                                                                               int rounds = 5) {
+  for (int round = 0; round < rounds; ++round) {
+    benchmark::RegisterBenchmark(roundName(round, oursName).c_str(), ours)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.2)
+        ->Repetitions(1);
+    benchmark::RegisterBenchmark(roundName(round, peerName).c_str(), peer)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.2)
+        ->Repetitions(1);
+  }
+  // The reporter knows a run by its full name, which carries the minimum time (and the repetitions
+  // when they are set).
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const auto& [a, b] : roundPairs(rounds, oursName, peerName))
+    pairs.emplace_back(a + "/min_time:0.200/repeats:1", b + "/min_time:0.200/repeats:1");
+  return pairs;
+}
+
+// registerAlternatingRoundPairs, then runs them and prints "ratio: <what> <median of ours/peer over
+// the rounds>".
 template <class Ours, class Peer>
 void runAlternatingRoundsAndPrintRatio(const char* what, const char* oursName, Ours ours, const char* peerName, Peer peer,
                                        int rounds = 5) {
-  for (int round = 0; round < rounds; ++round) {
-    benchmark::RegisterBenchmark(roundName(round, oursName).c_str(), ours)->Unit(benchmark::kMillisecond)->MinTime(0.2);
-    benchmark::RegisterBenchmark(roundName(round, peerName).c_str(), peer)->Unit(benchmark::kMillisecond)->MinTime(0.2);
-  }
+  const auto pairs = registerAlternatingRoundPairs(oursName, ours, peerName, peer, rounds);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  // The reporter knows a run by its full name, which carries the minimum time.
-  std::vector<std::pair<std::string, std::string>> pairs;
-  for (const auto& [a, b] : roundPairs(rounds, oursName, peerName))
-    pairs.emplace_back(a + "/min_time:0.200", b + "/min_time:0.200");
   reporter.printMedianRatio(what, pairs);
 }
-

@@ -8,7 +8,9 @@
 //   ratio: sync-merge-10k         our merge of 10 000 over the plain inserts of 10 000
 //   ratio: sync-merge-10k-same-schema
 //                                 our merge of 10 000 over plain SQLite writing the rows our merge
-//                                 wrote into the store's own tables and indexes, in one transaction
+//                                 wrote into the store's own tables and indexes, in one transaction;
+//                                 the two run in alternating rounds, and the figure is the median of
+//                                 the rounds' ratios
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -105,8 +107,9 @@ std::shared_ptr<NTRStoreManager> makeStore(const std::string& name) {
   return manager;
 }
 
-void BM_Merge(benchmark::State& state) {
-  const auto all = rows(static_cast<int>(state.range(0)));
+// The merge of `count` server nodes.
+void mergeServerNodes(benchmark::State& state, int count) {
+  const auto all = rows(count);
   int run = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -130,6 +133,7 @@ void BM_Merge(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+void BM_Merge(benchmark::State& state) { mergeServerNodes(state, static_cast<int>(state.range(0))); }
 BENCHMARK(BM_Merge)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void check(int result, sqlite3* db) {
@@ -281,8 +285,8 @@ const StoredRows& mergedRows(int count) {
 
 // The merge's rows written by plain SQLite into a new file with the store's own schema: the same
 // tables and indexes, the same journal and sync settings, one transaction.
-void BM_SameSchemaInsert(benchmark::State& state) {
-  const auto& stored = mergedRows(static_cast<int>(state.range(0)));
+void insertWithSameSchema(benchmark::State& state, int count) {
+  const auto& stored = mergedRows(count);
   int run = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -306,7 +310,8 @@ void BM_SameSchemaInsert(benchmark::State& state) {
     commitAndClose(state, db);
   }
 }
-BENCHMARK(BM_SameSchemaInsert)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kSameSchemaCount = 10000;
 
 }  // namespace
 
@@ -314,12 +319,18 @@ int main(int argc, char** argv) {
   ::setenv("VELL_MAIN_BUNDLE", VELL_SYNC_BENCH_BUNDLE, 1);
   NTRRegisterModelClasses();
   if (!initializeWithMedianOfFive(argc, argv)) return 1;
+  // The merge against plain SQLite writing the store's own schema, in alternating rounds: on a loaded
+  // machine the two sides of one round see the same load, and the figure is the median of the
+  // rounds' ratios.
+  const auto sameSchemaRounds = registerAlternatingRoundPairs(
+      "merge-10k", [](benchmark::State& state) { mergeServerNodes(state, kSameSchemaCount); }, "same-schema-insert-10k",
+      [](benchmark::State& state) { insertWithSameSchema(state, kSameSchemaCount); });
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   reporter.printRatio("sync-merge-10k-vs-1k", "BM_Merge/10000/real_time", "BM_Merge/1000/real_time");
   reporter.printRatio("sync-merge-10k", "BM_Merge/10000/real_time", "BM_PlainInsert/10000/real_time");
-  reporter.printRatio("sync-merge-10k-same-schema", "BM_Merge/10000/real_time", "BM_SameSchemaInsert/10000/real_time");
+  reporter.printMedianRatio("sync-merge-10k-same-schema", sameSchemaRounds);
   fs::remove_all(scratchRoot());
   return 0;
 }

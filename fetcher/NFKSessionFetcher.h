@@ -531,6 +531,9 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate,
   void didReceiveChallenge(const SessionPtr& session, const TaskPtr& task,
                            const platform::UrlAuthenticationChallenge& challenge,
                            platform::ChallengeCompletion completionHandler) override;
+  // True without a challenge block and without leave to accept invalid certificates: server trust
+  // is then the platform's evaluation, as respondToChallenge would answer it.
+  bool answersServerTrustByDefault(const SessionPtr& session, const TaskPtr& task) override;
   void needNewBodyStream(const SessionPtr& session, const TaskPtr& task,
                          std::function<void(std::shared_ptr<platform::InputStream>)> completionHandler) override;
   void didWriteData(const SessionPtr& session, const DownloadTaskPtr& task, std::int64_t bytesWritten,

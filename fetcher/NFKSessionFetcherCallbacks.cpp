@@ -114,7 +114,8 @@ void NFKSessionFetcher::runPendingCompletion() {
 void NFKSessionFetcher::runCompletionHandler(const NFKSessionFetcherCompletionHandler& handler, const NFKData& data,
                                              const std::optional<Error>& error) {
   handler(data, error);
-  if (isNotificationUnobservedOnMainThread(kNFKSessionFetcherCompletionInvokedNotification)) return;
+  if (!platform::NotificationCenter::defaultCenter().hasObservers(kNFKSessionFetcherCompletionInvokedNotification))
+    return;
   InfoDictionary info;
   if (data) info[kNFKSessionFetcherCompletionDataKey] = data;
   if (error) info[kNFKSessionFetcherCompletionErrorKey] = *error;
@@ -127,13 +128,16 @@ bool NFKSessionFetcher::isNotificationUnobservedOnMainThread(std::string_view na
 
 void NFKSessionFetcher::postNotificationOnMainThreadWithName(std::string_view name, InfoDictionary userInfo,
                                                              bool requireAsync) {
+  // With no observer of the name nothing would receive it. Off the main thread this also spares
+  // the main thread a wake-up: an observer added after this check is added after the event too,
+  // and gets the later ones.
+  auto& center = platform::NotificationCenter::defaultCenter();
+  if (!center.hasObservers(name)) return;
   if (platform::cachedIsMainThread() && !requireAsync) {
-    // Posted at once: with no observer of the name nothing would receive it.
-    auto& center = platform::NotificationCenter::defaultCenter();
-    if (center.hasObservers(name)) center.post(std::string(name), shared_from_this(), std::move(userInfo));
+    center.post(std::string(name), shared_from_this(), std::move(userInfo));
     return;
   }
-  // Delivered later: observers are looked up when it is posted on the main thread.
+  // Delivered later, to the observers registered when it is posted on the main thread.
   DispatchQueue::main()->async(
       [name = std::string(name), object = std::shared_ptr<const void>(shared_from_this()),
        userInfo = std::move(userInfo)]() mutable {

@@ -322,6 +322,14 @@ void NFKSessionFetcher::didReceiveChallenge(const SessionPtr&, const TaskPtr& ta
   respondToChallenge(challenge, std::move(completionHandler));
 }
 
+bool NFKSessionFetcher::answersServerTrustByDefault(const SessionPtr&, const TaskPtr& task) {
+  std::lock_guard lock(lock_);
+  // A task that is not this fetcher's, or one that starts after the fetch stopped, has its
+  // challenges cancelled (see didReceiveChallenge): that is not the default answer.
+  const bool ours = sessionTask_ ? sessionTask_ == task : !hasStoppedFetching_;
+  return ours && !allowInvalidServerCertificates_ && !extras().challengeBlock;
+}
+
 void NFKSessionFetcher::respondToChallenge(const platform::UrlAuthenticationChallenge& challenge,
                                            NFKSessionFetcherChallengeDispositionBlock completionHandler) {
   using Disposition = platform::UrlSessionAuthChallengeDisposition;

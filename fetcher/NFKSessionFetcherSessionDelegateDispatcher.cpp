@@ -256,6 +256,13 @@ void NFKSessionFetcherSessionDelegateDispatcher::didReceiveChallenge(const Sessi
   }
 }
 
+bool NFKSessionFetcherSessionDelegateDispatcher::answersServerTrustByDefault(const SessionPtr& session,
+                                                                             const TaskPtr& task) {
+  // A task without its fetcher has its challenges cancelled.
+  auto fetcher = fetcherForTask(task);
+  return fetcher && fetcher->answersServerTrustByDefault(session, task);
+}
+
 void NFKSessionFetcherSessionDelegateDispatcher::needNewBodyStream(
     const SessionPtr& session, const TaskPtr& task, std::function<void(std::shared_ptr<platform::InputStream>)> completion) {
   if (auto fetcher = fetcherForTask(task)) {

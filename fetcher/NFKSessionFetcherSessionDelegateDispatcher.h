@@ -75,6 +75,7 @@ class NFKSessionFetcherSessionDelegateDispatcher
   void didReceiveChallenge(const SessionPtr& session, const TaskPtr& task,
                            const platform::UrlAuthenticationChallenge& challenge,
                            platform::ChallengeCompletion completion) override;
+  bool answersServerTrustByDefault(const SessionPtr& session, const TaskPtr& task) override;
   void needNewBodyStream(const SessionPtr& session, const TaskPtr& task,
                          std::function<void(std::shared_ptr<platform::InputStream>)> completion) override;
   void didSendBodyData(const SessionPtr& session, const TaskPtr& task, std::int64_t bytesSent,

@@ -45,10 +45,10 @@ platform::Calendar JRCRDateTime::calendar() {
   return universal;
 }
 
-std::shared_ptr<JRCRDateTime> JRCRDateTime::dateTimeWithRFC3339String(std::string_view text) {
-  auto read = JRCRReadRFC3339(text);
-  if (!read) return nullptr;
-  auto& reading = *read;
+std::optional<JRCRDateTime::Fields> JRCRDateTime::fieldsOfRFC3339String(std::string_view text) {
+  auto readText = JRCRReadRFC3339(text);
+  if (!readText) return std::nullopt;
+  auto& reading = *readText;
   std::optional<std::int64_t> offset;
   if (reading.zoneSign == "+" || reading.zoneSign == "-") {
     const std::int64_t minutes = offsetFromZone(reading.zoneSign, reading.zoneHours, reading.zoneMinutes);
@@ -67,7 +67,31 @@ std::shared_ptr<JRCRDateTime> JRCRDateTime::dateTimeWithRFC3339String(std::strin
       }
     }
   }
-  return std::make_shared<JRCRDateTime>(Passkey{}, std::move(reading.components), reading.milliseconds, offset);
+  // The fields alone: the reading carries no zone, and a value keeps none.
+  Fields fields;
+  const auto& read = reading.components;
+  fields.components.year = read.year;
+  fields.components.month = read.month;
+  fields.components.day = read.day;
+  fields.components.hour = read.hour;
+  fields.components.minute = read.minute;
+  fields.components.second = read.second;
+  fields.milliseconds = reading.milliseconds;
+  fields.offsetMinutes = offset;
+  return fields;
+}
+
+std::shared_ptr<JRCRDateTime> JRCRDateTime::dateTimeWithRFC3339String(std::string_view text) {
+  auto fields = fieldsOfRFC3339String(text);
+  if (!fields) return nullptr;
+  return std::make_shared<JRCRDateTime>(Passkey{}, std::move(fields->components), fields->milliseconds,
+                                        fields->offsetMinutes);
+}
+
+std::optional<platform::Date> JRCRDateTime::dateWithRFC3339String(std::string_view text) {
+  const auto fields = fieldsOfRFC3339String(text);
+  if (!fields) return std::nullopt;
+  return dateOfFields(fields->components, fields->milliseconds);
 }
 
 std::shared_ptr<JRCRDateTime> JRCRDateTime::dateTimeWithDate(platform::Date date) {
@@ -130,24 +154,27 @@ std::optional<platform::Date> JRCRDateTime::date() const {
   return *cachedDate_;
 }
 
-std::optional<platform::Date> JRCRDateTime::computeDate() const {
+std::optional<platform::Date> JRCRDateTime::computeDate() const { return dateOfFields(components_, milliseconds_); }
+
+std::optional<platform::Date> JRCRDateTime::dateOfFields(const JRCRDateComponents& components,
+                                                         std::int64_t milliseconds) {
   // Ordinary fields take the arithmetic path; the calendar handles the rest the same way.
   const auto inUTC = [](const JRCRDateComponents& fields) {
     if (auto fast = JRCRUTCDateOfFields(fields)) return fast;
     return fields.dateInCalendar(calendar());
   };
   const bool withTime =
-      components_.hour != kJRCRUndefinedDateComponent && components_.minute != kJRCRUndefinedDateComponent;
+      components.hour != kJRCRUndefinedDateComponent && components.minute != kJRCRUndefinedDateComponent;
   if (!withTime) {
-    auto noon = components_;
+    auto noon = components;
     noon.hour = 12;
     noon.minute = 0;
     noon.second = 0;
     return inUTC(noon);
   }
-  auto instant = inUTC(components_);
+  auto instant = inUTC(components);
   if (!instant) return std::nullopt;
-  return instant->addingSeconds(static_cast<double>(milliseconds_) / 1000.0);
+  return instant->addingSeconds(static_cast<double>(milliseconds) / 1000.0);
 }
 
 std::string JRCRDateTime::RFC3339String() const {

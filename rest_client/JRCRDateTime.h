@@ -32,6 +32,9 @@ class JRCRDateTime {
   // text that cannot be written back as RFC 3339 (a field out of range, an exponent in the
   // seconds, an offset beyond 23:59): what is written is always RFC 3339.
   static std::shared_ptr<JRCRDateTime> dateTimeWithRFC3339String(std::string_view text);
+  // The instant of such a text, as date() of the value read from it answers; nothing for a text
+  // that is refused. Builds no value, for readers that only want the instant.
+  static std::optional<platform::Date> dateWithRFC3339String(std::string_view text);
   // The UTC fields and milliseconds of the instant, without offset (written with "Z").
   static std::shared_ptr<JRCRDateTime> dateTimeWithDate(platform::Date date);
   // The same, written as the local time at the offset.
@@ -76,6 +79,15 @@ class JRCRDateTime {
   std::string description() const;
 
  private:
+  // The UTC fields, milliseconds and offset of an RFC 3339 text.
+  struct Fields {
+    JRCRDateComponents components;
+    std::int64_t milliseconds = 0;
+    std::optional<std::int64_t> offsetMinutes;
+  };
+  static std::optional<Fields> fieldsOfRFC3339String(std::string_view text);
+  static std::optional<platform::Date> dateOfFields(const JRCRDateComponents& components, std::int64_t milliseconds);
+
   std::optional<platform::Date> computeDate() const;
   std::string computeText() const;
 

@@ -8,6 +8,7 @@
 #include "Source/Store/NTRLabelStore.h"
 #include "fetcher/NFKLogger.h"
 #include "platform/base/bundle.h"
+#include "platform/base/device.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/ext/host/type_identifiers.h"
 #include "platform/ui/accessibility/accessibility_bus.h"
@@ -166,20 +167,28 @@ void NTRComposeServiceViewController::loadURLFromItemProvider(const std::shared_
 void NTRComposeServiceViewController::loadImageFromItemProvider(const std::shared_ptr<platform::ItemProvider>& provider) {
   ++numberOfLoadingItems_;
   std::weak_ptr<NTRComposeServiceViewController> weak = self();
-  provider->loadItem(platform::kTypeIdentifierImage, platform::ItemValueKind::Image,
-                     [weak](platform::Expected<platform::ProvidedItem> item) {
-                       std::optional<platform::ui::UiImage> image;
+  // The picture's bytes, not its bitmap: on the load queue they become the note's JPEG and the
+  // store's reduced copy in one row-wise pass, so Post only writes files.
+  const double screenScale = platform::mainScreen().scale;
+  provider->loadItem(platform::kTypeIdentifierImage, platform::ItemValueKind::Data,
+                     [weak, screenScale](platform::Expected<platform::ProvidedItem> item) {
+                       std::optional<NTRSharedImage> image;
                        std::optional<platform::Error> failure;
-                       if (item && std::holds_alternative<platform::ui::UiImage>(*item))
-                         image = std::move(std::get<platform::ui::UiImage>(*item));
-                       else if (!item)
+                       if (item && std::holds_alternative<platform::Bytes>(*item)) {
+                         auto made = NTRSharedImage::make(std::get<platform::Bytes>(*item), screenScale);
+                         if (made)
+                           image = std::move(made).value();
+                         else
+                           failure = made.error();
+                       } else if (!item) {
                          failure = item.error();
-                       platform::MainQueue::instance()->async([weak, image = std::move(image), failure] {
+                       }
+                       platform::MainQueue::instance()->async([weak, image = std::move(image), failure]() mutable {
                          auto sheet = weak.lock();
                          if (!sheet || sheet->itemLoadsAbandoned_) return;
                          --sheet->numberOfLoadingItems_;
                          if (image) {
-                           sheet->noteImages_.push_back(*image);
+                           sheet->noteImages_.push_back(std::move(*image));
                          } else {
                            // The rest of the note goes ahead without this image.
                            NFKLogger::sharedLogger()->logFuncError(

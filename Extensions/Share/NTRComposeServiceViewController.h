@@ -27,6 +27,7 @@
 #include "Extensions/NTRAnalyticsLogger.h"
 #include "Extensions/NTRExtensionsAuthManager.h"
 #include "Extensions/Share/NTRSendletPickers.h"
+#include "Extensions/Share/NTRSharedImage.h"
 #include "Source/Model/NTRAccount.h"
 #include "Source/Model/NTRLabel.h"
 #include "Source/Model/NTRListItem.h"
@@ -125,7 +126,7 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   const std::shared_ptr<platform::ui::Label>& placeholderView() const { return placeholderView_; }
   const std::string& noteTitle() const { return noteTitle_; }
   const std::optional<std::string>& noteUrl() const { return noteUrl_; }
-  const std::vector<platform::ui::UiImage>& noteImages() const { return noteImages_; }
+  const std::vector<NTRSharedImage>& noteImages() const { return noteImages_; }
   const std::shared_ptr<platform::ComposeSheetConfigurationItem>& accountsItem() const { return accountsItem_; }
   const std::shared_ptr<platform::ComposeSheetConfigurationItem>& labelsItem() const { return labelsItem_; }
   const std::vector<std::shared_ptr<NTRAccount>>& accounts() const { return accounts_; }
@@ -167,7 +168,7 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   std::shared_ptr<platform::ui::Label> placeholderView_;
   std::string noteTitle_;
   std::optional<std::string> noteUrl_;
-  std::vector<platform::ui::UiImage> noteImages_;
+  std::vector<NTRSharedImage> noteImages_;
   std::shared_ptr<platform::ComposeSheetConfigurationItem> accountsItem_;
   std::shared_ptr<platform::ComposeSheetConfigurationItem> labelsItem_;
   std::vector<std::shared_ptr<NTRAccount>> accounts_;

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr double kJPEGQuality = 0.9;
-
 void logError(const char* function, std::string_view message) {
   NFKLogger::sharedLogger()->logFuncError(function, "%@", std::string(message));
 }
@@ -103,30 +101,22 @@ bool NTRComposeServiceViewController::createNote() {
   listItem->setText(noteBodyText(noteUrl_, contentText()));
   listItem->markDirty(true);
 
-  // Each decoded image is let go as soon as it is encoded: one full-size bitmap at a time.
-  std::deque<platform::ui::UiImage> pending(std::make_move_iterator(noteImages_.begin()),
-                                            std::make_move_iterator(noteImages_.end()));
+  // Each image's bytes are let go as soon as its files are written.
+  std::deque<NTRSharedImage> pending(std::make_move_iterator(noteImages_.begin()), std::make_move_iterator(noteImages_.end()));
   noteImages_.clear();
   std::vector<std::shared_ptr<NTRBlob>> blobs;
   std::set<std::string> waiting;
   while (!pending.empty()) {
-    auto jpeg = [&] {
-      auto image = std::move(pending.front());
-      pending.pop_front();
-      return image.jpegData(kJPEGQuality);
-    }();
-    if (!jpeg) {
-      logError("-[NTRComposeServiceViewController createNote]", "A shared image could not be encoded and is left out");
-      continue;
-    }
+    const NTRSharedImage image = std::move(pending.front());
+    pending.pop_front();
     auto blob = blobStore->createNewBlob();
     blob->initializeNewNode();
     node->addBlob(blob);
     blob->setUploadState(0);
-    // The type first: the store makes the reduced copy only for images.
     blob->setBlobType(std::string("IMAGE"));
     blobs.push_back(blob);
-    auto path = blobStore->writeContents(*jpeg, blob->accountId(), blob->clientId(), blob->blobType());
+    // The reduced copy was made with the content, from the same rows: nothing is decoded here.
+    auto path = blobStore->writeImageContents(image.content, image.reducedCopy, blob->accountId(), blob->clientId());
     if (!path) {
       // An image that cannot be stored (a full disk) fails the save as the store's own failure
       // does: nothing of the note is kept and nothing claims it was saved.

@@ -100,7 +100,12 @@ class SSOInterfaceController : public std::enable_shared_from_this<SSOInterfaceC
   void pushViewController(const ViewControllerPtr& controller) { pushViewController(controller, nullptr); }
   void pushViewController(const ViewControllerPtr& controller, std::function<void()> completion);
   void presentViewController(const ViewControllerPtr& controller, std::function<void()> completion);
-  void dismissPushedViewControllersAnimated(bool animated, const std::optional<Identities>& selectedIdentities);
+  void dismissPushedViewControllersAnimated(bool animated, const std::optional<Identities>& selectedIdentities) {
+    dismissPushedViewControllersAnimated(animated, selectedIdentities, nullptr);
+  }
+  // `dismissed` runs once the screens are gone and the own navigation controller is dropped.
+  void dismissPushedViewControllersAnimated(bool animated, const std::optional<Identities>& selectedIdentities,
+                                            std::function<void()> dismissed);
   void presentSignInViewController(const ViewControllerPtr& controller, bool showsCancelButton);
   std::shared_ptr<SSOSignInViewController> signInViewControllerWithService(SSOService& service,
                                                                            SSOSignInContext::SignInCallback completion);

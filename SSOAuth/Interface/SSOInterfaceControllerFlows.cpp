@@ -98,12 +98,17 @@ void SSOInterfaceController::startAddAccountShowingCancelButton(bool showsCancel
         if (completion) completion(verdictIdentity, std::nullopt);
         return;
       }
-      self->dismissPushedViewControllersAnimated(false, std::nullopt);
+      // The new sign-in starts once the rejected account's screens are gone: started earlier, its
+      // screen would be pushed on the navigation controller that is leaving and closed with it.
+      // A cancel meanwhile ends the flow instead.
+      self->dismissPushedViewControllersAnimated(false, std::nullopt, [self, showsCancelButton, completion] {
+        if (!self->cancelRequested_) return self->startAddAccountShowingCancelButton(showsCancelButton, completion);
+        if (completion) completion(nullptr, SSOService::errorForCancelWithDismissal(true));
+      });
       auto alert = ZANAlertView::errorDialog();
       alert->setTitle(std::move(title));
       alert->setSubtitle(std::move(message));
       alert->show();
-      self->startAddAccountShowingCancelButton(showsCancelButton, completion);
     });
   };
   service_->signInWithUIDelegate(self, sso_interface::once<Identity, Error>(std::move(finished)));

@@ -83,7 +83,8 @@ void SSOInterfaceController::presentViewController(const ViewControllerPtr& cont
 }
 
 void SSOInterfaceController::dismissPushedViewControllersAnimated(bool animated,
-                                                                  const std::optional<Identities>& selectedIdentities) {
+                                                                  const std::optional<Identities>& selectedIdentities,
+                                                                  std::function<void()> dismissed) {
   const auto screen = signInContext_ ? signInContext_->signInViewController : nullptr;
   signInContext_ = nullptr;
   const std::weak_ptr<SSOInterfaceControllerDelegate> dismissalDelegate = delegate_;
@@ -91,28 +92,33 @@ void SSOInterfaceController::dismissPushedViewControllersAnimated(bool animated,
   auto afterDismissal = [self, dismissalDelegate] {
     if (auto delegate = dismissalDelegate.lock()) delegate->interfaceControllerDidDismissPushedViewControllers(*self);
   };
+  auto done = [afterDismissal, dismissed] {
+    afterDismissal();
+    if (dismissed) dismissed();
+  };
   if (auto delegate = delegate_.lock()) {
     if (delegate->interfaceControllerDismissPushedViewControllersSelectedAccounts(*this, selectedIdentities.value_or(Identities{}),
                                                                               animated) ||
         delegate->interfaceControllerDismissPushedViewControllers(*this)) {
-      afterDismissal();
+      done();
       return;
     }
   }
   if (navigationController_) {
     const auto navigation = navigationController_;
-    auto finish = [self, navigation, afterDismissal] {
+    auto finish = [self, navigation, afterDismissal, dismissed] {
       afterDismissal();
       if (self->navigationController_ == navigation) self->navigationController_ = nullptr;
+      if (dismissed) dismissed();
     };
     dismissWhenPossible(navigation->presentingViewController(), navigation, animated, finish);
     return;
   }
   if (std::dynamic_pointer_cast<SSOExternalBrowserViewController>(screen) && screen->presentingViewController()) {
-    dismissWhenPossible(screen->presentingViewController(), screen, true, afterDismissal);
+    dismissWhenPossible(screen->presentingViewController(), screen, true, done);
     return;
   }
-  afterDismissal();
+  done();
 }
 
 std::shared_ptr<SSOSignInViewController> SSOInterfaceController::signInViewControllerWithService(

@@ -6,6 +6,7 @@
 #include "SSOAuth/SSOPasscodeStatus.h"
 #include "SSOAuth/tests/SSOTestSupport.h"
 #include "platform/base/file_io.h"
+#include "platform/base/notification_center.h"
 #include "platform/base/user_defaults.h"
 #include "platform/security/digest.h"
 #include "platform/base/vendor_identifier.h"
@@ -173,6 +174,23 @@ TEST_F(SSOKeychainTest, TheDeviceIdentifierIsTheVendorsUntilTheLastIdentityGoes)
   // The next request makes it again.
   EXPECT_EQ(SSOKeychain::generatedDeviceIdentifier(), *vendor);
   EXPECT_EQ(allItems(std::string(kSSOGeneratedDeviceIdentifierServiceName)).size(), 1u);
+}
+
+TEST_F(SSOKeychainTest, TheDefaultsCopyOfTheDeviceIdentifierIsWrittenOnlyWhenItDiffers) {
+  auto defaults = platform::UserDefaults::standardUserDefaults();
+  int writes = 0;
+  auto& center = platform::NotificationCenter::defaultCenter();
+  auto token = center.addObserver(platform::kUserDefaultsDidChangeNotification, nullptr, nullptr,
+                                  [&](const platform::Notification&) { ++writes; });
+  const auto identifier = SSOKeychain::generatedDeviceIdentifier();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(SSOKeychain::generatedDeviceIdentifier(), identifier);
+  EXPECT_EQ(writes, 1);
+  // A copy that went stale (another program wrote it) is put right.
+  ASSERT_TRUE(defaults->setObject(platform::PropertyList(std::string("stale")), kSSOGeneratedDeviceIdentifierDefaultsKey));
+  EXPECT_EQ(SSOKeychain::generatedDeviceIdentifier(), identifier);
+  center.removeObserver(token);
+  EXPECT_EQ(writes, 3);
+  EXPECT_EQ(defaults->stringForKey(kSSOGeneratedDeviceIdentifierDefaultsKey), identifier);
 }
 
 TEST_F(SSOKeychainTest, AnUnreadableKeychainFallsBackToTheDefaultsCopy) {

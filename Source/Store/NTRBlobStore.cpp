@@ -12,6 +12,7 @@
 #include "platform/base/device.h"
 #include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
+#include "platform/base/image_rows.h"
 #include "Source/Model/NTRModelConstants.h"
 #include "Source/Store/NTRBlobPaths.h"
 #include "Source/Store/internal/NTROfAccount.h"
@@ -24,9 +25,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kBlobEntity = "Blob";
 constexpr const char* kCompressedFolder = "compressed";
-// The reduced copy: its shorter side in points, and its JPEG quality (0.0 smallest to 1.0 best).
+// The reduced copy's shorter side in points.
 constexpr double kCompressedShorterSidePoints = 600;
-constexpr double kCompressedJpegQuality = 0.6;
 
 void logDirectoryFailure(const char* function, const platform::Error& error) {
   NFKLogger::sharedLogger()->logFuncError(function, "Failed to create directory with error %@, %@", error,
@@ -42,6 +42,30 @@ platform::Expected<void> makeDirectory(const fs::path& path, const char* functio
 }
 
 bool ensureDirectory(const fs::path& path, const char* function) { return makeDirectory(path, function).ok(); }
+
+// The reduced copy's pixels for a picture decoded at `points` (one pixel per point): its shorter
+// side brought to 600 points at the screen's scale; nothing when it is small enough as it is.
+std::optional<platform::PixelSize> reducedPixelSize(platform::PointSize points, double screenScale) {
+  const float factor = static_cast<float>(
+      std::max(kCompressedShorterSidePoints / points.width, kCompressedShorterSidePoints / points.height));
+  if (factor >= 1.0f) return std::nullopt;
+  // The bitmap is w*factor by h*factor points at the main screen's scale, so it has
+  // points * screenScale pixels: 4000x3000 becomes 800x600 points, 1600x1200 pixels at scale 2.
+  // The single-precision factor is a hair off (0.2f is 0.2000000030); such dust is not a pixel.
+  const auto pixels = [&](double sidePoints) {
+    return std::max(1, static_cast<int>(std::ceil(sidePoints * factor * screenScale - 1e-3)));
+  };
+  return platform::PixelSize{pixels(points.width), pixels(points.height)};
+}
+
+// Only the small copy is kept, so a large JPEG is decoded at a fraction of its size (never below
+// the copy's shorter side in pixels): a 12-megapixel photo needs a quarter of the memory.
+platform::ImageDecodeOptions reducedDecodeOptions(double screenScale) {
+  const int shorterSidePixels = static_cast<int>(std::ceil(kCompressedShorterSidePoints * screenScale));
+  platform::ImageDecodeOptions options;
+  options.minimumSize = {shorterSidePixels, shorterSidePixels};
+  return options;
+}
 
 platform::Error contentsNotStored(const std::string& reason) {
   return NTRError(kNTRErrorBlobContentsNotStored, "The blob's content could not be stored: " + reason);
@@ -251,6 +275,28 @@ platform::Expected<std::string> NTRBlobStore::writeContents(const platform::Byte
                                                             const std::optional<std::string>& accountId,
                                                             const std::optional<std::string>& clientId,
                                                             const std::optional<std::string>& blobType) {
+  auto localPath = writeContentFile(contents, accountId, clientId);
+  if (localPath && blobType == kBlobTypeImage) compressImageWithData(contents, *localPath, *accountId);
+  return localPath;
+}
+
+platform::Expected<std::string> NTRBlobStore::writeImageContents(const platform::Bytes& contents,
+                                                                 const platform::Bytes& reducedCopy,
+                                                                 const std::optional<std::string>& accountId,
+                                                                 const std::optional<std::string>& clientId) {
+  constexpr const char* kFunction = "-[NTRBlobStore compressImageWithData:forLocalPath:forAccountId:]";
+  auto localPath = writeContentFile(contents, accountId, clientId);
+  if (!localPath || !ensureCompressedImagesDirectoryExistenceForAccount(*accountId)) return localPath;
+  // As a copy made here: a failed write is logged only, and the copy is made again when read.
+  if (auto written = platform::writeFileAtomically(fs::path(compressedImagesDirectory()) / *localPath, reducedCopy); !written)
+    NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to write the compressed image with error %@, %@",
+                                            written.error(), NTRUserInfoDescription(written.error()));
+  return localPath;
+}
+
+platform::Expected<std::string> NTRBlobStore::writeContentFile(const platform::Bytes& contents,
+                                                               const std::optional<std::string>& accountId,
+                                                               const std::optional<std::string>& clientId) {
   constexpr const char* kFunction = "-[NTRBlobStore saveContents:forBlob:]";
   const auto localPath = NTRBlobPaths::makeLocalPath(accountId, clientId, kFunction);
   if (!localPath) return contentsNotStored("its ids are not file names");
@@ -270,7 +316,6 @@ platform::Expected<std::string> NTRBlobStore::writeContents(const platform::Byte
                                             written.error(), NTRUserInfoDescription(written.error()));
     return written.error();
   }
-  if (blobType == kBlobTypeImage) compressImageWithData(contents, *localPath, *accountId);
   return *localPath;
 }
 
@@ -309,44 +354,33 @@ std::optional<platform::Image> NTRBlobStore::compressImageWithData(const platfor
                                                                    std::string_view accountId) {
   constexpr const char* kFunction = "-[NTRBlobStore compressImageWithData:forLocalPath:forAccountId:]";
   if (!NTRBlobPaths::checkLocalPath(localPath, kFunction)) return std::nullopt;
-  // Only the small copy is kept, so a large JPEG is decoded at a fraction of its size (never below
-  // the copy's shorter side in pixels): a 12-megapixel photo needs a quarter of the memory. The
-  // factor below follows the decoded size, so the copy's size is the same either way.
+  // The reduced decoding follows the decoded size, so the copy's size is the same either way.
   const double screenScale = platform::mainScreen().scale;
-  const int shorterSidePixels = static_cast<int>(std::ceil(kCompressedShorterSidePoints * screenScale));
-  platform::ImageDecodeOptions options;
-  options.minimumSize = {shorterSidePixels, shorterSidePixels};
-  auto decoded = platform::Image::decode(imageData, options);
+  auto decoded = platform::Image::decode(imageData, reducedDecodeOptions(screenScale));
   if (!decoded) return std::nullopt;
 
-  // The decoded image has one pixel per point. The factor brings its shorter side to 600 points;
-  // at 1 or more the image is small enough as it is.
-  const auto points = decoded->size();
-  const float factor = static_cast<float>(
-      std::max(kCompressedShorterSidePoints / points.width, kCompressedShorterSidePoints / points.height));
   std::optional<platform::Image> reduced;
-  if (factor >= 1.0f) {
-    reduced = std::move(*decoded);
-  } else {
-    // The bitmap is w*factor by h*factor points at the main screen's scale, so it has
-    // points * screenScale pixels: 4000x3000 becomes 800x600 points, 1600x1200 pixels at scale 2.
-    // The single-precision factor is a hair off (0.2f is 0.2000000030); such dust is not a pixel.
-    const auto pixels = [&](double sidePoints) {
-      return std::max(1, static_cast<int>(std::ceil(sidePoints * factor * screenScale - 1e-3)));
-    };
-    auto drawn = decoded->drawnScaled(platform::PixelSize{pixels(points.width), pixels(points.height)}, screenScale);
+  if (auto size = reducedPixelSize(decoded->size(), screenScale)) {
+    auto drawn = decoded->drawnScaled(*size, screenScale);
     if (!drawn) return std::nullopt;
     reduced = std::move(*drawn);
+  } else {
+    reduced = std::move(*decoded);
   }
 
   if (!ensureCompressedImagesDirectoryExistenceForAccount(accountId)) return std::nullopt;
-  auto jpeg = reduced->jpegData(kCompressedJpegQuality);
+  auto jpeg = reduced->jpegData(compressedImageJpegQuality());
   auto written = jpeg ? platform::writeFileAtomically(fs::path(compressedImagesDirectory()) / localPath, *jpeg)
                       : platform::Expected<void>(jpeg.error());
   if (!written)
     NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to write the compressed image with error %@, %@",
                                             written.error(), NTRUserInfoDescription(written.error()));
   return reduced;
+}
+
+platform::PixelSize NTRBlobStore::compressedImagePixelSize(platform::PixelSize contentSize, double screenScale) {
+  const auto decoded = platform::jpegDecodedSize(contentSize, reducedDecodeOptions(screenScale));
+  return reducedPixelSize({double(decoded.width), double(decoded.height)}, screenScale).value_or(decoded);
 }
 
 std::optional<platform::Image> NTRBlobStore::compressedImageForBlob(const std::shared_ptr<NTRBlob>& blob) {

@@ -102,6 +102,18 @@ class NTRBlobStore {
                                                 const std::optional<std::string>& clientId,
                                                 const std::optional<std::string>& blobType);
   void didWriteContents(const std::shared_ptr<NTRBlob>& blob, const std::string& localPath);
+  // writeContents for an "IMAGE" whose reduced copy the caller made already, from the same
+  // picture (compressedImagePixelSize, compressedImageJpegQuality): both files are written as they
+  // are and nothing is decoded. The copy's failed write is logged only, as the copy is made again
+  // when it is read and found missing.
+  platform::Expected<std::string> writeImageContents(const platform::Bytes& contents, const platform::Bytes& reducedCopy,
+                                                     const std::optional<std::string>& accountId,
+                                                     const std::optional<std::string>& clientId);
+  // The pixel size of the reduced copy compressImageWithData makes of a JPEG of `contentSize`
+  // pixels on a screen of that scale (the size itself when the picture is small enough).
+  static platform::PixelSize compressedImagePixelSize(platform::PixelSize contentSize, double screenScale);
+  // The reduced copy's JPEG quality, from 0.0 (smallest) to 1.0 (best).
+  static constexpr double compressedImageJpegQuality() { return 0.6; }
   // The content, first moving a file found only under the old folder into the container; nothing
   // without a valid `localPath`, when the move fails or the file cannot be read.
   std::optional<platform::Bytes> contentForBlob(const std::shared_ptr<NTRBlob>& blob);
@@ -139,6 +151,9 @@ class NTRBlobStore {
   std::optional<Blobs> fetchBlobs(const std::optional<platform::Predicate>& predicate,
                                   const std::vector<platform::SortDescriptor>& sortDescriptors, std::int64_t limit);
   void deleteEach(const char* format, std::vector<platform::PredicateArgument> arguments);
+  // The content file of writeContents, without the reduced copy.
+  platform::Expected<std::string> writeContentFile(const platform::Bytes& contents, const std::optional<std::string>& accountId,
+                                                   const std::optional<std::string>& clientId);
 
   std::shared_ptr<platform::ManagedObjectContext> context_;
   std::weak_ptr<NTRBlobStoreDelegate> delegate_;

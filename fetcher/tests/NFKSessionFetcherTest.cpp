@@ -259,6 +259,35 @@ TEST_F(FetcherTest, CertificateForAnotherHostIsRefusedUnlessInvalidCertificatesA
   EXPECT_EQ(allowed->body(), "secret");
 }
 
+// Fetchers that leave server trust to the platform's evaluation reuse one warm connection, each in
+// a session of its own; one that accepts any certificate, or answers challenges itself, gets a
+// handshake of its own and is asked.
+TEST_F(FetcherTest, SuccessiveFetchersShareAWarmConnectionUnlessTheyAnswerServerTrustThemselves) {
+  server_->on("GET", "/x", respond::with(200, "x"));
+  std::vector<std::shared_ptr<NFKSessionFetcher>> fetchers;
+  for (int i = 0; i < 3; ++i) {
+    fetchers.push_back(NFKSessionFetcher::fetcherWithURLString(url("/x")));
+    EXPECT_EQ(fetch(fetchers.back())->body(), "x");
+  }
+  EXPECT_EQ(server_->connectionCount(), 1u);
+
+  fetchers.push_back(NFKSessionFetcher::fetcherWithURLString(url("/x")));
+  fetchers.back()->setAllowInvalidServerCertificates(true);
+  EXPECT_EQ(fetch(fetchers.back())->body(), "x");
+  EXPECT_EQ(server_->connectionCount(), 2u);
+
+  int asked = 0;
+  fetchers.push_back(NFKSessionFetcher::fetcherWithURLString(url("/x")));
+  fetchers.back()->setChallengeBlock([&asked](const auto&, const platform::UrlAuthenticationChallenge&,
+                                             NFKSessionFetcherChallengeDispositionBlock completion) {
+    ++asked;
+    completion(platform::UrlSessionAuthChallengeDisposition::PerformDefaultHandling, std::nullopt);
+  });
+  EXPECT_EQ(fetch(fetchers.back())->body(), "x");
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(server_->connectionCount(), 3u);
+}
+
 // Each kind of certificate failure reaches the caller as its own server-certificate error with the
 // failing URL, never as a cancellation.
 TEST_F(FetcherTest, CertificateFailuresArriveAsServerCertificateErrors) {

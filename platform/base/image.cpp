@@ -13,14 +13,6 @@ Error imageError(ImageErrorCode code, std::string description) {
   return Error::withDescription(kImageErrorDomain, code, std::move(description));
 }
 
-}  // namespace image_detail
-
-using image_detail::imageError;
-
-namespace {
-
-bool validScale(double scale) { return std::isfinite(scale) && scale > 0 && scale <= 1000; }
-
 std::optional<Error> checkSize(PixelSize size) {
   if (size.width <= 0 || size.height <= 0)
     return imageError(kImageErrorInvalidArgument, "An image needs a positive width and height");
@@ -29,6 +21,21 @@ std::optional<Error> checkSize(PixelSize size) {
                                                std::to_string(size.height) + " pixels is too large");
   return std::nullopt;
 }
+
+Expected<int> jpegQuality(double quality) {
+  if (std::isnan(quality)) return imageError(kImageErrorInvalidArgument, "The JPEG quality is not a number");
+  int value = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
+  return std::max(value, 1);  // libjpeg's scale starts at 1
+}
+
+}  // namespace image_detail
+
+using image_detail::checkSize;
+using image_detail::imageError;
+
+namespace {
+
+bool validScale(double scale) { return std::isfinite(scale) && scale > 0 && scale <= 1000; }
 
 // Points times scale, rounded up, but not past a value that is whole up to rounding noise.
 int pixelsFor(double points, double scale) {
@@ -108,9 +115,9 @@ Expected<Image> Image::drawnScaled(PointSize size, double scale) const {
 }
 
 Expected<Bytes> Image::jpegData(double quality) const {
-  if (std::isnan(quality)) return imageError(kImageErrorInvalidArgument, "The JPEG quality is not a number");
-  int value = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
-  return image_detail::encodeJpeg(pixels_, size_, std::max(value, 1));  // libjpeg's scale starts at 1
+  auto value = image_detail::jpegQuality(quality);
+  if (!value) return value.error();
+  return image_detail::encodeJpeg(pixels_, size_, *value);
 }
 
 Expected<Bytes> Image::pngData() const { return image_detail::encodePng(pixels_, size_, isOpaque()); }

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <utility>
 
+#include "platform/base/assert.h"
+#include "platform/base/image_rows.h"
 #include "platform/base/internal/image_codecs.h"
 
 namespace platform::image_detail {
@@ -65,43 +68,90 @@ std::vector<float> horizontal(const std::uint8_t* row, const std::vector<Taps>& 
 std::uint8_t toByte(float value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
 
 }  // namespace
+}  // namespace platform::image_detail
+
+namespace platform {
+
+using image_detail::Taps;
+
+// Source rows already resampled horizontally; output rows need non-decreasing source rows, so
+// rows before the current output row's first tap are dropped and each source row is resampled
+// once, when it is pushed.
+struct ImageRowResampler::State {
+  PixelSize from, to;
+  std::vector<Taps> columns, rows;
+  int pushed = 0;
+  int nextOutput = 0;
+  std::deque<std::pair<int, std::vector<float>>> cache;
+  std::vector<float> sum;
+  std::vector<std::uint8_t> out;
+};
+
+ImageRowResampler::ImageRowResampler(PixelSize from, PixelSize to) : state_(std::make_unique<State>()) {
+  PLATFORM_ASSERT(from.width > 0 && from.height > 0 && to.width > 0 && to.height > 0,
+                  "A resampler needs positive sizes.");
+  state_->from = from;
+  state_->to = to;
+  state_->columns = image_detail::axisTaps(from.width, to.width);
+  state_->rows = image_detail::axisTaps(from.height, to.height);
+  state_->sum.resize(static_cast<std::size_t>(to.width) * 4);
+  state_->out.resize(static_cast<std::size_t>(to.width) * 4);
+}
+
+ImageRowResampler::ImageRowResampler(ImageRowResampler&&) noexcept = default;
+ImageRowResampler& ImageRowResampler::operator=(ImageRowResampler&&) noexcept = default;
+ImageRowResampler::~ImageRowResampler() = default;
+
+void ImageRowResampler::pushRow(std::span<const std::uint8_t> row) {
+  State& s = *state_;
+  PLATFORM_ASSERT(s.pushed < s.from.height, "Every source row was pushed already.");
+  PLATFORM_ASSERT(row.size() >= static_cast<std::size_t>(s.from.width) * 4, "The source row is too short.");
+  s.cache.emplace_back(s.pushed++, image_detail::horizontal(row.data(), s.columns));
+}
+
+std::span<const std::uint8_t> ImageRowResampler::nextRow() {
+  State& s = *state_;
+  if (s.nextOutput >= s.to.height) return {};
+  const Taps& tap = s.rows[static_cast<std::size_t>(s.nextOutput)];
+  if (s.pushed < tap.first + static_cast<int>(tap.weights.size())) return {};
+  while (!s.cache.empty() && s.cache.front().first < tap.first) s.cache.pop_front();
+  std::fill(s.sum.begin(), s.sum.end(), 0.0f);
+  const std::size_t stride = s.sum.size();
+  for (std::size_t k = 0; k < tap.weights.size(); ++k) {
+    // The cache starts at the tap's first row and holds every row pushed after it.
+    const auto& source = s.cache[k].second;
+    const float w = tap.weights[k];
+    for (std::size_t i = 0; i < stride; ++i) s.sum[i] += w * source[i];
+  }
+  for (std::size_t i = 0; i < stride; i += 4) {
+    std::uint8_t alpha = image_detail::toByte(s.sum[i + 3]);
+    // Rounding must not leave a colour above its alpha.
+    s.out[i] = std::min(image_detail::toByte(s.sum[i]), alpha);
+    s.out[i + 1] = std::min(image_detail::toByte(s.sum[i + 1]), alpha);
+    s.out[i + 2] = std::min(image_detail::toByte(s.sum[i + 2]), alpha);
+    s.out[i + 3] = alpha;
+  }
+  ++s.nextOutput;
+  return s.out;
+}
+
+namespace image_detail {
 
 std::vector<std::uint8_t> resample(const std::vector<std::uint8_t>& rgba, PixelSize from, PixelSize to) {
-  const auto columns = axisTaps(from.width, to.width);
-  const auto rows = axisTaps(from.height, to.height);
   const std::size_t sourceStride = static_cast<std::size_t>(from.width) * 4;
   const std::size_t stride = static_cast<std::size_t>(to.width) * 4;
   std::vector<std::uint8_t> out(stride * static_cast<std::size_t>(to.height));
-
-  // Source rows already resampled horizontally; output rows need non-decreasing source rows, so
-  // rows before the current first tap are dropped and each source row is resampled once.
-  std::deque<std::pair<int, std::vector<float>>> cache;
-  std::vector<float> sum(stride);
-  for (int y = 0; y < to.height; ++y) {
-    const Taps& tap = rows[static_cast<std::size_t>(y)];
-    while (!cache.empty() && cache.front().first < tap.first) cache.pop_front();
-    std::fill(sum.begin(), sum.end(), 0.0f);
-    for (std::size_t k = 0; k < tap.weights.size(); ++k) {
-      int sourceRow = tap.first + static_cast<int>(k);
-      auto it = std::find_if(cache.begin(), cache.end(), [&](const auto& entry) { return entry.first == sourceRow; });
-      if (it == cache.end()) {
-        cache.emplace_back(sourceRow, horizontal(&rgba[static_cast<std::size_t>(sourceRow) * sourceStride], columns));
-        it = std::prev(cache.end());
-      }
-      float w = tap.weights[k];
-      for (std::size_t i = 0; i < stride; ++i) sum[i] += w * it->second[i];
-    }
-    std::uint8_t* o = &out[static_cast<std::size_t>(y) * stride];
-    for (std::size_t i = 0; i < stride; i += 4) {
-      std::uint8_t alpha = toByte(sum[i + 3]);
-      // Rounding must not leave a colour above its alpha.
-      o[i] = std::min(toByte(sum[i]), alpha);
-      o[i + 1] = std::min(toByte(sum[i + 1]), alpha);
-      o[i + 2] = std::min(toByte(sum[i + 2]), alpha);
-      o[i + 3] = alpha;
+  ImageRowResampler resampler(from, to);
+  std::size_t written = 0;
+  for (int y = 0; y < from.height; ++y) {
+    resampler.pushRow(std::span(&rgba[static_cast<std::size_t>(y) * sourceStride], sourceStride));
+    for (auto row = resampler.nextRow(); !row.empty(); row = resampler.nextRow()) {
+      std::copy(row.begin(), row.end(), out.begin() + static_cast<std::ptrdiff_t>(written));
+      written += stride;
     }
   }
   return out;
 }
 
-}  // namespace platform::image_detail
+}  // namespace image_detail
+}  // namespace platform

@@ -97,20 +97,27 @@ bool calculateOutput(Decoder* decoder) {
   return true;
 }
 
-bool readPixels(Decoder* decoder, std::uint8_t* out, std::size_t stride) {
+bool startDecompress(Decoder* decoder) {
   if (setjmp(decoder->error.jump)) return false;
   jpeg_start_decompress(&decoder->info);
-  while (decoder->info.output_scanline < decoder->info.output_height) {
-    JSAMPROW row = out + decoder->info.output_scanline * stride;
-    if (jpeg_read_scanlines(&decoder->info, &row, 1) != 1) return false;  // cannot happen from memory
-  }
+  return true;
+}
+
+bool readScanline(Decoder* decoder, std::uint8_t* out) {
+  if (setjmp(decoder->error.jump)) return false;
+  JSAMPROW row = out;
+  return jpeg_read_scanlines(&decoder->info, &row, 1) == 1;  // always 1 from memory
+}
+
+bool finishDecompress(Decoder* decoder) {
+  if (setjmp(decoder->error.jump)) return false;
   jpeg_finish_decompress(&decoder->info);
   return true;
 }
 
 // CMYK as Adobe writes it (inverted) or plain, to RGBA.
-void convertCmyk(std::vector<std::uint8_t>& pixels, bool adobeInverted) {
-  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+void convertCmyk(std::uint8_t* pixels, std::size_t size, bool adobeInverted) {
+  for (std::size_t i = 0; i + 3 < size; i += 4) {
     unsigned c = pixels[i], m = pixels[i + 1], y = pixels[i + 2], k = pixels[i + 3];
     if (!adobeInverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
     pixels[i] = static_cast<std::uint8_t>((c * k + 127) / 255);
@@ -206,7 +213,7 @@ struct Encoder {
   Encoder& operator=(const Encoder&) = delete;
 };
 
-bool compress(Encoder* encoder, const std::uint8_t* rgba, PixelSize size, int quality) {
+bool startCompress(Encoder* encoder, PixelSize size, int quality) {
   if (setjmp(encoder->error.jump)) return false;
   encoder->created = true;
   jpeg_create_compress(&encoder->info);
@@ -218,15 +225,109 @@ bool compress(Encoder* encoder, const std::uint8_t* rgba, PixelSize size, int qu
   jpeg_set_defaults(&encoder->info);
   jpeg_set_quality(&encoder->info, quality, TRUE);
   jpeg_start_compress(&encoder->info, TRUE);
-  const std::size_t stride = static_cast<std::size_t>(size.width) * 4;
-  while (encoder->info.next_scanline < encoder->info.image_height) {
-    // libjpeg takes non-const rows but only reads them.
-    JSAMPROW row = const_cast<std::uint8_t*>(rgba + encoder->info.next_scanline * stride);
-    jpeg_write_scanlines(&encoder->info, &row, 1);
-  }
+  return true;
+}
+
+bool writeScanline(Encoder* encoder, const std::uint8_t* rgba) {
+  if (setjmp(encoder->error.jump)) return false;
+  // libjpeg takes non-const rows but only reads them.
+  JSAMPROW row = const_cast<std::uint8_t*>(rgba);
+  jpeg_write_scanlines(&encoder->info, &row, 1);
+  return true;
+}
+
+bool finishCompress(Encoder* encoder) {
+  if (setjmp(encoder->error.jump)) return false;
   jpeg_finish_compress(&encoder->info);
   return true;
 }
+
+Error decodeFailure(const Decoder& decoder) {
+  return imageError(kImageErrorCorruptData, std::string("Cannot decode the JPEG data: ") + decoder.error.message);
+}
+
+Error encodeFailure(const Encoder& encoder) {
+  return imageError(kImageErrorEncodingFailed, std::string("Cannot encode JPEG: ") + encoder.error.message);
+}
+
+// Rows decoded as they are read; the decoder is finished after the last one, so that an error in
+// the data's tail fails the last read as it fails a whole decode.
+class JpegRows final : public RowSource {
+ public:
+  explicit JpegRows(std::span<const std::uint8_t> data) : data_(data) {}
+
+  Expected<void> open(const ImageDecodeOptions& options) {
+    if (!readHeader(&decoder_, data_.data(), data_.size())) return decodeFailure(decoder_);
+    PixelSize full{static_cast<int>(decoder_.info.image_width), static_cast<int>(decoder_.info.image_height)};
+    if (static_cast<std::uint64_t>(full.width) * static_cast<std::uint64_t>(full.height) > options.maxPixels)
+      return imageError(kImageErrorTooLarge, "The JPEG image is " + std::to_string(full.width) + "x" +
+                                                 std::to_string(full.height) + " pixels: too large to decode");
+    cmyk_ = decoder_.info.jpeg_color_space == JCS_CMYK || decoder_.info.jpeg_color_space == JCS_YCCK;
+    decoder_.info.out_color_space = cmyk_ ? JCS_CMYK : JCS_EXT_RGBA;
+    decoder_.info.scale_num = 1;
+    decoder_.info.scale_denom = reductionFor(full, options.minimumSize);
+    if (!calculateOutput(&decoder_)) return decodeFailure(decoder_);
+    if (decoder_.info.output_components != 4) return imageError(kImageErrorCorruptData, "Unexpected JPEG output format");
+    size_ = {static_cast<int>(decoder_.info.output_width), static_cast<int>(decoder_.info.output_height)};
+    if (!startDecompress(&decoder_)) return decodeFailure(decoder_);
+    return {};
+  }
+
+  PixelSize size() const override { return size_; }
+
+  Expected<void> readRow(std::uint8_t* row) override {
+    if (failed_ || decoder_.info.output_scanline >= decoder_.info.output_height)
+      return imageError(kImageErrorInvalidArgument, "No JPEG rows are left to read");
+    if (!readScanline(&decoder_, row) ||
+        (decoder_.info.output_scanline == decoder_.info.output_height && !finishDecompress(&decoder_))) {
+      failed_ = true;
+      return decodeFailure(decoder_);
+    }
+    const std::size_t stride = static_cast<std::size_t>(size_.width) * 4;
+    // JPEG is opaque: alpha 255 everywhere, so the pixels are already premultiplied.
+    if (cmyk_) convertCmyk(row, stride, decoder_.info.saw_Adobe_marker);
+    return {};
+  }
+
+ private:
+  std::span<const std::uint8_t> data_;
+  Decoder decoder_;
+  PixelSize size_;
+  bool cmyk_ = false;
+  bool failed_ = false;
+};
+
+class JpegSink final : public JpegRowSink {
+ public:
+  Expected<void> start(PixelSize size, int quality) {
+    size_ = size;
+    if (!startCompress(&encoder_, size, quality)) return encodeFailure(encoder_);
+    return {};
+  }
+
+  Expected<void> writeRow(const std::uint8_t* row) override {
+    if (failed_ || encoder_.info.next_scanline >= encoder_.info.image_height)
+      return imageError(kImageErrorInvalidArgument, "The JPEG has all its rows");
+    if (!writeScanline(&encoder_, row)) {
+      failed_ = true;
+      return encodeFailure(encoder_);
+    }
+    return {};
+  }
+
+  Expected<Bytes> finish() override {
+    if (failed_ || encoder_.info.next_scanline != encoder_.info.image_height)
+      return imageError(kImageErrorInvalidArgument, "The JPEG is missing rows");
+    failed_ = true;  // finished: no more rows
+    if (!finishCompress(&encoder_)) return encodeFailure(encoder_);
+    return std::move(encoder_.bytes);
+  }
+
+ private:
+  Encoder encoder_;
+  PixelSize size_;
+  bool failed_ = false;
+};
 
 }  // namespace
 
@@ -234,40 +335,42 @@ bool looksLikeJpeg(std::span<const std::uint8_t> data) {
   return data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
+PixelSize jpegDecodedSize(PixelSize full, PixelSize minimum) {
+  const int denominator = static_cast<int>(reductionFor(full, minimum));
+  return {(full.width + denominator - 1) / denominator, (full.height + denominator - 1) / denominator};
+}
+
+Expected<std::unique_ptr<RowSource>> openJpegRows(std::span<const std::uint8_t> data, const ImageDecodeOptions& options) {
+  auto rows = std::make_unique<JpegRows>(data);
+  if (auto opened = rows->open(options); !opened) return opened.error();
+  return std::unique_ptr<RowSource>(std::move(rows));
+}
+
 Expected<DecodedPixels> decodeJpeg(std::span<const std::uint8_t> data, const ImageDecodeOptions& options) {
-  Decoder decoder;
-  if (!readHeader(&decoder, data.data(), data.size()))
-    return imageError(kImageErrorCorruptData, std::string("Cannot decode the JPEG data: ") + decoder.error.message);
-
-  PixelSize full{static_cast<int>(decoder.info.image_width), static_cast<int>(decoder.info.image_height)};
-  if (static_cast<std::uint64_t>(full.width) * static_cast<std::uint64_t>(full.height) > options.maxPixels)
-    return imageError(kImageErrorTooLarge, "The JPEG image is " + std::to_string(full.width) + "x" +
-                                               std::to_string(full.height) + " pixels: too large to decode");
-
-  bool cmyk = decoder.info.jpeg_color_space == JCS_CMYK || decoder.info.jpeg_color_space == JCS_YCCK;
-  decoder.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
-  decoder.info.scale_num = 1;
-  decoder.info.scale_denom = reductionFor(full, options.minimumSize);
-  if (!calculateOutput(&decoder))
-    return imageError(kImageErrorCorruptData, std::string("Cannot decode the JPEG data: ") + decoder.error.message);
-  if (decoder.info.output_components != 4)
-    return imageError(kImageErrorCorruptData, "Unexpected JPEG output format");
-
+  auto rows = openJpegRows(data, options);
+  if (!rows) return rows.error();
   DecodedPixels result;
-  result.size = {static_cast<int>(decoder.info.output_width), static_cast<int>(decoder.info.output_height)};
+  result.size = (*rows)->size();
   const std::size_t stride = static_cast<std::size_t>(result.size.width) * 4;
   result.pixels.resize(stride * static_cast<std::size_t>(result.size.height));
-  if (!readPixels(&decoder, result.pixels.data(), stride))
-    return imageError(kImageErrorCorruptData, std::string("Cannot decode the JPEG data: ") + decoder.error.message);
-  if (cmyk) convertCmyk(result.pixels, decoder.info.saw_Adobe_marker);
-  return result;  // JPEG is opaque: alpha 255 everywhere, so the pixels are already premultiplied
+  for (int y = 0; y < result.size.height; ++y)
+    if (auto read = (*rows)->readRow(&result.pixels[static_cast<std::size_t>(y) * stride]); !read) return read.error();
+  return result;
+}
+
+Expected<std::unique_ptr<JpegRowSink>> startJpeg(PixelSize size, int quality) {
+  auto sink = std::make_unique<JpegSink>();
+  if (auto started = sink->start(size, quality); !started) return started.error();
+  return std::unique_ptr<JpegRowSink>(std::move(sink));
 }
 
 Expected<Bytes> encodeJpeg(const std::vector<std::uint8_t>& rgba, PixelSize size, int quality) {
-  Encoder encoder;
-  if (!compress(&encoder, rgba.data(), size, quality))
-    return imageError(kImageErrorEncodingFailed, std::string("Cannot encode JPEG: ") + encoder.error.message);
-  return std::move(encoder.bytes);
+  auto sink = startJpeg(size, quality);
+  if (!sink) return sink.error();
+  const std::size_t stride = static_cast<std::size_t>(size.width) * 4;
+  for (int y = 0; y < size.height; ++y)
+    if (auto written = (*sink)->writeRow(&rgba[static_cast<std::size_t>(y) * stride]); !written) return written.error();
+  return (*sink)->finish();
 }
 
 }  // namespace platform::image_detail

@@ -1,6 +1,7 @@
 // PNG through libpng's simplified API, which catches libpng's errors itself (with setjmp inside
 // libpng, never across our frames) and reports them as a failed call with a message.
 #include <cstring>
+#include <memory>
 
 #include <png.h>
 
@@ -55,6 +56,33 @@ Expected<DecodedPixels> decodePng(std::span<const std::uint8_t> data, const Imag
     for (int c = 0; c < 3; ++c) result.pixels[i + c] = multiply(result.pixels[i + c], alpha);
   }
   return result;
+}
+
+namespace {
+
+// The whole decoded picture, handed out by rows.
+class PngRows final : public RowSource {
+ public:
+  explicit PngRows(DecodedPixels decoded) : decoded_(std::move(decoded)) {}
+  PixelSize size() const override { return decoded_.size; }
+  Expected<void> readRow(std::uint8_t* row) override {
+    if (next_ >= decoded_.size.height) return imageError(kImageErrorInvalidArgument, "No PNG rows are left to read");
+    const std::size_t stride = static_cast<std::size_t>(decoded_.size.width) * 4;
+    std::memcpy(row, &decoded_.pixels[static_cast<std::size_t>(next_++) * stride], stride);
+    return {};
+  }
+
+ private:
+  DecodedPixels decoded_;
+  int next_ = 0;
+};
+
+}  // namespace
+
+Expected<std::unique_ptr<RowSource>> openPngRows(std::span<const std::uint8_t> data, const ImageDecodeOptions& options) {
+  auto decoded = decodePng(data, options);
+  if (!decoded) return decoded.error();
+  return std::unique_ptr<RowSource>(std::make_unique<PngRows>(std::move(decoded).value()));
 }
 
 Expected<Bytes> encodePng(const std::vector<std::uint8_t>& rgba, PixelSize size, bool opaque) {

@@ -69,8 +69,8 @@ void RunLoop::Impl::stop() {
     stopRequested_ = true;
   }
   // The waiting loop reads stopRequested_ under the lock after it announced the wait: either it saw
-  // the stop, or waiting_ is set here.
-  if (waiting_.load()) writeWakeFd();
+  // the stop, or waiting_ is set here. A loop spinning before its wait sees the wake-up flag.
+  signalWakeUp();
 }
 
 void RunLoop::Impl::wakeUp() { signalWakeUp(); }
@@ -213,7 +213,11 @@ void RunLoop::Impl::addTimer(const std::shared_ptr<Timer>& timer, std::string_vi
   if (!timer->isValid()) return;
   if (mode == kRunLoopCommonModes) addOnce(commonItems_.timers, timer);
   for (const auto& target : targetModesLocked(mode)) addOnce(modes_[target].timers, timer);
-  signalWakeUp();
+  // A loop that waits past the timer's fire date must wait again with it. Otherwise, as for a loop
+  // between waits, whose next wait is reckoned under this lock and so with the timer, the timer
+  // needs no wake-up (a timer armed from another thread, such as an idle session's, then costs the
+  // sleeping loop none).
+  if (timer->pendingFireTime() < wakeAt_) signalWakeUp();
 }
 
 bool RunLoop::Impl::containsTimer(const std::shared_ptr<Timer>& timer, std::string_view mode) const {

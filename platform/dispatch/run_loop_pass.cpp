@@ -26,6 +26,8 @@ namespace {
 
 // Loop passes in runUntil never wait longer than this before checking the condition again.
 constexpr auto kConditionPollInterval = std::chrono::milliseconds(20);
+// A loop awake before its wait polls its descriptors this often.
+constexpr auto kSpinPollInterval = std::chrono::microseconds(5);
 
 // What poll() reported, as told to an fd source's handler. A hang-up is readable too: a read then
 // sees the end of the stream.
@@ -234,6 +236,18 @@ void RunLoop::Impl::listFdSourcesLocked(Pass& pass, std::size_t first, const std
 
 bool RunLoop::Impl::waitLocked(std::unique_lock<std::mutex>& lock, MonotonicTime until, Pass& pass,
                          const std::string& mode, bool common) {
+  wakeAt_ = until;
+  const MonotonicTime idleSince = MonotonicClock::now();
+  const auto window = idleSpin_.window();
+  if (window > MonotonicClock::duration::zero() && until > idleSince) {
+    // Awake for a while first, where work has lately come back soon (see IdleSpin).
+    const MonotonicTime spinEnd = std::min(until, idleSince + window);
+    const SpinEnd end = spinLocked(lock, spinEnd, pass, mode, common);
+    if (end != SpinEnd::TimeUp) idleSpin_.spellEnded(MonotonicClock::now() - idleSince, true);
+    if (end == SpinEnd::FdsReady) return true;
+    // The next pass takes the work, or serves what is due at `until`.
+    if (end == SpinEnd::Woken || spinEnd == until) return false;
+  }
   // Announced before the flags are read: a waker either sees the loop waiting and writes wakeFd_,
   // or set its flag before it was read here.
   waiting_.store(true);
@@ -259,27 +273,66 @@ bool RunLoop::Impl::waitLocked(std::unique_lock<std::mutex>& lock, MonotonicTime
     timeoutPointer = &timeout;
   }
   const int count = ::ppoll(pass.pollFds.data(), pass.pollFds.size(), timeoutPointer, nullptr);
-  std::size_t kept = 0;
+  idleSpin_.spellEnded(MonotonicClock::now() - idleSince, count > 0);
   if (count > 0) {
     if (first == 1 && pass.pollFds[0].revents != 0) {
       std::uint64_t value = 0;
       while (::read(wakeFd_, &value, sizeof value) < 0 && errno == EINTR) {
       }
     }
-    for (std::size_t i = first; i < pass.pollFds.size(); ++i) {
-      const short revents = pass.pollFds[i].revents;
-      if (revents == 0) continue;
-      FdEntry& entry = pass.fds[i - first];
-      entry.ready = readinessOf(revents);
-      if (kept != i - first) pass.fds[kept] = std::move(entry);
-      ++kept;
-    }
+    keepReadyFds(pass, first);
+  } else {
+    pass.fds.clear();
   }
-  pass.fds.resize(kept);
   lock.lock();
   waiting_.store(false);
   wakeRequested_.store(false);
   return true;
+}
+
+RunLoop::Impl::SpinEnd RunLoop::Impl::spinLocked(std::unique_lock<std::mutex>& lock, MonotonicTime end, Pass& pass,
+                                                 const std::string& mode, bool common) {
+  if (wakeRequested_.load() || stopRequested_) return SpinEnd::Woken;
+  pass.pollFds.clear();
+  listFdSourcesLocked(pass, 0, mode, common);
+  lock.unlock();
+  // Wakers see the loop awake and only set the flag, which is looked at all the time. The
+  // descriptors are polled without waiting every few microseconds: a poll is a system call, which
+  // costs many times the flag's read, and a wake-up would wait for it.
+  bool fdsReady = false;
+  MonotonicTime nextPoll{};
+  const bool ended = IdleSpin::spinUntil(
+      [&] {
+        if (wakeRequested_.load()) return true;
+        if (pass.pollFds.empty()) return false;
+        const MonotonicTime now = MonotonicClock::now();
+        if (now < nextPoll) return false;
+        nextPoll = now + kSpinPollInterval;
+        fdsReady = ::poll(pass.pollFds.data(), pass.pollFds.size(), 0) > 0;
+        return fdsReady;
+      },
+      end);
+  if (fdsReady) {
+    keepReadyFds(pass, 0);
+  } else {
+    pass.fds.clear();
+  }
+  lock.lock();
+  if (fdsReady) return SpinEnd::FdsReady;
+  return ended ? SpinEnd::Woken : SpinEnd::TimeUp;
+}
+
+void RunLoop::Impl::keepReadyFds(Pass& pass, std::size_t first) {
+  std::size_t kept = 0;
+  for (std::size_t i = first; i < pass.pollFds.size(); ++i) {
+    const short revents = pass.pollFds[i].revents;
+    if (revents == 0) continue;
+    FdEntry& entry = pass.fds[i - first];
+    entry.ready = readinessOf(revents);
+    if (kept != i - first) pass.fds[kept] = std::move(entry);
+    ++kept;
+  }
+  pass.fds.resize(kept);
 }
 
 void RunLoop::Impl::writeWakeFd() {
@@ -307,15 +360,7 @@ bool RunLoop::Impl::performFdSources(Pass& pass, const std::string& mode, const 
       pass.fds.clear();
       return false;
     }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < pass.pollFds.size(); ++i) {
-      const short revents = pass.pollFds[i].revents;
-      if (revents == 0) continue;
-      pass.fds[i].ready = readinessOf(revents);
-      if (kept != i) pass.fds[kept] = std::move(pass.fds[i]);
-      ++kept;
-    }
-    pass.fds.resize(kept);
+    keepReadyFds(pass, 0);
   }
   pass.polled = false;
   bool handled = false;

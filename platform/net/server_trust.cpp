@@ -7,6 +7,7 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -29,6 +30,7 @@ struct TrustSettings {
   bool initialised = false;
   std::optional<std::filesystem::path> caFile;
   std::shared_ptr<X509_STORE> store;
+  std::atomic<std::uint64_t> generation{0};  // read without the mutex
 };
 
 TrustSettings& settings() {
@@ -88,7 +90,10 @@ void setTrustedCAFile(std::optional<std::filesystem::path> path) {
   s.initialised = true;
   s.caFile = std::move(path);
   s.store.reset();
+  s.generation.fetch_add(1, std::memory_order_release);
 }
+
+std::uint64_t trustedStoreGeneration() { return settings().generation.load(std::memory_order_acquire); }
 
 void prepareTrustedStore() { (void)currentStore(); }
 

@@ -3,6 +3,7 @@
 // process's setting. The host name is always checked.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -70,5 +71,8 @@ void prepareTrustedStore();
 // variable VELL_CA_FILE; nothing means the system store alone.
 std::optional<std::filesystem::path> trustedCAFile();
 void setTrustedCAFile(std::optional<std::filesystem::path> path);
+// Counts the changes of that setting: a connection or TLS session trusted under an earlier count is
+// not used again.
+std::uint64_t trustedStoreGeneration();
 
 }  // namespace platform

@@ -277,6 +277,7 @@ void UrlSession::setAvailableForTesting(bool available) { sessionsAvailable = av
 
 UrlSession::~UrlSession() {
   if (share_) Engine::shared().releaseShare(runsOnMainLoop_, share_);
+  if (usesSharedPool_.load(std::memory_order_acquire)) Engine::shared().releaseSharedPool(runsOnMainLoop_);
 }
 
 std::shared_ptr<UrlSessionDelegate> UrlSession::delegate() const { return delegate_.load(std::memory_order_acquire); }

@@ -106,6 +106,9 @@ class UrlSession : public std::enable_shared_from_this<UrlSession> {
   // Started tasks whose completion has not been delivered; lowered on the delegate queue only.
   std::atomic<std::size_t> outstanding_{0};
   void* share_ = nullptr;        // CURLSH*: this session's connection pool, used on its host's thread
+  // Set on its host's thread once a task of it used the host's pool shared between sessions (see
+  // UrlSessionDelegate::answersServerTrustByDefault); the pool lives as long as such a session.
+  std::atomic<bool> usesSharedPool_{false};
 };
 
 }  // namespace platform

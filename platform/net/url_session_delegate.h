@@ -51,6 +51,13 @@ class UrlSessionDelegate {
                                    ChallengeCompletion completion) {
     completion(UrlSessionAuthChallengeDisposition::PerformDefaultHandling, std::nullopt);
   }
+  // Whether every server-trust challenge of `task` would get the platform's default answer: the
+  // evaluation alone decides, no certificate it refuses is accepted and no sound one refused. Such
+  // a task is not asked about server trust; it runs on connections (and resumes TLS sessions) that
+  // it shares with every other such task to the same server, in any session. A delegate that
+  // answers server trust its own way keeps the default, false: its tasks use only connections their
+  // own session made. Asked as each attempt starts, on the engine's thread: it must not block.
+  virtual bool answersServerTrustByDefault(const SessionPtr&, const TaskPtr&) { return false; }
   // A fresh body stream for a streamed upload (at its start and whenever it must be sent again).
   virtual void needNewBodyStream(const SessionPtr&, const TaskPtr&,
                                  std::function<void(std::shared_ptr<InputStream>)> completion) {

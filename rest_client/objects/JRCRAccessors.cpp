@@ -210,6 +210,16 @@ void setFloat(JRCRRuntimeCommon& owner, const JRCRAccessor& accessor, float valu
 void setDouble(JRCRRuntimeCommon& owner, const JRCRAccessor& accessor, double value) { store(owner, accessor, Value(value)); }
 void setBool(JRCRRuntimeCommon& owner, const JRCRAccessor& accessor, bool value) { store(owner, accessor, Value(value)); }
 
+std::optional<platform::Date> getDate(const JRCRRuntimeCommon& owner, const JRCRAccessor& accessor) {
+  if (const JRCRAPIValue* hit = cached(owner, accessor)) {
+    const auto* dateTime = hit->dateTime();
+    return dateTime && *dateTime ? (*dateTime)->date() : std::nullopt;
+  }
+  const Value* stored = owner.JSONValueForKey(accessor.jsonKey);
+  const std::string* text = stored ? stored->string() : nullptr;
+  return text ? JRCRDateTime::dateWithRFC3339String(*text) : std::nullopt;
+}
+
 JRCRAPIValue getObject(const JRCRRuntimeCommon& owner, const JRCRAccessor& accessor) {
   switch (accessor.row) {
     case JRCRDynamicImpInfo::String: {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/base/date.h"
+
 #include "rest_client/objects/JRCRAPIValue.h"
 #include "rest_client/objects/JRCRRuntimeCommon.h"
 
@@ -27,6 +29,11 @@ void setBool(JRCRRuntimeCommon& owner, const JRCRAccessor& accessor, bool value)
 // Rows 6 to 11: the value the row's getter answers, and the row's setter (nothing removes the key).
 JRCRAPIValue getObject(const JRCRRuntimeCommon& owner, const JRCRAccessor& accessor);
 void setObject(JRCRRuntimeCommon& owner, const JRCRAccessor& accessor, const JRCRAPIValue& value);
+
+// Row 8 (date-time) read as its instant: the cached value's date when one is cached (a value set
+// or read before), else the stored text's, without building or caching a value. Nothing for an
+// absent key, the JSON null, a value of another kind and a text that is not RFC 3339.
+std::optional<platform::Date> getDate(const JRCRRuntimeCommon& owner, const JRCRAccessor& accessor);
 
 // Any row, with the numbers and booleans of rows 1 to 5 as JSON values (key-value access).
 JRCRAPIValue getBoxed(const JRCRRuntimeCommon& owner, const JRCRAccessor& accessor);

@@ -124,7 +124,12 @@ class JRCRPropertyValue {
 // "T@\"NSString\"", "T@\"NSNumber\"", "T@\"JRCRDateTime\"", "T@\"NSArray\"", "T@", "T@\"<Class>\""
 #define JRCR_STRING_PROPERTY(getter, setter) JRCR_OBJECT_PROPERTY_(getter, setter, std::string, String)
 #define JRCR_NUMBER_PROPERTY(getter, setter) JRCR_OBJECT_PROPERTY_(getter, setter, platform::json::Value, Number)
-#define JRCR_DATETIME_PROPERTY(getter, setter) JRCR_OBJECT_PROPERTY_(getter, setter, std::shared_ptr<JRCRDateTime>, DateTime)
+// A date-time property also reads as its instant alone, `<getter>AsDate()` (JRCRAccessors::getDate).
+#define JRCR_DATETIME_PROPERTY(getter, setter)                                                              \
+  JRCR_OBJECT_PROPERTY_(getter, setter, std::shared_ptr<JRCRDateTime>, DateTime)                           \
+  std::optional<platform::Date> getter##AsDate() const {                                                    \
+    return JRCRAccessors::getDate(*this, JRCR_ACCESSOR_(#getter, DateTime, false));                         \
+  }
 #define JRCR_ARRAY_PROPERTY(getter, setter) JRCR_OBJECT_PROPERTY_(getter, setter, std::shared_ptr<JRCRArray>, Array)
 #define JRCR_ANY_PROPERTY(getter, setter) JRCR_OBJECT_PROPERTY_(getter, setter, JRCRAPIValue, AnyObject)
 #define JRCR_CLASS_PROPERTY(getter, setter, Class) JRCR_OBJECT_PROPERTY_(getter, setter, std::shared_ptr<Class>, NamedObject)

@@ -119,6 +119,10 @@ std::int64_t JRCRServiceTicket::statusCode() const {
 }
 
 void JRCRServiceTicket::postNotificationOnMainThreadWithName(const std::string& name) {
+  // Posted from the parse queue at each response, a notification nobody observes would cost the
+  // main thread a wake-up for nothing. An observer added after this check is added after the event
+  // too, and gets the later ones.
+  if (!platform::NotificationCenter::defaultCenter().hasObservers(name)) return;
   std::shared_ptr<const void> object = shared_from_this();
   callbackGroup_->async(platform::DispatchQueue::main(), [name, object] {
     platform::NotificationCenter::defaultCenter().post(name, object);

@@ -56,7 +56,8 @@ class JRCRServiceTicket : public std::enable_shared_from_this<JRCRServiceTicket>
   std::shared_ptr<JRCRQuery> queryForRequestID(const std::string& requestID) const;
   std::int64_t statusCode() const;
 
-  // Posts on the default centre from the main queue, asynchronously, inside the callback group.
+  // Posts on the default centre from the main queue, asynchronously, inside the callback group;
+  // nothing when no observer of `name` is registered.
   void postNotificationOnMainThreadWithName(const std::string& name);
   // Posts the started (true) or stopped (false) notification when the call changes the state.
   void notifyStarting(bool starting);

@@ -132,6 +132,32 @@ TEST(JRCRAccessorsTest, DateTimeReadsParsesAndCachesAndStoresNull) {
   EXPECT_EQ(*objectFrom(R"({"created":5})")->created().raw().json(), Value(5));
 }
 
+TEST(JRCRAccessorsTest, DateTimeReadAsDateAgreesWithTheValueAndCachesNothing) {
+  const char* texts[] = {"2015-07-01T10:20:30.5-07:00", "2015-07-01T10:20:30Z", "2015-07-01", "2015-13-01",
+                         "not a date", "1970-01-01T00:00:00Z", "2015-07-01T23:59:59.9996+14:00"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const std::string json = std::string(R"({"created":")") + text + "\"}";
+    auto reader = objectFrom(json);
+    const auto date = reader->createdAsDate();
+    const auto built = JRCRDateTime::dateTimeWithRFC3339String(text);
+    EXPECT_EQ(date, built ? built->date() : std::nullopt);
+    EXPECT_EQ(JRCRDateTime::dateWithRFC3339String(text), date);
+    EXPECT_EQ(reader->cacheChildForKey("created"), nullptr);  // nothing built or kept
+  }
+  // Absent, null and another kind hold no date.
+  for (const char* json : {R"({})", R"({"created":null})", R"({"created":5})"})
+    EXPECT_EQ(objectFrom(json)->createdAsDate(), std::nullopt) << json;
+
+  // A cached value answers, as its own date (which setHasTime can change without the JSON).
+  auto object = objectFrom(R"({"created":"2015-07-01T10:20:30Z"})");
+  auto created = object->created();
+  ASSERT_TRUE(created.hasValue());
+  (*created)->setHasTime(false);
+  EXPECT_EQ(object->createdAsDate(), (*created)->date());
+  EXPECT_NE(object->createdAsDate(), JRCRDateTime::dateWithRFC3339String("2015-07-01T10:20:30Z"));
+}
+
 TEST(JRCRAccessorsTest, ObjectPropertySharesTheOwnersSubDictionary) {
   auto owner = objectFrom(R"({"child":{"name":"a","extra":1}})");
   auto first = owner->child();

@@ -149,10 +149,9 @@ TEST(JRCRDateTimeTest, RefusesFieldsAndOffsetsOutOfRangeAndExponents) {
   }
 }
 
-// Whatever text is accepted, what is written for it is valid RFC 3339. The texts are made from
-// pieces, valid and not, chosen at random with a fixed seed.
-TEST(JRCRDateTimeTest, WritesValidRFC3339ForEveryTextItReads) {
-  const std::vector<std::vector<std::string>> pieces = {
+// Texts made from pieces, valid and not, chosen at random with a fixed seed.
+std::vector<std::string> randomTexts(int count) {
+  static const std::vector<std::vector<std::string>> pieces = {
       {"2015", "0000", "9999", "10000", "-1", "+2016", "99", "x"},
       {"-", "--", "", "/"},
       {"07", "02", "12", "13", "00", "2", "+7", "-1"},
@@ -168,10 +167,19 @@ TEST(JRCRDateTimeTest, WritesValidRFC3339ForEveryTextItReads) {
        "+05:3", "+05:60", "+-05:00", "Zz", "+", "-07:-30", "+123456", "+20:00", "+18:01", "-18:30", "Z05:00"},
   };
   std::mt19937 random(3339);
-  int accepted = 0;
-  for (int i = 0; i < 20000; ++i) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < count; ++i) {
     std::string text;
     for (const auto& choices : pieces) text += choices[random() % choices.size()];
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+// Whatever text is accepted, what is written for it is valid RFC 3339.
+TEST(JRCRDateTimeTest, WritesValidRFC3339ForEveryTextItReads) {
+  int accepted = 0;
+  for (const auto& text : randomTexts(20000)) {
     if (auto value = JRCRDateTime::dateTimeWithRFC3339String(text)) {
       ++accepted;
       EXPECT_TRUE(rest_client_test::isRFC3339(value->RFC3339String())) << text << " -> " << value->RFC3339String();
@@ -183,6 +191,14 @@ TEST(JRCRDateTimeTest, WritesValidRFC3339ForEveryTextItReads) {
   // The pieces give both kinds often enough for the check to mean something.
   EXPECT_GT(accepted, 1000);
   EXPECT_LT(accepted, 19000);
+}
+
+// The instant read without building a value is the built value's, and nothing where it is refused.
+TEST(JRCRDateTimeTest, TheInstantOfATextIsTheInstantOfItsValue) {
+  for (const auto& text : randomTexts(5000)) {
+    const auto value = JRCRDateTime::dateTimeWithRFC3339String(text);
+    EXPECT_EQ(JRCRDateTime::dateWithRFC3339String(text), value ? value->date() : std::nullopt) << text;
+  }
 }
 
 TEST(JRCRDateTimeTest, InstantsBefore1970KeepTheirFraction) {

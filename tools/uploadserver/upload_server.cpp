@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -84,7 +85,7 @@ UploadServer::UploadServer(std::unique_ptr<httplib::Server> server, bool secure)
   // one: a short keep-alive keeps that wait short.
   server_->set_keep_alive_timeout(1);
   server_->set_tcp_nodelay(true);
-  server_->set_payload_max_length(64 * 1024 * 1024);  // one chunk, never a whole upload
+  server_->set_payload_max_length(kMaxBodyLength);  // one chunk, never a whole upload
   auto start = [this](const httplib::Request& request, httplib::Response& response) { handleStart(request, response); };
   server_->Post(kStartPath, start);
   server_->Put(kStartPath, start);
@@ -98,13 +99,35 @@ void UploadServer::servePutsOn(httplib::Server& server) {
   server.Put(R"(/upload/session/[^/]+)", [this](const httplib::Request& request, httplib::Response& response,
                                                const httplib::ContentReader& reader) {
     httplib::Request copy = request;
-    copy.body.clear();
+    copy.body = takeBodyBuffer(parseDecimal(request.get_header_value("Content-Length")).value_or(0));
     reader([&copy](const char* data, std::size_t length) {
       copy.body.append(data, length);
       return true;
     });
     handlePut(copy, response);
+    giveBackBodyBuffer(std::move(copy.body));
   });
+}
+
+std::string UploadServer::takeBodyBuffer(std::int64_t expectedLength) {
+  std::string buffer;
+  {
+    std::lock_guard lock(bodyBuffersMutex_);
+    if (!spareBodyBuffers_.empty()) {
+      buffer = std::move(spareBodyBuffers_.back());
+      spareBodyBuffers_.pop_back();
+    }
+  }
+  buffer.clear();
+  // The announced length, within the one-chunk limit: the body is then read without regrowing.
+  if (expectedLength > 0) buffer.reserve(static_cast<std::size_t>(std::min<std::int64_t>(expectedLength, kMaxBodyLength)));
+  return buffer;
+}
+
+void UploadServer::giveBackBodyBuffer(std::string buffer) {
+  std::lock_guard lock(bodyBuffersMutex_);
+  if (spareBodyBuffers_.size() < kSpareBodyBuffers && buffer.capacity() <= kMaxSpareCapacity)
+    spareBodyBuffers_.push_back(std::move(buffer));
 }
 
 UploadServer::~UploadServer() {

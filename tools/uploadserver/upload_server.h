@@ -127,6 +127,13 @@ class UploadServer {
   UploadServer(bool secure, int port);
   void makeDirectory();
   void servePutsOn(httplib::Server& server);
+  // Chunk bodies are read into buffers kept for later requests: each connection is served by one
+  // of the HTTP library's threads, and a client that opens a connection per chunk would otherwise
+  // have each chunk land in new, never touched memory of another thread, which costs the server a
+  // page fault per 4 KiB of it. A buffer is reserved to the announced length (at most one chunk);
+  // a few of at most 16 MiB are kept.
+  std::string takeBodyBuffer(std::int64_t expectedLength);
+  void giveBackBodyBuffer(std::string buffer);
   void start();
   void handleStart(const httplib::Request& request, httplib::Response& response);
   void handlePut(const httplib::Request& request, httplib::Response& response);
@@ -151,6 +158,11 @@ class UploadServer {
   FinalAnswer finalAnswer_;
   bool omitUploadURL_ = false;
   std::uint64_t nextID_ = 1;
+  static constexpr std::int64_t kMaxBodyLength = 64 * 1024 * 1024;
+  static constexpr std::size_t kSpareBodyBuffers = 2;
+  static constexpr std::size_t kMaxSpareCapacity = 16 * 1024 * 1024;
+  std::mutex bodyBuffersMutex_;
+  std::vector<std::string> spareBodyBuffers_;
 };
 
 }  // namespace uploadserver

@@ -147,20 +147,21 @@ void ZANNavigationHeaderController::updateNavigationStyle() {
 void ZANNavigationHeaderController::updateStatusBarHidden(bool hidden, bool animated) {
   if (hidden == statusBarHidden_) return;
   statusBarHidden_ = hidden;
-  if (statusBarLink_) {
-    statusBarLink_->invalidate();
-    statusBarLink_ = nullptr;
-  }
+  if (statusBarLink_) statusBarLink_->setPaused(true);  // a pending show is called off
   if (!animated || hidden) {
     requestStatusBarAppearanceUpdate(animated);
     return;
   }
-  // Showing waits on the animation clock. The link is paused (never released from inside its own
-  // callback) once it has fired, and invalidated by the next change or the destructor.
+  // Showing waits on the animation clock. One link serves every wait: it is paused once it has
+  // fired or its wait is called off, resumed for the next wait, and invalidated by the destructor.
   auto& clock = platform::ui::AnimationClock::shared();
-  const double due = clock.now() + kStatusBarShowDelay;
-  statusBarLink_ = clock.addDisplayLink([this, due](const platform::ui::DisplayFrame& frame) {
-    if (frame.timestamp + 1e-9 < due || statusBarLink_->isPaused()) return;
+  statusBarShowDue_ = clock.now() + kStatusBarShowDelay;
+  if (statusBarLink_) {
+    statusBarLink_->setPaused(false);
+    return;
+  }
+  statusBarLink_ = clock.addDisplayLink([this](const platform::ui::DisplayFrame& frame) {
+    if (frame.timestamp + 1e-9 < statusBarShowDue_ || statusBarLink_->isPaused()) return;
     statusBarLink_->setPaused(true);
     requestStatusBarAppearanceUpdate(true);
   });

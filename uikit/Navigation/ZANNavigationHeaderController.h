@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/animation/layer_animations.h"
 #include "platform/ui/controller/view_controller.h"
 #include "platform/ui/gesture/gesture_recognizer.h"
 #include "platform/ui/scroll/scroll_view.h"
@@ -70,6 +71,8 @@ class ZANNavigationHeaderController {
   bool isInRegionJustPastLiveTransform(const ScrollView& scrollView) const;
   // The header's top-left corner as shown (its translation included).
   Point transformedHeaderOrigin() const;
+  // Its y alone.
+  double transformedHeaderTop() const;
   bool isScrollShrinkEnabled() const;
   bool isScrollHideEnabled() const;
   bool isAutoHideEnabled() const;
@@ -88,6 +91,9 @@ class ZANNavigationHeaderController {
   };
 
   void transformHeaderToHeight(double height, double verticalDelta, ZANNavigationHeaderAnimationType type);
+  // The animations of the header's layer, if it has them; looked up again only when the layer's
+  // presentation source changed, not on every offset.
+  const platform::ui::LayerAnimations* headerLayerAnimations();
   void updateStatusBarHidden(bool hidden, bool animated);
   void requestStatusBarAppearanceUpdate(bool animated);
   void handleContentOffsetStateChange(Point offset, ScrollView& scrollView);
@@ -107,4 +113,9 @@ class ZANNavigationHeaderController {
   bool shouldAdjust_ = true;
   // The pending delayed status bar update (showing waits for the header to arrive).
   std::shared_ptr<platform::ui::DisplayLink> statusBarLink_;
+  double statusBarShowDue_ = 0;  // animation-clock time the pending show waits for
+  // The header layer's presentation source when last looked at (held, so that a new source is never
+  // taken for it), and the animations it is, if it is.
+  std::shared_ptr<platform::ui::PresentationSource> headerPresentationSource_;
+  const platform::ui::LayerAnimations* headerAnimations_ = nullptr;
 };

@@ -66,8 +66,24 @@ Point ZANNavigationHeaderController::transformedHeaderOrigin() const {
   const Point center = headerView_->center();
   const AffineTransform t = headerView_->layer()->transform().affine();
   const auto size = headerView_->bounds().size;
-  const Point mapped{t.a * center.x + t.c * center.y + t.tx, t.b * center.x + t.d * center.y + t.ty};
-  return {mapped.x - size.width / 2, mapped.y - size.height / 2};
+  return {t.a * center.x + t.c * center.y + t.tx - size.width / 2, transformedHeaderTop()};
+}
+
+double ZANNavigationHeaderController::transformedHeaderTop() const {
+  // Read straight from the layer's matrix: this runs on every offset.
+  const auto& layer = *headerView_->layer();
+  const Point center = layer.position();
+  const Transform3D& t = layer.transform();
+  return t.m12 * center.x + t.m22 * center.y + t.m42 - layer.bounds().size.height / 2;
+}
+
+const LayerAnimations* ZANNavigationHeaderController::headerLayerAnimations() {
+  const auto& layer = *headerView_->layer();
+  if (layer.presentationSource() != headerPresentationSource_) {
+    headerPresentationSource_ = layer.presentationSource();
+    headerAnimations_ = LayerAnimations::existing(layer);
+  }
+  return headerAnimations_;
 }
 
 namespace {
@@ -103,7 +119,7 @@ void ZANNavigationHeaderController::transformHeaderToHeight(double height, doubl
     Point position = layer.position();
     AffineTransform shown = layer.transform().affine();
     // Without running animations the layer shows its model: no presentation to compose.
-    if (const auto* running = LayerAnimations::existing(layer); running && running->hasAnimations()) {
+    if (const auto* running = headerLayerAnimations(); running && running->hasAnimations()) {
       position = platform::ui::layerValueAs<Point>(layer.presentationValue("position")).value_or(position);
       if (auto transform = platform::ui::layerValueAs<Transform3D>(layer.presentationValue("transform"))) {
         shown = transform->affine();
@@ -206,7 +222,7 @@ void ZANNavigationHeaderController::handleContentOffsetStateChange(Point offset,
   } else {
     height = m;
     if (isScrollHideEnabled()) {
-      double candidate = previousY + transformedHeaderOrigin().y - clampedY;
+      double candidate = previousY + transformedHeaderTop() - clampedY;
       candidate = std::max(candidate, -m);
       candidate = std::max(candidate, -clampedY - m);
       delta = candidate < 0 && !showHeaderWithNextContentOffsetChange_ ? candidate : 0;
@@ -232,7 +248,7 @@ void ZANNavigationHeaderController::handleDragStateChange(bool dragging, ScrollV
   const double c = contentDeltaForScrollView(scrollView);
   if (scrollView.contentSize().height <= scrollView.bounds().size.height + m) return;
   if (c <= headerFlexHeight()) return;
-  const bool show = c < m || m + transformedHeaderOrigin().y > m * 0.5;
+  const bool show = c < m || m + transformedHeaderTop() > m * 0.5;
 
   bool snap = true;
   if (isAutoHideEnabled()) {
@@ -253,7 +269,7 @@ void ZANNavigationHeaderController::handleDragStateChange(bool dragging, ScrollV
 
 void ZANNavigationHeaderController::updateHeaderStateForScrollView(const ScrollView& scrollView) {
   const double F = headerFlexHeight();
-  const double excess = contentDeltaForScrollView(scrollView) + transformedHeaderOrigin().y - F;
+  const double excess = contentDeltaForScrollView(scrollView) + transformedHeaderTop() - F;
   const bool beneath = excess > 0 && excess > F * std::numeric_limits<double>::epsilon();
   auto state = headerView_->headerViewState();
   state = beneath ? (state | kZANNavigationHeaderViewStateContentBeneath)

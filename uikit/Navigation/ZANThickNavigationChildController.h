@@ -80,6 +80,8 @@ class ZANThickNavigationChildController : public ZANNavigationChildController,
   void startTrackingScrollView();
   void stopTrackingScrollView();
   void observedScrollViewContentOffsetDidChange(platform::ui::Point offset);
+  // Hands an offset of `scrollView` (the observed one) to the header and the secondary scroll views.
+  void followContentOffset(ScrollView& scrollView, platform::ui::Point offset);
   std::shared_ptr<platform::ui::BarButtonItem> makeBackButtonItem(const platform::ui::Color& color) const;
 
   std::shared_ptr<ZANNavigationStyle> style_;

@@ -87,9 +87,9 @@ void ZANThickNavigationChildController::startTrackingScrollView() {
   observedScrollView_ = scrollView;
   observedPan_ = scrollView->panGestureRecognizer();
   const auto self = shared_from_this();
-  // The initial notification delivers the current offset at once.
-  scrollView->observable().addObserver(self, "contentOffset", ObservingOptions::New | ObservingOptions::Initial,
-                                       &kContentOffsetContext);
+  // The initial notification delivers the current offset at once. The offset is read from the scroll
+  // view itself, so the notifications carry no value.
+  scrollView->observable().addObserver(self, "contentOffset", ObservingOptions::Initial, &kContentOffsetContext);
   if (observedPan_) observedPan_->addObserver(self, "state", ObservingOptions::New, &kPanStateContext);
 }
 
@@ -103,8 +103,10 @@ void ZANThickNavigationChildController::stopTrackingScrollView() {
 void ZANThickNavigationChildController::observeValue(const std::string& keyPath, ObservableObject& object,
                                                      const KeyValueChange& change, const void* context) {
   if (context == &kContentOffsetContext) {
-    if (observedScrollView_ && &object == &observedScrollView_->observable() && change.newValue) {
-      if (const auto* offset = change.newValue->as<Point>()) observedScrollViewContentOffsetDidChange(*offset);
+    // The scroll view announcing its change lives through it: no reference is taken per offset.
+    if (observedScrollView_ && &object == &observedScrollView_->observable()) {
+      auto& scrollView = *observedScrollView_;
+      followContentOffset(scrollView, scrollView.contentOffset());
     }
     return;
   }
@@ -188,8 +190,12 @@ void ZANThickNavigationChildController::updateSecondaryScrollViews() {
 void ZANThickNavigationChildController::observedScrollViewContentOffsetDidChange(Point offset) {
   if (!observedScrollView_) return;
   auto scrollView = observedScrollView_;  // the header controller may change what is observed
-  headerController_->scrollViewContentOffsetDidChange(*scrollView, offset);
-  adjustSecondaryScrollViewsWithPrimaryContentOffset(offset);
+  followContentOffset(*scrollView, offset);
+}
+
+void ZANThickNavigationChildController::followContentOffset(ScrollView& scrollView, Point offset) {
+  headerController_->scrollViewContentOffsetDidChange(scrollView, offset);
+  if (!secondaryScrollViews_.empty()) adjustSecondaryScrollViewsWithPrimaryContentOffset(offset);
 }
 
 void ZANThickNavigationChildController::adjustSecondaryScrollViewsWithPrimaryContentOffset(Point primary) {

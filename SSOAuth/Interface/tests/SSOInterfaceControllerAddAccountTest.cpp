@@ -18,8 +18,62 @@ namespace {
 
 using ssoui_test::InterfaceControllerTest;
 
+// A host whose filter refuses Dan. Before the refusal is answered it runs `beforeRefusal` (the test
+// has the provider's page sign in Ben from then on), and for each account it is asked about it
+// notes the web sign-in screen that brought the account and that screen's navigation controller.
+class RefusingHost : public ssoui_test::RecordingHost {
+ public:
+  explicit RefusingHost(std::function<void()> beforeRefusal) : beforeRefusal_(std::move(beforeRefusal)) {
+    verdicts["dan"] = 2;
+  }
+  void interfaceControllerShouldFilterIdentity(SSOInterfaceController& controller, const ssoui_test::Identity& identity,
+                                               const SSOProfilePtr& profile,
+                                               SSOAccountFilterCallback callback) override {
+    const auto& context = controller.signInContext();
+    const auto screen = context ? context->signInViewController : nullptr;
+    if (!screen) missingScreen = true;
+    screens.push_back(screen);
+    navigations.push_back(screen ? screen->navigationController() : nullptr);
+    const bool refused = ssoui_test::nameOf(identity) == "dan";
+    if (refused && beforeRefusal_) beforeRefusal_();
+    RecordingHost::interfaceControllerShouldFilterIdentity(controller, identity, profile, std::move(callback));
+    if (refused) ++refusals;
+  }
+  // Whether the first two accounts came from two different screens in two navigation controllers.
+  bool secondScreenInNavigationOfItsOwn() const {
+    const auto differ = [](const auto& a, const auto& b) { return a.owner_before(b) || b.owner_before(a); };
+    return !missingScreen && screens.size() == 2 && differ(screens[0], screens[1]) &&
+           differ(navigations[0], navigations[1]);
+  }
+
+  std::vector<std::weak_ptr<platform::ui::ViewController>> screens;
+  std::vector<std::weak_ptr<platform::ui::ViewController>> navigations;
+  bool missingScreen = false;
+  int refusals = 0;
+
+ private:
+  std::function<void()> beforeRefusal_;
+};
+
 class SSOInterfaceControllerAddAccountTest : public InterfaceControllerTest {
  public:
+  // Makes the host one that refuses Dan and has the page sign in Ben once it has.
+  std::shared_ptr<RefusingHost> refusingDan() {
+    auto host = std::make_shared<RefusingHost>([this] { approve("1002"); });
+    host_ = host;
+    if (controller_) controller_->setDelegate(host_);
+    return host;
+  }
+  // Starts adding an account with Dan refused and turns the main loop, without moving the animation
+  // clock, until the refusal has been answered: the sign-in screens are then still coming up.
+  std::shared_ptr<RefusingHost> refuseDanWhileTheScreensComeUp() {
+    auto host = refusingDan();
+    approve("1004");
+    controllerWith(0);
+    controller_->startAddAccountShowingCancelButton(true, signInRecorder());
+    EXPECT_TRUE(platform::runMainLoopUntil([&] { return host->refusals > 0; }, 20));
+    return host;
+  }
   // The provider's sign-in page signs in the account it approves as soon as it loads: the user
   // stand-in "signs in as" an account by having the provider approve it.
   void approve(const char* userID) {
@@ -89,18 +143,19 @@ TEST_F(SSOInterfaceControllerAddAccountTest, EachWayOfAddingAnAccountEndsAsTheUs
          screen->closeItem()->sendAction();
        },
        "(none, -204)"},
-      {"the filter's verdict 2 shows its dialog and starts the web sign-in again", 0, "1004",
-       [](InterfaceControllerTest& t) { t.host_->verdicts["dan"] = 2; },
+      {"the filter's verdict 2 shows its dialog and starts the web sign-in again", 0, "1004", none,
        [](T& t) {
+         // Ben is approved before Dan's refusal is answered: the new sign-in's page signs Ben in.
+         const auto host = t.refusingDan();
          t.controller_->startAddAccountShowingCancelButton(true, t.signInRecorder());
          ASSERT_TRUE(t.settleUntil([&] { return t.shownAlert() != nullptr; }));
-         EXPECT_TRUE(t.outcome_->calls.empty());
          auto alert = t.shownAlert();
          EXPECT_EQ(alert->title(), "Not here");
          EXPECT_EQ(alert->subtitle(), "dan cannot be used in Vell");
-         // The web sign-in is up again; Ben is accepted.
-         t.approve("1002");
-         EXPECT_TRUE(t.webSignInScreen());
+         // Ben came from a second web sign-in screen.
+         ASSERT_TRUE(t.settleUntil([&] { return host->screens.size() == 2; }));
+         EXPECT_TRUE(host->secondScreenInNavigationOfItsOwn());
+         EXPECT_EQ(host->refusals, 1);
        },
        "(ben, nil)"},
       {"the add row of a pushed selector pushes onto the same navigation controller", 3, "1004", none,
@@ -197,6 +252,30 @@ TEST_F(SSOInterfaceControllerAddAccountTest, EachWayOfAddingAnAccountEndsAsTheUs
   }
 }
 
+
+// Dan is refused while the sign-in screens are still on their way up (the animation clock stands
+// still): the new sign-in waits until they are gone, so that its screen does not go down with them.
+TEST_F(SSOInterfaceControllerAddAccountTest, ARefusalWhileTheScreensComeUpRestartsTheSignInOnceTheyAreGone) {
+  const auto host = refuseDanWhileTheScreensComeUp();
+  ASSERT_EQ(host->refusals, 1);
+  const auto leaving = root_->presentedViewController();
+  ASSERT_TRUE(leaving && leaving->isBeingPresented());
+  EXPECT_FALSE(controller_->signInContext()) << "a new sign-in began under the leaving screens";
+  expectFlowEnded("(ben, nil)");
+  EXPECT_TRUE(host->secondScreenInNavigationOfItsOwn());
+  EXPECT_EQ(host->refusals, 1);
+  expectReleased();
+}
+
+// A cancel between the refusal and the new sign-in ends the flow as cancelled, with no new sign-in.
+TEST_F(SSOInterfaceControllerAddAccountTest, ACancelAfterARefusalEndsTheFlowInsteadOfSigningInAgain) {
+  const auto host = refuseDanWhileTheScreensComeUp();
+  ASSERT_EQ(host->refusals, 1);
+  controller_->cancelAndDismissViewControllersAnimated(true);
+  expectFlowEnded("(none, -204)");
+  EXPECT_EQ(host->screens.size(), 1u);
+  expectReleased();
+}
 
 TEST_F(SSOInterfaceControllerAddAccountTest, ACancelBeforeTheWebSignInScreenEndsTheSignInThroughItsCallback) {
   ssoui_test::SilentServer silent;

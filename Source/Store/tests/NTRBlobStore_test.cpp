@@ -250,12 +250,26 @@ TEST_F(NTRBlobStoreTest, SavingAnImageWritesItUnchangedAndAReducedJpegCopy) {
     EXPECT_EQ(recorder->saved.back(), image);
     EXPECT_EQ(contents(content(*localPath)), data);
     EXPECT_EQ(jpegSizeAt(copy(*localPath)), c.copyPixels);
+    EXPECT_EQ(NTRBlobStore::compressedImagePixelSize({c.width, c.height}, c.screenScale), c.copyPixels);
 
     auto reduced = store_->compressImageWithData(data, *localPath, "u1");
     ASSERT_TRUE(reduced);
     EXPECT_EQ(reduced->size(), c.copyPoints);
   }
   EXPECT_EQ(recorder->saved.size(), std::size(cases));
+}
+
+TEST_F(NTRBlobStoreTest, AnImageWithItsOwnReducedCopyHasBothWrittenAsGivenAndBadIdsWriteNothing) {
+  const Bytes picture = jpeg(900, 700);
+  const Bytes reduced = jpeg(40, 30);
+  EXPECT_EQ(store_->writeImageContents(picture, reduced, std::string("u1"), std::string("i1")), "u1/i1");
+  EXPECT_EQ(contents(content("u1/i1")), picture);
+  EXPECT_EQ(contents(copy("u1/i1")), reduced) << "written as given, not made from the content";
+
+  const auto before = tree(container());
+  auto refused = store_->writeImageContents(picture, reduced, std::string("u1"), std::string("../escape"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(tree(container()), before);
 }
 
 TEST_F(NTRBlobStoreTest, SavingAudioWritesNoCopyAndDataThatIsNoImageNoneEither) {

@@ -23,6 +23,7 @@
 
 #include "platform/base/date.h"
 #include "platform/base/spare.h"
+#include "platform/dispatch/idle_spin.h"
 #include "platform/dispatch/internal/unlocked_view.h"
 #include "platform/dispatch/monotonic_time.h"
 #include "platform/dispatch/run_loop.h"
@@ -101,6 +102,15 @@ struct RunLoop::Impl {
   // was already pending).
   bool waitLocked(std::unique_lock<std::mutex>& lock, MonotonicTime until, Pass& pass, const std::string& mode,
                   bool common);
+  // How a spin before the wait ended: a wake-up came, descriptors are ready (left in `pass`), or
+  // `end` passed.
+  enum class SpinEnd { Woken, FdsReady, TimeUp };
+  // Stays awake until `end` for a wake-up or a ready descriptor of `mode`, without announcing a
+  // wait: wakers then only set wakeRequested_. `lock` holds mutex_ on entry and on return.
+  SpinEnd spinLocked(std::unique_lock<std::mutex>& lock, MonotonicTime end, Pass& pass, const std::string& mode,
+                     bool common);
+  // Keeps in pass.fds the entries whose pollfd (after the first `first` ones) reported readiness.
+  static void keepReadyFds(Pass& pass, std::size_t first);
   // Makes a waiting loop return from poll(): sets the flag and, if the loop sleeps, writes wakeFd_.
   void signalWakeUp();
   void writeWakeFd();
@@ -138,6 +148,11 @@ struct RunLoop::Impl {
   // waiting skip the write: the loop checks the flag before it waits.
   std::atomic<bool> wakeRequested_{false};
   std::atomic<bool> waiting_{false};
+  // Until when the loop's last wait (in progress or past) lasts, written under mutex_ before it
+  // begins: a timer added later than that needs no wake-up.
+  MonotonicTime wakeAt_ = MonotonicTime::min();
+  // Whether the loop stays awake a while before it sleeps; the loop's thread only.
+  IdleSpin idleSpin_;
   bool stopRequested_ = false;
   std::set<std::string, std::less<>> commonModes_;
   ModeItems commonItems_;

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/base/assert.h"
 #include "platform/dispatch/run_loop.h"
+#include "platform/dispatch/run_loop_source.h"
 #include "platform/dispatch/tests/on_new_thread.h"
 
 namespace platform {
@@ -103,6 +106,39 @@ TEST(TimerTest, InvalidateFromAnotherThreadStopsFurtherFires) {
   EXPECT_FALSE(timer->isValid());
   // At most a fire that had already started when invalidate() was called.
   EXPECT_LE(fires.load(), firesWhenInvalidated.load() + 1);
+}
+
+// A loop asleep until a far deadline wakes for a timer another thread adds before that deadline,
+// also when a timer due after it was added first (that one needs no wake-up of its own).
+TEST(TimerTest, ATimerAddedFromAnotherThreadWakesALoopThatWouldSleepPastIt) {
+  std::shared_ptr<RunLoop> loop;
+  std::atomic<bool> ready{false}, fired{false};
+  RunLoopResult result = RunLoopResult::Finished;
+  std::chrono::steady_clock::duration slept{};
+  std::thread runner([&] {
+    loop = RunLoop::current();
+    auto keepAlive = RunLoopSource::make([] {});
+    loop->addSource(keepAlive, kRunLoopDefaultMode);
+    ready = true;
+    const auto start = std::chrono::steady_clock::now();
+    result = loop->runInMode(kRunLoopDefaultMode, 60);
+    slept = std::chrono::steady_clock::now() - start;
+  });
+  while (!ready) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the loop is asleep by now
+  auto far = Timer::make(3600, false, [](Timer&) {});
+  loop->addTimer(far, kRunLoopDefaultMode);
+  loop->addTimer(Timer::make(0.01, false,
+                             [&](Timer&) {
+                               fired = true;
+                               loop->stop();
+                             }),
+                 kRunLoopDefaultMode);
+  runner.join();
+  far->invalidate();
+  EXPECT_TRUE(fired.load());
+  EXPECT_EQ(result, RunLoopResult::Stopped);
+  EXPECT_LT(slept, std::chrono::seconds(30));  // not the whole minute
 }
 
 TEST(TimerTest, OneShotFiresOnceAndFireByHandKeepsTheSchedule) {

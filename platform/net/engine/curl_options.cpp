@@ -58,22 +58,12 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   }
   CURL* easy = t.easy;
   CurlOptionSetter options(easy);
-  void*& share = SessionAccess::share(*t.session);
-  if (!share) {
-    CURLSH* newShare = curl_share_init();
-    if (!newShare) {
-      options.noteFailure("libcurl could not make a connection pool", CURLE_OUT_OF_MEMORY);
-      return refuse(options);
-    }
-    for (auto data : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_DNS}) {
-      if (CURLSHcode code = curl_share_setopt(newShare, CURLSHOPT_SHARE, data); code != CURLSHE_OK) {
-        curl_share_cleanup(newShare);
-        options.noteFailure(std::string("libcurl refused to share connections: ") + curl_share_strerror(code), code);
-        return refuse(options);
-      }
-    }
-    share = newShare;
+  {
+    auto delegate = t.session->delegate();
+    t.trustByEvaluation = !delegate || delegate->answersServerTrustByDefault(t.session, t.task);
   }
+  CURLSH* share = connectionPoolFor(t, options);
+  if (!share) return refuse(options);
   // Options per transfer, each set only when the handle holds another value. A value libcurl
   // refuses is remembered as unknown (and fails the transfer), so that the next one sets it again.
   HandleOptions& set = t.easyOptions;
@@ -82,7 +72,11 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
     held = options.set(option, value) ? value : -1;
   };
   if (set.share != share) {
-    set.share = options.set(CURLOPT_SHARE, static_cast<CURLSH*>(share)) ? static_cast<CURLSH*>(share) : nullptr;
+    // TLS sessions are kept and resumed in the shared pool only (a resumed session skips the
+    // certificate check): the option goes with the pool.
+    const bool attached = options.set(CURLOPT_SHARE, share);
+    set.share = attached ? share : nullptr;
+    if (attached) options.set(CURLOPT_SSL_SESSIONID_CACHE, share == sharedPool ? 1L : 0L);
   }
   if (set.url != t.url) {
     if (options.set(CURLOPT_URL, t.url.c_str())) {

@@ -85,7 +85,7 @@ SteadyClock::duration Engine::Impl::checkIdle(SteadyClock::time_point now) {
     removeFromMulti(*t);
     fail(*t, makeURLError(url_error::kTimedOut, t->url));
   }
-  return next;
+  return checkSharedPools(now, next);
 }
 
 // ---- Ending an attempt

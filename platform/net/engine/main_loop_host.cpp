@@ -51,12 +51,12 @@ void Engine::Impl::socketAction(curl_socket_t socket, int mask) {
   readCompletions();
 }
 
-// Arms the step timer for libcurl's deadline or the next idle check (`idleWait` after `now`),
-// whichever comes first. A timer already set to fire earlier is kept: firing early only runs a step
+// Arms the step timer for libcurl's deadline or the next idle check or end of the shared pools
+// (`idleWait` after `now`), whichever comes first. A timer already set to fire earlier is kept: firing early only runs a step
 // that finds nothing due, while making a new timer for each request would cost more.
 void Engine::Impl::armStepTimer(SteadyClock::time_point now, SteadyClock::duration idleWait) {
   std::optional<SteadyClock::time_point> at = curlDeadline;
-  if (!transfers.empty()) {
+  if (!transfers.empty() || sharedPoolsFreeAt) {
     auto idleAt = now + idleWait;
     if (!at || idleAt < *at) at = idleAt;
   }

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/net/internal/awake_wait.h"
+#include "platform/dispatch/idle_spin.h"
 #include "platform/net/internal/engine_host.h"
 
 namespace platform::detail {
@@ -19,8 +19,9 @@ void Engine::Impl::run() {
     readCompletions();
     auto idleWait = checkIdle(SteadyClock::now());
     busy = flush() || busy;
-    // Right after work the next command or response usually follows at once (see AwakeWait).
-    if (busy && spinBriefly()) continue;
+    // Right after work the next command or response usually follows soon: the thread stays awake
+    // for it, unless every CPU is busy (see IdleSpin).
+    if (busy && IdleSpin::cpuToSpare() && spinBriefly()) continue;
     long curlTimeout = -1;
     curl_multi_timeout(multi, &curlTimeout);
     auto wait = std::chrono::milliseconds(curlTimeout < 0 ? 1000 : std::min<long>(curlTimeout, 1000));
@@ -35,15 +36,23 @@ void Engine::Impl::run() {
   }
 }
 
-// True when a command or a socket event comes in within AwakeWait's window.
+// True when a command or a socket event comes in within the idle spin's longest window. The
+// command flag is looked at all the time, the sockets only every few microseconds: a poll is a
+// system call, which costs many times the flag's read, and a command would wait for it.
 bool Engine::Impl::spinBriefly() {
-  return AwakeWait::until([this] {
-    if (stopping.load()) return true;
-    if (hasCommands.load()) return true;
-    int ready = 0;
-    if (curl_multi_poll(multi, nullptr, 0, 0, &ready) != CURLM_OK) return true;  // the loop sleeps
-    return ready > 0;
-  });
+  constexpr auto kPollEvery = std::chrono::microseconds(5);
+  auto nextPoll = SteadyClock::time_point{};
+  return IdleSpin::spinUntil(
+      [&] {
+        if (stopping.load() || hasCommands.load()) return true;
+        const auto now = SteadyClock::now();
+        if (now < nextPoll) return false;
+        nextPoll = now + kPollEvery;
+        int ready = 0;
+        if (curl_multi_poll(multi, nullptr, 0, 0, &ready) != CURLM_OK) return true;  // the loop sleeps
+        return ready > 0;
+      },
+      MonotonicClock::now() + IdleSpin::kLongestWindow);
 }
 
 // A poll that fails returns at once; the thread then sleeps the time out instead, so that it neither

@@ -30,7 +30,7 @@ bool Engine::Impl::decideTrust(Transfer& t, const std::shared_ptr<ServerTrust>& 
     return false;
   };
   auto session = t.session;
-  if (!session->delegate()) return evaluation.isTrusted() || untrusted();
+  if (t.trustByEvaluation || !session->delegate()) return evaluation.isTrusted() || untrusted();
 
   flush();  // events of the task so far come first
   auto task = t.task;

@@ -28,6 +28,9 @@ class Engine {
   void prepareTrust();
   // Frees a session's connection pool once it is gone, on the session's host.
   void releaseShare(bool onMainLoop, void* share);
+  // A session that used the host's pool shared between sessions is gone; the last one's going
+  // closes the pool's connections.
+  void releaseSharedPool(bool onMainLoop);
 
   // Whether a session with `delegateQueue` made now runs on the main run loop.
   static bool runsOnMainLoop(const std::shared_ptr<Executor>& delegateQueue);

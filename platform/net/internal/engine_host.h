@@ -57,6 +57,17 @@ struct Engine::Impl {
   Spare<decltype(transfers)::node_type> spareTransfer;
   // Easy handles of finished transfers, kept for the next ones; each carries the constant options.
   HandlePool idleHandles;
+  // Connections and TLS sessions shared between sessions: tasks whose trust the platform's
+  // evaluation alone decides use them (see connection_pools.cpp). Made when the first such task
+  // starts; the pools made under an earlier trusted store wait in retiredSharedPools. All of them
+  // are freed, their connections closed, kSharedPoolLinger after the last session that used one
+  // went (sharedPoolsFreeAt), unless another comes meanwhile.
+  static constexpr std::chrono::milliseconds kSharedPoolLinger{500};
+  CURLSH* sharedPool = nullptr;
+  std::uint64_t sharedPoolTrustGeneration = 0;
+  std::vector<CURLSH*> retiredSharedPools;
+  std::size_t sharedPoolSessions = 0;  // live sessions that used a shared pool
+  std::optional<SteadyClock::time_point> sharedPoolsFreeAt;
   // The step's batches are the first batchCount; those after them are emptied ones kept for reuse
   // (a batch is large: making one costs more than emptying it).
   std::vector<EventBatch> batches;
@@ -196,6 +207,15 @@ struct Engine::Impl {
   void beginAttempt(Transfer& t);
   void prepareCookies(Transfer& t);
   void configure(Transfer& t, const std::optional<std::vector<HttpCookie>>& cookies);
+  // The connection pool of `t`'s attempt: the shared one for a task whose trust is decided by the
+  // evaluation alone, else its session's own; made when first needed. Null when libcurl could not
+  // make one (noted in `options`).
+  CURLSH* connectionPoolFor(Transfer& t, CurlOptionSetter& options);
+  // Frees every shared pool, once no session uses one.
+  void freeSharedPools();
+  // Frees them when their time has come at `now`; how long until it comes otherwise (at most
+  // `wait`).
+  SteadyClock::duration checkSharedPools(SteadyClock::time_point now, SteadyClock::duration wait);
   // Options the same for every transfer: set once on a new handle and again after each reset, so
   // that every handle held (by a transfer or in idleHandles) carries them.
   // Both return false when libcurl refused one of them: the handle is then of no further use.

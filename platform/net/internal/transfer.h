@@ -50,6 +50,9 @@ struct Transfer {
   bool httpScheme = false;
   bool localFileScheme = false;
   double idleTimeout = 60;
+  // Whether the attempt's server trust is the evaluation's alone (the delegate answers it the
+  // default way): it is then not asked, and the attempt runs on the host's shared pool.
+  bool trustByEvaluation = false;
   // Set when an attempt begins and on each sign of life; read only while the transfer is in the
   // multi handle.
   SteadyClock::time_point lastActivity{};

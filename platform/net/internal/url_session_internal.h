@@ -111,6 +111,7 @@ class SessionAccess {
   static void addBytesReceived(UrlSessionTask& task, std::int64_t total, std::int64_t expected);
   static void taskCompletionDelivered(UrlSession& session) { session.taskCompletionDelivered(); }
   static void*& share(UrlSession& session) { return session.share_; }
+  static std::atomic<bool>& usesSharedPool(UrlSession& session) { return session.usesSharedPool_; }
   static std::shared_ptr<UrlSession> session(UrlSessionTask& task) { return task.session_.lock(); }
 };
 

@@ -5,7 +5,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net/internal/awake_wait.h"
 #include "platform/net/internal/delivery_backpressure.h"
 #include "platform/net/internal/handle_pool.h"
 #include "platform/net/internal/one_way_flag.h"
@@ -61,15 +60,6 @@ TEST(ResponseGate, TheLockFreeViewFollowsEveryState) {
     EXPECT_EQ(gate.state(), state);
     EXPECT_EQ(gate.isOpenWithoutLock(), state == ResponseGate::State::Open);
   }
-}
-
-TEST(AwakeWait, ReturnsAsSoonAsReadyHoldsAndGivesUpAfterItsWindow) {
-  int calls = 0;
-  EXPECT_TRUE(AwakeWait::until([&] { return ++calls == 3; }, std::chrono::hours(1)));
-  EXPECT_EQ(calls, 3);
-  calls = 0;
-  EXPECT_FALSE(AwakeWait::until([&] { return ++calls < 0; }, std::chrono::microseconds(50)));
-  EXPECT_GE(calls, 1);  // asked at least once, even with no time left
 }
 
 }  // namespace

@@ -183,6 +183,99 @@ TEST_P(ServerTrustSessionTest, AcceptedConnectionsAreNotSharedWithOtherSessions)
   EXPECT_EQ(strict->error->code(), url_error::kServerCertificateUntrusted);
 }
 
+// A delegate that answers server trust the platform's default way, and says so.
+class EvaluationTrustingRecorder : public Recorder {
+ public:
+  bool answersServerTrustByDefault(const SessionPtr&, const TaskPtr&) override { return true; }
+};
+
+// Runs one GET of `address` on `session` and waits for it; its error, if any.
+std::optional<Error> fetch(const std::shared_ptr<UrlSession>& session, const std::shared_ptr<Recorder>& recorder,
+                           const std::string& address) {
+  recorder->completions = 0;
+  recorder->error.reset();
+  session->dataTaskWithRequest(UrlRequest(url(address)))->resume();
+  if (!recorder->waitForCompletion()) return Error("test", 1);
+  return recorder->error;
+}
+
+TEST_P(ServerTrustSessionTest, SessionsTrustingTheEvaluationShareWarmConnectionsWithoutBeingAsked) {
+  auto server = LoopbackServer::https(authority_.issueLoopback());
+  server->on("GET", "/secure", respond::with(200, "over tls"));
+  const std::string address = server->url("/secure", "localhost");
+  std::vector<std::shared_ptr<EvaluationTrustingRecorder>> recorders;
+  std::vector<std::shared_ptr<UrlSession>> sessions;
+  for (int i = 0; i < 3; ++i) {
+    recorders.push_back(std::make_shared<EvaluationTrustingRecorder>());
+    sessions.push_back(makeSession(recorders.back()));
+    auto error = fetch(sessions.back(), recorders.back(), address);
+    ASSERT_FALSE(error) << error->description();
+    EXPECT_EQ(recorders.back()->body(), "over tls");
+    EXPECT_TRUE(recorders.back()->challenges.empty());
+  }
+  EXPECT_EQ(server->connectionCount(), 1u);
+
+  // A delegate with its own answer is asked on a connection of its own, even with a warm one there.
+  auto refusing = std::make_shared<Recorder>();
+  refusing->onChallenge = [](auto&, ChallengeCompletion completion) {
+    completion(UrlSessionAuthChallengeDisposition::CancelAuthenticationChallenge, std::nullopt);
+  };
+  auto refusingSession = makeSession(refusing);
+  auto error = fetch(refusingSession, refusing, address);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code(), url_error::kCancelled);
+  EXPECT_EQ(refusing->challenges.size(), 1u);
+  EXPECT_EQ(server->requestCount(), 3u);
+}
+
+// A certificate accepted by a delegate ("proceed anyway") serves that session only: a session that
+// trusts the evaluation makes its own handshake, and fails it, before and after the accepting one.
+TEST_P(ServerTrustSessionTest, AnAcceptedBadCertificateNeverServesASessionTrustingTheEvaluation) {
+  auto server = LoopbackServer::https(authority_.issue({{"other.example"}, {}}));
+  server->on("GET", "/secure", respond::with(200, "over tls"));
+  const std::string address = server->url("/secure", "localhost");
+  auto strict = std::make_shared<EvaluationTrustingRecorder>();
+  auto strictSession = makeSession(strict);
+  auto lenient = std::make_shared<Recorder>();
+  lenient->onChallenge = [](const UrlAuthenticationChallenge& challenge, ChallengeCompletion completion) {
+    completion(UrlSessionAuthChallengeDisposition::UseCredential,
+               UrlCredential::forTrust(challenge.protectionSpace().serverTrust()));
+  };
+  auto lenientSession = makeSession(lenient);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto refused = fetch(strictSession, strict, address);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code(), url_error::kServerCertificateUntrusted);
+    auto accepted = fetch(lenientSession, lenient, address);
+    EXPECT_FALSE(accepted) << accepted->description();
+  }
+  EXPECT_EQ(server->requestCount(), 2u);  // the lenient session's only
+  // A second session of the same lenient kind is asked again: the accepted connection is not its.
+  auto other = std::make_shared<Recorder>();
+  other->onChallenge = lenient->onChallenge;
+  auto otherSession = makeSession(other);
+  EXPECT_FALSE(fetch(otherSession, other, address));
+  EXPECT_EQ(other->challenges.size(), 1u);
+}
+
+// A connection trusted under one trusted store is not used once the store changes.
+TEST_P(ServerTrustSessionTest, SharedConnectionsAreNotReusedAfterTheTrustedStoreChanges) {
+  auto server = LoopbackServer::https(authority_.issueLoopback());
+  server->on("GET", "/secure", respond::with(200, "over tls"));
+  const std::string address = server->url("/secure", "localhost");
+  auto recorder = std::make_shared<EvaluationTrustingRecorder>();
+  auto session = makeSession(recorder);
+  ASSERT_FALSE(fetch(session, recorder, address));
+  setTrustedCAFile(std::nullopt);
+  auto error = fetch(session, recorder, address);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code(), url_error::kServerCertificateHasUnknownRoot);
+  setTrustedCAFile(authority_.certificateFile());
+  EXPECT_FALSE(fetch(session, recorder, address));
+  EXPECT_EQ(server->connectionCount(), 2u);
+}
+
 // A transfer with a body leaves its handle reset; the next one on it must still check the server
 // through the delegate (a handle without our TLS settings would use libcurl's own CA file).
 TEST_P(ServerTrustSessionTest, EachTransferAfterOneWithABodyStillAsksAboutTheServer) {

@@ -75,39 +75,54 @@ std::vector<std::shared_ptr<GestureRecognizer>> GestureArena::recognizersForNewT
 
 void GestureArena::deliver(const Event& event) {
   ++deliveryDepth_;
-  std::vector<std::shared_ptr<GestureRecognizer>> recognizers = active_;
-  for (const auto& recognizer : recognizers) {
-    TouchSet byPhase[5];
+  // Those that leave during the delivery stay alive in retired_ until it ends.
+  auto recognizers = deliveryScratch_.lease();
+  for (const auto& recognizer : active_) recognizers->push_back(recognizer.get());
+  // The touches by phase (Stationary's slot stays empty); the recognisers take them by reference.
+  decltype(touchScratch_.lease()) byPhase[5] = {touchScratch_.lease(), touchScratch_.lease(), touchScratch_.lease(),
+                                                touchScratch_.lease(), touchScratch_.lease()};
+  for (const auto& recognizer : *recognizers) {
+    for (auto& touches : byPhase) touches->clear();
     Point sum;
     int counted = 0;
     for (const auto& touch : recognizer->touches_) {
       if (!contains(event.allTouches(), touch.get())) continue;
       Point location = touch->locationInView(nullptr);
-      recognizer->lastWindow_ = touch->window();
+      if (recognizer->lastWindow_.get() != touch->window_.get()) recognizer->lastWindow_ = touch->window_;
       sum.x += location.x;
       sum.y += location.y;
       ++counted;
-      if (touch->phase() != TouchPhase::Stationary) byPhase[static_cast<int>(touch->phase())].push_back(touch);
+      if (touch->phase() != TouchPhase::Stationary) byPhase[static_cast<int>(touch->phase())]->push_back(touch);
     }
     if (counted > 0) recognizer->lastLocation_ = {sum.x / counted, sum.y / counted};
     auto stillListening = [&] { return recognizer->active_ && recognizer->isEnabled() && !isFinished(recognizer->state()); };
-    if (stillListening() && !byPhase[0].empty()) recognizer->touchesBegan(byPhase[0], event);
-    if (stillListening() && !byPhase[1].empty()) recognizer->touchesMoved(byPhase[1], event);
-    if (stillListening() && !byPhase[3].empty()) recognizer->touchesEnded(byPhase[3], event);
-    if (stillListening() && !byPhase[4].empty()) recognizer->touchesCancelled(byPhase[4], event);
+    if (stillListening() && !byPhase[0]->empty()) recognizer->touchesBegan(*byPhase[0], event);
+    if (stillListening() && !byPhase[1]->empty()) recognizer->touchesMoved(*byPhase[1], event);
+    if (stillListening() && !byPhase[3]->empty()) recognizer->touchesEnded(*byPhase[3], event);
+    if (stillListening() && !byPhase[4]->empty()) recognizer->touchesCancelled(*byPhase[4], event);
   }
-  --deliveryDepth_;
+  if (--deliveryDepth_ == 0 && !retired_.empty()) {
+    // Released here, outside the arena's lists: a recogniser's end may reach the arena again.
+    auto released = std::move(retired_);
+    retired_.clear();
+  }
 }
 
 void GestureArena::resetFinished() {
-  std::vector<std::shared_ptr<GestureRecognizer>> recognizers = active_;
-  for (const auto& recognizer : recognizers) {
-    bool touchDown = std::any_of(recognizer->touches_.begin(), recognizer->touches_.end(),
-                                 [](const auto& t) { return isTouchDown(*t); });
-    if (touchDown || !isFinished(recognizer->state())) continue;
+  auto due = [](const GestureRecognizer& recognizer) {
+    return isFinished(recognizer.state()) &&
+           std::none_of(recognizer.touches_.begin(), recognizer.touches_.end(), [](const auto& t) { return isTouchDown(*t); });
+  };
+  // Most events end with nothing to reset.
+  if (std::none_of(active_.begin(), active_.end(), [&](const auto& recognizer) { return due(*recognizer); })) return;
+  auto recognizers = recognizerScratch_.lease();
+  recognizers->assign(active_.begin(), active_.end());
+  for (const auto& recognizer : *recognizers) {
+    if (!due(*recognizer)) continue;
     recognizer->touches_.clear();
     recognizer->pendingState_.reset();
     recognizer->active_ = false;
+    if (deliveryDepth_ > 0) retired_.push_back(recognizer);
     std::erase(active_, recognizer);
     recognizer->applyState(State::Possible);
     recognizer->reset();

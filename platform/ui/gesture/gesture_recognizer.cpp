@@ -6,6 +6,7 @@
 
 #include "platform/base/assert.h"
 #include "platform/ui/gesture/internal/gesture_arena.h"
+#include "platform/ui/touch/internal/scratch_vectors.h"
 #include "platform/ui/view/view.h"
 #include "platform/ui/window/window.h"
 
@@ -37,8 +38,12 @@ void GestureRecognizer::removeTarget(const void* target) {
 }
 
 void GestureRecognizer::sendActions() {
-  std::vector<Target> targets = targets_;
-  for (const auto& target : targets) {
+  // The actions run from a copy, as an action may add or remove targets; the copy's storage is
+  // reused from one change of state to the next.
+  static ScratchVectors<Target> scratch;
+  auto targets = scratch.lease();
+  targets->assign(targets_.begin(), targets_.end());
+  for (const auto& target : *targets) {
     if (target.ownsAction) {
       target.action(*this);
     } else if (auto alive = target.target.lock()) {
@@ -88,22 +93,27 @@ TouchSet GestureRecognizer::activeTouches() const {
   return result;
 }
 
-std::size_t GestureRecognizer::numberOfTouches() const { return activeTouches().size(); }
+std::size_t GestureRecognizer::numberOfTouches() const {
+  return static_cast<std::size_t>(std::count_if(touches_.begin(), touches_.end(), [](const auto& t) { return isTouchDown(*t); }));
+}
 
 bool GestureRecognizer::receivesTouch(const Touch& touch) const {
   return std::any_of(touches_.begin(), touches_.end(), [&](const auto& t) { return t.get() == &touch; });
 }
 
 Point GestureRecognizer::locationInView(const View* view) const {
-  auto window = lastWindow_.lock();
+  const Window* window = lastWindow_.get();
   if (view == nullptr || !window) return lastLocation_;
-  return view->convertPointFrom(lastLocation_, window.get());
+  return view->convertPointFrom(lastLocation_, window);
 }
 
 Point GestureRecognizer::locationOfTouch(std::size_t index, const View* view) const {
-  TouchSet touches = activeTouches();
-  PLATFORM_ASSERT(index < touches.size(), "no touch at that index");
-  return touches[index]->locationInView(view);
+  for (const auto& touch : touches_) {
+    if (!isTouchDown(*touch)) continue;
+    if (index-- == 0) return touch->locationInView(view);
+  }
+  PLATFORM_ASSERT(false, "no touch at that index");
+  return {};
 }
 
 bool GestureRecognizer::canPreventGestureRecognizer(const GestureRecognizer&) const { return true; }

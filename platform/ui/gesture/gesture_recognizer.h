@@ -29,6 +29,7 @@
 #include "platform/ui/geometry/geometry.h"
 #include "platform/ui/observe/observable_object.h"
 #include "platform/ui/touch/event.h"
+#include "platform/ui/touch/peekable_weak.h"
 #include "platform/ui/touch/touch.h"
 
 namespace platform::ui {
@@ -127,6 +128,8 @@ class GestureRecognizer : public ObservableObject {
   void ignoreTouch(const Touch& touch);
   // The touches this recogniser receives that are still down.
   TouchSet activeTouches() const;
+  // Every touch this recogniser receives, lifted ones included, in the order they came down.
+  const TouchSet& receivedTouches() const { return touches_; }
 
  private:
   friend class GestureArena;
@@ -148,7 +151,7 @@ class GestureRecognizer : public ObservableObject {
   std::vector<std::weak_ptr<GestureRecognizer>> requiredToFail_;
   TouchSet touches_;  // received, in the order they came down
   Point lastLocation_;  // window coordinates, the centre when the touches were last seen
-  std::weak_ptr<Window> lastWindow_;  // of those touches
+  PeekableWeak<Window> lastWindow_;  // of those touches
   std::optional<GestureRecognizerState> pendingState_;  // waiting for a failure requirement
   GestureRecognizerState state_ = GestureRecognizerState::Possible;
   bool enabled_ = true;

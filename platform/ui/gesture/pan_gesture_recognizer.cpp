@@ -13,15 +13,17 @@ namespace platform::ui {
 using Gesture = GestureRecognizerState;
 
 Point PanGestureRecognizer::centre() const {
-  TouchSet touches = activeTouches();
-  if (touches.empty()) return lastCentre_;
   Point sum;
-  for (const auto& touch : touches) {
+  std::size_t down = 0;
+  for (const auto& touch : receivedTouches()) {
+    if (touch->phase() == TouchPhase::Ended || touch->phase() == TouchPhase::Cancelled) continue;
     Point p = touch->locationInView(nullptr);
     sum.x += p.x;
     sum.y += p.y;
+    ++down;
   }
-  return {sum.x / touches.size(), sum.y / touches.size()};
+  if (down == 0) return lastCentre_;
+  return {sum.x / down, sum.y / down};
 }
 
 void PanGestureRecognizer::rebase(Point oldCentre) {
@@ -33,15 +35,21 @@ void PanGestureRecognizer::rebase(Point oldCentre) {
 void PanGestureRecognizer::record(double time) {
   lastCentre_ = centre();
   samples_.push_back({time, lastCentre_});
-  // Keep one sample older than the window, which the velocity starts from.
-  while (samples_.size() > 2 && samples_[1].time <= time - kPanVelocityWindow) samples_.erase(samples_.begin());
+  // Keep one sample older than the window, which the velocity starts from. The samples that fall
+  // out are dropped in batches, so that a pan with many events does not move the rest each time.
+  while (samples_.size() - firstSample_ > 2 && samples_[firstSample_ + 1].time <= time - kPanVelocityWindow)
+    ++firstSample_;
+  if (firstSample_ >= 16 && firstSample_ * 2 >= samples_.size()) {
+    samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(firstSample_));
+    firstSample_ = 0;
+  }
 }
 
 Point PanGestureRecognizer::toView(Point vector, const View* view) const {
-  auto window = window_.lock();
+  const Window* window = window_.get();
   if (view == nullptr || !window) return vector;
-  Point a = view->convertPointFrom({0, 0}, window.get());
-  Point b = view->convertPointFrom(vector, window.get());
+  Point a = view->convertPointFrom({0, 0}, window);
+  Point b = view->convertPointFrom(vector, window);
   return {b.x - a.x, b.y - a.y};
 }
 
@@ -61,11 +69,11 @@ void PanGestureRecognizer::setTranslation(Point translation, const View* view) {
 }
 
 Point PanGestureRecognizer::velocityInView(const View* view) const {
-  if (samples_.size() < 2) return {0, 0};
+  if (samples_.size() - firstSample_ < 2) return {0, 0};
   const Sample& last = samples_.back();
-  const Sample* first = &samples_.front();
-  for (const auto& sample : samples_)
-    if (sample.time <= last.time - kPanVelocityWindow) first = &sample;
+  const Sample* first = &samples_[firstSample_];
+  for (std::size_t i = firstSample_; i < samples_.size(); ++i)
+    if (samples_[i].time <= last.time - kPanVelocityWindow) first = &samples_[i];
   double dt = last.time - first->time;
   if (dt <= 0) return {0, 0};
   return toView({(last.centre.x - first->centre.x) / dt, (last.centre.y - first->centre.y) / dt}, view);
@@ -133,6 +141,7 @@ void PanGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) { set
 
 void PanGestureRecognizer::reset() {
   samples_.clear();
+  firstSample_ = 0;
   origin_ = lastCentre_ = {};
   window_.reset();
 }

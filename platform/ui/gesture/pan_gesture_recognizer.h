@@ -62,8 +62,9 @@ class PanGestureRecognizer : public GestureRecognizer {
   std::size_t maximumTouches_ = std::numeric_limits<std::size_t>::max();
   Point origin_;  // window coordinates: where translation zero is
   Point lastCentre_;
-  std::vector<Sample> samples_;
-  std::weak_ptr<Window> window_;  // of the touches, for conversions
+  std::vector<Sample> samples_;  // from firstSample_ on; those before it are dropped
+  std::size_t firstSample_ = 0;
+  PeekableWeak<Window> window_;  // of the touches, for conversions
 };
 
 }  // namespace platform::ui

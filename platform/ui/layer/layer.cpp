@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/base/assert.h"
+#include "platform/ui/layer/internal/prefetch.h"
 #include "platform/ui/layer/internal/unit_interval.h"
 #include "platform/ui/view/view.h"
 
@@ -208,7 +209,14 @@ void Layer::layoutIfNeeded() {
   if (subtreeNeedsLayout_ && !superlayer_ && view_) view_->treeNeedsLayout();
 }
 
+void Layer::prefetchForLayout(const Layer* layer) {
+  // The layer's own fields, then the view whose layout it runs, as far as a pass reads them.
+  detail::prefetchObject(layer, sizeof(Layer));
+  detail::prefetchObject(layer->view_, 128);
+}
+
 void Layer::layoutPass() {
+  if (!sublayers_.empty()) prefetchForLayout(sublayers_.front().get());
   // A layer marked again during its own layout gets a second run in this pass, not an endless one.
   // The caller holds this layer, so a layout that drops the tree's hold on it is safe.
   for (int runs = 0; needsLayout_ && runs < 2; ++runs) {
@@ -221,6 +229,7 @@ void Layer::layoutPass() {
   for (int sweep = 0; sweep < 2; ++sweep) {
     bool missed = false;
     for (std::size_t i = 0; i < sublayers_.size(); ++i) {
+      if (i + 1 < sublayers_.size()) prefetchForLayout(sublayers_[i + 1].get());
       if (!sublayers_[i]->subtreeNeedsLayout_) continue;
       std::shared_ptr<Layer> child = sublayers_[i];
       child->layoutPass();
@@ -244,7 +253,8 @@ void Layer::layoutSublayers() {
 
 Point Layer::toSuperlayer(Point p) const {
   Point a{bounds_.minX() + anchorPoint_.x * bounds_.width(), bounds_.minY() + anchorPoint_.y * bounds_.height()};
-  Point q = extras().transform.apply(Point{p.x - a.x, p.y - a.y});
+  Point q{p.x - a.x, p.y - a.y};
+  if (!transformIsIdentity_) q = extras().transform.apply(q);
   if (const Layer* parent = superlayer_; parent && !parent->extras().sublayerTransformIsIdentity) {
     // The superlayer's sublayer transform turns about the centre of its bounds.
     const Rect& pb = parent->bounds_;
@@ -278,36 +288,28 @@ namespace {
 
 constexpr double kUnreachable = INFINITY;
 
-// The chain from `layer` up to its root, layer first.
-std::vector<const Layer*> chainToRoot(const Layer* layer) {
-  std::vector<const Layer*> chain;
-  for (auto l = layer; l;) {
-    chain.push_back(l);
-    auto parent = l->superlayer();
-    l = parent.get();
-  }
-  return chain;
-}
-
 }  // namespace
 
 Point Layer::convertPoint(Point p, const Layer* to) const {
   if (to == this) return p;
   // Up to the outer space of this tree, then down into `to`.
-  for (const Layer* l : chainToRoot(this)) p = l->toSuperlayer(p);
+  for (const Layer* l = this; l; l = l->superlayer_) p = l->toSuperlayer(p);
   if (!to) return p;
   return to->convertPointFrom(p, nullptr);
+}
+
+bool Layer::fromOuterSpace(Point& p) const {
+  if (superlayer_ && !superlayer_->fromOuterSpace(p)) return false;
+  auto q = fromSuperlayer(p);
+  if (!q) return false;
+  p = *q;
+  return true;
 }
 
 Point Layer::convertPointFrom(Point p, const Layer* from) const {
   if (from == this) return p;
   if (from) return from->convertPoint(p, this);
-  auto chain = chainToRoot(this);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    auto q = (*it)->fromSuperlayer(p);
-    if (!q) return {kUnreachable, kUnreachable};
-    p = *q;
-  }
+  if (!fromOuterSpace(p)) return {kUnreachable, kUnreachable};
   return p;
 }
 

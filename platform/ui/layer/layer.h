@@ -216,6 +216,11 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void insertAt(const std::shared_ptr<Layer>& layer, std::size_t index);
   void markSubtreeNeedsLayout();
   void layoutPass();
+  // Maps `p` from the space of this tree's root's superlayer into this layer's bounds space, from
+  // the root down; false when a transform on the way cannot be undone.
+  bool fromOuterSpace(Point& p) const;
+  // Starts loading what the layout pass will read of `layer` (a sublayer about to be visited).
+  static void prefetchForLayout(const Layer* layer);
 
   // What is set on few layers: kept apart, made on the first change, so that the layers of a
   // large tree stay small and a layout pass over it touches little memory.
@@ -257,18 +262,19 @@ class Layer : public std::enable_shared_from_this<Layer> {
 
   // The superlayer owns this layer while it is one of its sublayers, and clears this pointer when
   // it lets go or goes away.
+  // What the layout pass reads comes first: the tree, the flags, then the geometry.
   Layer* superlayer_ = nullptr;
   std::vector<std::shared_ptr<Layer>> sublayers_;
   View* view_ = nullptr;
-  Rect bounds_;
-  Point position_;
-  Point anchorPoint_{0.5, 0.5};
-  double opacity_ = 1;
-  bool hidden_ = false;
   bool needsLayout_ = false;
   // Some layer of this subtree (this one included) is marked for layout.
   bool subtreeNeedsLayout_ = false;
   bool transformIsIdentity_ = true;
+  bool hidden_ = false;
+  Rect bounds_;
+  Point position_;
+  Point anchorPoint_{0.5, 0.5};
+  double opacity_ = 1;
   std::unique_ptr<Extras> extras_;
 };
 

@@ -10,7 +10,7 @@
 
 namespace platform::ui {
 
-std::shared_ptr<Window> Touch::window() const { return std::dynamic_pointer_cast<Window>(window_.lock()); }
+std::shared_ptr<Window> Touch::window() const { return window_.lock(); }
 
 std::vector<std::shared_ptr<GestureRecognizer>> Touch::gestureRecognizers() const {
   std::vector<std::shared_ptr<GestureRecognizer>> result;
@@ -21,8 +21,8 @@ std::vector<std::shared_ptr<GestureRecognizer>> Touch::gestureRecognizers() cons
 
 Point Touch::convert(Point windowPoint, const View* view) const {
   if (view == nullptr) return windowPoint;
-  auto window = window_.lock();
-  return window ? view->convertPointFrom(windowPoint, window.get()) : windowPoint;
+  const Window* window = window_.get();
+  return window ? view->convertPointFrom(windowPoint, window) : windowPoint;
 }
 
 Point Touch::locationInView(const View* view) const { return convert(location_, view); }
@@ -32,14 +32,14 @@ Point Touch::previousLocationInView(const View* view) const { return convert(pre
 TouchSet Event::touchesForView(const View& view) const {
   TouchSet result;
   for (const auto& touch : touches_)
-    if (touch->view().get() == &view) result.push_back(touch);
+    if (touch->view_.get() == &view) result.push_back(touch);
   return result;
 }
 
 TouchSet Event::touchesForWindow(const Window& window) const {
   TouchSet result;
   for (const auto& touch : touches_)
-    if (touch->window().get() == &window) result.push_back(touch);
+    if (touch->window_.get() == &window) result.push_back(touch);
   return result;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/ui/geometry/geometry.h"
 #include "platform/ui/responder/responder.h"
+#include "platform/ui/touch/peekable_weak.h"
 
 namespace platform::ui {
 
@@ -46,13 +47,15 @@ class Touch {
 
  private:
   friend class TouchDispatcher;
+  friend class GestureArena;
+  friend class Event;
   Point convert(Point windowPoint, const View* view) const;
 
   TouchPhase phase_ = TouchPhase::Began;
   double timestamp_ = 0;
   int tapCount_ = 1;
-  std::weak_ptr<View> window_;
-  std::weak_ptr<View> view_;
+  PeekableWeak<Window> window_;
+  PeekableWeak<View> view_;
   std::vector<std::weak_ptr<GestureRecognizer>> recognizers_;
   Point location_;  // window coordinates
   Point previous_;  // window coordinates

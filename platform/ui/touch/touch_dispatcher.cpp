@@ -44,7 +44,7 @@ std::shared_ptr<Touch> TouchDispatcher::begin(Window& window, const TouchStep& s
   auto touch = std::make_shared<Touch>();
   touch->phase_ = TouchPhase::Began;
   touch->timestamp_ = time;
-  touch->window_ = window.weak_from_this();
+  touch->window_ = std::static_pointer_cast<Window>(window.shared_from_this());
   touch->location_ = touch->previous_ = step.location;
   touch->tapCount_ = tapCountFor(window, step.location, time);
   std::shared_ptr<View> view = window.isHidden() ? nullptr : window.hitTest(step.location);
@@ -58,17 +58,18 @@ std::shared_ptr<Touch> TouchDispatcher::begin(Window& window, const TouchStep& s
   return touch;
 }
 
-void TouchDispatcher::dispatch(Window& window, const std::vector<TouchStep>& steps, double time) {
+void TouchDispatcher::dispatch(Window& window, std::span<const TouchStep> steps, double time) {
   // Touches of a window that went away can never end; they leave with it.
   std::erase_if(live_, [](const Live& live) { return live.touch->window_.expired(); });
   for (auto& live : live_) {
     live.touch->phase_ = TouchPhase::Stationary;
     live.touch->previous_ = live.touch->location_;
   }
-  TouchSet changed;
+  auto changedLease = changedTouches_.lease();
+  TouchSet& changed = *changedLease;
   for (const auto& step : steps) {
     auto found = std::find_if(live_.begin(), live_.end(), [&](const Live& live) {
-      return live.finger == step.finger && live.touch->window_.lock().get() == &window;
+      return live.finger == step.finger && live.touch->window_.get() == &window;
     });
     if (step.phase == TouchPhase::Began) {
       if (found != live_.end()) continue;
@@ -103,8 +104,9 @@ void TouchDispatcher::dispatch(Window& window, const std::vector<TouchStep>& ste
   };
   std::vector<Group> groups;
   for (const auto& touch : changed) {
+    if (touch->ignored_ || touch->viewCancelled_) continue;
     auto view = touch->view();
-    if (touch->ignored_ || touch->viewCancelled_ || !view) continue;
+    if (!view) continue;
     Touch::Pending what{touch->phase_, touch->location_, touch->previous_, touch->timestamp_};
     if (!touch->pending_.empty() || arena.delaysViewDelivery(*touch, touch->phase_)) {
       touch->pending_.push_back(what);

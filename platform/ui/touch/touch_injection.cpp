@@ -3,7 +3,8 @@
 #include "platform/ui/touch/touch_injection.h"
 
 #include <algorithm>
-#include <map>
+#include <cmath>
+#include <span>
 
 #include "platform/dispatch/run_loop.h"
 #include "platform/ui/animation/animation_clock.h"
@@ -58,17 +59,21 @@ TouchSequence TouchSequence::drag(Point from, Point to, double time, double dura
 }
 
 void injectTouches(Window& window, const TouchSequence& sequence) {
-  // Steps of one time form one event; the order of steps within a time is kept.
-  std::map<double, std::vector<TouchStep>> byTime;
-  for (const auto& step : sequence.steps()) byTime[step.time].push_back(step);
+  // Steps of one time form one event, in time order; the order of steps within a time is kept. A
+  // time that is not a number sorts last, as one event of its own.
+  auto key = [](double time) { return std::isnan(time) ? INFINITY : time; };
+  std::vector<TouchStep> steps = sequence.steps();
+  std::stable_sort(steps.begin(), steps.end(),
+                   [&](const TouchStep& a, const TouchStep& b) { return key(a.time) < key(b.time); });
 
   AnimationClock& clock = AnimationClock::shared();
-  bool first = true;
-  for (const auto& [time, steps] : byTime) {
-    if (!first) RunLoop::main()->runInMode(kRunLoopDefaultMode, 0);
-    first = false;
+  for (auto begin = steps.begin(); begin != steps.end();) {
+    auto end = std::find_if(begin, steps.end(), [&](const TouchStep& step) { return key(step.time) != key(begin->time); });
+    if (begin != steps.begin()) RunLoop::main()->runInMode(kRunLoopDefaultMode, 0);
+    const double time = begin->time;
     if (clock.isManual() && time > clock.now()) clock.advance(time - clock.now());
-    TouchDispatcher::shared().dispatch(window, steps, time);
+    TouchDispatcher::shared().dispatch(window, std::span<const TouchStep>(begin, end), time);
+    begin = end;
   }
 }
 

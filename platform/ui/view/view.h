@@ -153,7 +153,7 @@ class View : public Responder, public Accessible, public std::enable_shared_from
 
   // --- Layout --------------------------------------------------------------------------------
   AutoresizingMask autoresizingMask() const { return autoresizingMask_; }
-  void setAutoresizingMask(AutoresizingMask mask) { autoresizingMask_ = mask; }
+  void setAutoresizingMask(AutoresizingMask mask);
   // Whether a change of this view's bounds size resizes its subviews by their masks (default yes).
   bool autoresizesSubviews() const { return autoresizesSubviews_; }
   void setAutoresizesSubviews(bool autoresizes) { autoresizesSubviews_ = autoresizes; }
@@ -272,6 +272,8 @@ class View : public Responder, public Accessible, public std::enable_shared_from
   const Layer* targetLayer(const View* view) const;
   void insertAt(const std::shared_ptr<View>& view, std::size_t index);
   void resizeSubviews(Size oldSize);
+  // Starts loading what autoresizing will read of `view` (a subview about to be resized).
+  static void prefetchForResize(const View* view);
   void applyAutoresizing(Size oldSuperSize, Size newSuperSize);
   // Constraint machinery (platform/ui/layout/view_constraints.cpp).
   ViewConstraintState& constraintState();
@@ -292,21 +294,27 @@ class View : public Responder, public Accessible, public std::enable_shared_from
   static void moveToWindow(View& view, const std::shared_ptr<Window>& oldWindow,
                            const std::shared_ptr<Window>& newWindow, bool before);
 
+  // What a layout pass reads of every view comes first, so that a pass over a large tree touches
+  // few cache lines per view.
   std::shared_ptr<Layer> layer_;
-  std::weak_ptr<View> superview_;
-  std::weak_ptr<ViewController> controller_;
   std::vector<std::shared_ptr<View>> subviews_;
-  std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
-  std::optional<Color> tintColor_;
-  ContentMode contentMode_ = ContentMode::ScaleToFill;
+  std::weak_ptr<ViewController> controller_;
   AutoresizingMask autoresizingMask_ = kAutoresizingNone;
   bool autoresizesSubviews_ = true;
+  // Some subview may follow this view's size: set when a subview with an autoresizing mask comes
+  // in or a subview gets a mask, cleared by a resize that finds none. A resize of a view whose many
+  // subviews all keep their frames (rows of a scroll view) then skips the walk over them.
+  bool subviewsMayAutoresize_ = false;
+  bool translatesAutoresizingMask_ = true;
   bool userInteractionEnabled_ = true;
   bool exclusiveTouch_ = false;
-  bool translatesAutoresizingMask_ = true;
   bool needsUpdateConstraints_ = true;
   bool subtreeNeedsUpdateConstraints_ = false;
+  ContentMode contentMode_ = ContentMode::ScaleToFill;
   int tag_ = 0;
+  std::weak_ptr<View> superview_;
+  std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
+  std::optional<Color> tintColor_;
   std::unique_ptr<ViewConstraintState> constraintState_;  // made on first use
 };
 

@@ -4,6 +4,7 @@
 #include "platform/ui/view/view.h"
 
 #include "platform/ui/controller/view_controller.h"
+#include "platform/ui/layer/internal/prefetch.h"
 
 namespace platform::ui {
 namespace {
@@ -47,10 +48,32 @@ void View::setBounds(Rect bounds) {
   if (this->bounds().size != old) resizeSubviews(old);
 }
 
+void View::setAutoresizingMask(AutoresizingMask mask) {
+  autoresizingMask_ = mask;
+  if (mask == kAutoresizingNone) return;
+  if (auto parent = superview()) parent->subviewsMayAutoresize_ = true;
+}
+
 void View::resizeSubviews(Size oldSize) {
-  if (!autoresizesSubviews_) return;
+  if (!autoresizesSubviews_ || !subviewsMayAutoresize_) return;
   Size newSize = bounds().size;
-  for (const auto& subview : subviews_) subview->applyAutoresizing(oldSize, newSize);
+  // Set again below, or by a subview that gets a mask meanwhile.
+  subviewsMayAutoresize_ = false;
+  // The next sibling loads while this one (and its subtree) is resized.
+  const std::size_t count = subviews_.size();
+  if (count > 0) prefetchForResize(subviews_[0].get());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + 1 < count) prefetchForResize(subviews_[i + 1].get());
+    const auto& subview = subviews_[i];
+    if (subview->autoresizingMask_ == kAutoresizingNone) continue;
+    subviewsMayAutoresize_ = true;
+    subview->applyAutoresizing(oldSize, newSize);
+  }
+}
+
+void View::prefetchForResize(const View* view) {
+  detail::prefetchObject(view, 128);
+  detail::prefetchObject(view->layer_.get(), sizeof(Layer));
 }
 
 void View::applyAutoresizing(Size oldSuperSize, Size newSuperSize) {

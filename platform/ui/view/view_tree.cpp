@@ -98,6 +98,7 @@ void View::insertAt(const std::shared_ptr<View>& view, std::size_t index) {
   index = std::min(index, subviews_.size());
   subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), keep);
   keep->superview_ = self;
+  if (keep->autoresizingMask_ != kAutoresizingNone) subviewsMayAutoresize_ = true;
   placeLayer();
   if (!keep->tintColor_ && keep->tintColor() != oldTint) keep->notifyTintChange();
   keep->constraintsDidEnterTree(leftConstrainedTree);

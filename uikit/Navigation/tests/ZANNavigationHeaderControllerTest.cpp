@@ -191,6 +191,32 @@ TEST_F(ZANNavigationHeaderControllerTest, HidingSlidesTheHeaderUpAndTheStatusBar
   EXPECT_FALSE(Interface::shared().isStatusBarHidden());
 }
 
+TEST_F(ZANNavigationHeaderControllerTest, AShowCalledOffByHidingAgainNeverFiresAndTheNextShowWaitsInFull) {
+  make(navigation_test::growingStyle(1));
+  navigation->setNeedsStatusBarAppearanceUpdate();
+  controller->setHeaderViewHidden(true, true);
+  settle();
+
+  controller->setHeaderViewHidden(false, true);
+  settle(0.1);
+  controller->setHeaderViewHidden(true, true);
+  settle(0.2);  // past the first show's time
+  EXPECT_TRUE(Interface::shared().isStatusBarHidden());
+
+  controller->setHeaderViewHidden(false, true);
+  settle(0.18);
+  EXPECT_TRUE(Interface::shared().isStatusBarHidden());
+  settle(0.02);
+  EXPECT_FALSE(Interface::shared().isStatusBarHidden());
+  // And a later hide and show go round once more.
+  controller->setHeaderViewHidden(true, true);
+  EXPECT_TRUE(Interface::shared().isStatusBarHidden());
+  settle();
+  controller->setHeaderViewHidden(false, true);
+  settle();
+  EXPECT_FALSE(Interface::shared().isStatusBarHidden());
+}
+
 TEST_F(ZANNavigationHeaderControllerTest, WithUpdateBehaviourOneHidingFadesTheHeaderInPlace) {
   auto style = navigation_test::growingStyle(1);
   style->setHeaderUpdateAnimationBehavior(1);

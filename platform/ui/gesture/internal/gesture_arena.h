@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/gesture/gesture_recognizer.h"
+#include "platform/ui/touch/internal/scratch_vectors.h"
 
 namespace platform::ui {
 
@@ -56,6 +57,13 @@ class GestureArena {
 
   std::vector<std::shared_ptr<GestureRecognizer>> active_;
   int deliveryDepth_ = 0;
+  // Recognisers that left the arena while a delivery was under way, held until it ends: a delivery
+  // walks the recognisers by address, without taking a hold of each at every event.
+  std::vector<std::shared_ptr<GestureRecognizer>> retired_;
+  // Storage that every delivery reuses: the recognisers delivered to, and the touches by phase.
+  ScratchVectors<GestureRecognizer*> deliveryScratch_;
+  ScratchVectors<std::shared_ptr<GestureRecognizer>> recognizerScratch_;
+  ScratchVectors<std::shared_ptr<Touch>> touchScratch_;
 };
 
 }  // namespace platform::ui

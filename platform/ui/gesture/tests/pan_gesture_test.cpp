@@ -76,6 +76,25 @@ TEST_F(PanTest, VelocityComesFromTheLastMovesAndFadesWhenTheFingerRests) {
   EXPECT_NEAR(endVelocity.x, 0, 1e-9);
 }
 
+TEST_F(PanTest, VelocityOfALongPanComesFromItsLastMovesOnly) {
+  Point endVelocity;
+  pan->addTarget(owner, [&](GestureRecognizer& r) {
+    if (r.state() == GestureRecognizerState::Ended) endVelocity = pan->velocityInView(view.get());
+  });
+  // 400 moves a millisecond apart at 1 000 points per second, then 100 at 2 000: many more events
+  // than the velocity looks back on.
+  TouchSequence s;
+  s.began(0, {10, 100}, at(0));
+  double x = 10;
+  for (int i = 1; i <= 500; ++i) {
+    x += i <= 400 ? 1 : 2;
+    s.moved(0, {x, 100}, at(i * 0.001));
+  }
+  s.ended(0, {x, 100}, at(0.5001));
+  inject(s);
+  EXPECT_NEAR(endVelocity.x, 2000, 40);
+}
+
 TEST_F(PanTest, TranslationAndVelocityFollowTheViewsCoordinateSpace) {
   auto scaled = std::make_shared<View>(Rect{0, 0, 100, 100});
   scaled->setTransform(AffineTransform::scale(2, 2));

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/ui/touch/event.h"
+#include "platform/ui/touch/internal/scratch_vectors.h"
 #include "platform/ui/touch/touch_injection.h"
 
 namespace platform::ui {
@@ -17,7 +19,7 @@ class TouchDispatcher {
   static TouchDispatcher& shared();
 
   // One event: the steps (all at `time`) applied to the touches of `window`, then delivered.
-  void dispatch(Window& window, const std::vector<TouchStep>& steps, double time);
+  void dispatch(Window& window, std::span<const TouchStep> steps, double time);
   void cancelAll();
 
   // A recogniser took `touch`: its view gets touchesCancelled when it had the touch, and nothing
@@ -40,6 +42,7 @@ class TouchDispatcher {
 
   std::vector<Live> live_;
   Event event_;
+  ScratchVectors<std::shared_ptr<Touch>> changedTouches_;
   struct LastTap {
     std::weak_ptr<View> window;
     Point location;

@@ -100,5 +100,32 @@ TEST(AutoresizingTree, AFlexibleWidthNeverGoesNegative) {
   EXPECT_EQ(child->frame().width(), 0);
 }
 
+// A superview resized while none of its subviews follows it must still resize those that follow it
+// later: by a mask given after they came in, or by a masked view added since.
+TEST(AutoresizingTree, AMaskGivenOrAddedAfterAResizeIsFollowed) {
+  auto parent = std::make_shared<View>(Rect{0, 0, 100, 100});
+  auto fixed = std::make_shared<View>(Rect{0, 0, 50, 10});
+  auto later = std::make_shared<View>(Rect{0, 20, 50, 10});
+  parent->addSubview(fixed);
+  parent->addSubview(later);
+  parent->setFrame({0, 0, 200, 100});
+  EXPECT_EQ(later->frame(), (Rect{0, 20, 50, 10}));
+
+  later->setAutoresizingMask(kAutoresizingFlexibleWidth);
+  parent->setFrame({0, 0, 300, 100});
+  EXPECT_EQ(later->frame(), (Rect{0, 20, 150, 10}));
+  EXPECT_EQ(fixed->frame(), (Rect{0, 0, 50, 10}));
+
+  // Its mask taken away, then a masked view added: the newcomer follows, the others stay.
+  later->setAutoresizingMask(kAutoresizingNone);
+  parent->setFrame({0, 0, 200, 100});
+  auto added = std::make_shared<View>(Rect{0, 40, 50, 10});
+  added->setAutoresizingMask(kAutoresizingFlexibleRightMargin | kAutoresizingFlexibleWidth);
+  parent->addSubview(added);
+  parent->setFrame({0, 0, 350, 100});
+  EXPECT_EQ(added->frame(), (Rect{0, 40, 87.5, 10}));  // 150 more shared 50 : 150
+  EXPECT_EQ(later->frame(), (Rect{0, 20, 150, 10}));
+}
+
 }  // namespace
 }  // namespace platform::ui
