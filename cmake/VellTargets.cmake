@@ -51,6 +51,11 @@ endif()
 # therefore be unique within a library or test program; a clash shows at once as a redefinition.
 option(VELL_UNITY_BUILD "Compile each library's and test program's files in batches" ON)
 set(VELL_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a unity build")
+if(VELL_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # g++ takes a source file included into a batch for a header and warns about classes there that
+  # use file-local types; within one source file that is sound.
+  list(APPEND VELL_WARNINGS -Wno-subobject-linkage)
+endif()
 
 function(vell_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +163,14 @@ inline std::string readTextFile(const std::filesystem::path& path) {
 inline void writeTextFile(const std::filesystem::path& path, const std::string& text) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
+}
+
+// The offset of a JPEG's baseline frame header (SOF0) marker; a test failure and 0 when it has none.
+inline std::size_t jpegFrameHeader(const std::vector<std::uint8_t>& jpeg) {
+  for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) return i;
+  ADD_FAILURE() << "no SOF0";
+  return 0;
 }
 
 }  // namespace platform::test_support
