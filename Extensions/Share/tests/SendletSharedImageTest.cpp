@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,16 +20,19 @@ using platform::Bytes;
 using platform::Image;
 using platform::PixelSize;
 
-// A photo-like picture (gradients under fine texture), with a translucent band when `alpha`.
+// A photo-like picture (smooth gradients under a faint texture), with a translucent band when
+// `alpha`.
 Image photo(PixelSize size, bool alpha = false) {
   std::vector<std::uint8_t> pixels;
   pixels.reserve(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4);
   for (int y = 0; y < size.height; ++y)
     for (int x = 0; x < size.width; ++x) {
       const unsigned a = alpha && y < size.height / 3 ? 128 : 255;
-      pixels.push_back(static_cast<std::uint8_t>((((x * 255) / size.width) ^ ((x * 7 + y * 13) & 15)) * a / 255));
+      const unsigned red = ((x * 250) / size.width) ^ ((x * 7 + y * 13) & 3);
+      const unsigned blue = static_cast<unsigned>(128 + 100 * std::sin(x / 60.0) * std::cos(y / 45.0));
+      pixels.push_back(static_cast<std::uint8_t>(red * a / 255));
       pixels.push_back(static_cast<std::uint8_t>(((y * 255) / size.height) * a / 255));
-      pixels.push_back(static_cast<std::uint8_t>((((x + y) * 97) & 255) * a / 255));
+      pixels.push_back(static_cast<std::uint8_t>(blue * a / 255));
       pixels.push_back(static_cast<std::uint8_t>(a));
     }
   return *Image::fromPremultipliedRGBA(size, std::move(pixels));
@@ -107,6 +111,10 @@ TEST_F(SendletSharedImageTest, TheContentIsTheWholePicturesJpegAndTheReducedCopy
     const auto change = difference(*reduced, *Image::decode(*before));
     EXPECT_LT(change.mean, 1.5);
     EXPECT_LE(change.largest, 40);
+    // Made from the shared picture itself, not from its re-encoded JPEG, the copy is at least as
+    // close to the picture as before.
+    const auto truth = picture.drawnScaled(reduced->pixelSize(), 1);
+    EXPECT_LE(difference(*reduced, *truth).mean, difference(*Image::decode(*before), *truth).mean + 0.1);
   }
 }
 

@@ -262,7 +262,9 @@ TEST_F(NTRBlobStoreTest, SavingAnImageWritesItUnchangedAndAReducedJpegCopy) {
 TEST_F(NTRBlobStoreTest, AnImageWithItsOwnReducedCopyHasBothWrittenAsGivenAndBadIdsWriteNothing) {
   const Bytes picture = jpeg(900, 700);
   const Bytes reduced = jpeg(40, 30);
-  EXPECT_EQ(store_->writeImageContents(picture, reduced, std::string("u1"), std::string("i1")), "u1/i1");
+  auto written = store_->writeImageContents(picture, reduced, std::string("u1"), std::string("i1"));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(*written, "u1/i1");
   EXPECT_EQ(contents(content("u1/i1")), picture);
   EXPECT_EQ(contents(copy("u1/i1")), reduced) << "written as given, not made from the content";
 
