@@ -9,7 +9,7 @@
 namespace {
 
 // Lengths and sizes are sized on their low 32 bits.
-std::uint64_t lengthSize(std::uint64_t length) {
+std::uint64_t lengthPrefixSize(std::uint64_t length) {
   return PBComputeRawVarint32Size(static_cast<std::uint32_t>(length));
 }
 
@@ -60,14 +60,14 @@ std::uint64_t PBComputeInt32SizeNoTag(std::int32_t value) {
 std::uint64_t PBComputeFixed64SizeNoTag(std::uint64_t) { return 8; }
 std::uint64_t PBComputeFixed32SizeNoTag(std::uint32_t) { return 4; }
 std::uint64_t PBComputeBoolSizeNoTag(bool) { return 1; }
-std::uint64_t PBComputeStringSizeNoTag(std::string_view value) { return value.size() + lengthSize(value.size()); }
+std::uint64_t PBComputeStringSizeNoTag(std::string_view value) { return value.size() + lengthPrefixSize(value.size()); }
 std::uint64_t PBComputeGroupSizeNoTag(const PBSerializable& value) { return value.serializedSize(); }
 std::uint64_t PBComputeUnknownGroupSizeNoTag(const PBUnknownFieldSet& value) { return value.serializedSize(); }
 std::uint64_t PBComputeMessageSizeNoTag(const PBSerializable& value) {
   const std::uint64_t size = value.serializedSize();
-  return size + lengthSize(size);
+  return size + lengthPrefixSize(size);
 }
-std::uint64_t PBComputeDataSizeNoTag(const PBData& value) { return value.length() + lengthSize(value.length()); }
+std::uint64_t PBComputeDataSizeNoTag(const PBData& value) { return value.length() + lengthPrefixSize(value.length()); }
 std::uint64_t PBComputeUInt32SizeNoTag(std::uint32_t value) { return PBComputeRawVarint32Size(value); }
 std::uint64_t PBComputeEnumSizeNoTag(std::int32_t value) {
   return PBComputeRawVarint32Size(static_cast<std::uint32_t>(value));
@@ -127,10 +127,10 @@ std::uint64_t PBComputeSInt64Size(std::int32_t n, std::int64_t v) {
 
 std::uint64_t PBComputeMessageSetExtensionSize(std::int32_t fieldNumber, const PBSerializable& value) {
   const std::uint64_t size = value.serializedSize();
-  return 4 + PBComputeRawVarint32Size(static_cast<std::uint32_t>(fieldNumber)) + lengthSize(size) + size;
+  return 4 + PBComputeRawVarint32Size(static_cast<std::uint32_t>(fieldNumber)) + lengthPrefixSize(size) + size;
 }
 
 std::uint64_t PBComputeRawMessageSetExtensionSize(std::int32_t fieldNumber, const PBData& value) {
-  return 4 + PBComputeRawVarint32Size(static_cast<std::uint32_t>(fieldNumber)) + lengthSize(value.length()) +
+  return 4 + PBComputeRawVarint32Size(static_cast<std::uint32_t>(fieldNumber)) + lengthPrefixSize(value.length()) +
          value.length();
 }

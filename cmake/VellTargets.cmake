@@ -45,6 +45,18 @@ if(VELL_PRECOMPILE_COMMON_HEADERS)
   endif()
 endif()
 
+# Libraries and test programs compile their files in batches, one compiler run per batch (a "unity"
+# build): a file's headers are then parsed, and its templates instantiated and optimised, once per
+# batch instead of once per file. File-local names (anonymous namespaces, static functions) must
+# therefore be unique within a library or test program; a clash shows at once as a redefinition.
+option(VELL_UNITY_BUILD "Compile each library's and test program's files in batches" ON)
+set(VELL_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a unity build")
+if(VELL_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # g++ takes a source file included into a batch for a header and warns about classes there that
+  # use file-local types; within one source file that is sound.
+  list(APPEND VELL_WARNINGS -Wno-subobject-linkage)
+endif()
+
 function(vell_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -53,6 +65,9 @@ function(vell_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(VELL_PRECOMPILE_COMMON_HEADERS)
     target_precompile_headers(${name} REUSE_FROM vell_common_headers)
+  endif()
+  if(VELL_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELL_UNITY_BATCH_SIZE})
   endif()
 endfunction()
 
@@ -71,6 +86,9 @@ function(vell_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VELL_WARNINGS} ${VELL_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  if(VELL_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELL_UNITY_BATCH_SIZE})
+  endif()
   # Every test file includes GoogleTest and GoogleMock: parse them once per build, or per program.
   if(VELL_PRECOMPILE_COMMON_HEADERS)
     target_precompile_headers(${name} REUSE_FROM vell_test_headers)

@@ -1,5 +1,5 @@
 // The older fetcher's developer log: the same HTML page and text records as the session fetcher's
-// log, with settings of its own and files named "httpfetcher_<n>". Off unless switched on.
+// log, with httpFetcherLogSettings of its own and files named "httpfetcher_<n>". Off unless switched on.
 #include "fetcher/NFKHTTPFetcher.h"
 
 #include <sys/stat.h>
@@ -17,34 +17,34 @@ using platform::Bytes;
 
 namespace {
 
-nfk_fetch_log::Settings& settings() {
+nfk_fetch_log::Settings& httpFetcherLogSettings() {
   static nfk_fetch_log::Settings shared("NFKHTTPFetcher", "httpfetcher_");
   return shared;
 }
 
 }  // namespace
 
-// The settings of this class's log, for tests that start from a fresh process state.
-nfk_fetch_log::Settings& NFKHTTPFetcherLogSettingsForTesting() { return settings(); }
+// The httpFetcherLogSettings of this class's log, for tests that start from a fresh process state.
+nfk_fetch_log::Settings& NFKHTTPFetcherLogSettingsForTesting() { return httpFetcherLogSettings(); }
 
-bool NFKHTTPFetcher::isLoggingEnabled() { return settings().enabled.load(std::memory_order_relaxed); }
-void NFKHTTPFetcher::setLoggingEnabled(bool enabled) { settings().enabled = enabled; }
-bool NFKHTTPFetcher::isLoggingToFileEnabled() { return nfk_fetch_log::isLoggingToFileEnabled(settings()); }
-void NFKHTTPFetcher::setLoggingToFileEnabled(bool enabled) { nfk_fetch_log::setLoggingToFileEnabled(settings(), enabled); }
-std::optional<fs::path> NFKHTTPFetcher::loggingDirectory() { return nfk_fetch_log::loggingDirectory(settings()); }
+bool NFKHTTPFetcher::isLoggingEnabled() { return httpFetcherLogSettings().enabled.load(std::memory_order_relaxed); }
+void NFKHTTPFetcher::setLoggingEnabled(bool enabled) { httpFetcherLogSettings().enabled = enabled; }
+bool NFKHTTPFetcher::isLoggingToFileEnabled() { return nfk_fetch_log::isLoggingToFileEnabled(httpFetcherLogSettings()); }
+void NFKHTTPFetcher::setLoggingToFileEnabled(bool enabled) { nfk_fetch_log::setLoggingToFileEnabled(httpFetcherLogSettings(), enabled); }
+std::optional<fs::path> NFKHTTPFetcher::loggingDirectory() { return nfk_fetch_log::loggingDirectory(httpFetcherLogSettings()); }
 void NFKHTTPFetcher::setLoggingDirectory(std::optional<fs::path> path) {
-  nfk_fetch_log::setLoggingDirectory(settings(), std::move(path));
+  nfk_fetch_log::setLoggingDirectory(httpFetcherLogSettings(), std::move(path));
 }
-std::optional<fs::path> NFKHTTPFetcher::logDirectoryForCurrentRun() { return nfk_fetch_log::logDirectoryForCurrentRun(settings()); }
-std::string NFKHTTPFetcher::loggingProcessName() { return nfk_fetch_log::loggingProcessName(settings()); }
+std::optional<fs::path> NFKHTTPFetcher::logDirectoryForCurrentRun() { return nfk_fetch_log::logDirectoryForCurrentRun(httpFetcherLogSettings()); }
+std::string NFKHTTPFetcher::loggingProcessName() { return nfk_fetch_log::loggingProcessName(httpFetcherLogSettings()); }
 void NFKHTTPFetcher::setLoggingProcessName(std::optional<std::string> name) {
-  nfk_fetch_log::setLoggingProcessName(settings(), std::move(name));
+  nfk_fetch_log::setLoggingProcessName(httpFetcherLogSettings(), std::move(name));
 }
-std::string NFKHTTPFetcher::loggingDateStamp() { return nfk_fetch_log::loggingDateStamp(settings()); }
+std::string NFKHTTPFetcher::loggingDateStamp() { return nfk_fetch_log::loggingDateStamp(httpFetcherLogSettings()); }
 void NFKHTTPFetcher::setLoggingDateStamp(std::optional<std::string> stamp) {
-  nfk_fetch_log::setLoggingDateStamp(settings(), std::move(stamp));
+  nfk_fetch_log::setLoggingDateStamp(httpFetcherLogSettings(), std::move(stamp));
 }
-std::string NFKHTTPFetcher::processNameLogPrefix() { return nfk_fetch_log::processNameLogPrefix(settings()); }
+std::string NFKHTTPFetcher::processNameLogPrefix() { return nfk_fetch_log::processNameLogPrefix(httpFetcherLogSettings()); }
 std::string NFKHTTPFetcher::symlinkNameSuffix() { return nfk_fetch_log::kSymlinkNameSuffix; }
 std::string NFKHTTPFetcher::htmlFileName() { return nfk_fetch_log::kHtmlFileName; }
 std::optional<std::string> NFKHTTPFetcher::snipSubstringOfString(const std::optional<std::string>& text,
@@ -168,7 +168,7 @@ void NFKHTTPFetcher::logFetchWithError(const std::optional<platform::Error>& err
   if (temporaryDownloadPath_) entry.errorBodyFile = fs::path(*temporaryDownloadPath_);
   if (logResponseBody_) entry.logResponseBody = std::exchange(logResponseBody_, std::nullopt);
 
-  auto record = nfk_fetch_log::writeEntry(settings(), entry);
+  auto record = nfk_fetch_log::writeEntry(httpFetcherLogSettings(), entry);
   if (!record) return;
   log_ = std::move(record);
   redirectedFromURL_ = requestURL;

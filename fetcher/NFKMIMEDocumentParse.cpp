@@ -144,7 +144,7 @@ std::vector<std::string_view> lines(std::string_view text) {
   return result;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isHeaderBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Whether every line of `text` is a header line or continues one: then a part without a blank
 // line is all headers; otherwise it is all body.
@@ -152,8 +152,8 @@ bool looksLikeHeaderBlock(std::string_view text) {
   bool any = false;
   for (std::string_view line : lines(text)) {
     if (line.empty()) continue;
-    if (isBlank(line.front()) && any) continue;  // a folded line
-    while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+    if (isHeaderBlank(line.front()) && any) continue;  // a folded line
+    while (!line.empty() && isHeaderBlank(line.front())) line.remove_prefix(1);
     auto colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0) return false;
     any = true;
@@ -220,12 +220,12 @@ std::optional<NFKMIMEHeaders> NFKMIMEDocument::headersWithData(const DispatchDat
   std::string* previous = nullptr;
   for (std::string_view line : lines(text)) {
     if (line.empty()) continue;
-    if (isBlank(line.front()) && previous) {
+    if (isHeaderBlank(line.front()) && previous) {
       // A folded line: the value goes on, the line break removed.
       previous->append(line);
       continue;
     }
-    while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && isHeaderBlank(line.front())) line.remove_prefix(1);
     auto colon = line.find(':');
     if (colon == std::string_view::npos) {
       previous = nullptr;
@@ -233,7 +233,7 @@ std::optional<NFKMIMEHeaders> NFKMIMEDocument::headersWithData(const DispatchDat
     }
     std::string_view name = line.substr(0, colon);
     std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && isBlank(value.front())) value.remove_prefix(1);
+    while (!value.empty() && isHeaderBlank(value.front())) value.remove_prefix(1);
     if (name.empty()) {
       previous = nullptr;
       continue;

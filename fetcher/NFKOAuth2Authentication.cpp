@@ -7,6 +7,7 @@
 
 #include "platform/base/json_reader.h"
 #include "platform/base/notification_center.h"
+#include "platform/base/optional_text.h"
 
 using platform::json::Object;
 using platform::json::Value;
@@ -41,8 +42,6 @@ std::int64_t leadingInteger(const std::string& text) {
   }
   return negative ? -value : value;
 }
-
-bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 }  // namespace
 
@@ -242,7 +241,7 @@ std::optional<std::string> NFKOAuth2Authentication::authorizationToken() const {
 bool NFKOAuth2Authentication::canAuthorizeNow() const {
   auto token = refreshToken();
   if (!token) token = authorizationToken();
-  return nonEmpty(token);
+  return platform::hasText(token);
 }
 
 // ---- Answers

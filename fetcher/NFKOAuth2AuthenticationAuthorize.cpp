@@ -3,14 +3,13 @@
 #include "fetcher/NFKOAuth2Authentication.h"
 
 #include "platform/base/notification_center.h"
+#include "platform/base/optional_text.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/net/http_headers.h"
 
 using platform::Error;
 
 namespace {
-
-bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 // Seconds before its expiry from which an access token counts as expired.
 constexpr double kRefreshMargin = 60;
@@ -91,15 +90,15 @@ bool NFKOAuth2Authentication::authorizeRequest(const std::shared_ptr<platform::U
 // ---- The refresh rule
 
 bool NFKOAuth2Authentication::shouldRefreshAccessToken() const {
-  bool hasGrant = nonEmpty(refreshToken()) || nonEmpty(assertion()) || nonEmpty(code());
-  if (!nonEmpty(accessToken())) return hasGrant;
+  bool hasGrant = platform::hasText(refreshToken()) || platform::hasText(assertion()) || platform::hasText(code());
+  if (!platform::hasText(accessToken())) return hasGrant;
   if (!hasGrant) return false;  // the token is sent until the server rejects it
   auto expiry = expirationDate();
   return !expiry || expiry->secondsSince(platform::Date::now()) < kRefreshMargin;
 }
 
 std::optional<bool> NFKOAuth2Authentication::primeForRefresh() {
-  if (!nonEmpty(refreshToken())) return false;
+  if (!platform::hasText(refreshToken())) return false;
   setAccessToken(std::nullopt);
   setExpiresIn(std::nullopt);
   setExpirationDate(std::nullopt);
@@ -143,7 +142,7 @@ void NFKOAuth2Authentication::auth(const std::shared_ptr<NFKOAuth2Authentication
     waiting.swap(authorizationQueue_);
   }
   auto& center = platform::NotificationCenter::defaultCenter();
-  if (!error && nonEmpty(accessToken())) {
+  if (!error && platform::hasText(accessToken())) {
     center.post(kNFKOAuth2AccessTokenRefreshed, self());
   } else {
     platform::InfoDictionary userInfo;
@@ -164,7 +163,7 @@ void NFKOAuth2Authentication::auth(const std::shared_ptr<NFKOAuth2Authentication
   for (const auto& args : waiting) {
     // After a failed refresh an older access token is still used; without one the request fails
     // with the fetch's error.
-    if (!nonEmpty(accessToken()) && !args->error()) args->setError(error);
+    if (!platform::hasText(accessToken()) && !args->error()) args->setError(error);
     authorizeRequestImmediateArgs(args);
   }
 }
@@ -212,7 +211,7 @@ bool NFKOAuth2Authentication::isAuthorizingRequest(const std::shared_ptr<platfor
 }
 
 bool NFKOAuth2Authentication::isAuthorizedRequest(const platform::UrlRequest& request) {
-  return nonEmpty(request.valueForHttpHeaderField("Authorization"));
+  return platform::hasText(request.valueForHttpHeaderField("Authorization"));
 }
 
 bool NFKOAuth2Authentication::waitForCompletionWithTimeout(double timeoutInSeconds) {
@@ -242,7 +241,7 @@ bool NFKOAuth2Authentication::authorizeRequestImmediateArgs(const std::shared_pt
   std::optional<std::int64_t> failure;
   if (request && !mayAuthorizeURL(request->url())) {
     failure = NFKOAuth2ErrorUnauthorizableRequest;
-  } else if (auto token = authorizationToken(); nonEmpty(token)) {
+  } else if (auto token = authorizationToken(); platform::hasText(token)) {
     if (request) request->setValueForHttpHeaderField("Bearer " + *token, "Authorization");
     args->setError(std::nullopt);  // also one a failed refresh left
   } else {

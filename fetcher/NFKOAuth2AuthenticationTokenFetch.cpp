@@ -5,13 +5,12 @@
 #include "platform/base/bundle.h"
 #include "platform/base/json_reader.h"
 #include "platform/base/notification_center.h"
+#include "platform/base/optional_text.h"
 #include "platform/net/http_headers.h"
 
 using platform::Error;
 
 namespace {
-
-bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -23,11 +22,11 @@ constexpr double kTokenFetchMaxRetryInterval = 15;
 std::string NFKOAuth2Authentication::userAgent() const {
   auto bundle = platform::Bundle::mainBundle();
   std::optional<std::string> identifier = bundle ? bundle->bundleIdentifier() : std::nullopt;
-  if (!nonEmpty(identifier)) return "nfk-oauth2";
+  if (!platform::hasText(identifier)) return "nfk-oauth2";
   std::string agent = "nfk-oauth2 " + *identifier;
   auto version = bundle->shortVersionString();
-  if (!nonEmpty(version)) version = bundle->version();
-  if (nonEmpty(version)) agent += "/" + *version;
+  if (!platform::hasText(version)) version = bundle->version();
+  if (platform::hasText(version)) agent += "/" + *version;
   return agent;
 }
 
@@ -44,18 +43,18 @@ std::shared_ptr<NFKSessionFetcher> NFKOAuth2Authentication::beginTokenFetchWithD
   NFKOAuth2StringDictionary fields;
   std::string grantType;
   std::string fetchType;
-  if (auto refresh = refreshToken(); nonEmpty(refresh)) {
+  if (auto refresh = refreshToken(); platform::hasText(refresh)) {
     fields["refresh_token"] = *refresh;
-    if (auto refreshScopeValue = refreshScope(); nonEmpty(refreshScopeValue)) fields["scope"] = *refreshScopeValue;
+    if (auto refreshScopeValue = refreshScope(); platform::hasText(refreshScopeValue)) fields["scope"] = *refreshScopeValue;
     grantType = "refresh_token";
     fetchType = kNFKOAuth2FetchTypeRefresh;
-  } else if (auto codeValue = code(); nonEmpty(codeValue)) {
+  } else if (auto codeValue = code(); platform::hasText(codeValue)) {
     fields["code"] = *codeValue;
-    if (auto redirect = redirectURI(); nonEmpty(redirect)) fields["redirect_uri"] = *redirect;
-    if (auto scopeValue = scope(); nonEmpty(scopeValue)) fields["scope"] = *scopeValue;
+    if (auto redirect = redirectURI(); platform::hasText(redirect)) fields["redirect_uri"] = *redirect;
+    if (auto scopeValue = scope(); platform::hasText(scopeValue)) fields["scope"] = *scopeValue;
     grantType = "authorization_code";
     fetchType = kNFKOAuth2FetchTypeToken;
-  } else if (auto assertionValue = assertion(); nonEmpty(assertionValue)) {
+  } else if (auto assertionValue = assertion(); platform::hasText(assertionValue)) {
     fields["assertion"] = *assertionValue;
     grantType = kNFKOAuth2JWTBearerGrantType;
     fetchType = kNFKOAuth2FetchTypeAssertion;
@@ -63,8 +62,8 @@ std::shared_ptr<NFKSessionFetcher> NFKOAuth2Authentication::beginTokenFetchWithD
     return nullptr;  // nothing to exchange
   }
   fields["grant_type"] = grantType;
-  if (auto id = clientID(); nonEmpty(id)) fields["client_id"] = *id;
-  if (auto secret = clientSecret(); nonEmpty(secret)) fields["client_secret"] = *secret;
+  if (auto id = clientID(); platform::hasText(id)) fields["client_id"] = *id;
+  if (auto secret = clientSecret(); platform::hasText(secret)) fields["client_secret"] = *secret;
   for (const auto& [key, value] : additionalTokenRequestParameters()) fields[key] = value;
   auto perGrant = additionalGrantTypeRequestParameters();
   if (auto it = perGrant.find(grantType); it != perGrant.end()) {

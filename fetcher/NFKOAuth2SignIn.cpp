@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/base/notification_center.h"
+#include "platform/base/optional_text.h"
 #include "platform/base/process_info.h"
 #include "platform/base/random.h"
 #include "platform/base/settings.h"
@@ -23,8 +24,6 @@ constexpr const char* kNativeClientRedirectURI = "urn:ietf:wg:oauth:2.0:oob";
 // The grant whose token requests carry the PKCE verifier.
 constexpr const char* kAuthorizationCodeGrant = "authorization_code";
 constexpr const char* kCodeVerifierKey = "code_verifier";
-
-bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 std::optional<Url> providerURL(const std::string& host, const char* path) {
   return Url::parse("https://" + host + path);
@@ -226,13 +225,13 @@ bool NFKOAuth2SignIn::startSigningIn() {
 std::optional<NFKOAuth2StringDictionary> NFKOAuth2SignIn::parametersForWebRequest() {
   auto clientID = authentication_->clientID();
   auto redirectURI = authentication_->redirectURI();
-  if (!nonEmpty(clientID)) return std::nullopt;
+  if (!platform::hasText(clientID)) return std::nullopt;
   // A class whose native redirect URI is nothing needs no redirect URI.
-  if (!nonEmpty(redirectURI) && redirectURI != objectClass().nativeClientRedirectURI()) return std::nullopt;
+  if (!platform::hasText(redirectURI) && redirectURI != objectClass().nativeClientRedirectURI()) return std::nullopt;
   NFKOAuth2StringDictionary parameters;
   parameters["response_type"] = "code";
   parameters["client_id"] = *clientID;
-  if (auto scope = authentication_->scope(); nonEmpty(scope)) parameters["scope"] = *scope;
+  if (auto scope = authentication_->scope(); platform::hasText(scope)) parameters["scope"] = *scope;
   if (redirectURI) parameters["redirect_uri"] = *redirectURI;
   for (const auto& [key, value] : additionalAuthorizationParameters()) parameters[key] = value;
   // The answer must carry this `state` back, and only this sign-in can exchange the code (RFC 7636);
@@ -268,7 +267,7 @@ bool NFKOAuth2SignIn::startWebRequest() {
 
 bool NFKOAuth2SignIn::requestRedirectedToRequest(const platform::UrlRequest& request) {
   auto redirectURI = authentication_->redirectURI();
-  if (!nonEmpty(redirectURI) || redirectURI == objectClass().nativeClientRedirectURI()) return false;
+  if (!platform::hasText(redirectURI) || redirectURI == objectClass().nativeClientRedirectURI()) return false;
   auto redirectURL = Url::parse(*redirectURI);
   const auto& url = request.url();
   if (!redirectURL || !url) return false;
@@ -384,7 +383,7 @@ void NFKOAuth2SignIn::authCodeObtained() {
   } else {
     addScopeForZantorUserInfo();  // the code came from outside a window
   }
-  if (nonEmpty(authentication_->code())) {
+  if (platform::hasText(authentication_->code())) {
     auto fetcher = authentication_->beginTokenFetchWithDelegate(
         [self](const std::shared_ptr<NFKOAuth2Authentication>& auth, const std::shared_ptr<NFKSessionFetcher>& finished,
                const std::optional<Error>& error) { self->auth(auth, finished, error); });
@@ -393,7 +392,7 @@ void NFKOAuth2SignIn::authCodeObtained() {
     if (!fetcher) finishSignInWithError(Error(kNFKSessionFetcherStatusDomain, -1));
   } else {
     platform::InfoDictionary userInfo;
-    if (auto error = authentication_->errorString(); nonEmpty(error)) userInfo[kNFKOAuth2ErrorMessageKey] = *error;
+    if (auto error = authentication_->errorString(); platform::hasText(error)) userInfo[kNFKOAuth2ErrorMessageKey] = *error;
     finishSignInWithError(Error(kNFKOAuth2ErrorDomain, NFKOAuth2ErrorAuthorizationFailed, std::move(userInfo)));
   }
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/base/bundle.h"
+#include "platform/base/optional_text.h"
 
 using platform::Url;
 
@@ -33,8 +34,6 @@ void setHost(std::optional<std::string> Hosts::*member, std::optional<std::strin
   std::lock_guard lock(hosts().mutex);
   hosts().*member = std::move(host);
 }
-
-bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 }  // namespace
 
@@ -82,7 +81,7 @@ const NFKOAuth2SignInInternalClass& NFKOAuth2SignInInternal::classObject() {
 std::string NFKOAuth2SignInInternal::defaultSourceString() {
   auto bundle = platform::Bundle::mainBundle();
   auto identifier = bundle ? bundle->bundleIdentifier() : std::nullopt;
-  return nonEmpty(identifier) ? *identifier : "nfk-oauth2i";
+  return platform::hasText(identifier) ? *identifier : "nfk-oauth2i";
 }
 
 // ---- Creation and properties

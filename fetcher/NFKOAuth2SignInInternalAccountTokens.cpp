@@ -19,7 +19,7 @@ std::optional<std::string> utf8Body(const NFKData& data) {
 // What the fetch log shows for an answer that is a token and nothing else.
 constexpr const char* kAccountTokenLogText = "<<account token: _snip_>>";
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+bool isLineBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 }  // namespace
 
@@ -166,12 +166,12 @@ std::optional<NFKOAuth2StringDictionary> NFKOAuth2SignInInternal::dictionaryWith
     std::size_t end = text->find_first_of("\r\n", start);
     std::string_view line = text->substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     std::size_t keyStart = 0;
-    while (keyStart < line.size() && isBlank(line[keyStart])) ++keyStart;
+    while (keyStart < line.size() && isLineBlank(line[keyStart])) ++keyStart;
     std::size_t equals = line.find('=', keyStart);
     if (equals != std::string_view::npos) {
       std::string_view key = line.substr(keyStart, equals - keyStart);
       std::size_t valueStart = equals + 1;
-      while (valueStart < line.size() && isBlank(line[valueStart])) ++valueStart;
+      while (valueStart < line.size() && isLineBlank(line[valueStart])) ++valueStart;
       std::string_view value = line.substr(valueStart);
       if (!key.empty() && !value.empty()) result[std::string(key)] = std::string(value);
     }

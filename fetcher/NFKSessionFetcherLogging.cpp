@@ -14,39 +14,39 @@ using platform::Bytes;
 
 namespace {
 
-nfk_fetch_log::Settings& settings() {
+nfk_fetch_log::Settings& sessionFetcherLogSettings() {
   static nfk_fetch_log::Settings shared("NFKSessionFetcher", "fetch_");
   return shared;
 }
 
 }  // namespace
 
-// The settings of this class's log, for tests that start from a fresh process state.
-nfk_fetch_log::Settings& NFKSessionFetcherLogSettingsForTesting() { return settings(); }
+// The sessionFetcherLogSettings of this class's log, for tests that start from a fresh process state.
+nfk_fetch_log::Settings& NFKSessionFetcherLogSettingsForTesting() { return sessionFetcherLogSettings(); }
 
-bool NFKSessionFetcher::isLoggingEnabled() { return settings().enabled.load(std::memory_order_relaxed); }
-void NFKSessionFetcher::setLoggingEnabled(bool enabled) { settings().enabled = enabled; }
-bool NFKSessionFetcher::isLoggingToFileEnabled() { return nfk_fetch_log::isLoggingToFileEnabled(settings()); }
-void NFKSessionFetcher::setLoggingToFileEnabled(bool enabled) { nfk_fetch_log::setLoggingToFileEnabled(settings(), enabled); }
-std::optional<fs::path> NFKSessionFetcher::loggingDirectory() { return nfk_fetch_log::loggingDirectory(settings()); }
+bool NFKSessionFetcher::isLoggingEnabled() { return sessionFetcherLogSettings().enabled.load(std::memory_order_relaxed); }
+void NFKSessionFetcher::setLoggingEnabled(bool enabled) { sessionFetcherLogSettings().enabled = enabled; }
+bool NFKSessionFetcher::isLoggingToFileEnabled() { return nfk_fetch_log::isLoggingToFileEnabled(sessionFetcherLogSettings()); }
+void NFKSessionFetcher::setLoggingToFileEnabled(bool enabled) { nfk_fetch_log::setLoggingToFileEnabled(sessionFetcherLogSettings(), enabled); }
+std::optional<fs::path> NFKSessionFetcher::loggingDirectory() { return nfk_fetch_log::loggingDirectory(sessionFetcherLogSettings()); }
 void NFKSessionFetcher::setLoggingDirectory(std::optional<fs::path> path) {
-  nfk_fetch_log::setLoggingDirectory(settings(), std::move(path));
+  nfk_fetch_log::setLoggingDirectory(sessionFetcherLogSettings(), std::move(path));
 }
 std::optional<fs::path> NFKSessionFetcher::logDirectoryForCurrentRun() {
-  return nfk_fetch_log::logDirectoryForCurrentRun(settings());
+  return nfk_fetch_log::logDirectoryForCurrentRun(sessionFetcherLogSettings());
 }
 void NFKSessionFetcher::setLogDirectoryForCurrentRun(std::optional<fs::path> path) {
-  nfk_fetch_log::setLogDirectoryForCurrentRun(settings(), std::move(path));
+  nfk_fetch_log::setLogDirectoryForCurrentRun(sessionFetcherLogSettings(), std::move(path));
 }
-std::string NFKSessionFetcher::loggingProcessName() { return nfk_fetch_log::loggingProcessName(settings()); }
+std::string NFKSessionFetcher::loggingProcessName() { return nfk_fetch_log::loggingProcessName(sessionFetcherLogSettings()); }
 void NFKSessionFetcher::setLoggingProcessName(std::optional<std::string> name) {
-  nfk_fetch_log::setLoggingProcessName(settings(), std::move(name));
+  nfk_fetch_log::setLoggingProcessName(sessionFetcherLogSettings(), std::move(name));
 }
-std::string NFKSessionFetcher::loggingDateStamp() { return nfk_fetch_log::loggingDateStamp(settings()); }
+std::string NFKSessionFetcher::loggingDateStamp() { return nfk_fetch_log::loggingDateStamp(sessionFetcherLogSettings()); }
 void NFKSessionFetcher::setLoggingDateStamp(std::optional<std::string> stamp) {
-  nfk_fetch_log::setLoggingDateStamp(settings(), std::move(stamp));
+  nfk_fetch_log::setLoggingDateStamp(sessionFetcherLogSettings(), std::move(stamp));
 }
-std::string NFKSessionFetcher::processNameLogPrefix() { return nfk_fetch_log::processNameLogPrefix(settings()); }
+std::string NFKSessionFetcher::processNameLogPrefix() { return nfk_fetch_log::processNameLogPrefix(sessionFetcherLogSettings()); }
 std::string NFKSessionFetcher::symlinkNameSuffix() { return nfk_fetch_log::kSymlinkNameSuffix; }
 std::string NFKSessionFetcher::htmlFileName() { return nfk_fetch_log::kHtmlFileName; }
 std::optional<std::string> NFKSessionFetcher::snipSubstringOfString(const std::optional<std::string>& text,
@@ -58,7 +58,7 @@ std::string NFKSessionFetcher::headersStringForDictionary(const platform::HttpHe
   return nfk_fetch_log::headersStringForDictionary(headers);
 }
 void NFKSessionFetcher::deleteLogDirectoriesOlderThanDate(platform::Date date) {
-  nfk_fetch_log::deleteLogDirectoriesOlderThanDate(settings(), date);
+  nfk_fetch_log::deleteLogDirectoriesOlderThanDate(sessionFetcherLogSettings(), date);
 }
 
 std::optional<std::string> NFKSessionFetcher::formattedStringFromData(const Bytes* data, std::string_view contentType,
@@ -196,7 +196,7 @@ void NFKSessionFetcher::logFetchWithError(const std::optional<platform::Error>& 
   }
   if (extra.logResponseBody) entry.logResponseBody = std::exchange(extra.logResponseBody, std::nullopt);
 
-  auto record = nfk_fetch_log::writeEntry(settings(), entry);
+  auto record = nfk_fetch_log::writeEntry(sessionFetcherLogSettings(), entry);
   if (!record) return;
   extra.log = std::move(record);
   extra.redirectedFromURL = requestURL;

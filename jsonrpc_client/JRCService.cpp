@@ -4,11 +4,11 @@
 
 #include "fetcher/NFKSessionFetcher.h"
 #include "rest_client/service/JRCRService.h"
+#include "platform/base/optional_text.h"
 
 namespace {
 constexpr std::uint64_t kChunkSizeForStandard = 4194304;
 
-bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
 }  // namespace
 
 JRCService::JRCService(ConstructionKey)
@@ -117,13 +117,13 @@ std::shared_ptr<platform::json::Object> JRCService::rpcPayloadForMethodNamed(
     const std::string& methodName, const std::shared_ptr<platform::json::Object>& parameters,
     const std::shared_ptr<JRCRObject>& bodyObject, const std::string& requestID) const {
   std::shared_ptr<platform::json::Object> params = parameters;
-  if (bodyObject || !isEmpty(APIKey_)) {
+  if (bodyObject || platform::hasText(APIKey_)) {
     params = parameters ? std::make_shared<platform::json::Object>(*parameters) : platform::json::makeObject();
-    if (!isEmpty(APIKey_) && !params->contains("key")) params->set("key", *APIKey_);
+    if (platform::hasText(APIKey_) && !params->contains("key")) params->set("key", *APIKey_);
     if (bodyObject && !bodyObject->JSON().isNull()) params->set("resource", bodyObject->JSON());
   }
   auto payload = platform::json::makeObject({{"jsonrpc", "2.0"}, {"method", methodName}, {"id", requestID}});
-  if (!isEmpty(apiVersion_)) payload->set("apiVersion", *apiVersion_);
+  if (platform::hasText(apiVersion_)) payload->set("apiVersion", *apiVersion_);
   if (params && !params->empty()) payload->set("params", params);
   return payload;
 }

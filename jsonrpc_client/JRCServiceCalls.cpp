@@ -4,10 +4,9 @@
 
 #include "jsonrpc_client/JRCJSONParser.h"
 #include "jsonrpc_client/JRCService.h"
+#include "platform/base/optional_text.h"
 
 namespace {
-bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
-
 std::shared_ptr<const platform::Bytes> bytesOf(const std::string& text) {
   return std::make_shared<const platform::Bytes>(text.begin(), text.end());
 }
@@ -47,7 +46,7 @@ std::shared_ptr<JRCServiceTicket> JRCService::fetchObjectWithMethodNamed(
     JRCServiceCompletionHandler completion, const std::shared_ptr<JRCQuery>& executingQuery,
     std::shared_ptr<JRCServiceTicket> ticket) {
   if (methodName.empty()) return nullptr;
-  if (isEmpty(requestID)) requestID = JRCQuery::nextRequestID();
+  if (!platform::hasText(requestID)) requestID = JRCQuery::nextRequestID();
   const auto upload = executingQuery ? executingQuery->uploadParameters() : nullptr;
   std::shared_ptr<const platform::Bytes> body;
   if (!upload || !upload->shouldSendUploadOnly()) {

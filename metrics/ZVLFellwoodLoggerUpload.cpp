@@ -1,4 +1,4 @@
-// The logger's upload cycle: rescans the queue, posts one file per request with its account's
+// The uploadLogger's upload cycle: rescans the queue, posts one file per request with its account's
 // authoriser, handles the answers, arms the timer and holds a background task while it works.
 #include <cmath>
 
@@ -21,7 +21,7 @@ struct ZVLFellwoodLogger::InFlight {
 };
 
 namespace {
-auto& logger() { return *NFKLogger::sharedLogger(); }
+auto& uploadLogger() { return *NFKLogger::sharedLogger(); }
 constexpr const char* kSendFunction = "-[ZVLFellwoodLogger sendNextPendingRequest:]";
 }  // namespace
 
@@ -47,7 +47,7 @@ void ZVLFellwoodLogger::sendLogsWithCompletionHandler(std::function<void()> comp
 
 void ZVLFellwoodLogger::sendNextPendingRequest() {
   if (inFlight_) {
-    logger().logFuncInfo(kSendFunction, "Already sending logs.");
+    uploadLogger().logFuncInfo(kSendFunction, "Already sending logs.");
     return;
   }
   while (!pendingRequests_.empty()) {
@@ -65,14 +65,14 @@ void ZVLFellwoodLogger::sendNextPendingRequest() {
     if (account != "none") {
       ZVLAccountToAuthorizerBlock block = accountToAuthorizerBlock();
       if (!block) {
-        logger().logFuncError(kSendFunction, "Set accountToAuthorizerBlock to be able to send authorized requests.");
+        uploadLogger().logFuncError(kSendFunction, "Set accountToAuthorizerBlock to be able to send authorized requests.");
       } else {
         authorizer = block(account);
       }
       // Another account's authoriser never stands in, and an account's events never go out
       // unauthorised: the file waits for a cycle that has its authoriser.
       if (!authorizer) {
-        logger().logFuncError(kSendFunction, "No authorizer for account %@: its logs wait.", account);
+        uploadLogger().logFuncError(kSendFunction, "No authorizer for account %@: its logs wait.", account);
         continue;
       }
     }
@@ -103,7 +103,7 @@ void ZVLFellwoodLogger::handleResponse(const std::shared_ptr<InFlight>& fetch,
   if (inFlight_ != fetch) return;  // stopped by the background expiry and forgotten
   inFlight_.reset();
   if (error) {
-    logger().logFuncError("-[ZVLFellwoodLogger handleResponse]", "Error posting to Fellwood: %@", error->description());
+    uploadLogger().logFuncError("-[ZVLFellwoodLogger handleResponse]", "Error posting to Fellwood: %@", error->description());
     sendDelayMillis_ = kZVLFellwoodDefaultSendDelayMillis;
     if (fetch->fetcher->statusCode() == 400) removeItemAtPath(fetch->request.path);
   } else {
@@ -113,7 +113,7 @@ void ZVLFellwoodLogger::handleResponse(const std::shared_ptr<InFlight>& fetch,
     std::optional<platform::Error> parseError;
     auto logResponse = LogResponse::parseFromData(PBData::dataWithBytes(body ? *body : platform::Bytes{}), parseError);
     const std::int64_t wait = logResponse ? logResponse->nextRequestWaitMillis() : -1;
-    logger().logFuncInfo("-[ZVLFellwoodLogger handleResponse]", "Fellwood post completed. Next request time: %lld",
+    uploadLogger().logFuncInfo("-[ZVLFellwoodLogger handleResponse]", "Fellwood post completed. Next request time: %lld",
                          static_cast<long long>(wait));
     sendDelayMillis_ = wait > 0 ? wait : kZVLFellwoodDefaultSendDelayMillis;
   }
@@ -164,7 +164,7 @@ void ZVLFellwoodLogger::endBackgroundTask() {
 }
 
 // The background time ran out mid-cycle: the upload stops, the cycle's waiting flushes are answered
-// and the logger forgets the stopped fetch and re-arms its timer, so that later cycles send again.
+// and the uploadLogger forgets the stopped fetch and re-arms its timer, so that later cycles send again.
 // Runs on the thread that expires the task (the main thread in the programs).
 void ZVLFellwoodLogger::backgroundTimeExpired() {
   std::shared_ptr<InFlight> fetch;
@@ -193,7 +193,7 @@ std::shared_ptr<LogRequest> ZVLFellwoodLogger::logRequestFromRequest(const ZVLFe
   const std::size_t whole = ZVLWholeRecordsLength(bytes);
   if (whole == 0) return nullptr;
   if (whole < bytes.size()) {
-    logger().logFuncError("-[ZVLFellwoodLogger logRequestFromRequest:]",
+    uploadLogger().logFuncError("-[ZVLFellwoodLogger logRequestFromRequest:]",
                           "Skipping a torn record of %llu bytes at the end of %@",
                           static_cast<unsigned long long>(bytes.size() - whole), request.path.string());
     bytes.resize(whole);

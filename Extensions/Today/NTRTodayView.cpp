@@ -11,7 +11,7 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr double kUnbounded = std::numeric_limits<double>::max();
+constexpr double kUnboundedHeight = std::numeric_limits<double>::max();
 
 // Half of `space` rounded to a whole point, or 0 when that is not above 0.
 double centredOffset(double space) {
@@ -106,10 +106,10 @@ double NTRTodayView::maxWidgetHeight() { return Screen::main().bounds().height()
 NTRTodayView::RowPlan NTRTodayView::planRows(double w) const {
   RowPlan plan;
   const double maximum = maxWidgetHeight();
-  plan.showAllHeight = showAllNotesRow_->sizeThatFits({w, kUnbounded}).height;
+  plan.showAllHeight = showAllNotesRow_->sizeThatFits({w, kUnboundedHeight}).height;
   double total = plan.showAllHeight + kNTRTodayRowsTop;
   for (const auto& row : notesContainer_->subviews()) {
-    const double h = row->sizeThatFits({w, kUnbounded}).height;
+    const double h = row->sizeThatFits({w, kUnboundedHeight}).height;
     // A row that does not fit is hidden; a later, lower row may still fit.
     const bool fits = total + h <= maximum;
     plan.shown.push_back(fits);
@@ -133,7 +133,7 @@ void NTRTodayView::layoutSubviews() {
       const auto& parts = cell->subviews();
       if (parts.size() < 2) continue;
       parts[0]->setFrame({buttonX, 0, kNTRTodayButtonSize, kNTRTodayButtonSize});
-      const Size caption = parts[1]->sizeThatFits({c, kUnbounded});
+      const Size caption = parts[1]->sizeThatFits({c, kUnboundedHeight});
       parts[1]->setFrame({centredOffset(c - caption.width),
                           kNTRTodayButtonCellHeight - caption.height - kNTRTodayCaptionBottomSpace, caption.width,
                           caption.height});

@@ -44,7 +44,7 @@ platform::Bytes written(const std::function<void(PBCodedOutputStream&)>& write) 
   return output->received;
 }
 
-std::shared_ptr<PBArray> int32s(std::vector<std::int32_t> values) {
+std::shared_ptr<PBArray> int32Array(std::vector<std::int32_t> values) {
   return PBArray::arrayWithValues(values.data(), values.size(), PBArrayValueTypeInt32);
 }
 
@@ -81,18 +81,18 @@ TEST(PBCodedOutputStream, WritesTheDocumentedEncodings) {
       {"empty string", [](auto& s) { s.writeStringNoTag(""); }, "00"},
       {"bytes", [](auto& s) { s.writeData(4, *HexData("00 FF")); }, "22 02 00 FF"},
       {"tag of field 16", [](auto& s) { s.writeTag(16, 0); }, "80 01"},
-      {"packed int32s (field 4)", [](auto& s) { s.writeInt32s(4, *int32s({3, 270, 86942}), 0x22); },
+      {"packed int32Array (field 4)", [](auto& s) { s.writeInt32s(4, *int32Array({3, 270, 86942}), 0x22); },
        "22 06 03 8E 02 9E A7 05"},
-      {"packed negative int32s", [](auto& s) { s.writeInt32s(1, *int32s({-1}), 0x0A); },
+      {"packed negative int32Array", [](auto& s) { s.writeInt32s(1, *int32Array({-1}), 0x0A); },
        "0A 0A FF FF FF FF FF FF FF FF FF 01"},
-      {"packed enums", [](auto& s) { s.writeEnums(1, *int32s({-1, 1}), 0x0A); }, "0A 06 FF FF FF FF 0F 01"},
+      {"packed enums", [](auto& s) { s.writeEnums(1, *int32Array({-1, 1}), 0x0A); }, "0A 06 FF FF FF FF 0F 01"},
       {"packed bools", [&](auto& s) { s.writeBools(1, *three, 0x0A); }, "0A 03 01 00 01"},
       {"unpacked bools", [&](auto& s) { s.writeBools(1, *three, 0); }, "08 01 08 00 08 01"},
       {"no bools packed", [&](auto& s) { s.writeBools(1, *none, 0x0A); }, ""},
       {"no bools unpacked", [&](auto& s) { s.writeBools(1, *none, 0); }, ""},
-      {"packed sfixed32s", [](auto& s) { s.writeSFixed32s(2, *int32s({-1, 2}), 0x12); },
+      {"packed sfixed32s", [](auto& s) { s.writeSFixed32s(2, *int32Array({-1, 2}), 0x12); },
        "12 08 FF FF FF FF 02 00 00 00"},
-      {"packed sint32s", [](auto& s) { s.writeSInt32s(2, *int32s({-1, 1, 64}), 0x12); }, "12 04 01 02 80 01"},
+      {"packed sint32s", [](auto& s) { s.writeSInt32s(2, *int32Array({-1, 1, 64}), 0x12); }, "12 04 01 02 80 01"},
       {"strings", [](auto& s) { s.writeStrings(1, *PBArray::arrayWithObjects({PBString::stringWithString("a"),
                                                                            PBString::stringWithString("")})); },
        "0A 01 61 0A 00"},

@@ -11,7 +11,7 @@ namespace {
 
 using Child = PBTTestAllTypes_Child;
 
-std::shared_ptr<PBTTestAllTypes> parse(const std::string& hex) { return PBTTestAllTypes::parseFromData(HexData(hex)); }
+std::shared_ptr<PBTTestAllTypes> parseMessage(const std::string& hex) { return PBTTestAllTypes::parseFromData(HexData(hex)); }
 
 // A message with a value in every kind of field, an unknown field included.
 std::shared_ptr<PBTTestAllTypes> filled() {
@@ -47,14 +47,14 @@ TEST(PBMessageMerging, SetScalarsOverwriteAndUnsetOnesLeaveTheValue) {
 }
 
 TEST(PBMessageMerging, RepeatedFieldsAppend) {
-  auto into = parse("a8 01 01 a8 01 02");
-  into->mergeFrom(*parse("a8 01 03"));
+  auto into = parseMessage("a8 01 01 a8 01 02");
+  into->mergeFrom(*parseMessage("a8 01 03"));
   EXPECT_EQ(into->data()->bytes(), Hex("a8 01 01 a8 01 02 a8 01 03"));
 }
 
 TEST(PBMessageMerging, SubMessagesMergeWithoutSharingAnything) {
-  auto into = parse("82 01 02 08 01");
-  auto from = parse("82 01 03 12 01 78  e2 01 02 08 05");
+  auto into = parseMessage("82 01 02 08 01");
+  auto from = parseMessage("82 01 03 12 01 78  e2 01 02 08 05");
   into->mergeFrom(*from);
   EXPECT_EQ(into->optionalChild()->a(), 1);
   EXPECT_EQ(into->optionalChild()->s(), "x");
@@ -87,8 +87,8 @@ TEST(PBMessageMerging, MergingIntoAnEmptyChildAttachesIt) {
 }
 
 TEST(PBMessageMerging, MergingUnknownFieldsAndIntoItself) {
-  auto into = parse("b0 09 01");
-  into->mergeFrom(*parse("b0 09 02 a8 01 07"));
+  auto into = parseMessage("b0 09 01");
+  into->mergeFrom(*parseMessage("b0 09 02 a8 01 07"));
   EXPECT_EQ(into->data()->bytes(), Hex("a8 01 07 b0 09 01 b0 09 02"));
   into->mergeFrom(*into);
   EXPECT_EQ(into->data()->bytes(), Hex("a8 01 07 a8 01 07 b0 09 01 b0 09 02 b0 09 01 b0 09 02"));
@@ -112,12 +112,12 @@ TEST(PBMessageMerging, EqualityComparesSetFieldsAndUnknownFields) {
   EXPECT_FALSE(atDefault->isEqual(*PBTTestAllTypes::message()));
 
   // Only an unknown field differs.
-  EXPECT_FALSE(parse("08 01 b0 09 01")->isEqual(*parse("08 01")));
+  EXPECT_FALSE(parseMessage("08 01 b0 09 01")->isEqual(*parseMessage("08 01")));
   // An empty unknown-field set counts as none.
-  auto withEmptySet = parse("08 01");
+  auto withEmptySet = parseMessage("08 01");
   withEmptySet->mutableUnknownFields();
-  EXPECT_TRUE(withEmptySet->isEqual(*parse("08 01")));
-  EXPECT_TRUE(parse("08 01")->isEqual(*withEmptySet));
+  EXPECT_TRUE(withEmptySet->isEqual(*parseMessage("08 01")));
+  EXPECT_TRUE(parseMessage("08 01")->isEqual(*withEmptySet));
 
   // An unset and a set but empty repeated field are equal.
   auto emptyArray = PBTTestAllTypes::message();
@@ -141,7 +141,7 @@ TEST(PBMessageMerging, EqualityComparesSetFieldsAndUnknownFields) {
 }
 
 TEST(PBMessageMerging, AllMessagesOfAClassHashAlike) {
-  EXPECT_EQ(parse("08 01")->hash(), parse("08 02")->hash());
+  EXPECT_EQ(parseMessage("08 01")->hash(), parseMessage("08 02")->hash());
   EXPECT_NE(PBTTestAllTypes::message()->hash(), PBTTestRequired::message()->hash());
 }
 

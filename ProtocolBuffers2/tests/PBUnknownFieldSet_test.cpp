@@ -8,7 +8,7 @@
 
 namespace {
 
-std::shared_ptr<PBUnknownFieldSet> parse(const std::string& hex) {
+std::shared_ptr<PBUnknownFieldSet> parseUnknownFields(const std::string& hex) {
   auto set = std::make_shared<PBUnknownFieldSet>();
   set->mergeFromData(HexData(hex));
   return set;
@@ -24,7 +24,7 @@ std::shared_ptr<PBMutableField> varintField(std::int32_t number, std::uint64_t v
 
 TEST(PBUnknownFieldSet, KeepsValuesOfOneNumberTogetherAndWritesThemBack) {
   // Varint 5 = 150, then fixed32 5 = 1, then varint 5 = 2.
-  auto set = parse("28 96 01 2D 01 00 00 00 28 02");
+  auto set = parseUnknownFields("28 96 01 2D 01 00 00 00 28 02");
   ASSERT_EQ(set->countOfFields(), 1u);
   auto field = set->getField(5);
   ASSERT_NE(field, nullptr);
@@ -44,7 +44,7 @@ TEST(PBUnknownFieldSet, ReadsEveryWireTypeAndRoundTrips) {
       "23 08 01 2B 10 02 2C 24"     // 4: group { 1: 1, 5: group { 2: 2 } }
       "2D FF FF FF FF"              // 5: fixed32
       "30 FF FF FF FF FF FF FF FF FF 01";  // 6: varint -1
-  auto set = parse(bytes);
+  auto set = parseUnknownFields(bytes);
   EXPECT_EQ(set->getTags(), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(set->data()->bytes(), Hex(bytes));
   EXPECT_EQ(set->getField(6)->varintList()->uint64AtIndex(0), UINT64_MAX);
@@ -83,9 +83,9 @@ TEST(PBUnknownFieldSet, NegativeVarintsAreSignExtended) {
 }
 
 TEST(PBUnknownFieldSet, StopsOnEndOfGroupAndChecksGroupEnds) {
-  EXPECT_TRUE(Raises([] { parse("0C"); }, "NSParseErrorException", "Last tag: 12 should be 0"));
-  EXPECT_TRUE(Raises([] { parse("0B 08 01 14"); }, "NSParseErrorException", "Last tag: 20 should be 12"));
-  EXPECT_TRUE(Raises([] { parse("0B 08 01"); }, "NSParseErrorException", "Last tag: 0 should be 12"));
+  EXPECT_TRUE(Raises([] { parseUnknownFields("0C"); }, "NSParseErrorException", "Last tag: 12 should be 0"));
+  EXPECT_TRUE(Raises([] { parseUnknownFields("0B 08 01 14"); }, "NSParseErrorException", "Last tag: 20 should be 12"));
+  EXPECT_TRUE(Raises([] { parseUnknownFields("0B 08 01"); }, "NSParseErrorException", "Last tag: 0 should be 12"));
 
   // The stream form stops at the end-of-group tag without failing; what came before stays.
   PBUnknownFieldSet set;
@@ -95,7 +95,7 @@ TEST(PBUnknownFieldSet, StopsOnEndOfGroupAndChecksGroupEnds) {
   EXPECT_EQ(input.lastTag(), 12);
 
   // Wire types 6 and 7 stop reading as well.
-  EXPECT_TRUE(Raises([] { parse("08 01 0E"); }, "NSParseErrorException", "Last tag: 14 should be 0"));
+  EXPECT_TRUE(Raises([] { parseUnknownFields("08 01 0E"); }, "NSParseErrorException", "Last tag: 14 should be 0"));
   EXPECT_FALSE(PBUnknownFieldSet::isFieldTag(0x0C));
   EXPECT_TRUE(PBUnknownFieldSet::isFieldTag(0x0B));
 }
@@ -137,8 +137,8 @@ TEST(PBUnknownFieldSet, EqualityIgnoresTheOrderOfAdding) {
 }
 
 TEST(PBUnknownFieldSet, MergingAppendsValuesAndAddsMissingFields) {
-  auto set = parse("08 01 12 01 61");
-  auto other = parse("08 02 18 03 23 08 04 24");
+  auto set = parseUnknownFields("08 01 12 01 61");
+  auto other = parseUnknownFields("08 02 18 03 23 08 04 24");
   set->mergeUnknownFields(other.get());
   set->mergeUnknownFields(nullptr);
   EXPECT_EQ(set->data()->bytes(), Hex("08 01 08 02 12 01 61 18 03 23 08 04 24"));
@@ -149,7 +149,7 @@ TEST(PBUnknownFieldSet, MergingAppendsValuesAndAddsMissingFields) {
 }
 
 TEST(PBUnknownFieldSet, CopiesShareNoMutableState) {
-  auto original = parse("08 01 0B 08 02 0C");
+  auto original = parseUnknownFields("08 01 0B 08 02 0C");
   auto copy = original->copy();
   EXPECT_TRUE(copy->isEqual(*original));
 

@@ -16,11 +16,11 @@
 
 namespace {
 
-enum class Kind { Int32, Int64, UInt32, UInt64, SInt32, SInt64, Bool, Enum, Fixed32, Fixed64, SFixed32, SFixed64,
+enum class SampleKind { Int32, Int64, UInt32, UInt64, SInt32, SInt64, Bool, Enum, Fixed32, Fixed64, SFixed32, SFixed64,
                   Float, Double, String, Bytes, Message, Group, Count };
 
-struct Value {
-  Kind kind = Kind::Int32;
+struct SampleValue {
+  SampleKind kind = SampleKind::Int32;
   std::int32_t field = 1;
   std::uint64_t bits = 0;                    // numbers: the value's bits
   std::string bytes;                         // strings and byte strings
@@ -42,21 +42,21 @@ class Generator {
   // Any number of significant bits, so that every varint length occurs.
   std::uint64_t bits() { return random_() >> (random_() % 64); }
 
-  Value next() {
-    Value value;
-    value.kind = static_cast<Kind>(random_() % static_cast<int>(Kind::Count));
+  SampleValue next() {
+    SampleValue value;
+    value.kind = static_cast<SampleKind>(random_() % static_cast<int>(SampleKind::Count));
     value.field = static_cast<std::int32_t>(1 + random_() % 100000);
     if (random_() % 20 == 0) value.field = static_cast<std::int32_t>(536870911 - random_() % 1000);
     value.bits = bits();
     switch (value.kind) {
-      case Kind::String:
+      case SampleKind::String:
         value.bytes = text();
         break;
-      case Kind::Bytes:
+      case SampleKind::Bytes:
         value.bytes = binary();
         break;
-      case Kind::Message:
-      case Kind::Group:
+      case SampleKind::Message:
+      case SampleKind::Group:
         value.nested = nestedSet();
         break;
       default:
@@ -103,45 +103,45 @@ class Generator {
   std::mt19937_64 random_;
 };
 
-std::int32_t wireType(Kind kind) {
+std::int32_t wireType(SampleKind kind) {
   switch (kind) {
-    case Kind::Fixed32: case Kind::SFixed32: case Kind::Float: return 5;
-    case Kind::Fixed64: case Kind::SFixed64: case Kind::Double: return 1;
-    case Kind::String: case Kind::Bytes: case Kind::Message: return 2;
-    case Kind::Group: return 3;
+    case SampleKind::Fixed32: case SampleKind::SFixed32: case SampleKind::Float: return 5;
+    case SampleKind::Fixed64: case SampleKind::SFixed64: case SampleKind::Double: return 1;
+    case SampleKind::String: case SampleKind::Bytes: case SampleKind::Message: return 2;
+    case SampleKind::Group: return 3;
     default: return 0;
   }
 }
 
-void write(PBCodedOutputStream& out, const Value& v) {
+void write(PBCodedOutputStream& out, const SampleValue& v) {
   const auto i32 = static_cast<std::int32_t>(v.bits);
   const auto u32 = static_cast<std::uint32_t>(v.bits);
   const auto i64 = static_cast<std::int64_t>(v.bits);
   switch (v.kind) {
-    case Kind::Int32: out.writeInt32(v.field, i32); break;
-    case Kind::Int64: out.writeInt64(v.field, i64); break;
-    case Kind::UInt32: out.writeUInt32(v.field, u32); break;
-    case Kind::UInt64: out.writeUInt64(v.field, v.bits); break;
-    case Kind::SInt32: out.writeSInt32(v.field, i32); break;
-    case Kind::SInt64: out.writeSInt64(v.field, i64); break;
-    case Kind::Bool: out.writeBool(v.field, (v.bits & 1) != 0); break;
-    case Kind::Enum: out.writeEnum(v.field, i32); break;
-    case Kind::Fixed32: out.writeFixed32(v.field, u32); break;
-    case Kind::Fixed64: out.writeFixed64(v.field, v.bits); break;
-    case Kind::SFixed32: out.writeSFixed32(v.field, i32); break;
-    case Kind::SFixed64: out.writeSFixed64(v.field, i64); break;
-    case Kind::Float: out.writeFloat(v.field, std::bit_cast<float>(u32)); break;
-    case Kind::Double: out.writeDouble(v.field, std::bit_cast<double>(v.bits)); break;
-    case Kind::String: out.writeString(v.field, v.bytes); break;
-    case Kind::Bytes: out.writeData(v.field, *PBData::dataWithString(v.bytes)); break;
-    case Kind::Message: out.writeMessage(v.field, *v.nested); break;
-    case Kind::Group: out.writeUnknownGroup(v.field, *v.nested); break;
-    case Kind::Count: break;
+    case SampleKind::Int32: out.writeInt32(v.field, i32); break;
+    case SampleKind::Int64: out.writeInt64(v.field, i64); break;
+    case SampleKind::UInt32: out.writeUInt32(v.field, u32); break;
+    case SampleKind::UInt64: out.writeUInt64(v.field, v.bits); break;
+    case SampleKind::SInt32: out.writeSInt32(v.field, i32); break;
+    case SampleKind::SInt64: out.writeSInt64(v.field, i64); break;
+    case SampleKind::Bool: out.writeBool(v.field, (v.bits & 1) != 0); break;
+    case SampleKind::Enum: out.writeEnum(v.field, i32); break;
+    case SampleKind::Fixed32: out.writeFixed32(v.field, u32); break;
+    case SampleKind::Fixed64: out.writeFixed64(v.field, v.bits); break;
+    case SampleKind::SFixed32: out.writeSFixed32(v.field, i32); break;
+    case SampleKind::SFixed64: out.writeSFixed64(v.field, i64); break;
+    case SampleKind::Float: out.writeFloat(v.field, std::bit_cast<float>(u32)); break;
+    case SampleKind::Double: out.writeDouble(v.field, std::bit_cast<double>(v.bits)); break;
+    case SampleKind::String: out.writeString(v.field, v.bytes); break;
+    case SampleKind::Bytes: out.writeData(v.field, *PBData::dataWithString(v.bytes)); break;
+    case SampleKind::Message: out.writeMessage(v.field, *v.nested); break;
+    case SampleKind::Group: out.writeUnknownGroup(v.field, *v.nested); break;
+    case SampleKind::Count: break;
   }
 }
 
 // Reads one value back and says what differed, or "" when it matches.
-std::string readAndCompare(PBCodedInputStream& in, const Value& v) {
+std::string readAndCompare(PBCodedInputStream& in, const SampleValue& v) {
   const std::int32_t tag = in.readTag();
   if (tag != static_cast<std::int32_t>(PBWireFormatMakeTag(static_cast<std::uint32_t>(v.field), wireType(v.kind))))
     return "tag " + std::to_string(tag);
@@ -150,42 +150,42 @@ std::string readAndCompare(PBCodedInputStream& in, const Value& v) {
   const auto i64 = static_cast<std::int64_t>(v.bits);
   bool same = false;
   switch (v.kind) {
-    case Kind::Int32: same = in.readInt32() == i32; break;
-    case Kind::Int64: same = in.readInt64() == i64; break;
-    case Kind::UInt32: same = in.readUInt32() == u32; break;
-    case Kind::UInt64: same = in.readUInt64() == v.bits; break;
-    case Kind::SInt32: same = in.readSInt32() == i32; break;
-    case Kind::SInt64: same = in.readSInt64() == i64; break;
-    case Kind::Bool: same = in.readBool() == ((v.bits & 1) != 0); break;
-    case Kind::Enum: same = in.readEnum() == i32; break;
-    case Kind::Fixed32: same = in.readFixed32() == u32; break;
-    case Kind::Fixed64: same = in.readFixed64() == v.bits; break;
-    case Kind::SFixed32: same = in.readSFixed32() == i32; break;
-    case Kind::SFixed64: same = in.readSFixed64() == i64; break;
-    case Kind::Float: same = std::bit_cast<std::uint32_t>(in.readFloat()) == u32; break;
-    case Kind::Double: same = std::bit_cast<std::uint64_t>(in.readDouble()) == v.bits; break;
-    case Kind::String: same = in.readString()->value() == v.bytes; break;
-    case Kind::Bytes: same = platform::stringFromBytes(in.readData()->bytes()) == v.bytes; break;
-    case Kind::Message: {
+    case SampleKind::Int32: same = in.readInt32() == i32; break;
+    case SampleKind::Int64: same = in.readInt64() == i64; break;
+    case SampleKind::UInt32: same = in.readUInt32() == u32; break;
+    case SampleKind::UInt64: same = in.readUInt64() == v.bits; break;
+    case SampleKind::SInt32: same = in.readSInt32() == i32; break;
+    case SampleKind::SInt64: same = in.readSInt64() == i64; break;
+    case SampleKind::Bool: same = in.readBool() == ((v.bits & 1) != 0); break;
+    case SampleKind::Enum: same = in.readEnum() == i32; break;
+    case SampleKind::Fixed32: same = in.readFixed32() == u32; break;
+    case SampleKind::Fixed64: same = in.readFixed64() == v.bits; break;
+    case SampleKind::SFixed32: same = in.readSFixed32() == i32; break;
+    case SampleKind::SFixed64: same = in.readSFixed64() == i64; break;
+    case SampleKind::Float: same = std::bit_cast<std::uint32_t>(in.readFloat()) == u32; break;
+    case SampleKind::Double: same = std::bit_cast<std::uint64_t>(in.readDouble()) == v.bits; break;
+    case SampleKind::String: same = in.readString()->value() == v.bytes; break;
+    case SampleKind::Bytes: same = platform::stringFromBytes(in.readData()->bytes()) == v.bytes; break;
+    case SampleKind::Message: {
       PBUnknownFieldSet got;
       SetReader reader{got};
       in.readMessage(reader, nullptr);
       same = got.isEqual(*v.nested);
       break;
     }
-    case Kind::Group: {
+    case SampleKind::Group: {
       PBUnknownFieldSet got;
       in.readUnknownGroup(v.field, got);
       same = got.isEqual(*v.nested);
       break;
     }
-    case Kind::Count: break;
+    case SampleKind::Count: break;
   }
   return same ? "" : "value";
 }
 
 // The value as `protoc --decode_raw` prints a field it has no schema for.
-void appendRaw(std::string& text, const std::string& indent, std::int32_t field, const Value& v);
+void appendRaw(std::string& text, const std::string& indent, std::int32_t field, const SampleValue& v);
 
 void appendRawSet(std::string& text, const std::string& indent, const PBUnknownFieldSet& set) {
   auto fields = set.sortedFields();
@@ -199,39 +199,39 @@ void appendRawSet(std::string& text, const std::string& indent, const PBUnknownF
   }
 }
 
-void appendRaw(std::string& text, const std::string& indent, std::int32_t field, const Value& v) {
+void appendRaw(std::string& text, const std::string& indent, std::int32_t field, const SampleValue& v) {
   const auto u32 = static_cast<std::uint32_t>(v.bits);
   const auto i32 = static_cast<std::int32_t>(v.bits);
   auto varint = [&](std::uint64_t value) {
     text += PBStringWithFormat("%s%d: %llu\n", indent.c_str(), field, static_cast<unsigned long long>(value));
   };
   switch (v.kind) {
-    case Kind::Int32: varint(static_cast<std::uint64_t>(static_cast<std::int64_t>(i32))); break;
-    case Kind::Int64: case Kind::UInt64: case Kind::Fixed64: case Kind::SFixed64: case Kind::Double:
+    case SampleKind::Int32: varint(static_cast<std::uint64_t>(static_cast<std::int64_t>(i32))); break;
+    case SampleKind::Int64: case SampleKind::UInt64: case SampleKind::Fixed64: case SampleKind::SFixed64: case SampleKind::Double:
       if (wireType(v.kind) == 0) {
         varint(v.bits);
       } else {
         text += PBStringWithFormat("%s%d: 0x%016llx\n", indent.c_str(), field, static_cast<unsigned long long>(v.bits));
       }
       break;
-    case Kind::UInt32: case Kind::Enum: varint(u32); break;
-    case Kind::SInt32: varint(PBEncodeZigZag32(i32)); break;
-    case Kind::SInt64: varint(PBEncodeZigZag64(static_cast<std::int64_t>(v.bits))); break;
-    case Kind::Bool: varint(v.bits & 1); break;
-    case Kind::Fixed32: case Kind::SFixed32: case Kind::Float:
+    case SampleKind::UInt32: case SampleKind::Enum: varint(u32); break;
+    case SampleKind::SInt32: varint(PBEncodeZigZag32(i32)); break;
+    case SampleKind::SInt64: varint(PBEncodeZigZag64(static_cast<std::int64_t>(v.bits))); break;
+    case SampleKind::Bool: varint(v.bits & 1); break;
+    case SampleKind::Fixed32: case SampleKind::SFixed32: case SampleKind::Float:
       text += PBStringWithFormat("%s%d: 0x%08x\n", indent.c_str(), field, u32);
       break;
-    case Kind::String: case Kind::Bytes:
+    case SampleKind::String: case SampleKind::Bytes:
       text += PBStringWithFormat("%s%d: ", indent.c_str(), field);
       AppendBufferAsString(*PBData::dataWithString(v.bytes), text);
       text += "\n";
       break;
-    case Kind::Message: case Kind::Group:
+    case SampleKind::Message: case SampleKind::Group:
       text += PBStringWithFormat("%s%d {\n", indent.c_str(), field);
       appendRawSet(text, indent + "  ", *v.nested);
       text += indent + "}\n";
       break;
-    case Kind::Count: break;
+    case SampleKind::Count: break;
   }
 }
 
@@ -251,7 +251,7 @@ void expectSameLines(const std::string& actual, const std::string& expected) {
 
 TEST(Protoc, RandomValuesRoundTripAndAgreeWithDecodeRaw) {
   Generator generator(0x5EED2024);
-  std::vector<Value> values;
+  std::vector<SampleValue> values;
   for (int i = 0; i < 10000; ++i) values.push_back(generator.next());
 
   auto output = std::make_shared<platform::Bytes>();
@@ -265,7 +265,7 @@ TEST(Protoc, RandomValuesRoundTripAndAgreeWithDecodeRaw) {
   };
   {
     PBCodedOutputStream out(std::make_shared<Collect>(output), 64);  // small buffer: many hand-overs
-    for (const Value& value : values) write(out, value);
+    for (const SampleValue& value : values) write(out, value);
     out.flush();
   }
 
@@ -277,7 +277,7 @@ TEST(Protoc, RandomValuesRoundTripAndAgreeWithDecodeRaw) {
   EXPECT_EQ(in.readTag(), 0);
 
   std::string expected;
-  for (const Value& value : values) appendRaw(expected, "", value.field, value);
+  for (const SampleValue& value : values) appendRaw(expected, "", value.field, value);
   expectSameLines(ProtocDecodeRaw(*output), expected);
 }
 

@@ -1,21 +1,15 @@
 // The account selector: making it, its life cycle, the owner's operations and the collection hooks.
 #include "SSOAuth/Interface/SSOAccountSelectorViewController.h"
 
+#include "SSOAuth/Interface/SSOCloseBarButtonItem.h"
 #include "SSOAuth/Interface/SSOInterfaceStrings.h"
 #include "SSOAuth/SSOConfiguration.h"
 #include "platform/base/application.h"
 #include "platform/base/assert.h"
 #include "platform/ui/collection/collection_view_layout.h"
-#include "uikit/Core/KRVIcon.h"
 #include "uikit/KorvelCollections/KRVCollectionViewStyleController.h"
 
 using platform::ui::IndexPath;
-
-namespace {
-
-constexpr KRVIconType kCloseIconType = 12;  // "ic_close"
-
-}  // namespace
 
 std::shared_ptr<SSOAccountSelectorViewController> SSOAccountSelectorViewController::makeBase(
     std::shared_ptr<SSOService> service, bool requiresSignIn, Identity signedInIdentity,
@@ -89,13 +83,9 @@ void SSOAccountSelectorViewController::viewDidLoad() {
   item->setHidesBackButton(showsCancelButton_);
   const auto weak = weakSelf();
   if (showsCancelButton_) {
-    auto close = platform::ui::BarButtonItem::withImage(
-        KRVIcon::templateImageWithType(kCloseIconType), platform::ui::BarButtonItemStyle::Plain, weak,
-        [weak](const std::shared_ptr<platform::ui::BarButtonItem>&) {
-          if (auto selector = weak.lock()) selector->close();
-        });
-    close->setAccessibilityLabel(KRVIcon::accessibilityLabelForType(kCloseIconType));
-    item->setLeftBarButtonItem(close);
+    item->setLeftBarButtonItem(SSOMakeCloseBarButtonItem(weak, [weak] {
+      if (auto selector = weak.lock()) selector->close();
+    }));
   }
   manageButton_ = platform::ui::BarButtonItem::withTitle(
       SSOLocalizedString(supportsMultipleSelection_ ? SSOStringIDButtonEdit : SSOStringIDButtonManage),

@@ -183,6 +183,8 @@ class SSOInterfaceController : public std::enable_shared_from_this<SSOInterfaceC
   void alertViewDidDisappear(ZANAlertView& alertView) override;
 
  private:
+  // A list of the one identity, or nothing when there is none.
+  static std::optional<Identities> listOf(const Identity& identity);
   // The host filter (with no selector in the add-account steps).
   void filterIdentity(const Identity& identity, const SSOProfilePtr& profile, SSOAccountFilterCallback callback);
   // The single-selection selector of the sign-in and switch flows, pushed or in a bottom sheet.

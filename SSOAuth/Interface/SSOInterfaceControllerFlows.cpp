@@ -18,12 +18,12 @@ bool contains(const Identities& identities, const Identity& identity) {
   return std::find(identities.begin(), identities.end(), identity) != identities.end();
 }
 
-std::optional<Identities> arrayOf(const Identity& identity) {
+}  // namespace
+
+std::optional<SSOInterfaceController::Identities> SSOInterfaceController::listOf(const Identity& identity) {
   if (!identity) return std::nullopt;
   return Identities{identity};
 }
-
-}  // namespace
 
 // --- Selectors -------------------------------------------------------------------------------------
 
@@ -83,7 +83,7 @@ void SSOInterfaceController::startAddAccountShowingCancelButton(bool showsCancel
   const auto self = shared_from_this();
   auto finished = [self, showsCancelButton, completion](Identity identity, Error error) {
     self->removeLoadingShieldView();
-    const auto selected = arrayOf(identity);
+    const auto selected = listOf(identity);
     if (error) {
       // -204: the screens that produced it are gone already.
       if (!SSOService::isSignInCancelledError(*error)) self->dismissPushedViewControllersAnimated(true, selected);
@@ -144,7 +144,7 @@ void SSOInterfaceController::startMultipleSignIn(MultipleSignInCompletion comple
     startAddAccountShowingCancelButton(true, [service = service_, completion = std::move(completion)](Identity identity,
                                                                                                      Error error) {
       if (identity && !error) service->markIdentityAsSelected(*identity);
-      if (completion) completion(arrayOf(identity), std::move(error));
+      if (completion) completion(listOf(identity), std::move(error));
     });
     return;
   }
@@ -197,7 +197,7 @@ void SSOInterfaceController::reauthenticate(const ReauthenticationRequest& reque
   request(*service_, self, sso_interface::once<Identity, Error>([self, completion](Identity signedIn, Error error) {
     self->removeLoadingShieldView();
     // -204: the screens that produced it are gone already.
-    if (!error || !SSOService::isSignInCancelledError(*error)) self->dismissPushedViewControllersAnimated(true, arrayOf(signedIn));
+    if (!error || !SSOService::isSignInCancelledError(*error)) self->dismissPushedViewControllersAnimated(true, listOf(signedIn));
     if (completion) completion(signedIn, error);
   }));
 }

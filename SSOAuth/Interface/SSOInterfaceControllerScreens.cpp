@@ -4,6 +4,7 @@
 #include "SSOAuth/Interface/SSOInterfaceController.h"
 
 #include "SSOAuth/Interface/SSOAccountSelectorViewController.h"
+#include "SSOAuth/Interface/SSOCloseBarButtonItem.h"
 #include "SSOAuth/Interface/SSOExternalBrowserViewController.h"
 #include "SSOAuth/SSOConfiguration.h"
 #include "SSOAuth/WebSignIn/SSOFastSetupSignInViewController.h"
@@ -14,11 +15,8 @@
 #include "platform/ui/animation/transaction.h"
 #include "platform/ui/navigation/bar_button_item.h"
 #include "platform/ui/window/interface.h"
-#include "uikit/Core/KRVIcon.h"
 
 namespace {
-
-constexpr KRVIconType kCloseIconType = 12;
 
 // Runs `body` inside a layer transaction whose completion is `completion`.
 template <class Body>
@@ -149,13 +147,9 @@ void SSOInterfaceController::presentSignInViewController(const ViewControllerPtr
     web->setDisableAutorotation(!shouldAutorotate());
     web->setSupportedOrientations(supportedOrientations());
     if (showsCancelButton && shouldShowCancelButton()) {
-      auto close = platform::ui::BarButtonItem::withImage(
-          KRVIcon::templateImageWithType(kCloseIconType), platform::ui::BarButtonItemStyle::Plain, weak,
-          [weak](const std::shared_ptr<platform::ui::BarButtonItem>&) {
-            if (auto self = weak.lock()) self->signInDidCancel();
-          });
-      close->setAccessibilityLabel(KRVIcon::accessibilityLabelForType(kCloseIconType));
-      web->setCloseItem(std::move(close));
+      web->setCloseItem(SSOMakeCloseBarButtonItem(weak, [weak] {
+        if (auto self = weak.lock()) self->signInDidCancel();
+      }));
     }
     pushViewController(controller, std::move(removeShield));
     return;

@@ -16,11 +16,6 @@ namespace {
 using Identity = SSOInterfaceController::Identity;
 using Identities = SSOInterfaceController::Identities;
 
-std::optional<Identities> arrayOf(const Identity& identity) {
-  if (!identity) return std::nullopt;
-  return Identities{identity};
-}
-
 std::shared_ptr<SSOAccountSelectorViewController> held(SSOAccountSelectorViewController& selector) {
   return std::static_pointer_cast<SSOAccountSelectorViewController>(selector.sharedFromThis());
 }
@@ -55,7 +50,7 @@ void SSOInterfaceController::accountSelectorDidSwitchFromIdentity(SSOAccountSele
   const auto keepSelector = held(selector);
   selector.setExternallyTriggeredDismissal(true);
   if (newIdentity) {
-    dismissSelectorScreens(selector, arrayOf(newIdentity));
+    dismissSelectorScreens(selector, listOf(newIdentity));
     if (oldIdentity) {
       invokeSwitchAccountBlockWithOldIdentity(oldIdentity, newIdentity, std::nullopt);
     } else {
@@ -166,7 +161,7 @@ void SSOInterfaceController::finishAddAccountWithAccountSelector(SSOAccountSelec
   const auto oldIdentity = selector.signedInIdentity();
   selector.updateSignedInIdentity(newIdentity, true);
   selector.setExternallyTriggeredDismissal(true);
-  dismissPushedViewControllersAnimated(true, arrayOf(newIdentity));
+  dismissPushedViewControllersAnimated(true, listOf(newIdentity));
   if (oldIdentity) {
     if (error) {
       invokeSwitchAccountBlockWithOldIdentity(nullptr, nullptr, error);

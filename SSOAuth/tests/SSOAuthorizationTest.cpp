@@ -18,7 +18,7 @@ using accountprovider::CannedFailure;
 using std::optional;
 using std::string;
 
-constexpr const char* kNotesScope = "https://www.zantorapis.com/auth/notes";
+using ssotest::kNotesScope;
 
 platform::UrlRequest requestFor(const string& url) { return platform::UrlRequest(*platform::Url::parse(url)); }
 

@@ -21,8 +21,8 @@ using ssotest::Recorded;
 using std::optional;
 using std::string;
 
-constexpr const char* kNotesScope = "https://www.zantorapis.com/auth/notes";
-constexpr const char* kLogScope = "https://www.zantorapis.com/auth/log";
+using ssotest::kNotesScope;
+using ssotest::kLogScope;
 
 using TokenRecord = Recorded<optional<string>, optional<platform::Date>, optional<platform::Error>>;
 

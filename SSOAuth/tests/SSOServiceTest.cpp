@@ -23,8 +23,8 @@ using std::optional;
 using std::string;
 using std::vector;
 
-constexpr const char* kNotesScope = "https://www.zantorapis.com/auth/notes";
-constexpr const char* kLogScope = "https://www.zantorapis.com/auth/log";
+using ssotest::kNotesScope;
+using ssotest::kLogScope;
 
 // The identity-list changes one service posts.
 class ListChanges {

@@ -24,6 +24,10 @@
 
 namespace ssotest {
 
+// Scopes the tests ask for.
+inline constexpr const char* kNotesScope = "https://www.zantorapis.com/auth/notes";
+inline constexpr const char* kLogScope = "https://www.zantorapis.com/auth/log";
+
 inline constexpr const char* kHostClientID = "host-client.apps.test";
 inline constexpr const char* kUserID = "1001";
 inline constexpr const char* kEmail = "ada@zmail.com";

@@ -4,27 +4,27 @@
 
 namespace {
 
-constexpr const char* kAccountIdKey = "accountId";
+constexpr const char* kReminderAccountIdKey = "accountId";
 constexpr const char* kReminderIdKey = "reminderId";
-constexpr const char* kNodeIdKey = "nodeId";
+constexpr const char* kReminderNodeIdKey = "nodeId";
 constexpr const char* kFireDateKey = "fireDate";
 
 }  // namespace
 
 std::shared_ptr<NTRReminderNotification> NTRReminderNotification::makeWithCoder(platform::KeyedDecoder& coder) {
   auto notification = std::make_shared<NTRReminderNotification>();
-  notification->accountId_ = coder.decodeStringForKey(kAccountIdKey);
+  notification->accountId_ = coder.decodeStringForKey(kReminderAccountIdKey);
   notification->reminderId_ = coder.decodeStringForKey(kReminderIdKey);
-  notification->nodeId_ = coder.decodeStringForKey(kNodeIdKey);
+  notification->nodeId_ = coder.decodeStringForKey(kReminderNodeIdKey);
   notification->fireDate_ = coder.decodeDateForKey(kFireDateKey);
   if (coder.failed()) return nullptr;
   return notification;
 }
 
 void NTRReminderNotification::encodeWithCoder(platform::KeyedEncoder& coder) const {
-  coder.encodeString(accountId_, kAccountIdKey);
+  coder.encodeString(accountId_, kReminderAccountIdKey);
   coder.encodeString(reminderId_, kReminderIdKey);
-  coder.encodeString(nodeId_, kNodeIdKey);
+  coder.encodeString(nodeId_, kReminderNodeIdKey);
   coder.encodeObject(fireDate_ ? std::optional<platform::ArchiveObject>(*fireDate_) : std::nullopt, kFireDateKey);
 }
 

@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kFunction = "-[NTRBlobOrphanSweep removeOrphanFiles]";
+constexpr const char* kSweepFunction = "-[NTRBlobOrphanSweep removeOrphanFiles]";
 
 // What the rows name: the accounts, and the "<accountId>/<clientId>" paths of their blobs' files
 // (by the blob's ids, and by its stored local path).
@@ -37,7 +37,7 @@ std::optional<std::vector<platform::ManagedObjectContext::Dictionary>> fetchValu
   request.propertiesToFetch = std::move(properties);
   auto rows = context.executeDictionaryFetchRequest(request);
   if (!rows) {
-    NTRLogFetchFailure(kFunction, rows.error());
+    NTRLogFetchFailure(kSweepFunction, rows.error());
     return std::nullopt;
   }
   return std::move(*rows);
@@ -110,7 +110,7 @@ std::size_t NTRBlobOrphanSweep::removeOrphanFiles(platform::ManagedObjectContext
         ++removed;
       } else if (errno != ENOENT) {
         const auto error = platform::posixError(errno, "Cannot remove", folder / name);
-        NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to delete blob contents with error %@, %@", error,
+        NFKLogger::sharedLogger()->logFuncError(kSweepFunction, "Failed to delete blob contents with error %@, %@", error,
                                                 NTRUserInfoDescription(error));
       }
     }

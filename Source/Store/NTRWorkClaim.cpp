@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* kClaimsFolder = ".claims";
 constexpr const char* kSweepClaim = ".sweep";
-constexpr const char* kFunction = "-[NTRWorkClaim claim]";
+constexpr const char* kClaimFunction = "-[NTRWorkClaim claim]";
 
 void logFailure(const platform::Error& error) {
-  NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to claim work with error %@, %@", error,
+  NFKLogger::sharedLogger()->logFuncError(kClaimFunction, "Failed to claim work with error %@, %@", error,
                                           NTRUserInfoDescription(error));
 }
 
@@ -36,7 +36,7 @@ std::optional<fs::path> NTRWorkClaim::claimsDirectory() {
 }
 
 std::unique_ptr<NTRWorkClaim> NTRWorkClaim::claimUpload(std::string_view accountId, std::string_view clientId) {
-  if (!NTRBlobPaths::checkComponent(accountId, kFunction) || !NTRBlobPaths::checkComponent(clientId, kFunction))
+  if (!NTRBlobPaths::checkComponent(accountId, kClaimFunction) || !NTRBlobPaths::checkComponent(clientId, kClaimFunction))
     return nullptr;
   const auto folder = claimsDirectory();
   if (!folder) return nullptr;

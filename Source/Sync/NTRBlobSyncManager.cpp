@@ -19,6 +19,7 @@
 #include "fetcher/NFKSessionFetcher.h"
 #include "platform/base/assert.h"
 #include "platform/base/image.h"
+#include "platform/base/optional_text.h"
 #include "platform/base/percent_encoding.h"
 #include "platform/base/settings.h"
 #include "platform/base/url.h"
@@ -26,8 +27,6 @@
 namespace {
 
 constexpr const char* kDownloadQueueLabel = "com.zantor.Vell.NTRBlobSyncManager.download";
-
-bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 // JPEG data starts with the SOI marker and the first marker's prefix.
 bool isJPEG(const platform::Bytes& content) {
@@ -81,7 +80,7 @@ void NTRBlobSyncManager::uploadBlob(const std::shared_ptr<NTRBlob>& blob) {
   const auto accountId = blob->accountId();
   const auto serverId = blob->serverId();
   // Until the node sync gave the blob its server id, its media cannot be addressed.
-  if (!nonEmpty(accountId) || !nonEmpty(serverId)) return;
+  if (!platform::hasText(accountId) || !platform::hasText(serverId)) return;
   if (blobsUploading_.contains(*serverId) || blobsUploading_.size() >= kMaxUploadsInFlight) return;
   if (auto failures = uploadFailures_.find(*serverId); failures != uploadFailures_.end()) {
     if (failures->second.count >= kMaxUploadAttempts || platform::Date::now() < failures->second.retryAfter) return;
@@ -93,7 +92,7 @@ void NTRBlobSyncManager::uploadBlob(const std::shared_ptr<NTRBlob>& blob) {
   auto claim = NTRWorkClaim::claimUpload(*accountId, blob->clientId().value_or(""));
   if (!claim) return;
   // Its upload may have ended in another program since this one read the blob.
-  if (!blobStore->checkBlobExistence(blob) || nonEmpty(blob->mediaId())) return;
+  if (!blobStore->checkBlobExistence(blob) || platform::hasText(blob->mediaId())) return;
   auto content = blobStore->contentForBlob(blob);
   if (!content) return;
 
@@ -194,7 +193,7 @@ void NTRBlobSyncManager::downloadBlobsForAccount(const std::string& accountId) {
 void NTRBlobSyncManager::downloadBlob(const std::shared_ptr<NTRBlob>& blob) {
   if (!blob) return;
   const auto mediaId = blob->mediaId();
-  if (!nonEmpty(blob->accountId()) || !nonEmpty(mediaId)) return;
+  if (!platform::hasText(blob->accountId()) || !platform::hasText(mediaId)) return;
   // The ids name the file the media goes to; a blob whose ids cannot do that is not fetched.
   const auto key = NTRBlobPaths::makeLocalPath(blob->accountId(), blob->clientId(), "-[NTRBlobSyncManager downloadBlob:]");
   if (!key || blobsDownloading_.contains(*key)) return;

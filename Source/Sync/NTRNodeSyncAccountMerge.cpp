@@ -3,6 +3,7 @@
 
 #include "Source/Model/NTRAccount.h"
 #include "Source/Model/NTRLabel.h"
+#include "Source/Model/NTRModelConstants.h"
 #include "Source/Store/NTRLabelStore.h"
 #include "Source/Sync/NTRNodeSyncManager.h"
 #include "Source/Sync/internal/NTRNodeSyncWire.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr const char* kCheckedItemsPolicySetting = "GLOBAL_CHECKED_LIST_ITEMS_POLICY";
 constexpr const char* kNewItemPlacementSetting = "GLOBAL_NEW_LIST_ITEM_PLACEMENT";
-constexpr const char* kMergedIdsSeparator = ":";
 
 }  // namespace
 

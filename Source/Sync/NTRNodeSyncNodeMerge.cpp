@@ -16,6 +16,7 @@
 #include "Source/Sync/internal/NTRNodeSyncWire.h"
 #include "Source/Util/NTRSortValueUtil.h"
 #include "fetcher/NFKLogger.h"
+#include "platform/base/optional_text.h"
 
 using namespace ntr_sync_wire;
 
@@ -64,9 +65,9 @@ bool NTRNodeSyncManager::canUpdateNode(NTRNode& node, const std::shared_ptr<JRCR
                                        const NTRNodeClientVersions& nodeClientVersionsDuringUpsync,
                                        const std::set<std::string>& nodeIdsNeedingWeftSync) {
   const auto clientId = node.clientId();
-  if (!serverNode || !nonEmpty(clientId)) return false;
-  if (nonEmpty(node.serverId()) && node.needsWeftSync().value_or(false)) return false;
-  if (const auto parentId = node.parentId(); nonEmpty(parentId) && nodeIdsNeedingWeftSync.contains(*parentId))
+  if (!serverNode || !platform::hasText(clientId)) return false;
+  if (platform::hasText(node.serverId()) && node.needsWeftSync().value_or(false)) return false;
+  if (const auto parentId = node.parentId(); platform::hasText(parentId) && nodeIdsNeedingWeftSync.contains(*parentId))
     return false;
   if (node.hasChanges()) {
     copyIds(node, *serverNode);

@@ -15,6 +15,7 @@
 #include "Source/Store/NTRStoreManager.h"
 #include "Source/Sync/NTRNodeSyncManager.h"
 #include "platform/base/assert.h"
+#include "platform/base/optional_text.h"
 #include "rest_client/JRCRDateTime.h"
 
 namespace {
@@ -24,8 +25,6 @@ using platform::json::Value;
 std::shared_ptr<JRCRDateTime> dateTime(const std::optional<platform::Date>& date) {
   return date ? JRCRDateTime::dateTimeWithDate(*date) : nullptr;
 }
-
-bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 // The members of one group: a top-level node (or none), then its list items, then its media entries.
 struct Group {
@@ -76,20 +75,20 @@ NTRNodeClientVersions NTRNodeSyncManager::populateDirtyNodesToUpsync(JRCRNotes_U
   if (auto nodes = nodeStore->dirtyTopLevelNodesForAccount(accountId, limit)) {
     for (auto& node : *nodes) {
       const auto clientId = node->clientId();
-      if (!nonEmpty(clientId)) continue;  // a node without a client id is never sent
+      if (!platform::hasText(clientId)) continue;  // a node without a client id is never sent
       groups.forParent(*clientId).node = node;
     }
   }
   if (auto listItems = nodeStore->dirtyListItemsForAccount(accountId, limit)) {
     for (auto& item : *listItems) {
       const auto parentId = item->parentId();
-      (nonEmpty(parentId) ? groups.forParent(*parentId) : groups.orphans()).listItems.push_back(item);
+      (platform::hasText(parentId) ? groups.forParent(*parentId) : groups.orphans()).listItems.push_back(item);
     }
   }
   if (auto blobs = blobStore->dirtyBlobsForAccount(accountId, limit)) {
     for (auto& blob : *blobs) {
       const auto parentId = blob->parentId();
-      (nonEmpty(parentId) ? groups.forParent(*parentId) : groups.orphans()).blobs.push_back(blob);
+      (platform::hasText(parentId) ? groups.forParent(*parentId) : groups.orphans()).blobs.push_back(blob);
     }
   }
 
@@ -197,7 +196,7 @@ std::shared_ptr<JRCRNotes_Node> NTRNodeSyncManager::serverNodeFromLocalTopLevelN
 
 void NTRNodeSyncManager::updateShareesForUpsync(JRCRNotes_Node& serverNode, const NTRTopLevelNode& node,
                                                 std::vector<SentShareRequest>* sentShareRequests) {
-  if (!nonEmpty(node.serverId()) || !nonEmpty(node.realtimeDataServerVersion())) return;
+  if (!platform::hasText(node.serverId()) || !platform::hasText(node.realtimeDataServerVersion())) return;
   auto requests = JRCRMakeArray();
   for (const auto& sharee : node.sharees()) {
     const auto state = sharee->requestType();
@@ -268,13 +267,13 @@ std::shared_ptr<JRCRNotes_UserInfo> NTRNodeSyncManager::serverUserInfoFromAccoun
   auto userInfo = JRCRNotes_UserInfo::object();
 
   auto settings = JRCRMakeArray();
-  if (auto policy = account.listSettingsCheckedItemsPolicy(); nonEmpty(policy)) {
+  if (auto policy = account.listSettingsCheckedItemsPolicy(); platform::hasText(policy)) {
     auto item = JRCRNotes_UserInfoSettingsSingleSettingsItem::object();
     item->setType("GLOBAL_CHECKED_LIST_ITEMS_POLICY");
     item->setGlobalCheckedListItemsPolicyValue(*policy);
     settings->push_back(JRCRAPIValue(item));
   }
-  if (auto placement = account.listSettingsNewItemPlacement(); nonEmpty(placement)) {
+  if (auto placement = account.listSettingsNewItemPlacement(); platform::hasText(placement)) {
     auto item = JRCRNotes_UserInfoSettingsSingleSettingsItem::object();
     item->setType("GLOBAL_NEW_LIST_ITEM_PLACEMENT");
     item->setGlobalNewListItemPlacementValue(*placement);

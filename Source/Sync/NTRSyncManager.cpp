@@ -6,16 +6,11 @@
 #include "SSOAuth/SSOAuthorization.h"
 #include "SSOAuth/SSOIdentity.h"
 #include "platform/base/assert.h"
+#include "platform/base/optional_text.h"
 #include "platform/base/reachability.h"
 #include "platform/base/user_defaults.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/timer.h"
-
-namespace {
-
-bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
-
-}  // namespace
 
 std::shared_ptr<NTRSyncManager> NTRSyncManager::make(std::shared_ptr<NTRStoreManager> storeManager) {
   PLATFORM_ASSERT(storeManager != nullptr, "The storeManager must not be nil.");
@@ -69,7 +64,7 @@ std::vector<std::shared_ptr<NTRSyncManagerListener>> NTRSyncManager::listenersSn
 std::optional<std::string> NTRSyncManager::userId() const {
   auto identity = authorizer_ ? authorizer_->identity() : nullptr;
   auto id = identity ? identity->userID() : std::nullopt;
-  return nonEmpty(id) ? id : std::nullopt;
+  return platform::hasText(id) ? id : std::nullopt;
 }
 
 void NTRSyncManager::setAuthorizer(std::shared_ptr<SSOAuthorization> authorizer) {
@@ -86,7 +81,7 @@ bool NTRSyncManager::isSyncAllowed() {
   // Only a recorded version blocks; a value of another kind counts as none.
   const auto version =
       platform::UserDefaults::standardUserDefaults()->stringForKey(NTRNodeSyncManager::kDeprecatedClientVersionKey);
-  return !nonEmpty(version);
+  return !platform::hasText(version);
 }
 
 bool NTRSyncManager::sync() {
@@ -96,7 +91,7 @@ bool NTRSyncManager::sync() {
   const auto id = userId();
   auto identity = authorizer_ ? authorizer_->identity() : nullptr;
   const auto email = identity ? identity->userEmail() : std::nullopt;
-  if (!id || !nonEmpty(email) || !platform::isInternetReachable()) return false;
+  if (!id || !platform::hasText(email) || !platform::isInternetReachable()) return false;
   if (nodeSyncState(*id) == kNodeSyncRunning) {
     pendingSyncRequestsForAccount_[*id] = true;
     return false;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "fetcher/NFKSessionFetcher.h"
 #include "platform/base/date.h"
@@ -18,6 +19,9 @@
 #include "tools/testserver/test_ca.h"
 
 namespace fetchertest {
+
+// A fetch body holding `text`.
+inline NFKData dataOf(std::string_view text) { return std::make_shared<const platform::Bytes>(text.begin(), text.end()); }
 
 // What one fetch handed to its completion.
 struct Outcome {

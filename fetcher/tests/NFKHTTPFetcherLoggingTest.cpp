@@ -8,6 +8,7 @@
 #include "fetcher/NFKHTTPFetcher.h"
 #include "fetcher/internal/NFKFetchLogCore.h"
 #include "fetcher/tests/FetcherTestSupport.h"
+#include "platform/base/tests/test_support.h"
 #include "platform/dispatch/run_main_loop.h"
 #include "platform/net/input_stream.h"
 
@@ -15,17 +16,12 @@ nfk_fetch_log::Settings& NFKHTTPFetcherLogSettingsForTesting();
 
 namespace {
 
+using platform::test_support::readTextFile;
+
 namespace fs = std::filesystem;
 using fetchertest::FetcherTest;
 using platform::Bytes;
 namespace respond = testserver::respond;
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class HTTPFetcherLoggingTest : public FetcherTest {
  protected:
@@ -78,12 +74,12 @@ TEST_F(HTTPFetcherLoggingTest, SecretsAreCutAndTheRestOfTheRequestIsKept) {
   std::string form = "grant_type=refresh_token&refresh_token=refresh-secret&client_id=notes";
   fetcher->setBodyData(std::make_shared<const Bytes>(form.begin(), form.end()));
   ASSERT_TRUE(fetch(fetcher));
-  std::string record = readAll(run() / "httpfetcher_1.txt");
+  std::string record = readTextFile(run() / "httpfetcher_1.txt");
   for (const char* secret : {"bearer-secret", "cookie-secret", "refresh-secret", "at-secret"})
     EXPECT_EQ(record.find(secret), std::string::npos) << secret;
   for (const char* kept : {"client_id=notes", "grant_type=refresh_token", "token_type", "Request: POST"})
     EXPECT_NE(record.find(kept), std::string::npos) << kept;
-  EXPECT_NE(readAll(run() / "aperçu_http_log.html").find("/token"), std::string::npos);
+  EXPECT_NE(readTextFile(run() / "aperçu_http_log.html").find("/token"), std::string::npos);
 }
 
 TEST_F(HTTPFetcherLoggingTest, AFailedDownloadShowsTheErrorBodyFromTheTemporaryFile) {
@@ -94,7 +90,7 @@ TEST_F(HTTPFetcherLoggingTest, AFailedDownloadShowsTheErrorBodyFromTheTemporaryF
   fs::path target = root_ / "download";
   fetcher->setDownloadPath(target.string());
   ASSERT_TRUE(fetch(fetcher));
-  std::string record = readAll(run() / "httpfetcher_1.txt");
+  std::string record = readTextFile(run() / "httpfetcher_1.txt");
   EXPECT_NE(record.find("Response body: (2048 bytes)"), std::string::npos) << record;
   EXPECT_NE(record.find("server-error"), std::string::npos);
   EXPECT_FALSE(fs::exists(target));
@@ -116,7 +112,7 @@ TEST_F(HTTPFetcherLoggingTest, AnErrorLoggedOnceIsNotFollowedByTheRetriedSuccess
   fetcher->setRetryEnabled(true);
   fetcher->setMinRetryInterval(0.01);
   ASSERT_TRUE(fetch(fetcher));
-  EXPECT_NE(readAll(run() / "httpfetcher_1.txt").find("status 503"), std::string::npos);
+  EXPECT_NE(readTextFile(run() / "httpfetcher_1.txt").find("status 503"), std::string::npos);
   EXPECT_FALSE(fs::exists(run() / "httpfetcher_2.txt"));
 }
 

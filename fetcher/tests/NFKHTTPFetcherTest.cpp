@@ -11,10 +11,15 @@
 #include "fetcher/tests/FetcherTestSupport.h"
 #include "platform/base/application.h"
 #include "platform/base/notification_center.h"
+#include "platform/base/tests/test_support.h"
 #include "platform/dispatch/run_main_loop.h"
 #include "platform/net/url_error.h"
 
 namespace {
+
+using fetchertest::dataOf;
+
+using platform::test_support::readTextFile;
 
 namespace fs = std::filesystem;
 using fetchertest::FetcherTest;
@@ -23,14 +28,14 @@ using platform::Bytes;
 using platform::Error;
 namespace respond = testserver::respond;
 
-struct Result {
+struct HTTPFetchResult {
   int calls = 0;
   NFKData data;
   std::optional<Error> error;
   std::string body() const { return data ? std::string(data->begin(), data->end()) : std::string(); }
 };
 
-NFKHTTPFetcherCompletionHandler recordInto(const std::shared_ptr<Result>& result) {
+NFKHTTPFetcherCompletionHandler recordHTTPFetch(const std::shared_ptr<HTTPFetchResult>& result) {
   return [result](NFKData data, std::optional<Error> error) {
     ++result->calls;
     result->data = std::move(data);
@@ -38,23 +43,15 @@ NFKHTTPFetcherCompletionHandler recordInto(const std::shared_ptr<Result>& result
   };
 }
 
-NFKData bytes(std::string_view text) { return std::make_shared<const Bytes>(text.begin(), text.end()); }
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class HTTPFetcherTest : public FetcherTest {
  protected:
   std::shared_ptr<NFKHTTPFetcher> fetcher(const std::string& path) { return NFKHTTPFetcher::fetcherWithURLString(url(path)); }
 
   // Begins and waits for the single callback (and a little longer, to see a second one).
-  std::shared_ptr<Result> fetch(const std::shared_ptr<NFKHTTPFetcher>& fetcher) {
-    auto result = std::make_shared<Result>();
-    fetcher->beginFetchWithCompletionHandler(recordInto(result));
+  std::shared_ptr<HTTPFetchResult> fetch(const std::shared_ptr<NFKHTTPFetcher>& fetcher) {
+    auto result = std::make_shared<HTTPFetchResult>();
+    fetcher->beginFetchWithCompletionHandler(recordHTTPFetch(result));
     EXPECT_TRUE(platform::runMainLoopUntil([&] { return result->calls > 0; }, 20)) << fetcher->description();
     platform::runMainLoopUntil([&] { return !fetcher->isFetching(); }, 5);
     return result;
@@ -92,8 +89,8 @@ TEST_F(HTTPFetcherTest, ASuccessfulFetchCallsDelegateAndCompletionOnceWithNotifi
   auto f = fetcher("/data");
   Notifications notifications(f);
   auto delegate = std::make_shared<Delegate>();
-  auto result = std::make_shared<Result>();
-  f->setCompletionBlock(recordInto(result));
+  auto result = std::make_shared<HTTPFetchResult>();
+  f->setCompletionBlock(recordHTTPFetch(result));
   ASSERT_TRUE(f->beginFetchWithDelegate(delegate, &Delegate::fetcherFinished));
   ASSERT_TRUE(platform::runMainLoopUntil([&] { return result->calls > 0; }, 20));
   platform::runMainLoopUntil([&] { return notifications.counts[kNFKHTTPFetcherCompletionInvokedNotification] > 0; }, 2);
@@ -149,8 +146,8 @@ TEST_F(HTTPFetcherTest, NonHttpsRequestsAreRefusedUnlessAllowed) {
     auto f = NFKHTTPFetcher::fetcherWithURLString(c.url);
     f->setAllowLocalhostRequest(c.allowLocalhost);
     f->setAllowedInsecureSchemes(c.schemes);
-    auto result = std::make_shared<Result>();
-    EXPECT_FALSE(f->beginFetchWithCompletionHandler(recordInto(result)));
+    auto result = std::make_shared<HTTPFetchResult>();
+    EXPECT_FALSE(f->beginFetchWithCompletionHandler(recordHTTPFetch(result)));
     EXPECT_EQ(result->calls, 0);  // failures to begin are delivered on a later turn
     ASSERT_TRUE(platform::runMainLoopUntil([&] { return result->calls > 0; }, 5));
     ASSERT_TRUE(result->error);
@@ -163,10 +160,10 @@ TEST_F(HTTPFetcherTest, NonHttpsRequestsAreRefusedUnlessAllowed) {
 TEST_F(HTTPFetcherTest, BeginningWhileConnectedFailsTheNewBeginAndLeavesTheConnectionRunning) {
   server_->on("GET", "/slow", respond::after(200, respond::with(200, "slow")));
   auto f = fetcher("/slow");
-  auto first = std::make_shared<Result>();
-  auto second = std::make_shared<Result>();
-  ASSERT_TRUE(f->beginFetchWithCompletionHandler(recordInto(first)));
-  EXPECT_FALSE(f->beginFetchWithCompletionHandler(recordInto(second)));
+  auto first = std::make_shared<HTTPFetchResult>();
+  auto second = std::make_shared<HTTPFetchResult>();
+  ASSERT_TRUE(f->beginFetchWithCompletionHandler(recordHTTPFetch(first)));
+  EXPECT_FALSE(f->beginFetchWithCompletionHandler(recordHTTPFetch(second)));
   ASSERT_TRUE(platform::runMainLoopUntil([&] { return second->calls > 0; }, 5));
   EXPECT_EQ(second->error->code(), NFKHTTPFetcherErrorDownloadFailed);
   EXPECT_TRUE(f->isFetching());
@@ -178,7 +175,7 @@ TEST_F(HTTPFetcherTest, BeginningWhileConnectedFailsTheNewBeginAndLeavesTheConne
 TEST_F(HTTPFetcherTest, BodiesTurnGetIntoPostAndMethodOverridesCountForTheRetryDefault) {
   server_->on("*", "/echo", respond::echo());
   auto f = fetcher("/echo");
-  f->setBodyData(bytes("note body"));
+  f->setBodyData(dataOf("note body"));
   f->setRetryEnabled(true);
   auto result = fetch(f);
   EXPECT_EQ(result->body().substr(0, 5), "POST\n");
@@ -281,7 +278,7 @@ TEST_F(HTTPFetcherTest, RedirectsKeepHttpsAndTheMethodAndDropCredentialsAcrossOr
   for (const char* path : {"/start", "/elsewhere"}) {
     SCOPED_TRACE(path);
     auto f = fetcher(path);
-    f->setBodyData(bytes("note"));
+    f->setBodyData(dataOf("note"));
     f->setRequestValue("Bearer first-token", "Authorization");
     auto result = fetch(f);
     ASSERT_FALSE(result->error) << result->error->description();
@@ -325,7 +322,7 @@ TEST_F(HTTPFetcherTest, TheFetchHistoryKeepsCookiesAndAnswersNotModified) {
   fetch(login);
   ASSERT_EQ(history->cookies.size(), 1u);
 
-  history->cached = bytes("cached body");
+  history->cached = dataOf("cached body");
   auto cached = fetcher("/cached");
   cached->setFetchHistory(history);
   auto result = fetch(cached);
@@ -361,14 +358,14 @@ TEST_F(HTTPFetcherTest, DownloadsReplaceTheFileOnlyWhenTheySucceed) {
   failed->setDownloadPath(target.string());
   auto failure = fetch(failed);
   ASSERT_TRUE(failure->error);
-  EXPECT_EQ(readFile(target), "previous");
+  EXPECT_EQ(readTextFile(target), "previous");
   EXPECT_FALSE(failed->temporaryDownloadPath());
 
   auto f = fetcher("/file");
   f->setDownloadPath(target.string());
   auto result = fetch(f);
   EXPECT_FALSE(result->error);
-  EXPECT_EQ(readFile(target), "fresh content");
+  EXPECT_EQ(readTextFile(target), "fresh content");
   EXPECT_EQ(f->downloadedLength(), 13u);
   EXPECT_FALSE(f->temporaryDownloadPath());
   fs::remove(target);
@@ -377,8 +374,8 @@ TEST_F(HTTPFetcherTest, DownloadsReplaceTheFileOnlyWhenTheySucceed) {
 TEST_F(HTTPFetcherTest, AStoppedFetchNeverCallsBack) {
   server_->on("GET", "/slow", respond::after(200, respond::with(200, "late")));
   auto f = fetcher("/slow");
-  auto result = std::make_shared<Result>();
-  f->beginFetchWithCompletionHandler(recordInto(result));
+  auto result = std::make_shared<HTTPFetchResult>();
+  f->beginFetchWithCompletionHandler(recordHTTPFetch(result));
   f->stopFetching();
   EXPECT_FALSE(f->isFetching());
   EXPECT_FALSE(platform::runMainLoopUntil([&] { return result->calls > 0; }, 0.5));
@@ -405,8 +402,8 @@ TEST_F(HTTPFetcherTest, AServiceMayDelayTheStartUnlessThePriorityExemptsIt) {
   auto service = std::make_shared<HoldingService>();
   auto f = fetcher("/data");
   f->setService(service);
-  auto result = std::make_shared<Result>();
-  EXPECT_TRUE(f->beginFetchWithCompletionHandler(recordInto(result)));
+  auto result = std::make_shared<HTTPFetchResult>();
+  EXPECT_TRUE(f->beginFetchWithCompletionHandler(recordHTTPFetch(result)));
   EXPECT_TRUE(f->isFetching());
   EXPECT_FALSE(platform::runMainLoopUntil([&] { return server_->requestCount() > 0; }, 0.2));
   auto held = service->held.front();
@@ -427,8 +424,8 @@ TEST_F(HTTPFetcherTest, BackgroundTimeRunningOutFailsTheFetch) {
   server_->on("GET", "/slow", respond::after(500, respond::with(200, "late")));
   auto f = fetcher("/slow");
   f->setShouldFetchInBackground(true);
-  auto result = std::make_shared<Result>();
-  f->beginFetchWithCompletionHandler(recordInto(result));
+  auto result = std::make_shared<HTTPFetchResult>();
+  f->beginFetchWithCompletionHandler(recordHTTPFetch(result));
   platform::Application::sharedApplication()->expireBackgroundTasks();
   ASSERT_TRUE(platform::runMainLoopUntil([&] { return result->calls > 0; }, 5));
   EXPECT_EQ(result->error->code(), NFKHTTPFetcherErrorBackgroundExpiration);

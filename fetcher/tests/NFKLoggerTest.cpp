@@ -11,9 +11,12 @@
 
 #include "platform/base/notification_center.h"
 #include "platform/base/process_info.h"
+#include "platform/base/tests/test_support.h"
 #include "platform/base/user_defaults.h"
 
 namespace {
+
+using platform::test_support::ScopedEnvironment;
 
 // Collects what it is given.
 class RecordingWriter : public NFKLogWriter {
@@ -22,28 +25,6 @@ class RecordingWriter : public NFKLogWriter {
     lines.push_back(std::to_string(level) + ":" + message);
   }
   std::vector<std::string> lines;
-};
-
-// Sets or unsets an environment variable for one test.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnvironment() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
 };
 
 // Sends a standard stream into a file while alive, and reads back what was written.
@@ -167,14 +148,14 @@ TEST_F(NFKLoggerDefaultsTest, VerboseSwitchFromEnvironmentAndDefaults) {
     ScopedEnvironment env("NFKVerboseLogging", c.value);
     EXPECT_EQ(IsVerboseLoggingEnabled(), c.on) << "'" << c.value << "'";
   }
-  ScopedEnvironment unset("NFKVerboseLogging", nullptr);
+  ScopedEnvironment unset("NFKVerboseLogging", std::nullopt);
   EXPECT_TRUE(IsVerboseLoggingEnabled());
   defaults->setBool(false, "NFKVerboseLogging");
   EXPECT_FALSE(IsVerboseLoggingEnabled());
 }
 
 TEST_F(NFKLoggerDefaultsTest, LevelFilterFollowsDefaultsChanges) {
-  ScopedEnvironment unset("NFKVerboseLogging", nullptr);
+  ScopedEnvironment unset("NFKVerboseLogging", std::nullopt);
   auto defaults = platform::UserDefaults::standardUserDefaults();
   defaults->setBool(false, "NFKVerboseLogging");
   NFKLogLevelFilter filter;

@@ -11,11 +11,13 @@
 
 namespace {
 
+using platform::test_support::writeTextFile;
+
 using platform::DispatchData;
 using platform::test_support::runProcess;
 using platform::test_support::TempFolder;
 
-std::string text(const DispatchData& bytes) {
+std::string textOf(const DispatchData& bytes) {
   auto flat = bytes.flattened();
   return std::string(flat.begin(), flat.end());
 }
@@ -40,11 +42,6 @@ std::string awkwardBytes(std::size_t length) {
   }
   bytes.resize(length);
   return bytes;
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
 }
 
 // Reads a multipart message with Python's email package and prints its parts as JSON.
@@ -76,8 +73,8 @@ TEST(NFKMIMEDocumentPeerTest, PythonsEmailPackageReadsOurBody) {
   ASSERT_NE(boundary, "END_OF_PART");  // the media holds it
 
   TempFolder folder;
-  writeFile(folder / "message", "Content-Type: multipart/related; boundary=\"" + boundary +
-                                    "\"\r\nMIME-Version: 1.0\r\n\r\n" + text(body));
+  writeTextFile(folder / "message", "Content-Type: multipart/related; boundary=\"" + boundary +
+                                    "\"\r\nMIME-Version: 1.0\r\n\r\n" + textOf(body));
   auto result = runProcess({"python3", "-c", kPythonReader, (folder / "message").string()});
   if (result.exitCode == 127) GTEST_SKIP() << "python3 is not installed";
   ASSERT_EQ(result.exitCode, 0) << result.output;
@@ -96,7 +93,7 @@ TEST(NFKMIMEDocumentPeerTest, PythonsEmailPackageReadsOurBody) {
     for (const auto& pair : *part.find("headers")->array())
       headers[*(*pair.array())[0].string()] = *(*pair.array())[1].string();
     EXPECT_EQ(headers, ours.headers().value_or(NFKMIMEHeaders{}));
-    EXPECT_EQ(*part.find("body")->string(), hex(text(ours.body())));
+    EXPECT_EQ(*part.find("body")->string(), hex(textOf(ours.body())));
     EXPECT_EQ(part.find("defects")->int64(), 0);
   }
 }
@@ -105,7 +102,7 @@ TEST(NFKMIMEDocumentPeerTest, WeSplitWhatCurlSends) {
   testserver::RawRequestServer server;
   std::string media = awkwardBytes(120000);
   TempFolder folder;
-  writeFile(folder / "photo.jpg", media);
+  writeTextFile(folder / "photo.jpg", media);
   auto result = runProcess({"curl", "--silent", "--show-error", "--output", "/dev/null", "-F", "title=Note one", "-F",
                             "media=@" + (folder / "photo.jpg").string() + ";type=image/jpeg", "-F",
                             "meta={\"a\":1};type=application/json", server.url("/upload")});
@@ -127,12 +124,12 @@ TEST(NFKMIMEDocumentPeerTest, WeSplitWhatCurlSends) {
   ASSERT_TRUE(parts);
   ASSERT_EQ(parts->size(), 3u);
   EXPECT_EQ((*parts)[0]->headers()->at("Content-Disposition"), "form-data; name=\"title\"");
-  EXPECT_EQ(text((*parts)[0]->body()), "Note one");
+  EXPECT_EQ(textOf((*parts)[0]->body()), "Note one");
   EXPECT_EQ((*parts)[1]->headers()->at("Content-Disposition"), "form-data; name=\"media\"; filename=\"photo.jpg\"");
   EXPECT_EQ((*parts)[1]->headers()->at("Content-Type"), "image/jpeg");
-  EXPECT_TRUE(text((*parts)[1]->body()) == media) << "the file's bytes differ";
+  EXPECT_TRUE(textOf((*parts)[1]->body()) == media) << "the file's bytes differ";
   EXPECT_EQ((*parts)[2]->headers()->at("Content-Type"), "application/json");
-  EXPECT_EQ(text((*parts)[2]->body()), "{\"a\":1}");
+  EXPECT_EQ(textOf((*parts)[2]->body()), "{\"a\":1}");
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct Authorized {
   std::optional<Error> error;
 };
 
-NFKOAuth2AuthorizationArgs::CompletionHandler recordInto(const std::shared_ptr<Authorized>& outcome) {
+NFKOAuth2AuthorizationArgs::CompletionHandler recordAuthorization(const std::shared_ptr<Authorized>& outcome) {
   return [outcome](const std::optional<Error>& error) {
     ++outcome->calls;
     outcome->error = error;
@@ -117,7 +117,7 @@ TEST(NFKOAuth2AuthenticationStamping, OnlyHttpsAndFileRequestsCarryTheToken) {
     auth->setShouldAuthorizeAllRequests(c.authorizeAll);
     auto request = requestFor(c.url);
     auto outcome = std::make_shared<Authorized>();
-    auth->authorizeRequest(request, recordInto(outcome));
+    auth->authorizeRequest(request, recordAuthorization(outcome));
     ASSERT_EQ(outcome->calls, 1);  // same thread: called back at once
     if (c.stamped) {
       EXPECT_FALSE(outcome->error);
@@ -137,7 +137,7 @@ TEST(NFKOAuth2AuthenticationStamping, WithoutATokenTheRequestFailsWith1001AndCar
   auto auth = NFKOAuth2Authentication::make();
   auto request = requestFor("https://api.example.test/x");
   auto outcome = std::make_shared<Authorized>();
-  auth->authorizeRequest(request, recordInto(outcome));
+  auth->authorizeRequest(request, recordAuthorization(outcome));
   ASSERT_TRUE(outcome->error);
   EXPECT_EQ(outcome->error->code(), NFKOAuth2ErrorAuthorizationFailed);
   const auto* carried = platform::infoValue<UrlRequest>(outcome->error->userInfo(), kNFKOAuth2ErrorRequestKey);
@@ -224,7 +224,7 @@ TEST_F(NFKOAuth2AuthenticationRefresh, TheTokenRequestIsAFormPostWithoutAuthoriz
   auth->setAdditionalGrantTypeRequestParameters({{"refresh_token", {{"device", "d1"}}},
                                                  {"authorization_code", {{"unused", "x"}}}});
   auto outcome = std::make_shared<Authorized>();
-  auth->authorizeRequest(requestFor("https://api.example.test/x"), recordInto(outcome));
+  auth->authorizeRequest(requestFor("https://api.example.test/x"), recordAuthorization(outcome));
   ASSERT_TRUE(platform::runMainLoopUntil([&] { return outcome->calls == 1; }, 20));
   EXPECT_FALSE(outcome->error);
   auto sent = provider_->requestsTo(accountprovider::kTokenPath);
@@ -265,7 +265,7 @@ TEST_F(NFKOAuth2AuthenticationRefresh, JsonAndFormAnswersAreBothApplied) {
     provider_->setBehaviour(behaviour);
     auto auth = makeRefreshableAuth();
     auto outcome = std::make_shared<Authorized>();
-    auth->authorizeRequest(requestFor("https://api.example.test/x"), recordInto(outcome));
+    auth->authorizeRequest(requestFor("https://api.example.test/x"), recordAuthorization(outcome));
     ASSERT_TRUE(platform::runMainLoopUntil([&] { return outcome->calls == 1; }, 20));
     EXPECT_FALSE(outcome->error);
     EXPECT_EQ(auth->accessToken(), provider_->issuedAccessTokens().back());
@@ -283,7 +283,7 @@ TEST_F(NFKOAuth2AuthenticationRefresh, AnAnswerWithoutALifetimeGetsTheDefaultSoT
   provider_->setBehaviour(behaviour);
   auto auth = makeRefreshableAuth();
   auto first = std::make_shared<Authorized>();
-  auth->authorizeRequest(requestFor("https://api.example.test/1"), recordInto(first));
+  auth->authorizeRequest(requestFor("https://api.example.test/1"), recordAuthorization(first));
   ASSERT_TRUE(platform::runMainLoopUntil([&] { return first->calls == 1; }, 20));
   ASSERT_FALSE(first->error);
   EXPECT_FALSE(auth->expiresIn());
@@ -291,7 +291,7 @@ TEST_F(NFKOAuth2AuthenticationRefresh, AnAnswerWithoutALifetimeGetsTheDefaultSoT
   EXPECT_EQ(auth->expirationDate()->secondsSince(clock.now()), kNFKOAuth2DefaultAccessTokenLifetime);
 
   auto second = std::make_shared<Authorized>();
-  auth->authorizeRequest(requestFor("https://api.example.test/2"), recordInto(second));
+  auth->authorizeRequest(requestFor("https://api.example.test/2"), recordAuthorization(second));
   EXPECT_EQ(second->calls, 1);  // stamped at once
   EXPECT_EQ(provider_->tokenRequestCount(), 1u);
 
@@ -304,7 +304,7 @@ TEST_F(NFKOAuth2AuthenticationRefresh, InvalidGrantIsNotifiedWithItsOAuthErrorAn
   provider_->revoke(*auth->refreshToken());
   NotificationRecorder notes(auth.get(), {kNFKOAuth2AccessTokenRefreshed, kNFKOAuth2AccessTokenRefreshFailed});
   auto outcome = std::make_shared<Authorized>();
-  auth->authorizeRequest(requestFor("https://api.example.test/x"), recordInto(outcome));
+  auth->authorizeRequest(requestFor("https://api.example.test/x"), recordAuthorization(outcome));
   ASSERT_TRUE(platform::runMainLoopUntil([&] { return outcome->calls == 1; }, 20));
   ASSERT_TRUE(outcome->error);
   EXPECT_EQ(outcome->error->domain(), kNFKSessionFetcherStatusDomain);
@@ -331,7 +331,7 @@ TEST_F(NFKOAuth2AuthenticationRefresh, AServerFailureIsNotifiedWithoutAnOAuthErr
   NotificationRecorder notes(auth.get(), {kNFKOAuth2AccessTokenRefreshFailed});
   auto request = requestFor("https://api.example.test/x");
   auto outcome = std::make_shared<Authorized>();
-  auth->authorizeRequest(request, recordInto(outcome));
+  auth->authorizeRequest(request, recordAuthorization(outcome));
   ASSERT_TRUE(platform::runMainLoopUntil([&] { return outcome->calls == 1; }, 20));
   EXPECT_FALSE(outcome->error);
   EXPECT_EQ(request->valueForHttpHeaderField("Authorization"), "Bearer older-access");
@@ -348,7 +348,7 @@ TEST_F(NFKOAuth2AuthenticationRefresh, ANewRefreshTokenInAnAnswerIsNotified) {
   auto auth = makeRefreshableAuth();
   NotificationRecorder notes(auth.get(), {kNFKOAuth2RefreshTokenChanged});
   auto outcome = std::make_shared<Authorized>();
-  auth->authorizeRequest(requestFor("https://api.example.test/x"), recordInto(outcome));
+  auth->authorizeRequest(requestFor("https://api.example.test/x"), recordAuthorization(outcome));
   ASSERT_TRUE(platform::runMainLoopUntil([&] { return outcome->calls == 1; }, 20));
   EXPECT_EQ(notes.count(kNFKOAuth2RefreshTokenChanged), 1);
   EXPECT_EQ(auth->refreshToken(), provider_->issuedRefreshTokens().back());
@@ -359,8 +359,8 @@ TEST_F(NFKOAuth2AuthenticationRefresh, StoppedAuthorizationsAreNeverCalledBack) 
   auto kept = std::make_shared<Authorized>();
   auto dropped = std::make_shared<Authorized>();
   auto droppedRequest = requestFor("https://api.example.test/dropped");
-  auth->authorizeRequest(droppedRequest, recordInto(dropped));
-  auth->authorizeRequest(requestFor("https://api.example.test/kept"), recordInto(kept));
+  auth->authorizeRequest(droppedRequest, recordAuthorization(dropped));
+  auth->authorizeRequest(requestFor("https://api.example.test/kept"), recordAuthorization(kept));
   auth->stopAuthorizationForRequest(droppedRequest);
   EXPECT_FALSE(auth->isAuthorizingRequest(droppedRequest));
   ASSERT_TRUE(platform::runMainLoopUntil([&] { return kept->calls == 1; }, 20));
@@ -368,7 +368,7 @@ TEST_F(NFKOAuth2AuthenticationRefresh, StoppedAuthorizationsAreNeverCalledBack) 
 
   auto stopped = std::make_shared<Authorized>();
   auth->primeForRefresh();
-  auth->authorizeRequest(requestFor("https://api.example.test/stopped"), recordInto(stopped));
+  auth->authorizeRequest(requestFor("https://api.example.test/stopped"), recordAuthorization(stopped));
   ASSERT_TRUE(auth->refreshFetcher());
   auth->stopAuthorization();
   EXPECT_FALSE(auth->refreshFetcher());

@@ -29,14 +29,14 @@ struct HostsReset {
 };
 
 template <class T>
-struct Result {
+struct ParseResult {
   int calls = 0;
   std::optional<T> value;
   std::optional<Error> error;
 };
 
 template <class T>
-std::function<void(std::optional<T>, std::optional<Error>)> recordInto(const std::shared_ptr<Result<T>>& result) {
+std::function<void(std::optional<T>, std::optional<Error>)> recordParse(const std::shared_ptr<ParseResult<T>>& result) {
   return [result](std::optional<T> value, std::optional<Error> error) {
     ++result->calls;
     result->value = std::move(value);
@@ -45,7 +45,7 @@ std::function<void(std::optional<T>, std::optional<Error>)> recordInto(const std
 }
 
 template <class T>
-bool waitFor(const std::shared_ptr<Result<T>>& result) {
+bool waitFor(const std::shared_ptr<ParseResult<T>>& result) {
   return platform::runMainLoopUntil([&] { return result->calls > 0; }, 20);
 }
 
@@ -176,9 +176,9 @@ TEST_F(NFKOAuth2SignInInternalTest, OnlyASecureHttpOnlyCodeCookieIsExchanged) {
 // ---- Account tokens
 
 TEST_F(NFKOAuth2SignInInternalTest, LoginValuesComeWithTheAccessTokenAndEncodedArguments) {
-  auto result = std::make_shared<Result<NFKOAuth2StringDictionary>>();
+  auto result = std::make_shared<ParseResult<NFKOAuth2StringDictionary>>();
   NFKOAuth2SignInInternal::fetchClientLoginValuesWithAuth(makeSignedInAuth(), std::string("notes&x=1"),
-                                                          std::string("my app"), recordInto(result));
+                                                          std::string("my app"), recordParse(result));
   ASSERT_TRUE(waitFor(result));
   ASSERT_FALSE(result->error) << result->error->description();
   ASSERT_TRUE(result->value);
@@ -191,9 +191,9 @@ TEST_F(NFKOAuth2SignInInternalTest, LoginValuesComeWithTheAccessTokenAndEncodedA
 }
 
 TEST_F(NFKOAuth2SignInInternalTest, AnUberAuthTokenIsTheTrimmedBody) {
-  auto result = std::make_shared<Result<std::string>>();
+  auto result = std::make_shared<ParseResult<std::string>>();
   NFKOAuth2SignInInternal::fetchUberAuthTokenWithAuth(makeSignedInAuth(), std::nullopt, std::nullopt,
-                                                      recordInto(result));
+                                                      recordParse(result));
   ASSERT_TRUE(waitFor(result));
   ASSERT_TRUE(result->value);
   EXPECT_EQ(result->value->rfind("uber-", 0), 0u);
@@ -213,15 +213,15 @@ TEST_F(NFKOAuth2SignInInternalTest, AccountTokenAnswersNeverReachTheFetchLog) {
   NFKSessionFetcher::setLoggingDirectory(root);
   NFKSessionFetcher::setLoggingEnabled(true);
 
-  auto values = std::make_shared<Result<NFKOAuth2StringDictionary>>();
+  auto values = std::make_shared<ParseResult<NFKOAuth2StringDictionary>>();
   NFKOAuth2SignInInternal::fetchClientLoginValuesWithAuth(makeSignedInAuth(), std::nullopt, std::nullopt,
-                                                          recordInto(values));
-  auto uber = std::make_shared<Result<std::string>>();
-  NFKOAuth2SignInInternal::fetchUberAuthTokenWithAuth(makeSignedInAuth(), std::nullopt, std::nullopt, recordInto(uber));
-  auto issued = std::make_shared<Result<std::string>>();
+                                                          recordParse(values));
+  auto uber = std::make_shared<ParseResult<std::string>>();
+  NFKOAuth2SignInInternal::fetchUberAuthTokenWithAuth(makeSignedInAuth(), std::nullopt, std::nullopt, recordParse(uber));
+  auto issued = std::make_shared<ParseResult<std::string>>();
   NFKOAuth2SignInInternal::fetchAuthTokenWithValues(
       {{"SID", provider_->sidFor(kUserID)}, {"LSID", provider_->lsidFor(kUserID)}}, std::nullopt, false,
-      recordInto(issued));
+      recordParse(issued));
   ASSERT_TRUE(waitFor(values));
   ASSERT_TRUE(waitFor(uber));
   ASSERT_TRUE(waitFor(issued));
@@ -246,11 +246,11 @@ TEST_F(NFKOAuth2SignInInternalTest, AnAnswerThatIsNotUtf8FailsTheRequestOnce) {
   auto behaviour = provider_->behaviour();
   behaviour.invalidUtf8OAuthLogin = true;
   provider_->setBehaviour(behaviour);
-  auto values = std::make_shared<Result<NFKOAuth2StringDictionary>>();
+  auto values = std::make_shared<ParseResult<NFKOAuth2StringDictionary>>();
   NFKOAuth2SignInInternal::fetchClientLoginValuesWithAuth(makeSignedInAuth(), std::nullopt, std::nullopt,
-                                                          recordInto(values));
-  auto token = std::make_shared<Result<std::string>>();
-  NFKOAuth2SignInInternal::fetchUberAuthTokenWithAuth(makeSignedInAuth(), std::nullopt, std::nullopt, recordInto(token));
+                                                          recordParse(values));
+  auto token = std::make_shared<ParseResult<std::string>>();
+  NFKOAuth2SignInInternal::fetchUberAuthTokenWithAuth(makeSignedInAuth(), std::nullopt, std::nullopt, recordParse(token));
   ASSERT_TRUE(waitFor(values));
   ASSERT_TRUE(waitFor(token));
   for (const auto& error : {values->error, token->error}) {
@@ -267,8 +267,8 @@ TEST_F(NFKOAuth2SignInInternalTest, AnAnswerThatIsNotUtf8FailsTheRequestOnce) {
 TEST_F(NFKOAuth2SignInInternalTest, AGrantWithoutATokenFailsBeforeAnythingIsSent) {
   auto auth = makeSignedInAuth();
   auth->setAccessToken(std::nullopt);
-  auto result = std::make_shared<Result<NFKOAuth2StringDictionary>>();
-  NFKOAuth2SignInInternal::fetchClientLoginValuesWithAuth(auth, std::nullopt, std::nullopt, recordInto(result));
+  auto result = std::make_shared<ParseResult<NFKOAuth2StringDictionary>>();
+  NFKOAuth2SignInInternal::fetchClientLoginValuesWithAuth(auth, std::nullopt, std::nullopt, recordParse(result));
   ASSERT_TRUE(waitFor(result));
   ASSERT_TRUE(result->error);
   EXPECT_EQ(result->error->code(), NFKOAuth2ErrorAuthorizationFailed);
@@ -277,8 +277,8 @@ TEST_F(NFKOAuth2SignInInternalTest, AGrantWithoutATokenFailsBeforeAnythingIsSent
 
 TEST_F(NFKOAuth2SignInInternalTest, IssueAuthTokenTurnsSessionValuesIntoATokenAndAnEmptyAnswerIntoMinusOne) {
   NFKOAuth2StringDictionary values{{"SID", provider_->sidFor(kUserID)}, {"LSID", provider_->lsidFor(kUserID)}};
-  auto issued = std::make_shared<Result<std::string>>();
-  NFKOAuth2SignInInternal::fetchAuthTokenWithValues(values, std::nullopt, false, recordInto(issued));
+  auto issued = std::make_shared<ParseResult<std::string>>();
+  NFKOAuth2SignInInternal::fetchAuthTokenWithValues(values, std::nullopt, false, recordParse(issued));
   ASSERT_TRUE(waitFor(issued));
   ASSERT_TRUE(issued->value);
   EXPECT_EQ(issued->value->rfind("issued-", 0), 0u);
@@ -286,9 +286,9 @@ TEST_F(NFKOAuth2SignInInternalTest, IssueAuthTokenTurnsSessionValuesIntoATokenAn
   EXPECT_EQ(sent.target.rfind("/accounts/IssueAuthToken?service=drevik&SID=", 0), 0u);
   EXPECT_FALSE(sent.hasHeader("Authorization"));
 
-  auto refused = std::make_shared<Result<std::string>>();
+  auto refused = std::make_shared<ParseResult<std::string>>();
   NFKOAuth2SignInInternal::fetchAuthTokenWithValues({{"SID", "wrong"}, {"LSID", "wrong"}}, std::string("mail"), false,
-                                                    recordInto(refused));
+                                                    recordParse(refused));
   ASSERT_TRUE(waitFor(refused));
   ASSERT_TRUE(refused->error);
   EXPECT_EQ(refused->error->domain(), kNFKSessionFetcherStatusDomain);
@@ -297,8 +297,8 @@ TEST_F(NFKOAuth2SignInInternalTest, IssueAuthTokenTurnsSessionValuesIntoATokenAn
   auto behaviour = provider_->behaviour();
   behaviour.emptyIssueAuthToken = true;
   provider_->setBehaviour(behaviour);
-  auto empty = std::make_shared<Result<std::string>>();
-  NFKOAuth2SignInInternal::fetchAuthTokenWithValues(values, std::nullopt, false, recordInto(empty));
+  auto empty = std::make_shared<ParseResult<std::string>>();
+  NFKOAuth2SignInInternal::fetchAuthTokenWithValues(values, std::nullopt, false, recordParse(empty));
   ASSERT_TRUE(waitFor(empty));
   ASSERT_TRUE(empty->error);
   EXPECT_EQ(empty->error->domain(), kNFKOAuth2ErrorDomain);
@@ -307,13 +307,13 @@ TEST_F(NFKOAuth2SignInInternalTest, IssueAuthTokenTurnsSessionValuesIntoATokenAn
 
 TEST_F(NFKOAuth2SignInInternalTest, TokenAuthURLsSignAPageInAtTheProvider) {
   const std::string next = "https://mail.example.test/inbox?a=1&b=2";
-  auto fromAuth = std::make_shared<Result<Url>>();
+  auto fromAuth = std::make_shared<ParseResult<Url>>();
   NFKOAuth2SignInInternal::fetchTokenAuthURLWithAuth(makeSignedInAuth(), std::string("mail"), std::string("app"), next,
-                                                     recordInto(fromAuth));
-  auto fromValues = std::make_shared<Result<Url>>();
+                                                     recordParse(fromAuth));
+  auto fromValues = std::make_shared<ParseResult<Url>>();
   NFKOAuth2SignInInternal::fetchTokenAuthURLWithValues(
       {{"SID", provider_->sidFor(kUserID)}, {"LSID", provider_->lsidFor(kUserID)}}, std::nullopt, std::string("app"),
-      next, recordInto(fromValues));
+      next, recordParse(fromValues));
   ASSERT_TRUE(waitFor(fromAuth));
   ASSERT_TRUE(waitFor(fromValues));
   for (const auto& result : {fromAuth, fromValues}) {

@@ -14,6 +14,9 @@
 
 namespace {
 
+using platform::test_support::readTextFile;
+using platform::test_support::writeTextFile;
+
 using fetchertest::FetcherTest;
 using fetchertest::Outcome;
 using platform::Url;
@@ -39,16 +42,6 @@ bool sameObject(const std::optional<json::Object>& object, json::Object expected
 }
 
 bool persistedKeyExists() { return NFKSessionFetcher::fetcherUserDefaults()->objectForKey(kPersistedKey).has_value(); }
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // Each test persists its identifiers in defaults of its own.
 class BackgroundFetcherTest : public FetcherTest {
@@ -95,7 +88,7 @@ TEST_F(BackgroundFetcherTest, IdentifierCarriesTheMetadataAndIsPersistedWhileRun
 
   ASSERT_TRUE(fetchertest::waitFor(outcome));
   EXPECT_FALSE(outcome->error);
-  EXPECT_EQ(readFile(destination), "downloaded");
+  EXPECT_EQ(readTextFile(destination), "downloaded");
   EXPECT_FALSE(persistedKeyExists());
 
   // A fetcher re-created from the identifier restores the destination and gives back only the
@@ -147,7 +140,7 @@ TEST_F(BackgroundFetcherTest, PersistedListKeepsOnlyIdentifiersWithLiveFetchers)
 
 TEST_F(BackgroundFetcherTest, ReattachAtStartUpFailsAfterASecondWithoutATaskAndKeepsTheFile) {
   auto destination = folder_ / "kept.txt";
-  writeFile(destination, "earlier download");
+  writeTextFile(destination, "earlier download");
   std::string identifier = "com.zantor.NFKSessionFetcher_" + kUUID + "_{\"_destURL\":\"" +
                            Url::fileUrl(destination).absoluteString() + "\"}";
   // Another writer's entries that are no identifiers of ours are skipped.
@@ -165,7 +158,7 @@ TEST_F(BackgroundFetcherTest, ReattachAtStartUpFailsAfterASecondWithoutATaskAndK
 
   EXPECT_TRUE(platform::runMainLoopUntil([] { return !persistedKeyExists(); }, 5));
   EXPECT_FALSE(fetcher->isFetching());
-  EXPECT_EQ(readFile(destination), "earlier download");
+  EXPECT_EQ(readTextFile(destination), "earlier download");
 
   // The same path with a completion handler: the fetcher domain's -4.
   auto again = NFKSessionFetcher::fetcherWithSessionIdentifier("com.zantor.NFKSessionFetcher_" + kUUID + "_{}");
@@ -289,7 +282,7 @@ TEST_F(BackgroundFetcherTest, AnInterruptedDownloadResumesFromItsResumeData) {
   EXPECT_NE(resumed->description().find("<download resume data>"), std::string::npos);
   auto done = fetch(resumed);
   EXPECT_FALSE(done->error);
-  std::string contents = readFile(destination);
+  std::string contents = readTextFile(destination);
   ASSERT_EQ(contents.size(), kLength);
   for (std::size_t i = 0; i < kLength; ++i)
     ASSERT_EQ(static_cast<std::uint8_t>(contents[i]), testserver::patternByte(i)) << "at " << i;

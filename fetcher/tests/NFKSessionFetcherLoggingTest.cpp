@@ -9,11 +9,14 @@
 #include "fetcher/NFKSessionFetcher.h"
 #include "fetcher/internal/NFKFetchLogCore.h"
 #include "fetcher/tests/FetcherTestSupport.h"
+#include "platform/base/tests/test_support.h"
 #include "platform/net/input_stream.h"
 
 nfk_fetch_log::Settings& NFKSessionFetcherLogSettingsForTesting();
 
 namespace {
+
+using platform::test_support::readTextFile;
 
 namespace fs = std::filesystem;
 using fetchertest::FetcherTest;
@@ -22,18 +25,11 @@ namespace respond = testserver::respond;
 
 Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Every file of the log (the run folder's files and the newest link's page), run together.
 std::string everythingWritten(const fs::path& root) {
   std::string all;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
-    if (item.is_regular_file()) all += item.path().filename().string() + "\n" + readAll(item.path()) + "\n";
+    if (item.is_regular_file()) all += item.path().filename().string() + "\n" + readTextFile(item.path()) + "\n";
   }
   return all;
 }
@@ -181,12 +177,12 @@ TEST_F(LoggingTest, EachFetchAppendsToThePageAndGetsNumberedFiles) {
   server_->on("GET", "/missing", respond::with(404, "not here"));
   for (const char* path : {"/image", "/feed", "/missing"}) fetch(NFKSessionFetcher::fetcherWithURLString(url(path)));
 
-  EXPECT_EQ(readAll(runFolder() / "fetch_1_response.png").size(), sizeof kPng);
-  EXPECT_EQ(readAll(runFolder() / "fetch_2_response.xml"), "<feed/>");
-  std::string missing = readAll(runFolder() / "fetch_3.txt");
+  EXPECT_EQ(readTextFile(runFolder() / "fetch_1_response.png").size(), sizeof kPng);
+  EXPECT_EQ(readTextFile(runFolder() / "fetch_2_response.xml"), "<feed/>");
+  std::string missing = readTextFile(runFolder() / "fetch_3.txt");
   EXPECT_NE(missing.find("Response: status 404"), std::string::npos);
   EXPECT_NE(missing.find(std::string(59, '-')), std::string::npos);
-  std::string page = readAll(runFolder() / "aperçu_http_log.html");
+  std::string page = readTextFile(runFolder() / "aperçu_http_log.html");
   EXPECT_EQ(page.find("<html><head>"), 0u);  // the page header comes once, first
   EXPECT_EQ(page.find("<html><head>", 1), std::string::npos);
   EXPECT_NE(page.find("<img src='fetch_1_response.png'"), std::string::npos);
@@ -224,7 +220,7 @@ TEST_F(LoggingTest, AStreamedUploadIsCapturedAsItIsSent) {
   NFKData captured = fetcher->loggedStreamData();
   ASSERT_TRUE(captured);
   EXPECT_EQ(std::string(captured->begin(), captured->end()), body);
-  std::string record = readAll(runFolder() / "fetch_1.txt");
+  std::string record = readTextFile(runFolder() / "fetch_1.txt");
   EXPECT_NE(record.find("streamed=1&refresh_token=_snip_&more=2"), std::string::npos) << record;
 }
 

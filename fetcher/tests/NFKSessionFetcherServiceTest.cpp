@@ -13,6 +13,8 @@
 
 namespace {
 
+using fetchertest::dataOf;
+
 using fetchertest::FetcherTest;
 using fetchertest::Outcome;
 using platform::Error;
@@ -20,7 +22,6 @@ using platform::Url;
 using platform::UrlRequest;
 using FetcherPtr = std::shared_ptr<NFKSessionFetcher>;
 
-NFKData bytes(const std::string& text) { return std::make_shared<const platform::Bytes>(platform::bytesFromString(text)); }
 
 std::shared_ptr<const platform::HttpUrlResponse> ok() {
   return std::make_shared<platform::HttpUrlResponse>(*Url::parse("https://notes.example/"), 200, "HTTP/1.1",
@@ -56,7 +57,7 @@ class HeldFetches {
       respond = std::move(it->second);
       waiting_.erase(it);
     }
-    respond(ok(), bytes(fetcher->comment().value_or("")), std::nullopt);
+    respond(ok(), dataOf(fetcher->comment().value_or("")), std::nullopt);
   }
 
  private:
@@ -410,8 +411,8 @@ TEST_F(NFKSessionFetcherServiceTest, MockServiceAnswersWithoutTheNetwork) {
     std::optional<Error> error;
     int status;
   };
-  for (const auto& c : std::vector<Case>{{bytes("faked"), std::nullopt, 200},
-                                         {bytes("why"), Error("com.example.Test", 7), 500}}) {
+  for (const auto& c : std::vector<Case>{{dataOf("faked"), std::nullopt, 200},
+                                         {dataOf("why"), Error("com.example.Test", 7), 500}}) {
     auto service = NFKSessionFetcherService::mockFetcherServiceWithFakedData(c.data, c.error);
     auto fetcher = service->fetcherWithURLString("http://api.example/notes");
     auto outcome = std::make_shared<Outcome>();

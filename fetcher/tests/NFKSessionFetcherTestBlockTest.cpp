@@ -9,13 +9,16 @@
 
 namespace {
 
+using fetchertest::dataOf;
+
+using platform::test_support::readTextFile;
+
 using fetchertest::FetcherTest;
 using fetchertest::Outcome;
 using platform::Error;
 using platform::Url;
 using platform::UrlRequest;
 
-NFKData bytes(const std::string& text) { return std::make_shared<const platform::Bytes>(platform::bytesFromString(text)); }
 
 std::shared_ptr<const platform::HttpUrlResponse> response(int status, const std::string& url = "https://notes.example/x") {
   return std::make_shared<platform::HttpUrlResponse>(*Url::parse(url), status, "HTTP/1.1", platform::HttpHeaderFields());
@@ -37,15 +40,10 @@ std::shared_ptr<Outcome> fetch(const std::shared_ptr<NFKSessionFetcher>& fetcher
   return outcome;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 TEST(NFKSessionFetcherTestBlockTest, AnswersTheFetchWithoutTheNetwork) {
   auto fetcher = NFKSessionFetcher::fetcherWithURLString("https://notes.example/x");
   auto count = std::make_shared<int>(0);
-  fetcher->setTestBlock(answering(count, response(200), bytes("faked"), std::nullopt));
+  fetcher->setTestBlock(answering(count, response(200), dataOf("faked"), std::nullopt));
   std::vector<std::string> calls;
   fetcher->setWillRedirectBlock([&](auto, UrlRequest request, auto) {
     calls.push_back("redirect " + request.url()->absoluteString());
@@ -90,7 +88,7 @@ TEST(NFKSessionFetcherTestBlockTest, PlainHttpRunsOnlyForALocalHostWhenAllowed) 
     SCOPED_TRACE(c.url);
     auto fetcher = NFKSessionFetcher::fetcherWithURLString(c.url);
     auto count = std::make_shared<int>(0);
-    fetcher->setTestBlock(answering(count, response(200, c.url), bytes("local"), std::nullopt));
+    fetcher->setTestBlock(answering(count, response(200, c.url), dataOf("local"), std::nullopt));
     fetcher->setAllowLocalhostRequest(c.allowLocalhost);
     auto outcome = fetch(fetcher);
     if (c.refused) {
@@ -119,7 +117,7 @@ TEST(NFKSessionFetcherTestBlockTest, HowTheAnswerEnds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto fetcher = NFKSessionFetcher::fetcherWithURLString("https://notes.example/x");
-    fetcher->setTestBlock(answering(std::make_shared<int>(0), response(c.status), bytes("body"), c.error));
+    fetcher->setTestBlock(answering(std::make_shared<int>(0), response(c.status), dataOf("body"), c.error));
     auto outcome = fetch(fetcher);
     if (!c.finalCode) {
       EXPECT_FALSE(outcome->error);
@@ -137,9 +135,9 @@ TEST(NFKSessionFetcherTestBlockTest, ARetryAsksTheTestBlockAgain) {
   int asked = 0;
   fetcher->setTestBlock([&](const std::shared_ptr<NFKSessionFetcher>&, NFKSessionFetcherTestResponse respond) {
     if (++asked == 1) {
-      respond(response(503), bytes("busy"), Error(kNFKSessionFetcherStatusDomain, 503));
+      respond(response(503), dataOf("busy"), Error(kNFKSessionFetcherStatusDomain, 503));
     } else {
-      respond(response(200), bytes("done"), std::nullopt);
+      respond(response(200), dataOf("done"), std::nullopt);
     }
   });
   auto outcome = fetch(fetcher);
@@ -170,7 +168,7 @@ TEST(NFKSessionFetcherTestBlockTest, DestinationFileGetsTheBodyOnlyOnSuccess) {
   auto download = [&](int status) {
     auto fetcher = NFKSessionFetcher::fetcherWithURLString("https://notes.example/file");
     fetcher->setDestinationFileURL(Url::fileUrl(destination));
-    fetcher->setTestBlock(answering(std::make_shared<int>(0), response(status), bytes("contents " + std::to_string(status)),
+    fetcher->setTestBlock(answering(std::make_shared<int>(0), response(status), dataOf("contents " + std::to_string(status)),
                                     std::nullopt));
     std::vector<std::int64_t> progress;
     fetcher->setDownloadProgressBlock([&](std::int64_t, std::int64_t total, std::int64_t) { progress.push_back(total); });
@@ -181,11 +179,11 @@ TEST(NFKSessionFetcherTestBlockTest, DestinationFileGetsTheBodyOnlyOnSuccess) {
   };
   auto first = download(200);
   EXPECT_FALSE(first->error);
-  EXPECT_EQ(readFile(destination), "contents 200");
+  EXPECT_EQ(readTextFile(destination), "contents 200");
   auto failed = download(404);
   ASSERT_TRUE(failed->error);
   EXPECT_EQ(failed->error->code(), 404);
-  EXPECT_EQ(readFile(destination), "contents 200");  // the earlier file is left in place
+  EXPECT_EQ(readTextFile(destination), "contents 200");  // the earlier file is left in place
 }
 
 TEST(NFKSessionFetcherTestBlockTest, SendProgressCoversTheBody) {
@@ -200,7 +198,7 @@ TEST(NFKSessionFetcherTestBlockTest, SendProgressCoversTheBody) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body.size());
     auto fetcher = NFKSessionFetcher::fetcherWithURLString("https://notes.example/x");
-    fetcher->setBodyData(bytes(c.body));
+    fetcher->setBodyData(dataOf(c.body));
     fetcher->setTestBlock(answering(std::make_shared<int>(0), response(200), nullptr, std::nullopt));
     std::vector<std::vector<std::int64_t>> reports;
     fetcher->setSendProgressBlock([&](std::int64_t sent, std::int64_t total, std::int64_t expected) {
@@ -236,10 +234,10 @@ TEST(NFKSessionFetcherTestBlockTest, StreamAndFileBodiesAreReadForTheAnswer) {
 
 TEST(NFKSessionFetcherTestBlockTest, GlobalTestBlockAnswersFetchesWithoutTheirOwn) {
   auto globalCount = std::make_shared<int>(0);
-  NFKSessionFetcher::setGlobalTestBlock(answering(globalCount, response(200), bytes("global"), std::nullopt));
+  NFKSessionFetcher::setGlobalTestBlock(answering(globalCount, response(200), dataOf("global"), std::nullopt));
   auto plain = NFKSessionFetcher::fetcherWithURLString("https://notes.example/a");
   auto own = NFKSessionFetcher::fetcherWithURLString("https://notes.example/b");
-  own->setTestBlock(answering(std::make_shared<int>(0), response(200), bytes("own"), std::nullopt));
+  own->setTestBlock(answering(std::make_shared<int>(0), response(200), dataOf("own"), std::nullopt));
   auto first = fetch(plain);
   auto second = fetch(own);
   NFKSessionFetcher::setGlobalTestBlock(nullptr);
@@ -258,7 +256,7 @@ TEST(NFKSessionFetcherTestBlockTest, NoCompletionWhenStoppedBeforeTheAnswer) {
   fetcher->beginFetchWithCompletionHandler(fetchertest::recordInto(outcome));
   fetcher->stopFetching();
   ASSERT_TRUE(held);
-  held(response(200), bytes("late"), std::nullopt);
+  held(response(200), dataOf("late"), std::nullopt);
   EXPECT_FALSE(platform::runMainLoopUntil([&] { return outcome->calls > 0; }, 0.3));
 }
 

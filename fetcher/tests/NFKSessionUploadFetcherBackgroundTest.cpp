@@ -32,11 +32,11 @@ using uploadfetchertest::UploadServer;
 constexpr std::int64_t kChunkSize = 256 * 1024;
 constexpr const char* kChildStartURL = "VELL_TEST_UPLOAD_CHILD_START_URL";
 constexpr const char* kChildFile = "VELL_TEST_UPLOAD_CHILD_FILE";
-constexpr const char* kPersistedKey = "com.zantor.NFKSessionFetcher.downloads";
+constexpr const char* kPersistedTransfersKey = "com.zantor.NFKSessionFetcher.downloads";
 
 std::vector<std::string> persistedSessions() {
   std::vector<std::string> identifiers;
-  if (auto array = NFKSessionFetcher::fetcherUserDefaults()->arrayForKey(kPersistedKey))
+  if (auto array = NFKSessionFetcher::fetcherUserDefaults()->arrayForKey(kPersistedTransfersKey))
     for (const auto& entry : *array)
       if (const auto* text = entry.asString()) identifiers.push_back(*text);
   return identifiers;

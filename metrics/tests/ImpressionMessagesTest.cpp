@@ -8,7 +8,7 @@
 
 namespace {
 
-platform::Bytes bytesOf(const PBGeneratedMessage& message) { return message.data()->bytes(); }
+platform::Bytes messageBytes(const PBGeneratedMessage& message) { return message.data()->bytes(); }
 
 TEST(ImpressionMessages, StartOfSessionBatchHasTheSessionAndVersionFields) {
   auto impression = YRSImpression::message();
@@ -26,7 +26,7 @@ TEST(ImpressionMessages, StartOfSessionBatchHasTheSessionAndVersionFields) {
   batch->setImpressionSystem(system);
 
   // 1 = {2: 716, 3: 1}; 2 = {1: "S", 2: 1000, 6: 34}; 4 = {1: 5}
-  EXPECT_EQ(ProtocDecodeRaw(bytesOf(*batch)),
+  EXPECT_EQ(ProtocDecodeRaw(messageBytes(*batch)),
             "1 {\n  2: 716\n  3: 1\n}\n2 {\n  1: \"S\"\n  2: 1000\n  6: 34\n}\n4 {\n  1: 5\n}\n");
 }
 
@@ -39,7 +39,7 @@ TEST(ImpressionMessages, AppEventCodeInTheImpressionCodeFieldStaysUnrecognisedAn
   EXPECT_EQ(impression->eventCode(), 9065);
   ASSERT_TRUE(impression->unknownFields());
   // Known fields first, then the unrecognised one.
-  EXPECT_EQ(bytesOf(*impression), (platform::Bytes{0x50, 0xE9, 0x46, 0x10, 0xE9, 0x46}));
+  EXPECT_EQ(messageBytes(*impression), (platform::Bytes{0x50, 0xE9, 0x46, 0x10, 0xE9, 0x46}));
 }
 
 TEST(ImpressionMessages, DefaultsAndValidity) {

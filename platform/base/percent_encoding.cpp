@@ -1,18 +1,12 @@
 #include "platform/base/percent_encoding.h"
 
+#include "platform/base/internal/hex_digit.h"
 #include "platform/base/utf.h"
 
 namespace platform {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 void appendEscape(std::string& out, unsigned char byte) {
   out += '%';
@@ -28,8 +22,8 @@ std::optional<std::string> decode(std::string_view text, bool plusIsSpace) {
     char c = text[i];
     if (c == '%') {
       if (text.size() - i < 3) return std::nullopt;
-      int high = hexValue(text[i + 1]);
-      int low = hexValue(text[i + 2]);
+      int high = internal::hexDigitValue(text[i + 1]);
+      int low = internal::hexDigitValue(text[i + 2]);
       if (high < 0 || low < 0) return std::nullopt;
       out += static_cast<char>(high * 16 + low);
       i += 2;

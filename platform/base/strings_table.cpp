@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/base/internal/hex_digit.h"
 #include "platform/base/property_list.h"
 #include "platform/base/utf.h"
 
@@ -40,13 +41,6 @@ std::optional<std::string> utf16ToUtf8(std::span<const std::uint8_t> bytes, bool
 bool isBareWordCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
          (c != '\0' && std::strchr("_$+/:.-", c) != nullptr);
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The old-style text form: a sequence of `key = value;` entries.
@@ -165,8 +159,8 @@ class TextParser {
   std::optional<char32_t> parseHexUnit() {
     char32_t value = 0;
     int digits = 0;
-    while (digits < 4 && !atEnd() && hexValue(text_[position_]) >= 0) {
-      value = value * 16 + static_cast<char32_t>(hexValue(text_[position_++]));
+    while (digits < 4 && !atEnd() && internal::hexDigitValue(text_[position_]) >= 0) {
+      value = value * 16 + static_cast<char32_t>(internal::hexDigitValue(text_[position_++]));
       ++digits;
     }
     if (digits == 0) return std::nullopt;

@@ -5,6 +5,7 @@
 #include "fetcher/NFKSessionFetcher.h"
 #include "platform/base/exception.h"
 #include "platform/base/json_writer.h"
+#include "platform/base/optional_text.h"
 #include "platform/base/utf.h"
 #include "rest_client/JRCRFrameworkVersion.h"
 #include "rest_client/service/JRCRService.h"
@@ -14,7 +15,6 @@
 namespace {
 constexpr const char* kLibraryUserAgentName = "zantor-api-vexa-client";
 
-bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
 }  // namespace
 
 std::shared_ptr<const platform::json::Object> MergeDictionaries(std::shared_ptr<const platform::json::Object> a,
@@ -112,8 +112,8 @@ platform::UrlRequest JRCRBaseRequest(const platform::Url& url, const std::option
                                      const std::optional<std::string>& httpMethod, const std::string& userAgent) {
   platform::UrlRequest request(url, platform::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData, 60);
   request.setValueForHttpHeaderField(userAgent, "User-Agent");
-  if (!isEmpty(httpMethod)) request.setHttpMethod(*httpMethod);
-  if (!isEmpty(ETag)) {
+  if (platform::hasText(httpMethod)) request.setHttpMethod(*httpMethod);
+  if (platform::hasText(ETag)) {
     const std::string method = httpMethod ? platform::uppercased(*httpMethod) : std::string("GET");
     const bool weak = ETag->starts_with("W/");
     if (method == "GET") {
@@ -205,7 +205,7 @@ std::optional<platform::Url> JRCRService::URLFromQueryObject(const JRCRQuery& qu
     uploadOnly = upload->shouldSendUploadOnly();
     auto overrideTemplate = singleRequestUpload ? query.simpleUploadPathURITemplateOverride()
                                                 : query.resumableUploadPathURITemplateOverride();
-    if (!isEmpty(overrideTemplate)) {
+    if (platform::hasText(overrideTemplate)) {
       try {
         path = JRCRURITemplate::expandTemplate(*overrideTemplate, values);
       } catch (const platform::Exception&) {
@@ -217,14 +217,14 @@ std::optional<platform::Url> JRCRService::URLFromQueryObject(const JRCRQuery& qu
     }
   }
   const auto downloadType = query.downloadAsDataObjectType();
-  const std::string downloadPart = (query.useMediaDownloadService() && !isEmpty(downloadType)) ? "download/" : "";
+  const std::string downloadPart = (query.useMediaDownloadService() && platform::hasText(downloadType)) ? "download/" : "";
   const std::string root = usePartialPaths ? std::string("/") : rootURLString_.value_or("");
   const std::string urlText = root + downloadPart + uploadPart + servicePart + path;
 
   auto parameters = std::make_shared<platform::json::Object>(values);
   for (const auto& name : query.pathParameterNames()) parameters->erase(name);
   if (query.uploadParameters() && singleRequestUpload) parameters->set("uploadType", uploadOnly ? "media" : "multipart");
-  if (!isEmpty(downloadType)) parameters->set("alt", *downloadType);
+  if (platform::hasText(downloadType)) parameters->set("alt", *downloadType);
   std::shared_ptr<const platform::json::Object> merged =
       MergeDictionaries(parameters, query.additionalURLQueryParameters());
   if (includeServiceURLQueryParams) merged = MergeDictionaries(additionalURLQueryParameters(), merged);
@@ -234,7 +234,7 @@ std::optional<platform::Url> JRCRService::URLFromQueryObject(const JRCRQuery& qu
 std::optional<platform::UrlRequest> JRCRService::requestForQuery(const JRCRQuery& query) const {
   auto url = URLFromQueryObject(query, false, true);
   if (!url) return std::nullopt;
-  if (!isEmpty(APIKey_)) {
+  if (platform::hasText(APIKey_)) {
     platform::json::Object key{{"key", *APIKey_}};
     url = URLWithString(url->absoluteString(), &key);
     if (!url) return std::nullopt;

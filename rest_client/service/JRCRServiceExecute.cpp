@@ -3,6 +3,7 @@
 #include "fetcher/NFKMIMEDocument.h"
 #include "fetcher/NFKSessionUploadFetcher.h"
 #include "platform/base/assert.h"
+#include "platform/base/optional_text.h"
 #include "rest_client/service/JRCRBatchQuery.h"
 #include "rest_client/service/JRCRService.h"
 #include "rest_client/service/JRCRServiceTicket.h"
@@ -11,8 +12,6 @@
 namespace {
 constexpr const char* kJSONContentType = "application/json; charset=utf-8";
 constexpr std::int64_t kMinimumUploadChunkSize = 50000;
-
-bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
 
 // The body, content type and length of a single-request upload with data.
 struct UploadBody {
@@ -63,7 +62,7 @@ std::shared_ptr<JRCRServiceTicket> JRCRService::executeSingleQuery(const std::sh
 
   const auto names = prettyPrintQueryParameterNames();
   const bool isResource = dynamic_cast<JRCRResourceURLQuery*>(copy.get()) != nullptr;
-  if (names && !names->empty() && isEmpty(copy->downloadAsDataObjectType()) && !isResource) {
+  if (names && !names->empty() && !platform::hasText(copy->downloadAsDataObjectType()) && !isResource) {
     auto parameters = copy->additionalURLQueryParameters();
     bool alreadySet = false;
     for (const auto& name : *names) alreadySet = alreadySet || (parameters && parameters->contains(name));
@@ -110,7 +109,7 @@ std::shared_ptr<JRCRServiceTicket> JRCRService::fetchObjectWithURL(
     ticket->notifyStarting(true);
   }
   std::optional<platform::Url> requestURL = url;
-  if (!isEmpty(ticket->APIKey())) {
+  if (platform::hasText(ticket->APIKey())) {
     platform::json::Object key{{"key", *ticket->APIKey()}};
     requestURL = URLWithString(url->absoluteString(), &key);
     if (!requestURL) requestURL = url;
@@ -152,7 +151,7 @@ std::shared_ptr<JRCRServiceTicket> JRCRService::fetchObjectWithURL(
     fetcher->setAllowLocalhostRequest(true);
     fetcher->setAllowedInsecureSchemes(std::vector<std::string>{"http"});
   }
-  if (auto name = executingQuery->loggingName(); !isEmpty(name)) {
+  if (auto name = executingQuery->loggingName(); platform::hasText(name)) {
     std::string comment = *name;
     if (ticket->pagesFetchedCounter() >= 1) comment += ", page " + std::to_string(ticket->pagesFetchedCounter() + 1);
     fetcher->setComment(comment);

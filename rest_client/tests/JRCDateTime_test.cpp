@@ -4,21 +4,13 @@
 
 #include <cstdlib>
 
+#include "rest_client/tests/date_fields.h"
+
 namespace {
 
 using platform::Date;
 using platform::TimeZone;
-
-double utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  platform::DateComponents c;
-  c.year = year;
-  c.month = month;
-  c.day = day;
-  c.hour = hour;
-  c.minute = minute;
-  c.second = second;
-  return platform::Calendar(TimeZone::utc()).date(c)->secondsSince1970();
-}
+using rest_client_test::utc;
 
 // Every test here that uses the device's zone sees the same one.
 class JRCDateTimeTest : public ::testing::Test {

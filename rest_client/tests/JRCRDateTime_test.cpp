@@ -16,17 +16,7 @@ namespace {
 
 using platform::Date;
 
-// Seconds since 1970 of a UTC calendar time.
-double utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  platform::DateComponents c;
-  c.year = year;
-  c.month = month;
-  c.day = day;
-  c.hour = hour;
-  c.minute = minute;
-  c.second = second;
-  return platform::Calendar(platform::TimeZone::utc()).date(c)->secondsSince1970();
-}
+using rest_client_test::utc;
 
 using rest_client_test::fields;
 

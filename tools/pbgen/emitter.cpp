@@ -317,7 +317,7 @@ class Emitter {
     c_ << "    return true;\n  }();\n  (void)registered;\n}\n\n"
        << "namespace {\n"
        << "// Classes are found by name from the start, also when nothing of this file was used yet.\n"
-       << "[[maybe_unused]] const bool kClassesRegistered = (" << file_.rootClass << "::registerClasses(), true);\n"
+       << "[[maybe_unused]] const bool k" << file_.rootClass << "ClassesRegistered = (" << file_.rootClass << "::registerClasses(), true);\n"
        << "}  // namespace\n";
   }
 
@@ -339,7 +339,7 @@ class Emitter {
        << "struct " << root << "Extensions {\n"
        << "  std::shared_ptr<PBExtensionRegistry> registry = std::make_shared<PBExtensionRegistry>();\n"
        << "  std::vector<std::shared_ptr<PBExtensionField>> fields;\n};\n\n"
-       << "const " << root << "Extensions& extensions() {\n"
+       << "const " << root << "Extensions& " << root << "BuiltExtensions() {\n"
        << "  static const " << root << "Extensions built = [] {\n"
        << "    " << root << "::registerClasses();\n"
        << "    " << root << "Extensions made;\n";
@@ -354,10 +354,10 @@ class Emitter {
     for (const FileModel* imported : file_.imports)
       if (imported->hasRegistry) c_ << "    made.registry->addExtensions(" << imported->rootClass << "::extensionRegistry());\n";
     c_ << "    return made;\n  }();\n  return built;\n}\n\n}  // namespace\n\n"
-       << "const PBExtensionRegistry* " << root << "::extensionRegistry() { return extensions().registry.get(); }\n";
+       << "const PBExtensionRegistry* " << root << "::extensionRegistry() { return " << root << "BuiltExtensions().registry.get(); }\n";
     for (std::size_t i = 0; i < file_.extensions.size(); ++i) {
       c_ << "const std::shared_ptr<PBExtensionField>& " << root << "::" << file_.extensions[i].accessor
-         << "() { return extensions().fields[" << i << "]; }\n";
+         << "() { return " << root << "BuiltExtensions().fields[" << i << "]; }\n";
     }
   }
 

@@ -23,7 +23,7 @@ constexpr double kOuterTurnPerCycle = 2 * std::numbers::pi * static_cast<double>
 constexpr double kArcGrowth = 0.75;
 constexpr double kHeadTravel = 3.2000000029802322;  // half-turns per cycle
 constexpr double kShortestTransition = static_cast<double>(1.0f / 6.0f);
-constexpr double kStartingArcEnd = static_cast<double>(0.001f);
+constexpr double kCycleStartingArcEnd = static_cast<double>(0.001f);
 constexpr std::int64_t kCyclesBeforeRepeating = 5;
 
 // Where the dot of cycle k stands, as a fraction of a turn: 0, 0.6, 0.2, 0.8, 0.4 for k = 0..4.
@@ -152,7 +152,7 @@ void KRVActivityIndicator::addTransitionToIndeterminateCycle() {
   runStep(kTransitionToIndeterminate, [&] {
     cycleCount_ = chosen;
     double r = normalizedRotation(chosen);
-    if (r <= kStartingArcEnd) r = 1.0;
+    if (r <= kCycleStartingArcEnd) r = 1.0;
     const double c = currentProgress_;
     const double total = 2 * (r + c) / kHeadTravel * kCycleTime;
     const double head = r - c + m;

@@ -15,7 +15,7 @@ using platform::ui::ViewAnimation;
 namespace option = platform::ui::view_animation_option;
 
 namespace {
-constexpr double kBannerHeight = 24.0;
+constexpr double kBannerRowHeight = 24.0;
 // The status bar changes over a ninth of a second; when it shows again it waits so that it arrives
 // with the end of a 0.3-second header animation.
 constexpr double kStatusBarAnimationDuration = 0.11111111356397711;
@@ -112,7 +112,7 @@ void ZANNavigationHeaderController::updateHeaderWithAnimation(bool animated, boo
   const auto type = animated || isAutoHideEnabled() ? kZANNavigationHeaderAnimationSnap
                                                     : kZANNavigationHeaderAnimationImmediate;
   double height = headerView_->bounds().size.height;
-  if (hideBanner) height -= kBannerHeight;
+  if (hideBanner) height -= kBannerRowHeight;
   switch (style_->headerUpdateAnimationBehavior()) {
     case 0: {
       const double m = style_->computedHeaderMinimumHeight();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/ui/animation/animation.h"
 #include "platform/ui/animation/layer_animations.h"
@@ -20,8 +21,6 @@ using platform::ui::Transaction;
 using platform::ui::Transform3D;
 
 namespace {
-constexpr double kFloatEpsilon = 1.1920928955078125e-07;
-constexpr double kDoubleEpsilon = 2.220446049250313e-16;
 // A follow change shorter than this is not animated.
 constexpr double kFollowAnimationThreshold = 40.0;
 }  // namespace
@@ -107,7 +106,7 @@ void ZANNavigationHeaderController::transformHeaderToHeight(double height, doubl
   const Transform3D target = Transform3D::translation(0, verticalDelta, 0);
   const bool sameTransform = target == layer.transform();
   const double heightChange = height - bounds.size.height;
-  const bool heightChanges = std::fabs(heightChange) > kFloatEpsilon;
+  const bool heightChanges = std::fabs(heightChange) > std::numeric_limits<float>::epsilon();
   if (!heightChanges && sameTransform) return;
 
   // Both changes are measured first, so that a transaction is opened only when something animates:
@@ -271,7 +270,7 @@ void ZANNavigationHeaderController::handleDragStateChange(bool dragging, ScrollV
 void ZANNavigationHeaderController::updateHeaderStateForScrollView(const ScrollView& scrollView) {
   const double F = headerFlexHeight();
   const double excess = contentDeltaForScrollView(scrollView) + transformedHeaderTop() - F;
-  const bool beneath = excess > 0 && excess > F * kDoubleEpsilon;
+  const bool beneath = excess > 0 && excess > F * std::numeric_limits<double>::epsilon();
   auto state = headerView_->headerViewState();
   state = beneath ? (state | kZANNavigationHeaderViewStateContentBeneath)
                   : (state & ~kZANNavigationHeaderViewStateContentBeneath);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/ui/gesture/pan_gesture_recognizer.h"
 #include "uikit/Navigation/ZANNavigationCustomization.h"
@@ -34,8 +35,6 @@ const char kBarButtonItemContext = 0;
 const char kContentOffsetContext = 0;
 const char kPanStateContext = 0;
 
-constexpr double kFloatEpsilon = 1.1920928955078125e-07;
-constexpr double kDoubleEpsilon = 2.220446049250313e-16;
 constexpr auto kNewAndOld = ObservingOptions::New | ObservingOptions::Old;
 
 const NavigationItemKey* navigationItemKeyFor(const void* context) {
@@ -203,9 +202,9 @@ void ZANThickNavigationChildController::adjustSecondaryScrollViewsWithPrimaryCon
   const auto behavior = style_->secondaryScrollViewsHeaderBehavior();
   for (const auto& scrollView : secondaryScrollViews()) {
     const Point own = scrollView->contentOffset();
-    if (primary.y < kFloatEpsilon && (own.y < kFloatEpsilon || behavior != 1)) {
+    if (primary.y < std::numeric_limits<float>::epsilon() && (own.y < std::numeric_limits<float>::epsilon() || behavior != 1)) {
       if (own != primary) scrollView->setContentOffset({own.x, primary.y});
-    } else if (own.y < -kFloatEpsilon && primary.y > style_->computedHeaderMaximumHeight()) {
+    } else if (own.y < -std::numeric_limits<float>::epsilon() && primary.y > style_->computedHeaderMaximumHeight()) {
       scrollView->setContentOffset({own.x, behavior == 1 ? -scrollView->contentInset().top : 0.0});
     }
   }
@@ -218,7 +217,7 @@ void ZANThickNavigationChildController::adjustScrollViewInsetsForScrollView(Scro
   }
   const double target = headerController_->isHeaderViewHidden() ? 0 : style_->computedHeaderMaximumHeight();
   const auto previous = zan_adjustedScrollViewTopInset(*scrollView);
-  if (previous && std::fabs(*previous - target) <= std::max(std::fabs(*previous), std::fabs(target)) * kDoubleEpsilon) {
+  if (previous && std::fabs(*previous - target) <= std::max(std::fabs(*previous), std::fabs(target)) * std::numeric_limits<double>::epsilon()) {
     scrollView->setScrollIndicatorInsets(indicatorInsets);
     return;
   }

@@ -23,7 +23,7 @@ using platform::ui::View;
 
 namespace {
 
-const ZANResources& resources() { return *ZANResources::sharedInstance(); }
+const ZANResources& buttonResources() { return *ZANResources::sharedInstance(); }
 
 constexpr double kReplaceFadeDuration = 0.2;
 // The states whose background images a titled button gets: normal, highlighted, disabled,
@@ -50,11 +50,11 @@ std::shared_ptr<View> ZANUINavigationHeaderView::viewFromBarButtonItem(const std
   button->setExclusiveTouch(true);
   if (item->title()) button->setTitle(item->title(), platform::ui::kControlStateNormal);
   if (item->image()) button->setImage(item->image(), platform::ui::kControlStateNormal);
-  button->titleLabel()->setFont(uinavigationFontForNavigationBarButtonTitle(resources()));
-  button->setTitleColor(uinavigationColorForNavigationBarButtonTitle(resources()), platform::ui::kControlStateNormal);
+  button->titleLabel()->setFont(uinavigationFontForNavigationBarButtonTitle(buttonResources()));
+  button->setTitleColor(uinavigationColorForNavigationBarButtonTitle(buttonResources()), platform::ui::kControlStateNormal);
   if (hasText(button->currentTitle())) {
     for (ControlState state : kBackgroundStates)
-      button->setBackgroundImage(uinavigationImageForNavigationBarButtonBackgroundWithState(resources(), state), state);
+      button->setBackgroundImage(uinavigationImageForNavigationBarButtonBackgroundWithState(buttonResources(), state), state);
   }
   // The platform's bar button items carry no per-state text attributes or background images, so
   // there is nothing further to copy from the item for the bar metrics.

@@ -86,7 +86,7 @@ class SSOInterfaceControllerAddAccountTest : public InterfaceControllerTest {
   }
 };
 
-struct Case {
+struct AddAccountCase {
   const char* name;
   std::size_t accounts;
   const char* approved;  // the account the provider's page signs in (none: it refuses)
@@ -100,7 +100,7 @@ struct Case {
 TEST_F(SSOInterfaceControllerAddAccountTest, EachWayOfAddingAnAccountEndsAsTheUserLeftIt) {
   using T = SSOInterfaceControllerAddAccountTest;
   auto none = [](InterfaceControllerTest&) {};
-  const Case cases[] = {
+  const AddAccountCase cases[] = {
       {"sign-in without accounts goes straight to the web sign-in, with its close button", 0, "1004", none,
        [](T& t) {
          t.controller_->startSignIn(t.signInRecorder());

@@ -26,14 +26,14 @@ namespace fs = std::filesystem;
 using platform::Bytes;
 using platform::Date;
 
-std::vector<std::string> ids(const std::optional<NTRBlobStore::Blobs>& blobs) {
+std::vector<std::string> blobIds(const std::optional<NTRBlobStore::Blobs>& blobs) {
   std::vector<std::string> out;
   if (blobs)
     for (const auto& blob : *blobs) out.push_back(blob->clientId().value_or("?"));
   return out;
 }
 
-std::vector<std::string> sorted(std::vector<std::string> list) {
+std::vector<std::string> sortedIds(std::vector<std::string> list) {
   std::sort(list.begin(), list.end());
   return list;
 }
@@ -176,20 +176,20 @@ TEST_F(NTRBlobStoreTest, QueriesReturnExactlyTheRowsTheyName) {
   noAccount->setClientId("none");
   noAccount->setBlobType(std::string(kBlobTypeImage));
 
-  EXPECT_EQ(sorted(ids(store_->blobsNeedingUpload("u1"))), (std::vector<std::string>{"fresh", "up0", "up3"}));
-  EXPECT_EQ(ids(store_->blobsNeedingDownload("u1")), (std::vector<std::string>{"down2", "down1"}));
-  EXPECT_EQ(sorted(ids(store_->dirtyBlobsForAccount("u1"))), (std::vector<std::string>{"down1", "fresh"}));
-  EXPECT_EQ(sorted(ids(store_->blobsForIds(std::vector<std::string>{"up1", "other", "fresh"}, "u1"))),
+  EXPECT_EQ(sortedIds(blobIds(store_->blobsNeedingUpload("u1"))), (std::vector<std::string>{"fresh", "up0", "up3"}));
+  EXPECT_EQ(blobIds(store_->blobsNeedingDownload("u1")), (std::vector<std::string>{"down2", "down1"}));
+  EXPECT_EQ(sortedIds(blobIds(store_->dirtyBlobsForAccount("u1"))), (std::vector<std::string>{"down1", "fresh"}));
+  EXPECT_EQ(sortedIds(blobIds(store_->blobsForIds(std::vector<std::string>{"up1", "other", "fresh"}, "u1"))),
             (std::vector<std::string>{"fresh", "up1"}));
-  EXPECT_EQ(ids(store_->audioBlobsForAccount("u1")), std::vector<std::string>{});
-  EXPECT_EQ(sorted(ids(store_->imageBlobsForAccount("u1"))),
+  EXPECT_EQ(blobIds(store_->audioBlobsForAccount("u1")), std::vector<std::string>{});
+  EXPECT_EQ(sortedIds(blobIds(store_->imageBlobsForAccount("u1"))),
             (std::vector<std::string>{"down1", "fresh", "media", "up0", "up1", "up2"}));
-  EXPECT_EQ(ids(store_->blobsMatchingSearch("creme", "u1")), std::vector<std::string>{"fresh"});
-  EXPECT_EQ(sorted(ids(store_->blobsWithType({kBlobTypeAudio, "image"}, "u1"))),
+  EXPECT_EQ(blobIds(store_->blobsMatchingSearch("creme", "u1")), std::vector<std::string>{"fresh"});
+  EXPECT_EQ(sortedIds(blobIds(store_->blobsWithType({kBlobTypeAudio, "image"}, "u1"))),
             (std::vector<std::string>{"down2", "fresh"}));
   // These queries ask about an absent account rather than refusing it.
-  EXPECT_EQ(ids(store_->blobsWithType({kBlobTypeImage}, std::nullopt)), std::vector<std::string>{"none"});
-  EXPECT_EQ(ids(store_->imageBlobsForAccount(std::nullopt)), std::vector<std::string>{"none"});
+  EXPECT_EQ(blobIds(store_->blobsWithType({kBlobTypeImage}, std::nullopt)), std::vector<std::string>{"none"});
+  EXPECT_EQ(blobIds(store_->imageBlobsForAccount(std::nullopt)), std::vector<std::string>{"none"});
 
   for (auto result : {store_->blobsNeedingUpload(std::nullopt), store_->blobsNeedingDownload(std::nullopt),
                       store_->dirtyBlobsForAccount(std::nullopt),
@@ -197,7 +197,7 @@ TEST_F(NTRBlobStoreTest, QueriesReturnExactlyTheRowsTheyName) {
                       store_->blobsForIds(std::nullopt, "u1"), store_->blobsForParentIds({}, "u1"),
                       store_->blobsForParentIds(std::vector<std::string>{"p"}, std::nullopt)})
     EXPECT_EQ(result, std::nullopt);
-  EXPECT_EQ(ids(store_->blobsNeedingUpload("")), std::vector<std::string>{});
+  EXPECT_EQ(blobIds(store_->blobsNeedingUpload("")), std::vector<std::string>{});
 }
 
 TEST_F(NTRBlobStoreTest, BlobsOfParentsComeByParentThenNewestThenLargestSortValue) {
@@ -218,7 +218,7 @@ TEST_F(NTRBlobStoreTest, BlobsOfParentsComeByParentThenNewestThenLargestSortValu
     b->setSortValue(row.sortValue);
     if (row.deleted) b->setTimeDeleted(at(1));
   }
-  EXPECT_EQ(ids(store_->blobsForParentIds(std::vector<std::string>{"p2", "p1"}, "u1")),
+  EXPECT_EQ(blobIds(store_->blobsForParentIds(std::vector<std::string>{"p2", "p1"}, "u1")),
             (std::vector<std::string>{"a-one", "b-new", "b-tie-low", "b-old"}));
 }
 
@@ -360,7 +360,7 @@ TEST_F(NTRBlobStoreTest, IdsThatAreNotOneFileNameTouchNoFile) {
 }
 
 // A localPath is read from the store, where another program may have put anything: deleting a blob
-// removes the files its own ids name, and nothing that its localPath names instead.
+// removes the files its own blobIds name, and nothing that its localPath names instead.
 TEST_F(NTRBlobStoreTest, DeletingTakesOnlyTheBlobsOwnFilesWhateverItsPathSays) {
   put(container() / "Library" / "Preferences" / "group.com.zantor.Vell.plist", bytes("shared settings"));
   auto other = blob("c9");
@@ -470,17 +470,17 @@ TEST_F(NTRBlobStoreTest, DeletingRemovesTheRowAndEveryFileOfTheBlob) {
   for (const auto& path : {content("u1/c1"), copy("u1/c1"), oldContent("u1/c1"), oldCopy("u1/c1")})
     EXPECT_FALSE(platform::itemExists(path)) << path;
   EXPECT_TRUE(platform::itemExists(content("u1/c3")));
-  EXPECT_EQ(sorted(ids(store_->fetchBlobsWithPredicate(std::nullopt, {}))), (std::vector<std::string>{"c3", "c4"}));
+  EXPECT_EQ(sortedIds(blobIds(store_->fetchBlobsWithPredicate(std::nullopt, {}))), (std::vector<std::string>{"c3", "c4"}));
 
   // The rows go from the file only when the caller saves.
   auto other = makeStore(false);
-  EXPECT_EQ(ids(other->blobStore()->fetchBlobsWithPredicate(std::nullopt, {})).size(), 4u);
+  EXPECT_EQ(blobIds(other->blobStore()->fetchBlobsWithPredicate(std::nullopt, {})).size(), 4u);
   ASSERT_FALSE(manager_->saveChanges());
   other = makeStore(false);
-  EXPECT_EQ(ids(other->blobStore()->fetchBlobsWithPredicate(std::nullopt, {})).size(), 2u);
+  EXPECT_EQ(blobIds(other->blobStore()->fetchBlobsWithPredicate(std::nullopt, {})).size(), 2u);
 
   store_->deleteBlobsForAccount("u1");
-  EXPECT_EQ(ids(store_->fetchBlobsWithPredicate(std::nullopt, {})), std::vector<std::string>{"c4"});
+  EXPECT_EQ(blobIds(store_->fetchBlobsWithPredicate(std::nullopt, {})), std::vector<std::string>{"c4"});
   EXPECT_FALSE(platform::itemExists(content("u1/c3")));
 }
 

@@ -11,11 +11,10 @@
 #include "Source/Service/Notes/JRCRNotesObjects.h"
 #include "Source/Util/NTRDate.h"
 #include "platform/base/date.h"
+#include "platform/base/optional_text.h"
 #include "rest_client/JRCRDateTime.h"
 
 namespace ntr_sync_wire {
-
-inline bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 inline std::optional<std::string> stringOrAbsent(const JRCRPropertyValue<std::string>& value) {
   return value ? std::optional<std::string>(value.value()) : std::nullopt;

@@ -26,7 +26,7 @@ class CollationTest : public ::testing::Test {
   icu::Locale saved_;
 };
 
-struct Case {
+struct CollationCase {
   const char* locale;
   const char* a;
   const char* b;
@@ -36,7 +36,7 @@ struct Case {
 int sign(std::weak_ordering order) { return order < 0 ? -1 : order > 0 ? 1 : 0; }
 
 TEST_F(CollationTest, OrdersByTheLocaleIgnoringCase) {
-  const Case cases[] = {
+  const CollationCase cases[] = {
       {"en_US", "alpha", "ALPHA", 0},      // case does not count
       {"en_US", "alpha", "Beta", -1},      // not byte order, where "B" comes before "a"
       {"en_US", "Zoe", "adam", 1},

@@ -24,16 +24,16 @@ class FileHandleTest : public ::testing::Test {
   }
   ~FileHandleTest() override { std::filesystem::remove_all(folder_); }
 
-  std::filesystem::path write(const std::string& name, const std::string& text) {
+  std::filesystem::path write(const std::string& name, const std::string& textOf) {
     const auto path = folder_ / name;
-    EXPECT_TRUE(platform::writeFileAtomically(path, platform::Bytes(text.begin(), text.end())));
+    EXPECT_TRUE(platform::writeFileAtomically(path, platform::Bytes(textOf.begin(), textOf.end())));
     return path;
   }
 
   std::filesystem::path folder_;
 };
 
-std::string text(const platform::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string textOf(const platform::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 TEST_F(FileHandleTest, ReadsRangesAndStopsAtTheEnd) {
   auto handle = FileHandle::fileHandleForReadingAtPath(write("f", "0123456789"));
@@ -47,7 +47,7 @@ TEST_F(FileHandleTest, ReadsRangesAndStopsAtTheEnd) {
   for (const auto& c : cases) {
     auto bytes = (*handle)->readDataAtOffset(c.offset, c.length);
     ASSERT_TRUE(bytes) << c.offset << "+" << c.length;
-    EXPECT_EQ(text(*bytes), c.expected) << c.offset << "+" << c.length;
+    EXPECT_EQ(textOf(*bytes), c.expected) << c.offset << "+" << c.length;
   }
   EXPECT_FALSE((*handle)->readDataAtOffset(-1, 2));
   EXPECT_FALSE((*handle)->readDataAtOffset(0, -2));
@@ -77,7 +77,7 @@ TEST_F(FileHandleTest, ThreadsReadOneHandleAtTheirOwnOffsets) {
       for (int i = 0; i < 200; ++i) {
         const std::int64_t offset = (t * 509 + i * 97) % 4000;
         auto bytes = (*handle)->readDataAtOffset(offset, 64);
-        ok = ok && bytes && text(*bytes) == content.substr(static_cast<std::size_t>(offset), 64);
+        ok = ok && bytes && textOf(*bytes) == content.substr(static_cast<std::size_t>(offset), 64);
       }
       same[static_cast<std::size_t>(t)] = ok;
     });

@@ -30,14 +30,14 @@ struct SelfDescribing {
   std::string description() const { return *platform::format("<%@: %p>", "SelfDescribing", this); }
 };
 
-struct Case {
+struct FormatCase {
   const char* label;
   std::optional<std::string> got;
   std::string want;
 };
 
-void expectCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
+void expectCases(const std::vector<FormatCase>& cases) {
+  for (const FormatCase& c : cases) {
     ASSERT_TRUE(c.got.has_value()) << c.label << " was refused";
     EXPECT_EQ(*c.got, c.want) << c.label;
   }

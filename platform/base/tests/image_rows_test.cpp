@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/base/tests/test_support.h"
+
 namespace platform {
 namespace {
 
@@ -43,13 +45,6 @@ std::vector<std::uint8_t> readAll(ImageRowReader& reader) {
   return pixels;
 }
 
-std::size_t frameHeader(const Bytes& jpeg) {
-  for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) return i;
-  ADD_FAILURE() << "no SOF0";
-  return 0;
-}
-
 TEST(ImageRowsTest, TheReaderGivesTheRowsThatDecodeGivesForJpegAndPng) {
   const Image picture = textured(97, 61);
   struct Case {
@@ -78,7 +73,7 @@ TEST(ImageRowsTest, TheReaderGivesTheRowsThatDecodeGivesForJpegAndPng) {
 TEST(ImageRowsTest, TheReaderRefusesWhatDecodeRefusesWithTheSameErrors) {
   Bytes jpeg = *textured(16, 16).jpegData(0.8);
   Bytes huge = jpeg;
-  const std::size_t sof = frameHeader(huge);
+  const std::size_t sof = test_support::jpegFrameHeader(huge);
   huge[sof + 5] = 10000 >> 8, huge[sof + 6] = 10000 & 0xFF;  // height
   huge[sof + 7] = 10001 >> 8, huge[sof + 8] = 10001 & 0xFF;  // width
   struct Case {
@@ -106,7 +101,7 @@ TEST(ImageRowsTest, DataThatBreaksAfterTheRowsFailsTheLastReadAndEveryOneAfter) 
   // The image data cut short, then a second frame header: the rows come (the missing ones grey),
   // but the data's end is corrupt, which fails the read that finishes the picture.
   const Bytes jpeg = *textured(64, 48).jpegData(0.9);
-  const std::size_t sof = frameHeader(jpeg);
+  const std::size_t sof = test_support::jpegFrameHeader(jpeg);
   Bytes broken(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * 3 / 4));
   broken.insert(broken.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(sof),
                 jpeg.begin() + static_cast<std::ptrdiff_t>(sof + 19));

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/base/tests/test_support.h"
+
 namespace platform {
 namespace {
 
@@ -33,14 +35,6 @@ Image solid(int width, int height, std::array<std::uint8_t, 4> rgba) {
 
 void expectNear(std::array<std::uint8_t, 4> actual, std::array<std::uint8_t, 4> expected, int tolerance) {
   for (int c = 0; c < 4; ++c) EXPECT_NEAR(actual[c], expected[c], tolerance) << "channel " << c;
-}
-
-// The offset of a JPEG's frame header (SOF0) marker.
-std::size_t frameHeader(const Bytes& jpeg) {
-  for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) return i;
-  ADD_FAILURE() << "no SOF0";
-  return 0;
 }
 
 void putBigEndian32(Bytes& bytes, std::size_t at, std::uint32_t value) {
@@ -141,7 +135,7 @@ TEST(ImageTest, JpegCutInItsImageDataStillDecodes) {
 TEST(ImageTest, RefusesPicturesAboveOneHundredMegapixels) {
   // The headers claim 10001 x 10000 pixels; nothing of that size is allocated.
   Bytes jpeg = *gradient(16, 16).jpegData(0.8);
-  std::size_t sof = frameHeader(jpeg);
+  std::size_t sof = test_support::jpegFrameHeader(jpeg);
   jpeg[sof + 5] = 10000 >> 8, jpeg[sof + 6] = 10000 & 0xFF;  // height
   jpeg[sof + 7] = 10001 >> 8, jpeg[sof + 8] = 10001 & 0xFF;  // width
   auto bigJpeg = Image::decode(jpeg);

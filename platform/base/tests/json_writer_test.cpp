@@ -15,7 +15,7 @@ std::string written(const Value& value, const WriteOptions& options = {}) {
   return text.ok() ? *text : std::string();
 }
 
-ParseOptions fragments() {
+ParseOptions fragmentOptions() {
   ParseOptions options;
   options.allowFragments = true;
   return options;
@@ -48,7 +48,7 @@ TEST(JsonWriterTest, DoublesReadBackBitForBit) {
   for (double number : {0.1, 1.0 / 3.0, 2.699021827475187718e-292, 9.99022245993735077520e120, 1e23, 4.35e-322,
                         -123456789.125, 9007199254740993.0, std::numeric_limits<double>::max(),
                         std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min()}) {
-    auto back = parse(written(Value(number)), fragments());
+    auto back = parse(written(Value(number)), fragmentOptions());
     ASSERT_TRUE(back.ok()) << number;
     ASSERT_EQ(back->kind(), Kind::Double) << number;
     double read = *back->doubleValue();
@@ -84,7 +84,7 @@ TEST(JsonWriterTest, StringsAreEscapedAndAlwaysValidUtf8) {
   for (const Case& c : cases) {
     std::string text = written(Value(c.text));
     EXPECT_EQ(text, c.expected);
-    EXPECT_TRUE(parse(text, fragments()).ok()) << text;  // the reader validates UTF-8
+    EXPECT_TRUE(parse(text, fragmentOptions()).ok()) << text;  // the reader validates UTF-8
   }
   // Keys are escaped the same way.
   EXPECT_EQ(written(Value(makeObject({{"k\"\n\xFF", 1}}))), "{\"k\\\"\\n\xEF\xBF\xBD\":1}");

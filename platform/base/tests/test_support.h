@@ -3,12 +3,16 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -147,6 +151,26 @@ inline Bytes keyedArchiveOf(PropertyList::Array objects, std::uint64_t root = 1)
       {"$top", PropertyList(PropertyList::Dictionary{{"root", PropertyList(PropertyList::Uid{root})}})},
   });
   return *writePropertyList(archive, PropertyListFormat::Binary);
+}
+
+// The whole content of a file, or an empty text when it cannot be read.
+inline std::string readTextFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes `text` as the whole content of a file, making its folder first.
+inline void writeTextFile(const std::filesystem::path& path, const std::string& text) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The offset of a JPEG's baseline frame header (SOF0) marker; a test failure and 0 when it has none.
+inline std::size_t jpegFrameHeader(const std::vector<std::uint8_t>& jpeg) {
+  for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) return i;
+  ADD_FAILURE() << "no SOF0";
+  return 0;
 }
 
 }  // namespace platform::test_support

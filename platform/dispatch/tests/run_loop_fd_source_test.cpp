@@ -12,10 +12,13 @@
 
 #include "platform/dispatch/monotonic_time.h"
 #include "platform/dispatch/run_loop.h"
+#include "platform/dispatch/tests/on_new_thread.h"
 #include "platform/dispatch/timer.h"
 
 namespace platform {
 namespace {
+
+using dispatch_test::onNewThread;
 
 // A pipe whose ends close with it.
 struct Pipe {
@@ -36,12 +39,6 @@ struct Pipe {
     EXPECT_EQ(::read(read, &c, 1), 1);
   }
 };
-
-template <class Body>
-void onNewThread(Body body) {
-  std::thread thread(body);
-  thread.join();
-}
 
 TEST(RunLoopFdSourceTest, AReadableDescriptorWakesALoopSleepingWithoutDeadline) {
   Pipe pipe;

@@ -10,17 +10,13 @@
 
 #include "platform/base/assert.h"
 #include "platform/dispatch/run_loop_source.h"
+#include "platform/dispatch/tests/on_new_thread.h"
 #include "platform/dispatch/timer.h"
 
 namespace platform {
 namespace {
 
-// Runs `body` on a new thread, which has a run loop of its own, and waits for it.
-template <class Body>
-void onNewThread(Body body) {
-  std::thread thread(body);
-  thread.join();
-}
+using dispatch_test::onNewThread;
 
 // Blocks until `loop` is inside a run (bounded, so a broken loop fails instead of hanging).
 bool waitUntilRunning(const RunLoop& loop) {

@@ -12,15 +12,12 @@
 #include "platform/base/assert.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/dispatch/run_loop_source.h"
+#include "platform/dispatch/tests/on_new_thread.h"
 
 namespace platform {
 namespace {
 
-template <class Body>
-void onNewThread(Body body) {
-  std::thread thread(body);
-  thread.join();
-}
+using dispatch_test::onNewThread;
 
 TEST(TimerTest, FireInOrderOfFireDateWithTiesInSchedulingOrder) {
   onNewThread([] {

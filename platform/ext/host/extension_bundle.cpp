@@ -6,7 +6,7 @@
 namespace platform {
 namespace {
 
-Error hostError(ExtensionHostErrorCode code, std::string description) {
+Error bundleError(ExtensionHostErrorCode code, std::string description) {
   return Error::withDescription(kExtensionHostErrorDomain, code, std::move(description));
 }
 
@@ -16,7 +16,7 @@ Expected<std::string> requiredString(const PropertyList::Dictionary& dictionary,
   auto it = dictionary.find(key);
   const std::string* value = it == dictionary.end() ? nullptr : it->second.asString();
   if (!value || value->empty()) {
-    return hostError(kExtensionHostKeyMissing,
+    return bundleError(kExtensionHostKeyMissing,
                      std::string("The bundle's Info.plist has no ") + std::string(where) + std::string(key) + " text.");
   }
   return *value;
@@ -27,15 +27,15 @@ Expected<std::string> requiredString(const PropertyList::Dictionary& dictionary,
 Expected<ExtensionBundleDescription> loadExtensionBundle(const std::filesystem::path& folder) {
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) {
-    return hostError(kExtensionHostBundleMissing, "No extension bundle at \"" + folder.string() + "\".");
+    return bundleError(kExtensionHostBundleMissing, "No extension bundle at \"" + folder.string() + "\".");
   }
   const auto infoFile = folder / "Info.plist";
   if (!std::filesystem::is_regular_file(infoFile, ec)) {
-    return hostError(kExtensionHostInfoMissing, "The bundle \"" + folder.string() + "\" has no Info.plist.");
+    return bundleError(kExtensionHostInfoMissing, "The bundle \"" + folder.string() + "\" has no Info.plist.");
   }
   auto bundle = Bundle::bundleAtPath(folder);
   if (!bundle || bundle->infoDictionary().empty()) {
-    return hostError(kExtensionHostInfoMissing, "The Info.plist of \"" + folder.string() + "\" could not be read.");
+    return bundleError(kExtensionHostInfoMissing, "The Info.plist of \"" + folder.string() + "\" could not be read.");
   }
   const auto& info = bundle->infoDictionary();
 
@@ -47,7 +47,7 @@ Expected<ExtensionBundleDescription> loadExtensionBundle(const std::filesystem::
 
   auto displayName = bundle->displayName();
   if (!displayName || displayName->empty()) {
-    return hostError(kExtensionHostKeyMissing, "The bundle's Info.plist has no CFBundleDisplayName or CFBundleName text.");
+    return bundleError(kExtensionHostKeyMissing, "The bundle's Info.plist has no CFBundleDisplayName or CFBundleName text.");
   }
   description.displayName = std::move(*displayName);
 
@@ -61,7 +61,7 @@ Expected<ExtensionBundleDescription> loadExtensionBundle(const std::filesystem::
   const PropertyList* extension = bundle->objectForInfoDictionaryKey(kExtensionKey);
   const PropertyList::Dictionary* attributes = extension ? extension->asDictionary() : nullptr;
   if (!attributes) {
-    return hostError(kExtensionHostKeyMissing, "The bundle's Info.plist has no NSExtension dictionary.");
+    return bundleError(kExtensionHostKeyMissing, "The bundle's Info.plist has no NSExtension dictionary.");
   }
   auto point = requiredString(*attributes, kExtensionPointIdentifierKey, "NSExtension.");
   if (!point.ok()) return point.error();
@@ -73,7 +73,7 @@ Expected<ExtensionBundleDescription> loadExtensionBundle(const std::filesystem::
   if (auto it = attributes->find(kExtensionAttributesKey); it != attributes->end()) {
     const auto* dictionary = it->second.asDictionary();
     if (!dictionary) {
-      return hostError(kExtensionHostKeyMissing, "NSExtension.NSExtensionAttributes is not a dictionary.");
+      return bundleError(kExtensionHostKeyMissing, "NSExtension.NSExtensionAttributes is not a dictionary.");
     }
     description.attributes = *dictionary;
   }

@@ -11,13 +11,13 @@
 namespace platform {
 namespace {
 
-Url url(const std::string& text) { return *Url::parse(text); }
+Url pageUrl(const std::string& text) { return *Url::parse(text); }
 const Date kNow = Date::fromSecondsSince1970(1700000000);
 
 TEST(HttpCookieTest, ParsesAttributes) {
   auto cookie = HttpCookie::parseSetCookie(
       " sid = abc ; Path=/app; Domain=.Example.com; Secure; HttpOnly; Max-Age=60; Expires=Wed, 09 Jun 2021 10:18:14 GMT",
-      url("https://www.example.com/app/page"), kNow);
+      pageUrl("https://www.example.com/app/page"), kNow);
   ASSERT_TRUE(cookie);
   EXPECT_EQ(cookie->name(), "sid");
   EXPECT_EQ(cookie->value(), "abc");
@@ -70,7 +70,7 @@ TEST(HttpCookieTest, DefaultsAndRefusals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header + " from " + c.url);
-    auto cookie = HttpCookie::parseSetCookie(c.header, url(c.url), kNow);
+    auto cookie = HttpCookie::parseSetCookie(c.header, pageUrl(c.url), kNow);
     ASSERT_EQ(cookie.has_value(), c.domain.has_value());
     if (!cookie) continue;
     EXPECT_EQ(cookie->domain(), *c.domain);
@@ -111,7 +111,7 @@ TEST(HttpCookieTest, CookieDates) {
 }
 
 TEST(HttpCookieTest, ALongMaxAgeIsCappedNotIgnored) {
-  const Url from = url("http://h.example/");
+  const Url from = pageUrl("http://h.example/");
   for (const char* header : {"a=1; Max-Age=99999999999999999999",
                              "a=1; Expires=Wed, 09 Jun 2021 10:18:14 GMT; Max-Age=9999999999999"}) {
     SCOPED_TRACE(header);
@@ -124,7 +124,7 @@ TEST(HttpCookieTest, ALongMaxAgeIsCappedNotIgnored) {
 
 // Stores a cookie parsed from a Set-Cookie value at the given moment.
 HttpCookie parsedAt(const std::string& header, double secondsAfterNow) {
-  return *HttpCookie::parseSetCookie(header, url("http://h.example/dir/page"), kNow.addingSeconds(secondsAfterNow));
+  return *HttpCookie::parseSetCookie(header, pageUrl("http://h.example/dir/page"), kNow.addingSeconds(secondsAfterNow));
 }
 
 TEST(HttpCookieStorageTest, CookiesComeLongestPathFirstThenOldestAndKeepTheirCreationWhenReplaced) {
@@ -135,9 +135,9 @@ TEST(HttpCookieStorageTest, CookiesComeLongestPathFirstThenOldestAndKeepTheirCre
   storage.setCookie(parsedAt("a=2; Path=/", 4));  // replaces a, which keeps its place before c
   storage.setCookie(parsedAt("d=1; Path=/dir/page", 5));
   std::string order;
-  for (const auto& cookie : storage.cookiesForURL(url("http://h.example/dir/page"))) order += cookie.name() + cookie.value();
+  for (const auto& cookie : storage.cookiesForURL(pageUrl("http://h.example/dir/page"))) order += cookie.name() + cookie.value();
   EXPECT_EQ(order, "d1b1a2c1");
-  auto header = HttpCookie::requestHeaderFieldsWithCookies(storage.cookiesForURL(url("http://h.example/dir/x")));
+  auto header = HttpCookie::requestHeaderFieldsWithCookies(storage.cookiesForURL(pageUrl("http://h.example/dir/x")));
   EXPECT_EQ(header.value("Cookie"), "b=1; a=2; c=1");
 }
 
@@ -177,10 +177,10 @@ TEST(HttpCookieStorageTest, StoresReplacesExpiresAndMatches) {
   replaced.setValue("2");
   storage.setCookie(replaced);
   ASSERT_EQ(storage.cookies().size(), 2u);
-  EXPECT_EQ(storage.cookiesForURL(url("http://h.example/")).at(0).value(), "2");
-  EXPECT_EQ(storage.cookiesForURL(url("http://h.example/api/x")).size(), 1u);  // secure one needs https
-  EXPECT_EQ(storage.cookiesForURL(url("https://h.example/api/x")).size(), 2u);
-  EXPECT_EQ(storage.cookiesForURL(url("https://www.h.example/api")).size(), 1u);  // host-only one stays home
+  EXPECT_EQ(storage.cookiesForURL(pageUrl("http://h.example/")).at(0).value(), "2");
+  EXPECT_EQ(storage.cookiesForURL(pageUrl("http://h.example/api/x")).size(), 1u);  // secure one needs https
+  EXPECT_EQ(storage.cookiesForURL(pageUrl("https://h.example/api/x")).size(), 2u);
+  EXPECT_EQ(storage.cookiesForURL(pageUrl("https://www.h.example/api")).size(), 1u);  // host-only one stays home
 
   HttpCookie expired = first;
   expired.setExpiresDate(Date::now().addingSeconds(-10));
@@ -188,12 +188,12 @@ TEST(HttpCookieStorageTest, StoresReplacesExpiresAndMatches) {
   EXPECT_EQ(storage.cookies().size(), 1u);
 
   storage.setCookieAcceptPolicy(HttpCookieAcceptPolicy::Never);
-  storage.setCookies({first}, url("http://h.example/"), std::nullopt);
+  storage.setCookies({first}, pageUrl("http://h.example/"), std::nullopt);
   EXPECT_EQ(storage.cookies().size(), 1u);
   storage.setCookieAcceptPolicy(HttpCookieAcceptPolicy::OnlyFromMainDocumentDomain);
-  storage.setCookies({first}, url("http://h.example/"), url("http://other.example/"));
+  storage.setCookies({first}, pageUrl("http://h.example/"), pageUrl("http://other.example/"));
   EXPECT_EQ(storage.cookies().size(), 1u);
-  storage.setCookies({first}, url("http://h.example/"), url("http://h.example/"));
+  storage.setCookies({first}, pageUrl("http://h.example/"), pageUrl("http://h.example/"));
   EXPECT_EQ(storage.cookies().size(), 2u);
 }
 
@@ -206,11 +206,11 @@ TEST(HttpCookieStorageTest, CookiesAreCappedPerSiteAndInAllWithTheOldestEvicted)
   for (int i = 0; i < 400; ++i) {
     const std::string host = i % 2 ? "a.example.co.uk" : "b.example.co.uk";
     auto cookie = HttpCookie::parseSetCookie("c" + std::to_string(i) + "=" + std::string(200, 'v'),
-                                             url("https://" + host + "/"), kNow.addingSeconds(i));
+                                             pageUrl("https://" + host + "/"), kNow.addingSeconds(i));
     ASSERT_TRUE(cookie);
     flood.push_back(*cookie);
   }
-  storage.setCookies(flood, url("https://a.example.co.uk/"), std::nullopt);
+  storage.setCookies(flood, pageUrl("https://a.example.co.uk/"), std::nullopt);
   auto stored = storage.cookies();
   ASSERT_EQ(stored.size(), kMaxCookiesPerSite + 1);
   std::set<std::string> names;
@@ -220,7 +220,7 @@ TEST(HttpCookieStorageTest, CookiesAreCappedPerSiteAndInAllWithTheOldestEvicted)
   EXPECT_TRUE(names.contains("c350"));
   EXPECT_FALSE(names.contains("c349"));
   // The next request's Cookie header stays small enough to send.
-  auto header = HttpCookie::requestHeaderFieldsWithCookies(storage.cookiesForURL(url("https://a.example.co.uk/")));
+  auto header = HttpCookie::requestHeaderFieldsWithCookies(storage.cookiesForURL(pageUrl("https://a.example.co.uk/")));
   EXPECT_LT(header.value("Cookie").value_or("").size(), 8000u);
 
   HttpCookieStorage jar;
@@ -235,8 +235,8 @@ TEST(HttpCookieStorageTest, CookiesAreCappedPerSiteAndInAllWithTheOldestEvicted)
   auto all = jar.cookies();
   EXPECT_EQ(all.size(), kMaxCookiesInJar);
   // The first site's cookies were the oldest: they went.
-  EXPECT_TRUE(jar.cookiesForURL(url("https://site0.com/")).empty());
-  EXPECT_EQ(jar.cookiesForURL(url("https://site1.com/")).size(), kMaxCookiesPerSite);
+  EXPECT_TRUE(jar.cookiesForURL(pageUrl("https://site0.com/")).empty());
+  EXPECT_EQ(jar.cookiesForURL(pageUrl("https://site1.com/")).size(), kMaxCookiesPerSite);
 }
 
 // A lookup answers "none" without the lock only while nothing is stored, and a session skips the
@@ -257,14 +257,14 @@ TEST(HttpCookieStorageTest, LookupsFollowEveryChangeOfTheStorage) {
       {"set on another thread", [&] { std::thread([&] { storage.setCookie(cookie); }).join(); }, true},
       {"replaced", [&] { storage.setCookie(cookie); }, true},
       {"expired one removes", [&] { storage.setCookie(expired); }, false},
-      {"set again", [&] { storage.setCookies({cookie}, url("http://h.example/"), std::nullopt); }, true},
+      {"set again", [&] { storage.setCookies({cookie}, pageUrl("http://h.example/"), std::nullopt); }, true},
       {"deleted", [&] { storage.deleteCookie(cookie); }, false},
       {"set once more", [&] { storage.setCookie(cookie); }, true},
       {"all removed", [&] { storage.removeAllCookies(); }, false},
   };
   for (const auto& step : steps) {
     step.change();
-    EXPECT_EQ(!storage.cookiesForURL(url("http://h.example/")).empty(), step.found) << step.name;
+    EXPECT_EQ(!storage.cookiesForURL(pageUrl("http://h.example/")).empty(), step.found) << step.name;
     EXPECT_EQ(storage.holdsNoCookieForTasks(), !step.found) << step.name;
   }
 }

@@ -15,9 +15,6 @@ using State = GestureRecognizerState;
 
 bool isFinished(State state) { return state == State::Ended || state == State::Cancelled || state == State::Failed; }
 bool hasRecognized(State state) { return state == State::Began || state == State::Changed || state == State::Ended; }
-bool isDown(const Touch& touch) {
-  return touch.phase() != TouchPhase::Ended && touch.phase() != TouchPhase::Cancelled;
-}
 
 bool contains(const TouchSet& touches, const Touch* touch) {
   return std::any_of(touches.begin(), touches.end(), [&](const auto& t) { return t.get() == touch; });
@@ -114,7 +111,7 @@ void GestureArena::deliver(const Event& event) {
 void GestureArena::resetFinished() {
   auto due = [](const GestureRecognizer& recognizer) {
     return isFinished(recognizer.state()) &&
-           std::none_of(recognizer.touches_.begin(), recognizer.touches_.end(), [](const auto& t) { return isDown(*t); });
+           std::none_of(recognizer.touches_.begin(), recognizer.touches_.end(), [](const auto& t) { return isTouchDown(*t); });
   };
   // Most events end with nothing to reset.
   if (std::none_of(active_.begin(), active_.end(), [&](const auto& recognizer) { return due(*recognizer); })) return;

@@ -11,13 +11,6 @@
 #include "platform/ui/window/window.h"
 
 namespace platform::ui {
-namespace {
-
-bool isDown(const Touch& touch) {
-  return touch.phase() != TouchPhase::Ended && touch.phase() != TouchPhase::Cancelled;
-}
-
-}  // namespace
 
 GestureRecognizer::GestureRecognizer() {
   declareProperty("state", [this] { return PropertyValue(static_cast<int>(state_)); });
@@ -96,12 +89,12 @@ void GestureRecognizer::ignoreTouch(const Touch& touch) {
 TouchSet GestureRecognizer::activeTouches() const {
   TouchSet result;
   for (const auto& touch : touches_)
-    if (isDown(*touch)) result.push_back(touch);
+    if (isTouchDown(*touch)) result.push_back(touch);
   return result;
 }
 
 std::size_t GestureRecognizer::numberOfTouches() const {
-  return static_cast<std::size_t>(std::count_if(touches_.begin(), touches_.end(), [](const auto& t) { return isDown(*t); }));
+  return static_cast<std::size_t>(std::count_if(touches_.begin(), touches_.end(), [](const auto& t) { return isTouchDown(*t); }));
 }
 
 bool GestureRecognizer::receivesTouch(const Touch& touch) const {
@@ -116,7 +109,7 @@ Point GestureRecognizer::locationInView(const View* view) const {
 
 Point GestureRecognizer::locationOfTouch(std::size_t index, const View* view) const {
   for (const auto& touch : touches_) {
-    if (!isDown(*touch)) continue;
+    if (!isTouchDown(*touch)) continue;
     if (index-- == 0) return touch->locationInView(view);
   }
   PLATFORM_ASSERT(false, "no touch at that index");

@@ -6,16 +6,16 @@ namespace platform::ui {
 namespace {
 
 template <class T, auto Getter, auto Setter>
-detail::KeyAccess<GradientLayer> access() {
+detail::KeyAccess<GradientLayer> gradientKeyAccess() {
   return detail::keyAccess<GradientLayer, T, Getter, Setter>();
 }
 
-const detail::KeyTable<GradientLayer>& keyTable() {
+const detail::KeyTable<GradientLayer>& gradientKeyTable() {
   static const detail::KeyTable<GradientLayer> table = {
-      {"colors", access<std::vector<Color>, &GradientLayer::colors, &GradientLayer::setColors>()},
-      {"locations", access<std::vector<double>, &GradientLayer::locations, &GradientLayer::setLocations>()},
-      {"startPoint", access<Point, &GradientLayer::startPoint, &GradientLayer::setStartPoint>()},
-      {"endPoint", access<Point, &GradientLayer::endPoint, &GradientLayer::setEndPoint>()},
+      {"colors", gradientKeyAccess<std::vector<Color>, &GradientLayer::colors, &GradientLayer::setColors>()},
+      {"locations", gradientKeyAccess<std::vector<double>, &GradientLayer::locations, &GradientLayer::setLocations>()},
+      {"startPoint", gradientKeyAccess<Point, &GradientLayer::startPoint, &GradientLayer::setStartPoint>()},
+      {"endPoint", gradientKeyAccess<Point, &GradientLayer::endPoint, &GradientLayer::setEndPoint>()},
   };
   return table;
 }
@@ -36,12 +36,12 @@ std::vector<double> GradientLayer::effectiveLocations() const {
 }
 
 std::optional<LayerValue> GradientLayer::valueForKey(std::string_view key) const {
-  if (auto* entry = detail::findKey(keyTable(), key)) return entry->get(*this);
+  if (auto* entry = detail::findKey(gradientKeyTable(), key)) return entry->get(*this);
   return Layer::valueForKey(key);
 }
 
 bool GradientLayer::setValueForKey(std::string_view key, const LayerValue& value) {
-  if (auto* entry = detail::findKey(keyTable(), key)) return entry->set(*this, value);
+  if (auto* entry = detail::findKey(gradientKeyTable(), key)) return entry->set(*this, value);
   return Layer::setValueForKey(key, value);
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/base/assert.h"
 #include "platform/ui/layer/internal/prefetch.h"
+#include "platform/ui/layer/internal/unit_interval.h"
 #include "platform/ui/view/view.h"
 
 namespace platform::ui {
@@ -15,8 +16,6 @@ Layer::ChangeHook& hookSlot() {
   static Layer::ChangeHook hook;
   return hook;
 }
-
-double unitInterval(double v) { return std::isnan(v) ? 0 : std::clamp(v, 0.0, 1.0); }
 
 }  // namespace
 
@@ -90,7 +89,7 @@ void Layer::setFrame(Rect frame) {
 
 // --- Appearance ------------------------------------------------------------------------------
 
-void Layer::setOpacity(double opacity) { changeValue("opacity", opacity_, unitInterval(opacity)); }
+void Layer::setOpacity(double opacity) { changeValue("opacity", opacity_, detail::unitInterval(opacity)); }
 void Layer::setHidden(bool hidden) { changeValue("hidden", hidden_, hidden); }
 void Layer::setBackgroundColor(std::optional<Color> c) { changeExtra("backgroundColor", &Extras::backgroundColor, c); }
 void Layer::setCornerRadius(double radius) { changeExtra("cornerRadius", &Extras::cornerRadius, std::max(radius, 0.0)); }
@@ -106,7 +105,7 @@ void Layer::setMask(std::shared_ptr<Layer> mask) {
 }
 
 void Layer::setShadowColor(std::optional<Color> c) { changeExtra("shadowColor", &Extras::shadowColor, c); }
-void Layer::setShadowOpacity(double opacity) { changeExtra("shadowOpacity", &Extras::shadowOpacity, unitInterval(opacity)); }
+void Layer::setShadowOpacity(double opacity) { changeExtra("shadowOpacity", &Extras::shadowOpacity, detail::unitInterval(opacity)); }
 void Layer::setShadowOffset(Size offset) { changeExtra("shadowOffset", &Extras::shadowOffset, offset); }
 void Layer::setShadowRadius(double radius) { changeExtra("shadowRadius", &Extras::shadowRadius, std::max(radius, 0.0)); }
 void Layer::setShadowPath(std::optional<Path> path) { changeExtra("shadowPath", &Extras::shadowPath, std::move(path)); }

@@ -13,7 +13,7 @@
 namespace platform::ui {
 namespace {
 
-constexpr double kMargin = 8;
+constexpr double kBarMargin = 8;
 constexpr double kSpacing = 8;
 constexpr const char* kItemKeys[] = {"title", "titleView", "prompt", "backBarButtonItem", "leftBarButtonItems",
                                      "leftBarButtonItem", "rightBarButtonItems", "rightBarButtonItem",
@@ -245,10 +245,10 @@ void NavigationBar::layoutSubviews() {
     view->setFrame(Rect{std::round(x), std::round(bandMid - s.height / 2), s.width, s.height});
     return s.width;
   };
-  double left = b.minX() + kMargin;
+  double left = b.minX() + kBarMargin;
   if (backView_) left += place(backView_, left) + kSpacing;
   for (const auto& [item, view] : leftViews_) left += place(view, left) + kSpacing;
-  double right = b.maxX() - kMargin;
+  double right = b.maxX() - kBarMargin;
   for (const auto& [item, view] : rightViews_) {
     right -= view->bounds().width();
     place(view, right);

@@ -13,7 +13,7 @@ namespace platform::ui {
 namespace {
 
 // The platform's cell metrics, in points.
-constexpr double kMargin = 15;
+constexpr double kCellMargin = 15;
 constexpr double kDefaultHeight = 44;
 constexpr double kAccessoryWidth = 20;
 constexpr double kValue2TitleWidth = 67;
@@ -220,8 +220,8 @@ void TableViewCell::layoutSubviews() {
   double trailing = 0;
   if (const auto& accessory = accessoryView_ ? accessoryView_ : typeAccessory_) {
     Size size = accessory->frame().size;
-    accessory->setFrame({b.width() - kMargin - size.width, (b.height() - size.height) / 2, size.width, size.height});
-    trailing = size.width + kMargin;
+    accessory->setFrame({b.width() - kCellMargin - size.width, (b.height() - size.height) / 2, size.width, size.height});
+    trailing = size.width + kCellMargin;
   }
   contentView_->setFrame({0, 0, b.width() - trailing, b.height()});
 
@@ -230,14 +230,14 @@ void TableViewCell::layoutSubviews() {
                         std::max(0.0, b.width() - separatorInset_.left - separatorInset_.right), scale});
 
   Rect content = contentView_->bounds();
-  double x = kMargin;
-  double right = content.width() - (trailing > 0 ? 0 : kMargin);
+  double x = kCellMargin;
+  double right = content.width() - (trailing > 0 ? 0 : kCellMargin);
   if (imageView_->image()) {
     Size image = imageView_->sizeThatFits({});
     double height = std::min(image.height, content.height());
     double width = image.height > 0 ? image.width * height / image.height : 0;
     imageView_->setFrame({x, (content.height() - height) / 2, width, height});
-    x += width + kMargin;
+    x += width + kCellMargin;
   } else {
     imageView_->setFrame({});
   }
@@ -272,7 +272,7 @@ void TableViewCell::layoutSubviews() {
 Size TableViewCell::sizeThatFits(Size size) const {
   // The content's own subviews decide when the cell has some of its own; else the style's labels.
   double height = 0;
-  double width = std::max(0.0, size.width - 2 * kMargin);
+  double width = std::max(0.0, size.width - 2 * kCellMargin);
   if (style_ == TableViewCellStyle::Subtitle)
     height = ceilHeight(*textLabel_, width) + ceilHeight(*detailTextLabel_, width) + 2 * 11;
   else

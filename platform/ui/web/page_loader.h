@@ -67,7 +67,7 @@ class PageLoader : public std::enable_shared_from_this<PageLoader> {
   void loadRequest(UrlRequest request);
   // Cancels the load under way; it reports -999.
   void stopLoading();
-  bool isLoading() const { return task_ != nullptr; }
+  bool isLoading() const { return static_cast<bool>(task_); }
   // The URL of the page loading or loaded last.
   const std::optional<Url>& url() const { return url_; }
   // The body of the page loaded last.

@@ -14,7 +14,7 @@ namespace platform::ui {
 
 namespace {
 
-constexpr double kMargin = 12;
+constexpr double kPageMargin = 12;
 constexpr double kHeaderHeight = 22;
 
 // The web view's view of its cookie storage. Every page it loads is a main document, so cookies a
@@ -220,11 +220,11 @@ void WebView::layoutSubviews() {
   ensureContentShown();
   auto size = bounds().size;
   scrollView_->setFrame(bounds());
-  double width = std::max(0.0, size.width - 2 * kMargin);
-  headerLabel_->setFrame(Rect(kMargin, 8, width, kHeaderHeight));
+  double width = std::max(0.0, size.width - 2 * kPageMargin);
+  headerLabel_->setFrame(Rect(kPageMargin, 8, width, kHeaderHeight));
   auto textSize = textLabel_->sizeThatFits(Size{width, 1e6});
-  textLabel_->setFrame(Rect(kMargin, 8 + kHeaderHeight + 8, width, textSize.height));
-  scrollView_->setContentSize(Size{size.width, textLabel_->frame().maxY() + kMargin});
+  textLabel_->setFrame(Rect(kPageMargin, 8 + kHeaderHeight + 8, width, textSize.height));
+  scrollView_->setContentSize(Size{size.width, textLabel_->frame().maxY() + kPageMargin});
 }
 
 }  // namespace platform::ui

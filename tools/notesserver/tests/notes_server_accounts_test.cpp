@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string upSync(const std::string& targetVersion) {
+std::string upSyncToVersion(const std::string& targetVersion) {
   return std::string(R"({"clientTimestamp": "2024-05-01T10:20:30Z",
     "requestHeader": {"clientPlatform": "IOS", "clientSessionId": "s.1", "clientLocale": "en", "capabilities": [],
                       "clientVersion": {}},)") +
@@ -36,7 +36,7 @@ class NotesServerAccountsTest : public ::testing::Test {
     client.set_ca_cert_path(authority_.certificateFile().c_str());
     client.enable_server_certificate_verification(true);
     auto answer = client.Post(notesserver::kChangesPath, httplib::Headers{{"Authorization", "Bearer " + token}},
-                              upSync(targetVersion), "application/json");
+                              upSyncToVersion(targetVersion), "application/json");
     if (!answer) return {0, ""};
     auto parsed = platform::json::parse(answer->body);
     const platform::json::Value* version = parsed && parsed->object() ? parsed->object()->find("toVersion") : nullptr;

@@ -14,7 +14,7 @@ using platform::ui::Rect;
 
 namespace {
 
-const ZANErrorContentViewClass& cls() { return ZANErrorContentView::viewClass(); }
+const ZANErrorContentViewClass& errorClass() { return ZANErrorContentView::viewClass(); }
 
 // The height of a wrapped text at the row's text width (320 less the padding).
 double blockHeight(const std::string& text, const platform::ui::Font& font) {
@@ -92,7 +92,7 @@ TEST(ZANErrorContentView, TheHeightAddsTheGapsOfTheLayout) {
       {"handler without button title", buttonWithoutTitle, 24 + 15 + t + 25 + 25},
   };
   for (const auto& c : cases) {
-    const double height = *cls().heightForObject(*c.object, 320);
+    const double height = *errorClass().heightForObject(*c.object, 320);
     EXPECT_EQ(height, c.expected) << c.name;
     // The layout fills exactly that height: the last shown part ends at its bottom.
     auto view = ZANErrorContentView::make({0, 0, 320, height});
@@ -109,7 +109,7 @@ TEST(ZANErrorContentView, TheHeightAddsTheGapsOfTheLayout) {
 TEST(ZANErrorContentView, TheLayoutCentresTheImageAndStacksTheTextsAboveTheDividerAndButton) {
   const std::string title = "Notes could not be loaded";
   auto object = ZANErrorContentViewObject::objectWithTitle(title, [] {});
-  const double height = *cls().heightForObject(*object, 320);
+  const double height = *errorClass().heightForObject(*object, 320);
   auto view = ZANErrorContentView::make({0, 0, 320, height});
   view->updateViewWithObject(object);
   view->layoutIfNeeded();

@@ -22,7 +22,7 @@ std::shared_ptr<ZANWeightedValueContentViewObject> weighted(std::optional<std::s
                                                                                              std::move(value), 0);
 }
 
-const ZANWeightedValueContentViewClass& cls() { return ZANWeightedValueContentView::viewClass(); }
+const ZANWeightedValueContentViewClass& weightedClass() { return ZANWeightedValueContentView::viewClass(); }
 
 TEST(ZANWeightedValueContentView, TheMaximaShareTheWidthByTheWeightsAndAddUpToIt) {
   struct Case {
@@ -40,7 +40,7 @@ TEST(ZANWeightedValueContentView, TheMaximaShareTheWidthByTheWeightsAndAddUpToIt
     row->setLeftTextWeight(c.left);
     row->setRightTextWeight(c.right);
     double left = -1, right = -1;
-    cls().calculateLeftTextMaxWidth(&left, &right, row.get(), c.width);
+    weightedClass().calculateLeftTextMaxWidth(&left, &right, row.get(), c.width);
     EXPECT_EQ(left, c.expectedLeft) << c.left << ":" << c.right << " on " << c.width;
     EXPECT_EQ(right, c.expectedRight) << c.left << ":" << c.right << " on " << c.width;
   }
@@ -49,11 +49,11 @@ TEST(ZANWeightedValueContentView, TheMaximaShareTheWidthByTheWeightsAndAddUpToIt
 TEST(ZANWeightedValueContentView, TheCalculationsDoNothingWithoutTheirOutPointers) {
   auto row = weighted("Storage", "2 GB");
   double left = -1;
-  cls().calculateLeftTextMaxWidth(&left, nullptr, row.get(), 300);
-  cls().calculateTextWidth(&left, nullptr, row.get(), 300);
+  weightedClass().calculateLeftTextMaxWidth(&left, nullptr, row.get(), 300);
+  weightedClass().calculateTextWidth(&left, nullptr, row.get(), 300);
   EXPECT_EQ(left, -1);
   Size size{-1, -1};
-  cls().calculateTextSize(&size, nullptr, nullptr, nullptr, row.get(), 300);
+  weightedClass().calculateTextSize(&size, nullptr, nullptr, nullptr, row.get(), 300);
   EXPECT_EQ(size, (Size{-1, -1}));
 }
 
@@ -84,7 +84,7 @@ TEST(ZANWeightedValueContentView, AnExpandingLabelTakesTheWidthTheOtherTextLeave
   EXPECT_EQ(text, 300 - value);
 
   // The plain class keeps the maxima.
-  cls().calculateTextWidth(&text, &detail, row.get(), 300);
+  weightedClass().calculateTextWidth(&text, &detail, row.get(), 300);
   EXPECT_EQ(text, 150);
   EXPECT_EQ(detail, 150);
 }

@@ -20,6 +20,9 @@
 struct ZANPopoverFrameImages {
   using Image = std::optional<platform::ui::UiImage>;
 
+  // The part of each side's piece that the content covers, in points.
+  static constexpr double kCoveredByContent = 7;
+
   // By edge index 0 to 7.
   std::array<Image, 8> edges;
   // By edge index; at the corners the corner image stands in.

@@ -16,9 +16,6 @@ using platform::ui::ViewAnimation;
 
 namespace {
 
-// The part of each side's piece that the content covers.
-constexpr double kCoveredByContent = 7;
-
 Rect inset(Rect r, const EdgeInsets& e) {
   return {r.minX() + e.left, r.minY() + e.top, std::max(0.0, r.width() - e.left - e.right),
           std::max(0.0, r.height() - e.top - e.bottom)};
@@ -66,7 +63,7 @@ EdgeInsets ZANPopoverView::contentInsets() const {
   auto thickness = [&](ZANPopoverEdge edge, bool height) {
     if (!pieces[edge]) return 0.0;
     const Size size = pieces[edge]->size();
-    return std::max(0.0, (height ? size.height : size.width) - kCoveredByContent);
+    return std::max(0.0, (height ? size.height : size.width) - ZANPopoverFrameImages::kCoveredByContent);
   };
   return {thickness(ZANPopoverEdgeTop, true), thickness(ZANPopoverEdgeLeft, false),
           thickness(ZANPopoverEdgeBottom, true), thickness(ZANPopoverEdgeRight, false)};

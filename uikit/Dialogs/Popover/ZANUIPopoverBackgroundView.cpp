@@ -11,10 +11,6 @@ using platform::ui::EdgeInsets;
 using platform::ui::Rect;
 using platform::ui::Size;
 
-namespace {
-constexpr double kCoveredByContent = 7;
-}  // namespace
-
 const ZANPopoverFrameImages& ZANUIPopoverBackgroundView::classImages() {
   static const ZANPopoverFrameImages images = ZANPopoverFrameImages::fromDialogResources();
   return images;
@@ -42,10 +38,10 @@ ZANPopoverFrameImages::Image ZANUIPopoverBackgroundView::imageForEdge(ZANPopover
 
 EdgeInsets ZANUIPopoverBackgroundView::contentViewInsets() {
   const auto& images = classImages();
-  return {std::max(0.0, images.arrowSize(ZANPopoverEdgeTop).height - kCoveredByContent),
-          std::max(0.0, images.arrowSize(ZANPopoverEdgeLeft).width - kCoveredByContent),
-          std::max(0.0, images.arrowSize(ZANPopoverEdgeBottom).height - kCoveredByContent),
-          std::max(0.0, images.arrowSize(ZANPopoverEdgeRight).width - kCoveredByContent)};
+  return {std::max(0.0, images.arrowSize(ZANPopoverEdgeTop).height - ZANPopoverFrameImages::kCoveredByContent),
+          std::max(0.0, images.arrowSize(ZANPopoverEdgeLeft).width - ZANPopoverFrameImages::kCoveredByContent),
+          std::max(0.0, images.arrowSize(ZANPopoverEdgeBottom).height - ZANPopoverFrameImages::kCoveredByContent),
+          std::max(0.0, images.arrowSize(ZANPopoverEdgeRight).width - ZANPopoverFrameImages::kCoveredByContent)};
 }
 
 double ZANUIPopoverBackgroundView::arrowBase() { return classImages().arrowSize(ZANPopoverEdgeTop).width; }

@@ -19,7 +19,7 @@ using platform::ui::View;
 
 namespace {
 
-constexpr double kWidth = 375;
+constexpr double kPictureWidth = 375;
 constexpr double kGap = 16;
 
 std::shared_ptr<View> outline(Rect frame, Color color, double width = 1) {
@@ -55,7 +55,7 @@ class ZANNavigationHeaderLayoutPictureTest : public navigation_test::ManualClock
     layout.setLeftBarViews({back});
     layout.setRightBarViews({more, save});
     layout.setTitleLabel(title);
-    const Rect bounds{0, 0, kWidth, height + (banner ? 24 : 0)};
+    const Rect bounds{0, 0, kPictureWidth, height + (banner ? 24 : 0)};
     layout.evaluateWithBounds(bounds);
 
     auto header = std::make_shared<View>(bounds.offsetBy(0, top));
@@ -95,7 +95,7 @@ class ZANNavigationHeaderLayoutPictureTest : public navigation_test::ManualClock
     const double extra = banner ? 24 : 0;
     const double heights[] = {76, 114, 152};
     const double total = kGap * 4 + 76 + 114 + 152 + 3 * extra;
-    auto canvas = std::make_shared<View>(Rect{0, 0, kWidth, total});
+    auto canvas = std::make_shared<View>(Rect{0, 0, kPictureWidth, total});
     canvas->setBackgroundColor(Color::white(1));
     double top = kGap;
     for (double height : heights) {

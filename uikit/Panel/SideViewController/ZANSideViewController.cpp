@@ -12,9 +12,6 @@ using platform::ui::CollectionView;
 using platform::ui::IndexPath;
 
 namespace {
-constexpr std::int64_t kCarouselModeNormal = 0;
-constexpr std::int64_t kCarouselModeProfileList = 1;
-constexpr std::int64_t kCarouselModeSwitchingDisabled = 2;
 // How rows come in while the list changes: from above into the profiles, from below into the items.
 constexpr ZANSideViewAppearDirection kAppearFromAbove = 1;
 constexpr ZANSideViewAppearDirection kAppearFromBelow = 2;

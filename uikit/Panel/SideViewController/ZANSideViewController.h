@@ -150,6 +150,11 @@ class ZANSideViewController : public platform::ui::ViewController,
                                                            platform::ui::IndexPath indexPath) override;
 
  private:
+  // The carousel's view modes.
+  static constexpr std::int64_t kCarouselModeNormal = 0;
+  static constexpr std::int64_t kCarouselModeProfileList = 1;
+  static constexpr std::int64_t kCarouselModeSwitchingDisabled = 2;
+
   std::shared_ptr<ZANSideViewController> self();
   const std::shared_ptr<ZANSideViewCollectionDataSource>& currentSource() { return collectionSourceForMode(viewMode_); }
   // The carousel's mode for a list mode: 1 for the profiles, 0 for the items, 2 while switching

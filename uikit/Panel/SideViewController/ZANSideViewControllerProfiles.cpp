@@ -7,10 +7,6 @@
 
 using platform::ui::IndexPath;
 
-namespace {
-constexpr std::int64_t kCarouselModeProfileList = 1;
-}  // namespace
-
 // --- The carousel's questions and news -------------------------------------------------------------
 
 std::int64_t ZANSideViewController::numberOfProfilesInSideViewContainer(ZANSideViewContainer&) {

@@ -11,7 +11,7 @@ using platform::ui::TouchSequence;
 
 namespace {
 
-class RecordingDelegate : public KRVThumbTrackDelegate {
+class RecordingThumbDelegate : public KRVThumbTrackDelegate {
  public:
   std::optional<bool> thumbTrackShouldJumpToValue(KRVThumbTrack&, double value) override {
     asked.push_back(value);
@@ -45,7 +45,7 @@ class ThumbTrackTest : public platform::ui::testing::TouchTest {
   double now() const { return clock().now(); }
 
   std::shared_ptr<KRVThumbTrack> track;
-  std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+  std::shared_ptr<RecordingThumbDelegate> delegate = std::make_shared<RecordingThumbDelegate>();
   std::vector<double> events;
   int touchUps = 0;
   int cancels = 0;

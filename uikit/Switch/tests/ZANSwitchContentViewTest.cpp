@@ -20,9 +20,9 @@ using platform::ui::TouchSequence;
 
 namespace {
 
-class RecordingDelegate : public ZANSwitchContentViewDelegate {
+class RecordingSwitchDelegate : public ZANSwitchContentViewDelegate {
  public:
-  explicit RecordingDelegate(bool answers) : answers_(answers) {}
+  explicit RecordingSwitchDelegate(bool answers) : answers_(answers) {}
   bool switchObjectDidUpdateSwitch(ZANSwitchContentViewObject& object, bool on) override {
     if (!answers_) return false;
     calls.push_back({object.elementID(), on});
@@ -75,7 +75,7 @@ class SwitchRowTest : public platform::ui::testing::TouchTest {
 };
 
 TEST_F(SwitchRowTest, FactoriesSetTheTextsStateIdAndReceiver) {
-  auto delegate = std::make_shared<RecordingDelegate>(true);
+  auto delegate = std::make_shared<RecordingSwitchDelegate>(true);
   auto withDelegate = ZANSwitchContentViewObject::switchObjectWithText("Sync", "Over Wi-Fi", true, 7, delegate);
   EXPECT_EQ(withDelegate->title(), "Sync");
   EXPECT_EQ(withDelegate->subtitle(), "Over Wi-Fi");
@@ -142,12 +142,12 @@ TEST_F(SwitchRowTest, ASwitchRowKeepsItsLayoutInARightToLeftInterface) {
 }
 
 TEST_F(SwitchRowTest, AToggleTellsTheDelegateThatTakesItElseTheBlockNeverBoth) {
-  auto answering = std::make_shared<RecordingDelegate>(true);
-  auto declining = std::make_shared<RecordingDelegate>(false);
-  auto expired = std::make_shared<RecordingDelegate>(true);
+  auto answering = std::make_shared<RecordingSwitchDelegate>(true);
+  auto declining = std::make_shared<RecordingSwitchDelegate>(false);
+  auto expired = std::make_shared<RecordingSwitchDelegate>(true);
   struct Case {
     const char* name;
-    std::shared_ptr<RecordingDelegate> delegate;
+    std::shared_ptr<RecordingSwitchDelegate> delegate;
     bool withBlock;
     std::size_t delegateCalls, blockCallCount;
   } cases[] = {
@@ -162,7 +162,7 @@ TEST_F(SwitchRowTest, AToggleTellsTheDelegateThatTakesItElseTheBlockNeverBoth) {
     auto object = ZANSwitchContentViewObject::switchObjectWithText("Sync", false, 4, c.delegate);
     if (c.withBlock) object->setSwitchBlock(block);
     if (c.delegate == expired) {
-      object->setDelegate(std::weak_ptr<RecordingDelegate>(std::make_shared<RecordingDelegate>(true)));
+      object->setDelegate(std::weak_ptr<RecordingSwitchDelegate>(std::make_shared<RecordingSwitchDelegate>(true)));
     }
     show(object);
     tapSwitch();
@@ -180,7 +180,7 @@ TEST_F(SwitchRowTest, AToggleTellsTheDelegateThatTakesItElseTheBlockNeverBoth) {
 }
 
 TEST_F(SwitchRowTest, SettingTheStateByCodeTellsNoOne) {
-  auto delegate = std::make_shared<RecordingDelegate>(true);
+  auto delegate = std::make_shared<RecordingSwitchDelegate>(true);
   auto object = ZANSwitchContentViewObject::switchObjectWithText("Sync", false, 1, delegate);
   object->setSwitchBlock(block);
   show(object);
@@ -227,7 +227,7 @@ TEST_F(SwitchRowTest, AReusedRowShowsTheNewObjectAndForgetsTheOld) {
 }
 
 TEST_F(SwitchRowTest, ADelegateThatReusesTheRowDuringTheCallLeavesTheObjectUpToDate) {
-  auto delegate = std::make_shared<RecordingDelegate>(true);
+  auto delegate = std::make_shared<RecordingSwitchDelegate>(true);
   auto object = ZANSwitchContentViewObject::switchObjectWithText("Sync", false, 3, delegate);
   show(object);
   delegate->onCall = [this] { row->prepareForReuse(); };  // a reload from inside the callback

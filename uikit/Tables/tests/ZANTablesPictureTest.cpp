@@ -21,7 +21,7 @@ class PictureController : public ZANTableViewController {
   bool tableViewCanSwipeToDismissAtSection(ZANTableView&, int) override { return true; }
 };
 
-std::shared_ptr<ZANTextCellObject> textObject(const std::string& title) {
+std::shared_ptr<ZANTextCellObject> titledObject(const std::string& title) {
   return platform::ui::TitleCellObject::objectWithTitle<ZANTextCellObject>(title);
 }
 
@@ -31,10 +31,10 @@ class ZANTablesPicture : public ::testing::Test {
     controller = std::make_shared<PictureController>();
     window = showInWindow(controller, {0, 0, 320, 500});
 
-    auto navigate = textObject("Shopping lists");
+    auto navigate = titledObject("Shopping lists");
     model = std::make_shared<ZANTableViewModel>(
         std::vector<platform::ui::TableViewModel::Entry>{
-            "Lists", textObject("Groceries"), navigate, textObject("Hardware store"),
+            "Lists", titledObject("Groceries"), navigate, titledObject("Hardware store"),
             "To do", ZANCheckboxCellObject::objectWithText("Call the plumber", "Before Friday", true, 1),
             ZANCheckboxCellObject::objectWithText("Water the plants", false, 2),
             "Notes", ZANTextContentViewObject::objectWithTitleSubtitle("Meeting notes", "Edited yesterday", 0)},

@@ -8,7 +8,7 @@
 namespace platform::ui {
 namespace {
 
-class AccessibilityTest : public testing::Test {
+class AccessibilityTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AccessibilityBus::shared().clear();

@@ -13,7 +13,7 @@
 namespace platform::ui {
 namespace {
 
-class CountingCell : public CollectionViewCell {
+class CountingCollectionCell : public CollectionViewCell {
  public:
   using CollectionViewCell::CollectionViewCell;
   void applyLayoutAttributes(const CollectionViewLayoutAttributes& attributes) override {
@@ -30,7 +30,7 @@ class Source : public CollectionViewDataSource, public CollectionViewDelegateFlo
   void attach(CollectionView& view) {
     view.registerCellClass("item", [this] {
       ++made;
-      return std::make_shared<CountingCell>();
+      return std::make_shared<CountingCollectionCell>();
     });
     view.registerSupplementaryViewClass(kCollectionElementKindSectionHeader, "header",
                                         [] { return std::make_shared<CollectionReusableView>(); });
@@ -38,7 +38,7 @@ class Source : public CollectionViewDataSource, public CollectionViewDelegateFlo
   int numberOfSectionsInCollectionView(CollectionView&) override { return static_cast<int>(counts.size()); }
   int numberOfItemsInSection(CollectionView&, int section) override { return counts[section]; }
   std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& view, IndexPath path) override {
-    auto cell = std::static_pointer_cast<CountingCell>(view.dequeueReusableCellWithReuseIdentifier("item", path));
+    auto cell = std::static_pointer_cast<CountingCollectionCell>(view.dequeueReusableCellWithReuseIdentifier("item", path));
     cell->name = std::to_string(path.section) + "." + std::to_string(path.item());
     return cell;
   }
@@ -160,7 +160,7 @@ TEST_F(CollectionViewTest, AHundredThousandItemsScrollWithAScreenfulOfCells) {
   for (auto& cell : view->visibleCells()) {
     auto path = view->indexPathForCell(*cell);
     ASSERT_TRUE(path);
-    EXPECT_EQ(static_cast<CountingCell&>(*cell).name, "0." + std::to_string(path->item()));
+    EXPECT_EQ(static_cast<CountingCollectionCell&>(*cell).name, "0." + std::to_string(path->item()));
   }
   EXPECT_EQ(view->indexPathForItemAtPoint({250, 20000 + 5}), (IndexPath{0, 3 * (20000 / 110) + 2}));
   EXPECT_EQ(view->indexPathForItemAtPoint({105, 5}), std::nullopt);  // between two items
@@ -168,7 +168,7 @@ TEST_F(CollectionViewTest, AHundredThousandItemsScrollWithAScreenfulOfCells) {
 
 TEST_F(CollectionViewTest, AttributesReachAViewOnlyWhenTheyChange) {
   make({4});
-  auto cell = std::static_pointer_cast<CountingCell>(view->cellForItemAtIndexPath({0, 0}));
+  auto cell = std::static_pointer_cast<CountingCollectionCell>(view->cellForItemAtIndexPath({0, 0}));
   int applied = cell->applied;
   view->setContentOffset({0, 10});
   view->layoutIfNeeded();

@@ -14,6 +14,11 @@
 
 namespace platform::ui {
 
+// A touch still on the screen: neither ended nor cancelled.
+inline bool isTouchDown(const Touch& touch) {
+  return touch.phase() != TouchPhase::Ended && touch.phase() != TouchPhase::Cancelled;
+}
+
 class GestureArena {
  public:
   static GestureArena& shared();

@@ -20,9 +20,9 @@ using testing::Log;
 using Controllers = std::vector<std::shared_ptr<ViewController>>;
 
 // Records what the navigation controller tells its delegate; may supply an animator and driver.
-class RecordingDelegate : public NavigationControllerDelegate {
+class RecordingNavigationDelegate : public NavigationControllerDelegate {
  public:
-  explicit RecordingDelegate(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+  explicit RecordingNavigationDelegate(std::shared_ptr<Log> log) : log_(std::move(log)) {}
   void willShowViewController(NavigationController&, const std::shared_ptr<ViewController>& shown, bool) override {
     log_->push_back("willShow " + name(shown));
   }
@@ -59,7 +59,7 @@ class NavigationTest : public ControllerTest {
     a = controller("A");
     b = controller("B");
     nav = NavigationController::withRoot(a);
-    delegate = std::make_shared<RecordingDelegate>(log);
+    delegate = std::make_shared<RecordingNavigationDelegate>(log);
     nav->setDelegate(delegate);
     window->setRootViewController(nav);
     take();
@@ -72,7 +72,7 @@ class NavigationTest : public ControllerTest {
   }
   std::shared_ptr<testing::RecordingController> a, b;
   std::shared_ptr<NavigationController> nav;
-  std::shared_ptr<RecordingDelegate> delegate;
+  std::shared_ptr<RecordingNavigationDelegate> delegate;
 };
 
 TEST_F(NavigationTest, APushChangesTheStackAtOnceAndShowsItOnTheNextTurnInThePlatformsOrder) {

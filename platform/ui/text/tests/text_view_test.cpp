@@ -14,7 +14,7 @@ namespace platform::ui {
 namespace {
 
 // Records what a text view asks and tells; refuses edits while `refuse` is set.
-class RecordingDelegate : public TextViewDelegate {
+class RecordingTextViewDelegate : public TextViewDelegate {
  public:
   std::optional<bool> textViewShouldBeginEditing(TextView&) override {
     calls.push_back("shouldBegin");
@@ -71,14 +71,14 @@ class TextViewTest : public ::testing::Test {
     window = std::make_shared<Window>(Rect{0, 0, 200, 200});
     view = std::make_shared<TextView>(Rect{0, 0, 200, 100});
     window->addSubview(view);
-    delegate = std::make_shared<RecordingDelegate>();
+    delegate = std::make_shared<RecordingTextViewDelegate>();
     view->setDelegate(delegate);
   }
   void TearDown() override { view->resignFirstResponder(); }
 
   std::shared_ptr<Window> window;
   std::shared_ptr<TextView> view;
-  std::shared_ptr<RecordingDelegate> delegate;
+  std::shared_ptr<RecordingTextViewDelegate> delegate;
 };
 
 TEST_F(TextViewTest, TypingAsksTheDelegateThenReplacesTheSelectionAndTellsIt) {
@@ -93,7 +93,7 @@ TEST_F(TextViewTest, TypingAsksTheDelegateThenReplacesTheSelectionAndTellsIt) {
   ASSERT_TRUE(view->insertText("Hi"));
   EXPECT_EQ(view->text(), "Hi world");
   EXPECT_EQ(view->selectedRange(), (TextRange{2, 0}));
-  EXPECT_EQ(delegate->asked, (std::vector<RecordingDelegate::Ask>{{{5, 0}, " world"}, {{0, 5}, "Hi"}}));
+  EXPECT_EQ(delegate->asked, (std::vector<RecordingTextViewDelegate::Ask>{{{5, 0}, " world"}, {{0, 5}, "Hi"}}));
   EXPECT_EQ(delegate->changes, (std::vector<std::string>{"Hello world", "Hi world"}));
 
   delegate->refuse = true;

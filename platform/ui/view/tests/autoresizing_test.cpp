@@ -35,7 +35,7 @@ const MaskCase kMaskCases[] = {
      {110, 90, 40, 20}},
 };
 
-class Autoresizing : public testing::TestWithParam<MaskCase> {};
+class Autoresizing : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(Autoresizing, MaskDecidesWhatFollowsTheSuperviewsSize) {
   const MaskCase& c = GetParam();
@@ -60,8 +60,8 @@ TEST_P(Autoresizing, MaskDecidesWhatFollowsTheSuperviewsSize) {
   EXPECT_NEAR(f.height(), 20, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, Autoresizing, testing::ValuesIn(kMaskCases),
-                         [](const testing::TestParamInfo<MaskCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Masks, Autoresizing, ::testing::ValuesIn(kMaskCases),
+                         [](const ::testing::TestParamInfo<MaskCase>& info) {
                            std::string name;
                            for (const char* p = info.param.name; *p; ++p)
                              if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;

@@ -9,7 +9,7 @@
 namespace platform::ui {
 namespace {
 
-void expectNear(Point a, Point b) {
+void expectPointNear(Point a, Point b) {
   EXPECT_NEAR(a.x, b.x, 1e-9);
   EXPECT_NEAR(a.y, b.y, 1e-9);
 }
@@ -39,8 +39,8 @@ TEST(Conversion, PointsRoundTripAcrossATransformedTree) {
       if (!from) continue;
       for (const View* to : views) {
         Point there = from->convertPoint(p, to);
-        expectNear(from->convertPointFrom(there, to), p);
-        if (to) expectNear(to->convertPoint(there, from), p);
+        expectPointNear(from->convertPointFrom(there, to), p);
+        if (to) expectPointNear(to->convertPoint(there, from), p);
       }
     }
   }
@@ -49,14 +49,14 @@ TEST(Conversion, PointsRoundTripAcrossATransformedTree) {
 TEST(Conversion, MatchesHandWorkedValues) {
   ThreeLevels t;
   // outer's centre (100, 100) stays put under its scale; its bounds' origin maps to 100 - 2*50.
-  expectNear(t.outer->convertPoint({0, 0}, t.window.get()), Point{0, 0});
-  expectNear(t.outer->convertPoint({50, 50}, nullptr), Point{100, 100});
+  expectPointNear(t.outer->convertPoint({0, 0}, t.window.get()), Point{0, 0});
+  expectPointNear(t.outer->convertPoint({50, 50}, nullptr), Point{100, 100});
   // The window's own space is the default target, and the screen adds its origin.
-  expectNear(t.outer->convertPointToScreen({50, 50}), Point{110, 120});
+  expectPointNear(t.outer->convertPointToScreen({50, 50}), Point{110, 120});
   // middle turns a quarter about its centre (30, 20) in outer: its bounds' centre (17, 17) lands
   // there; one point along its x axis goes down in outer.
-  expectNear(t.middle->convertPoint({17, 17}, t.outer.get()), Point{30, 20});
-  expectNear(t.middle->convertPoint({18, 17}, t.outer.get()), Point{30, 21});
+  expectPointNear(t.middle->convertPoint({17, 17}, t.outer.get()), Point{30, 20});
+  expectPointNear(t.middle->convertPoint({18, 17}, t.outer.get()), Point{30, 21});
 }
 
 TEST(Conversion, RectanglesBecomeTheBoxOfTheirCorners) {
@@ -75,7 +75,7 @@ TEST(Conversion, ViewsOfTwoWindowsMeetOnTheScreen) {
   auto b = std::make_shared<Window>(Rect{0, 200, 100, 100});
   auto va = std::make_shared<View>(Rect{10, 10, 10, 10});
   a->addSubview(va);
-  expectNear(va->convertPoint({0, 0}, b.get()), Point{10, -190});
+  expectPointNear(va->convertPoint({0, 0}, b.get()), Point{10, -190});
 }
 
 TEST(Conversion, ACollapsedViewHasNoWayBack) {

@@ -18,7 +18,7 @@ namespace {
 using platform::ui::WebView;
 using platform::ui::WebViewNavigationType;
 
-class Events : public platform::ui::WebViewDelegate {
+class WebViewEvents : public platform::ui::WebViewDelegate {
  public:
   bool webViewShouldStartLoad(WebView&, const platform::UrlRequest& request, WebViewNavigationType type) override {
     asked.push_back({request.url()->path(), type});
@@ -70,7 +70,7 @@ class WebViewTest : public ::testing::Test {
   std::optional<std::filesystem::path> previousCA_;
   std::unique_ptr<testserver::LoopbackServer> server_;
   std::shared_ptr<platform::HttpCookieStorage> storage_ = std::make_shared<platform::HttpCookieStorage>();
-  std::shared_ptr<Events> events_ = std::make_shared<Events>();
+  std::shared_ptr<WebViewEvents> events_ = std::make_shared<WebViewEvents>();
   std::shared_ptr<WebView> view_;
 };
 

@@ -30,7 +30,7 @@ class PostedNames {
   NotificationCenter::ObserverToken token_;
 };
 
-class InterfaceTest : public testing::Test {
+class InterfaceTest : public ::testing::Test {
  protected:
   void SetUp() override { reset(); }
   void TearDown() override { reset(); }

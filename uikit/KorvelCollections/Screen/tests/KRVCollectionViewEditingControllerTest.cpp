@@ -17,11 +17,11 @@ using platform::ui::IndexPath;
 using platform::ui::Point;
 using platform::ui::TouchSequence;
 
-std::vector<KRVSectionedElement> threeRows() { return {"", row("One"), row("Two"), row("Three")}; }
+std::vector<KRVSectionedElement> threeRowElements() { return {"", row("One"), row("Two"), row("Three")}; }
 
 // A list whose rows may be swiped away.
 struct SwipeFixture : ScreenFixture {
-  explicit SwipeFixture(double width = 320) : ScreenFixture(threeRows(), width) {
+  explicit SwipeFixture(double width = 320) : ScreenFixture(threeRowElements(), width) {
     view().setAllowsEditing(true);
     view().setAllowsSwipeToDismissItem(true);
   }
@@ -206,7 +206,7 @@ struct ReorderFixture : ScreenFixture {
 };
 
 TEST(KRVCollectionViewEditingController, ALongPressOutsideEditingOrOnNothingStartsNoDrag) {
-  ReorderFixture f(threeRows());
+  ReorderFixture f(threeRowElements());
   f.inject(TouchSequence().began(0, {160, 400}, f.at(0.01)).ended(0, {160, 400}, f.at(0.8)));
   EXPECT_TRUE(f.screen->notices.empty());
   EXPECT_TRUE(f.view().isScrollEnabled());
@@ -318,10 +318,10 @@ TEST(KRVCollectionViewEditingController, OutsideEditingASwipeTakesTheWholeSectio
 }
 
 TEST(KRVCollectionViewEditingController, ANewModelBringsANewEditingControllerInPlaceOfTheOld) {
-  ScreenFixture f(threeRows());
+  ScreenFixture f(threeRowElements());
   const auto recognizers = f.view().gestureRecognizers().size();
   std::weak_ptr<KRVCollectionViewEditing> old = f.view().editingController();
-  f.screen->setModel(std::make_shared<KRVCollectionViewModel>(threeRows(), f.screen));
+  f.screen->setModel(std::make_shared<KRVCollectionViewModel>(threeRowElements(), f.screen));
   EXPECT_TRUE(old.expired());
   EXPECT_EQ(f.view().gestureRecognizers().size(), recognizers);
   EXPECT_EQ(f.editing().model(), f.screen->model());

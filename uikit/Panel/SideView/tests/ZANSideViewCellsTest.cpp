@@ -22,14 +22,14 @@ namespace {
 using platform::ui::Color;
 using platform::ui::Rect;
 
-const platform::ui::UiImage& icon() {
+const platform::ui::UiImage& cellIcon() {
   static const auto image = side_view_test::picture({24, 24}, Color::rgba(0.2, 0.4, 0.8));
   return image;
 }
 
 std::shared_ptr<ZANSideViewItem> item(std::string title) {
   (void)kit_test::kMainBundleSet;
-  return ZANSideViewItem::sideViewItemWithTitle(std::move(title), icon());
+  return ZANSideViewItem::sideViewItemWithTitle(std::move(title), cellIcon());
 }
 
 std::shared_ptr<ZANSideViewItemCell> itemCell() { return ZANSideViewItemCell::make({0, 0, 320, 48}); }
@@ -223,7 +223,7 @@ TEST(ZANSideViewItemCellTest, ReuseReturnsToTheDefaults) {
   auto cell = itemCell();
   auto shown = item("Inbox");
   shown->setTextColor(Color::rgba(1, 0, 0));
-  shown->setSelectedIcon(icon());
+  shown->setSelectedIcon(cellIcon());
   shown->setLineBreakMode(platform::ui::LineBreakMode::TruncateHead);
   shown->setAccessibilityLabel("Inbox, 3 new");
   shown->setAccessibilityIdentifier("inbox");
@@ -301,7 +301,7 @@ TEST(ZANSideViewProfileCellTest, AZeroHighRowDropsOutOfAccessibility) {
 TEST(ZANSideViewProfileCellTest, ShowsAvatarAndEmailAndTellsThemToAScreenReader) {
   auto cell = ZANSideViewProfileCell::make({0, 0, 320, 56});
   cell->setEmail("person1@example.com");
-  cell->setProfileImage(icon());
+  cell->setProfileImage(cellIcon());
   cell->layoutIfNeeded();
   EXPECT_EQ(cell->avatarView()->frame(), (Rect{16, 8, 40, 40}));
   const auto label = cell->emailLabel()->frame();
