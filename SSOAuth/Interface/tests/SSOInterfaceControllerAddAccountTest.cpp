@@ -236,9 +236,7 @@ TEST_F(SSOInterfaceControllerAddAccountTest, EachWayOfAddingAnAccountEndsAsTheUs
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (root_->presentedViewController()) root_->dismissViewController(false);
-    host_ = std::make_shared<ssoui_test::RecordingHost>();
-    outcome_ = std::make_shared<ssoui_test::Outcome>();
+    startCase();
     c.setUp(*this);
     forgetAllAccounts();
     approve(c.approved);

@@ -168,6 +168,12 @@ class InterfaceControllerTest : public SelectorTest {
     SelectorTest::TearDown();
   }
 
+  // A new case of a table: the last case's screens taken down, a new host and outcome recorder.
+  void startCase() {
+    if (root_->presentedViewController()) root_->dismissViewController(false);
+    host_ = std::make_shared<RecordingHost>();
+    outcome_ = std::make_shared<Outcome>();
+  }
   // Starts the keychain afresh (a case of a table may have added or removed accounts).
   void forgetAllAccounts() {
     platform::KeychainQuery query;
@@ -208,13 +214,23 @@ class InterfaceControllerTest : public SelectorTest {
     }
     watch();
   }
-  // Turns the loop until `condition` holds or 20 s have passed, moving the animation clock.
+  // Turns the loop until `condition` holds or 20 s have passed, moving the animation clock. The
+  // condition is looked at after every frame: a state that lasts only a few turns of the loop on a
+  // busy machine (a screen a quick sign-in takes down again) is still caught.
   bool settleUntil(const std::function<bool()>& condition) {
-    for (int i = 0; i < 400 && !condition(); ++i) {
-      platform::runMainLoopUntil([&] { return condition(); }, 0.05);
-      kit_test::wait(0.05);
+    const double frame = kit_test::clock().frameInterval();
+    for (int i = 0; i < 400; ++i) {
+      if (platform::runMainLoopUntil(condition, 0.05)) break;
+      bool held = false;
+      for (int step = 0; step < 3 && !held; ++step) {
+        kit_test::clock().advance(frame);
+        kit_test::turn();
+        held = condition();
+      }
       watch();
+      if (held) break;
     }
+    watch();
     return condition();
   }
 

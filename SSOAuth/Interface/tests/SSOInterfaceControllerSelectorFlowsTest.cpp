@@ -130,9 +130,7 @@ TEST_F(SSOInterfaceControllerSelectorFlowsTest, EachChoiceEndsItsFlowOnceAndRele
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (root_->presentedViewController()) root_->dismissViewController(false);
-    host_ = std::make_shared<ssoui_test::RecordingHost>();
-    outcome_ = std::make_shared<ssoui_test::Outcome>();
+    startCase();
     c.setUp(*this);
     controllerWith(3);
     c.start(*this);
