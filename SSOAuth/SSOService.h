@@ -232,5 +232,5 @@ class SSOService : public std::enable_shared_from_this<SSOService> {
   std::shared_ptr<SSOServiceExternalAuthState> externalAuthState_;
 };
 
-// Whether the platform's screen reader is running; this platform has none.
+// Whether the platform's screen reader is running, as the host reported it to the accessibility bus.
 bool SSOIsVoiceOverRunning();

@@ -7,6 +7,7 @@
 #include "SSOAuth/SSOService.h"
 #include "fetcher/NFKSessionFetcherServiceProtocol.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/ui/accessibility/accessibility_bus.h"
 
 platform::Error SSOService::errorForCancelWithDismissal(bool dismiss) {
   return platform::Error(kSSOErrorDomain, dismiss ? SSOErrorCodeCancelledDismiss : SSOErrorCodeCancelledNoDismiss);
@@ -46,4 +47,4 @@ void SSOService::setFetcherToCallBackOnMainQueue(const std::shared_ptr<NFKSessio
 
 std::string SSOService::deviceIdentifier() { return SSOKeychain::generatedDeviceIdentifier(); }
 
-bool SSOIsVoiceOverRunning() { return false; }
+bool SSOIsVoiceOverRunning() { return platform::ui::isVoiceOverRunning(); }

@@ -11,6 +11,7 @@
 #include "SSOAuth/SSOError.h"
 #include "platform/base/json_value.h"
 #include "SSOAuth/Interface/tests/SSOAccountSelectorFixture.h"
+#include "platform/ui/accessibility/accessibility_bus.h"
 #include "platform/ui/navigation/navigation_controller.h"
 
 namespace {
@@ -145,6 +146,30 @@ TEST_F(SSOAccountSelectorTest, CancelDuringARemovalTellsTheOwnerAndStaysInRemove
   settle();
   EXPECT_TRUE(selector->isRemoving());
   EXPECT_EQ(selector->orderedIdentities().size(), 3u);
+}
+
+// In remove mode a tap on a row does nothing, except with the screen reader running, where the row
+// stands for its remove button (which the reader cannot reach on its own) and asks to confirm.
+TEST_F(SSOAccountSelectorTest, ARowTappedInRemoveModeAsksToConfirmOnlyWithTheScreenReaderRunning) {
+  auto& bus = platform::ui::AccessibilityBus::shared();
+  for (bool readerRunning : {false, true}) {
+    SCOPED_TRACE(readerRunning);
+    bus.setVoiceOverRunning(readerRunning);
+    owner_->alerts.clear();
+    auto selector = pushed();
+    selector->toggleRemove();
+    tap(*selector, 1);
+    if (readerRunning) {
+      EXPECT_EQ(owner_->log, Log{"alert"});
+      ASSERT_EQ(owner_->alerts.size(), 1u);
+      EXPECT_EQ(owner_->alerts[0]->title(), "ben@zmail.com");
+    } else {
+      EXPECT_EQ(owner_->log, Log{});
+    }
+    EXPECT_TRUE(selector->isRemoving());
+    EXPECT_FALSE(selector->identityPendingRemoval());
+  }
+  bus.setVoiceOverRunning(false);
 }
 
 TEST_F(SSOAccountSelectorTest, ARemovalsAnswerCountsOnceOnTheMainQueue) {
