@@ -6,8 +6,13 @@ namespace platform::detail {
 
 // ---- TLS
 
+// `user` is the transfer that opens the connection, and it is gone once that transfer ends while the
+// connection may serve others. So the chain is verified in the first handshake only: a server's later
+// request to renegotiate (TLS 1.2) is declined, as it would run the check for a transfer that is gone.
 CURLcode Engine::Impl::onSslContext(CURL*, void* sslContext, void* user) {
-  SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslContext), &Impl::onVerify, user);
+  auto* context = static_cast<SSL_CTX*>(sslContext);
+  SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
+  SSL_CTX_set_cert_verify_callback(context, &Impl::onVerify, user);
   return CURLE_OK;
 }
 

@@ -5,7 +5,7 @@
 namespace platform {
 namespace {
 
-struct Expected {
+struct ExpectedParts {
   const char* url;
   const char* scheme;
   const char* host;
@@ -15,7 +15,7 @@ struct Expected {
   const char* query;
 };
 
-void expectParts(const std::optional<UrlParts>& parts, const Expected& e, const char* from) {
+void expectParts(const std::optional<UrlParts>& parts, const ExpectedParts& e, const char* from) {
   ASSERT_TRUE(parts.has_value()) << from << " " << e.url;
   EXPECT_EQ(parts->scheme, e.scheme) << from << " " << e.url;
   EXPECT_EQ(parts->host, e.host) << from << " " << e.url;
@@ -27,7 +27,7 @@ void expectParts(const std::optional<UrlParts>& parts, const Expected& e, const 
 
 // Parsing the text and reading a parsed Url give the same parts.
 TEST(UrlPartsTest, TextAndParsedUrlGiveTheSameParts) {
-  const Expected cases[] = {
+  const ExpectedParts cases[] = {
       {"HTTP://Ex.COM/a%20b?Q=1", "http", "ex.com", 80, false, "/a%20b", "Q=1"},
       {"https://h", "https", "h", 443, false, "", ""},
       {"https://u:p@h:8443/p?", "https", "h", 8443, true, "/p", ""},
@@ -38,7 +38,7 @@ TEST(UrlPartsTest, TextAndParsedUrlGiveTheSameParts) {
       {"ftp://h/f", "ftp", "h", -1, false, "/f", ""},
       {"mailto:a@b", "mailto", "", -1, false, "a@b", ""},
   };
-  for (const Expected& e : cases) {
+  for (const ExpectedParts& e : cases) {
     expectParts(parseUrlParts(std::string_view(e.url)), e, "text");
     auto url = Url::parse(e.url);
     ASSERT_TRUE(url.has_value()) << e.url;
