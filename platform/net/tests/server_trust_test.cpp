@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include "platform/net/tests/session_recorder.h"
+#include "platform/net/tests/test_ca_trusted.h"
 #include "platform/net/url_error.h"
 #include "tools/testserver/loopback_server.h"
 #include "tools/testserver/test_ca.h"
@@ -28,18 +29,7 @@ Bytes der(X509* cert) {
   return bytes;
 }
 
-// Trusts the test CA for the duration of a test.
-class ServerTrustTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = trustedCAFile();
-    setTrustedCAFile(authority_.certificateFile());
-  }
-  void TearDown() override { setTrustedCAFile(previous_); }
-
-  TestCertificateAuthority authority_;
-  std::optional<std::filesystem::path> previous_;
-};
+using ServerTrustTest = testing::TestCATrustedTest;
 
 // Cases with sessions run on both hosts of a main-queue session's transfers: a challenge is
 // answered on the main loop's host while it turns the loop, on the network thread while it waits.

@@ -12,14 +12,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <optional>
 #include <future>
 #include <string>
 #include <thread>
 
 #include "platform/net/server_trust.h"
 #include "platform/net/tests/session_recorder.h"
+#include "platform/net/tests/test_ca_trusted.h"
 #include "tools/testserver/loopback_server.h"
 #include "tools/testserver/test_ca.h"
 
@@ -117,18 +116,7 @@ class RenegotiatingServer {
   std::thread thread_;
 };
 
-// Trusts the test CA for the duration of a test.
-class TlsRenegotiationTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = trustedCAFile();
-    setTrustedCAFile(authority_.certificateFile());
-  }
-  void TearDown() override { setTrustedCAFile(previous_); }
-
-  testserver::TestCertificateAuthority authority_;
-  std::optional<std::filesystem::path> previous_;
-};
+using TlsRenegotiationTest = testing::TestCATrustedTest;
 
 TEST_F(TlsRenegotiationTest, AServerAskingToRenegotiateAKeptConnectionIsDeclinedAndEveryRequestIsAnswered) {
   RenegotiatingServer server(authority_.issueLoopback());

@@ -8,6 +8,7 @@
 
 #include "platform/dispatch/run_loop.h"
 #include "platform/net/server_trust.h"
+#include "platform/net/tests/test_ca_trusted.h"
 #include "platform/net/url_connection.h"
 #include "tools/testserver/loopback_server.h"
 #include "tools/testserver/test_ca.h"
@@ -64,22 +65,15 @@ class ConnectionRecorder : public UrlConnectionDelegate {
   }
 };
 
-class UrlConnectionTest : public ::testing::Test {
+class UrlConnectionTest : public testing::TestCATrustedTest {
  protected:
-  void SetUp() override {
-    previousCA_ = trustedCAFile();
-    setTrustedCAFile(authority_.certificateFile());
-    server_ = LoopbackServer::https(authority_.issueLoopback());
-  }
-  void TearDown() override { setTrustedCAFile(previousCA_); }
+  void SetUp() override { server_ = LoopbackServer::https(authority_.issueLoopback()); }
 
   UrlRequest request(const std::string& path) { return UrlRequest(*Url::parse(server_->url(path, "localhost"))); }
   bool runUntilEnded(const ConnectionRecorder& recorder, std::string_view mode = kRunLoopDefaultMode) {
     return RunLoop::current()->runUntil([&] { return recorder.ended(); }, 20, mode);
   }
 
-  testserver::TestCertificateAuthority authority_;
-  std::optional<std::filesystem::path> previousCA_;
   std::unique_ptr<LoopbackServer> server_;
 };
 
