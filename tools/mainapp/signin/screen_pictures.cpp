@@ -77,6 +77,14 @@ void ScreenPictures::poll(const SSOInterfaceController& controller) {
   write(name);
 }
 
+void ScreenPictures::finish(const SSOInterfaceController& controller) {
+  const auto name = screenName(*window_, controller);
+  pending_ = name;
+  if (name == shown_) return;
+  shown_ = name;
+  write(name);
+}
+
 void ScreenPictures::write(const std::string& name) {
   char number[8];
   std::snprintf(number, sizeof number, "%02zu", written_.size() + 1);

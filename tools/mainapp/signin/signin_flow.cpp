@@ -257,7 +257,7 @@ int runSignIn(const Options& options) {
   // Lets the last screen leave, so that its picture shows what remains.
   platform::runMainLoopUntil([] { return false; }, 0.8);
   if (pictures) {
-    pictures->poll(*controller);
+    pictures->finish(*controller);
     for (const auto& file : pictures->written()) std::printf("picture: %s\n", file.c_str());
     if (pictures->error()) std::fprintf(stderr, "vell-mainapp: a picture was not written: %s\n", describe(*pictures->error()).c_str());
   }

@@ -4,8 +4,11 @@
 // command lines it cannot run are refused with the reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "SSOAuth/SSOConfiguration.h"
 #include "SSOAuth/SSOIdentity.h"
@@ -46,13 +49,16 @@ TEST_F(SignInCommandTest, AnAddedAccountStaysForTheNextRunWhichChoosesItInTheLis
   auto added = signin("--flow add-account --as dan@zmail.com --picture '" + pictures.string() + "'");
   ASSERT_EQ(added.status, 0) << added.output;
   EXPECT_NE(added.output.find("add-account: signed in dan@zmail.com (1004)"), std::string::npos) << added.output;
-  // The screens were written as they appeared, and named in the output.
-  std::size_t written = 0;
+  // The screens were written as they appeared, and named in the output; the last one is the host's
+  // screen that remains once the sign-in has gone.
+  std::vector<std::string> written;
   for (const auto& entry : std::filesystem::directory_iterator(pictures)) {
-    ++written;
+    written.push_back(entry.path().filename().string());
     EXPECT_NE(added.output.find("picture: " + entry.path().string()), std::string::npos) << entry.path();
   }
-  EXPECT_GE(written, 1u) << added.output;
+  std::sort(written.begin(), written.end());
+  ASSERT_FALSE(written.empty()) << added.output;
+  EXPECT_EQ(written.back().substr(2), "-host.png") << added.output;
 
   auto chosen = signin("--flow sign-in --choose dan@zmail.com");
   ASSERT_EQ(chosen.status, 0) << chosen.output;
