@@ -121,6 +121,10 @@ endfunction()
 # for a few seconds from its seed corpus; otherwise it links a replay driver. Either way CTest also
 # feeds it the seed corpus once, so that every build checks the seeds still parse without a fault.
 set(VELL_FUZZ_SECONDS 5 CACHE STRING "How long each fuzz target runs under VELL_FUZZ")
+# A fixed seed makes the test run try the same inputs each time, so that a fault it finds is found
+# again by the next run and by whoever looks into it; 0 draws a new seed each run (longer fuzzing
+# by hand).
+set(VELL_FUZZ_SEED 1 CACHE STRING "libFuzzer's seed for the fuzz targets' test runs (0: a new one each run)")
 
 function(vell_fuzzer name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS" ${ARGN})
@@ -143,8 +147,8 @@ function(vell_fuzzer name)
     set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.corpus)
     file(MAKE_DIRECTORY ${work})
     add_test(NAME ${name}
-             COMMAND ${name} -max_total_time=${VELL_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
-                     -print_final_stats=0 ${work} ${seeds})
+             COMMAND ${name} -max_total_time=${VELL_FUZZ_SECONDS} -seed=${VELL_FUZZ_SEED} -timeout=10
+                     -rss_limit_mb=2048 -print_final_stats=0 ${work} ${seeds})
     if(VELL_TESTS)
       add_test(NAME ${name}_seeds COMMAND ${name} -runs=0 -print_final_stats=0 ${seeds})
     endif()

@@ -59,6 +59,7 @@ TEST(JRCRCommonRFC3339Test, LeavesOtherFormsBadFieldsAndCarriesToTheFullReader) 
       "2024-05-01T10:20:30.Z",           // a point without digits
       "2024-05-01T10:20:30.9996Z",       // the fraction carries into the next second
       "9999-12-31T23:59:59.9999Z",       // ... and past the last year
+      "2015-07-01T10:20:59.9999999999999999996Z",  // the seconds round up as a double
       "2024-05-01T10:20:30+0530",        // other offset forms
       "2024-05-01T10:20:30+05",
       "2024-05-01T10:20:30+5:30",
