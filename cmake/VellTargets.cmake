@@ -31,15 +31,18 @@ option(VELL_PRECOMPILE_COMMON_HEADERS "Parse the common standard headers once pe
 
 # The targets that hold the shared precompiled headers: each compiles one empty file with the
 # options of the targets that reuse its header. Thread support is a language option a precompiled
-# header must match, and most targets get it from a dependency, so every target gets it.
+# header must match, and most targets get it from a dependency, so every target gets it. The
+# header is written without the times of the files it was made from: with them, a fresh checkout
+# makes a header that differs byte for byte, and the compiler cache then misses every file using it.
 if(VELL_PRECOMPILE_COMMON_HEADERS)
   add_compile_options(-pthread)
+  set(VELL_REPRODUCIBLE_PCH "SHELL:-Xclang -fno-pch-timestamp")
   add_library(vell_common_headers STATIC ${CMAKE_CURRENT_LIST_DIR}/precompiled_headers.cpp)
-  target_compile_options(vell_common_headers PRIVATE ${VELL_WARNINGS} ${VELL_FUZZ_COMPILE_OPTIONS})
+  target_compile_options(vell_common_headers PRIVATE ${VELL_WARNINGS} ${VELL_FUZZ_COMPILE_OPTIONS} ${VELL_REPRODUCIBLE_PCH})
   target_precompile_headers(vell_common_headers PRIVATE ${VELL_COMMON_HEADERS})
   if(VELL_TESTS)
     add_library(vell_test_headers STATIC ${CMAKE_CURRENT_LIST_DIR}/precompiled_headers.cpp)
-    target_compile_options(vell_test_headers PRIVATE ${VELL_WARNINGS} ${VELL_TEST_COMPILE_OPTIONS})
+    target_compile_options(vell_test_headers PRIVATE ${VELL_WARNINGS} ${VELL_TEST_COMPILE_OPTIONS} ${VELL_REPRODUCIBLE_PCH})
     target_link_libraries(vell_test_headers PRIVATE GTest::gmock GTest::gtest)
     target_precompile_headers(vell_test_headers PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${VELL_COMMON_HEADERS})
   endif()
