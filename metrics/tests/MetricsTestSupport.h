@@ -97,11 +97,16 @@ class LoggerTest : public ::testing::Test {
   }
 
   // Work still queued or in flight (an upload's last steps) may hold the logger for a moment; it
-  // must be gone before the notification centre it was given is destroyed.
+  // must be gone before the notification centre it was given is destroyed. The last hold may end in
+  // a block on the logger's queue, which then runs the destructor: the queue is drained after the
+  // logger has expired, so that the destructor has also finished.
   ~LoggerTest() override {
+    if (!logger_) return;
     std::weak_ptr<ZVLFellwoodLogger> last = logger_;
+    const auto queue = logger_->queue();
     logger_.reset();
     platform::runMainLoopUntil([&] { return last.expired(); }, 10);
+    queue->sync([] {});
   }
 
   std::shared_ptr<ZVLFellwoodLogger> makeLogger() {
