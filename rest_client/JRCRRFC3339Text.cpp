@@ -180,8 +180,9 @@ std::optional<JRCRRFC3339Reading> JRCRReadCommonRFC3339(std::string_view text) {
     if (error != std::errc() || end != text.data() + pos) return std::nullopt;
     // Carries (the fraction rounds to 1000 ms, or the double holding the seconds already rounded
     // up to the next whole second) are the full reader's.
-    if (std::trunc(seconds) != static_cast<double>(c.second)) return std::nullopt;
-    out.milliseconds = std::llround((seconds - std::trunc(seconds)) * 1000.0);
+    const double whole = std::trunc(seconds);
+    if (whole != static_cast<double>(c.second)) return std::nullopt;
+    out.milliseconds = std::llround((seconds - whole) * 1000.0);
     if (out.milliseconds < 0 || out.milliseconds > 999) return std::nullopt;
   }
 

@@ -227,8 +227,8 @@ class InterfaceControllerTest : public SelectorTest {
         kit_test::turn();
         held = condition();
       }
-      watch();
       if (held) break;
+      watch();
     }
     watch();
     return condition();
