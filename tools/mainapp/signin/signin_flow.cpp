@@ -197,10 +197,7 @@ int runSignIn(const Options& options) {
     handled = screen.appearance;
     if (pictures) pictures->write(screen.name);
     if (host && host->actOn(screen)) continue;
-    if (user.actOn(screen)) continue;
-    if (screen.name == "dialog") {
-      if (auto dialog = topDialog()) StandInUser::answerUnexpectedDialog(*dialog, outcome);
-    }
+    user.actOn(screen);
   }
   const bool ended = outcome.done;
   if (!ended) controller->cancelAndDismissAnimated(false);

@@ -50,42 +50,42 @@ void StandInUser::closeWebSignInWhenItLoads() {
   loadObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
       kNFKOAuth2WebViewStartedLoading, nullptr, platform::MainQueue::instance(), [this](const platform::Notification&) {
         if (outcome_.done) return;
-        if (auto web = webSignInOf(*controller_, *window_)) closeWebSignIn(*web);
+        if (auto web = webSignInOf(*controller_, *window_)) closeWebSignIn(web);
       });
 }
 
-void StandInUser::closeWebSignIn(SSOSignInViewController& web) {
-  if (!webScreensClosed_.insert(&web).second) return;
-  if (web.closeItem() && web.closeItem()->sendAction()) return;
+void StandInUser::closeWebSignIn(const std::shared_ptr<SSOSignInViewController>& web) {
+  if (!webScreensClosed_.insert(web).second) return;
+  if (web->closeItem() && web->closeItem()->sendAction()) return;
   controller_->cancelAndDismissAnimated(true);
 }
 
 bool StandInUser::actOn(const Screen& screen) {
   if (screen.name == "dialog") {
-    if (auto dialog = topDialog()) answerUnexpectedDialog(*dialog, outcome_);
+    if (auto dialog = topDialog()) answerUnexpectedDialog(*dialog);
     return true;
   }
   if (screen.name == "selector") {
     if (auto selector = controller_->accountSelector(); selector && selector.get() == screen.object) {
-      actOnSelector(*selector, screen);
+      actOnSelector(selector);
       return true;
     }
     return false;
   }
   if (screen.name == "web-sign-in") {
-    if (auto web = std::dynamic_pointer_cast<SSOSignInViewController>(topScreen(*window_))) actOnWebSignIn(*web);
+    if (auto web = std::dynamic_pointer_cast<SSOSignInViewController>(topScreen(*window_))) actOnWebSignIn(web);
     return true;
   }
   // The shield and an outside browser need nothing of the user.
   return screen.name == "shield" || screen.name == "browser";
 }
 
-void StandInUser::answerUnexpectedDialog(ZANAlertView& dialog, FlowOutcome& outcome) {
+void StandInUser::answerUnexpectedDialog(ZANAlertView& dialog) {
   const std::string title = dialog.title().value_or("");
   const std::string text = dialog.subtitle().value_or("");
   std::printf("dialog: %s%s%s%s\n", title.c_str(), text.empty() ? "" : " (", text.c_str(), text.empty() ? "" : ")");
   std::fflush(stdout);
-  outcome.fail("the sign-in stopped with a dialog: " + title + (text.empty() ? "" : " (" + text + ")"));
+  outcome_.fail("the sign-in stopped with a dialog: " + title + (text.empty() ? "" : " (" + text + ")"));
   const auto& card = dialog.dialogView();
   if (!card || card->actions().empty()) return;
   const ZANDialogViewAction* answer = &card->actions().back();
@@ -94,9 +94,9 @@ void StandInUser::answerUnexpectedDialog(ZANAlertView& dialog, FlowOutcome& outc
   if (answer->button) answer->button->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
 }
 
-void StandInUser::actOnWebSignIn(SSOSignInViewController& web) {
-  if (webScreensClosed_.contains(&web) || !web.webView()) return;
-  const auto& view = *web.webView();
+void StandInUser::actOnWebSignIn(const std::shared_ptr<SSOSignInViewController>& web) {
+  if (webScreensClosed_.contains(web) || !web->webView()) return;
+  const auto& view = *web->webView();
   const auto& html = view.documentHTML();
   if (view.documentTitle() == accountprovider::kDeniedPageTitle) {
     outcome_.fail("the account provider denied the sign-in: it approves no account (vell-accountprovider --approve USER_ID "
@@ -115,13 +115,14 @@ void StandInUser::actOnWebSignIn(SSOSignInViewController& web) {
     return closeWebSignIn(web);
   }
   submittedForm_ = true;
-  if (!user_stand_in::submitSignInForm(*web.webView(), *signInAs_)) {
+  if (!user_stand_in::submitSignInForm(*web->webView(), *signInAs_)) {
     outcome_.fail("the account provider's sign-in form could not be filled in");
     return closeWebSignIn(web);
   }
 }
 
-void StandInUser::actOnSelector(SSOAccountSelectorViewController& selector, const Screen&) {
+void StandInUser::actOnSelector(const std::shared_ptr<SSOAccountSelectorViewController>& list) {
+  auto& selector = *list;
   auto tap = [&selector](platform::ui::IndexPath path) { selector.collectionView()->tapItemAtIndexPath(path); };
   auto rowOf = [&selector](const std::string& email) -> std::optional<int> {
     const auto& listed = selector.orderedIdentities();
@@ -129,7 +130,7 @@ void StandInUser::actOnSelector(SSOAccountSelectorViewController& selector, cons
       if (listed[row]->userEmail() && SSOUtilities::isEmail(listed[row]->userEmail(), email)) return static_cast<int>(row);
     return std::nullopt;
   };
-  if (!selectorsSeen_.insert(&selector).second) {
+  if (!selectorsSeen_.insert(list).second) {
     // Back at the list after the web sign-in: a multiple selection is done once the account is
     // added; anything else came back because the sign-in did not go through.
     selector.close();

@@ -42,17 +42,17 @@ class StandInUser {
   StandInUser(const StandInUser&) = delete;
   StandInUser& operator=(const StandInUser&) = delete;
 
-  // Acts on a settled screen; false when it is not one of the interface controller's screens.
+  // Acts on a settled screen (after the host screen, which comes first for its own dialogs); false
+  // when it is not one of the interface controller's screens.
   bool actOn(const Screen& screen);
 
+ private:
   // Answers a dialog the user did not expect: prints it, fails the run with its text and presses
   // its cancel button (else its last one).
-  static void answerUnexpectedDialog(ZANAlertView& dialog, FlowOutcome& outcome);
-
- private:
-  void actOnSelector(SSOAccountSelectorViewController& selector, const Screen& screen);
-  void actOnWebSignIn(SSOSignInViewController& web);
-  void closeWebSignIn(SSOSignInViewController& web);
+  void answerUnexpectedDialog(ZANAlertView& dialog);
+  void actOnSelector(const std::shared_ptr<SSOAccountSelectorViewController>& selector);
+  void actOnWebSignIn(const std::shared_ptr<SSOSignInViewController>& web);
+  void closeWebSignIn(const std::shared_ptr<SSOSignInViewController>& web);
   // Closes the web sign-in the moment its first page starts to load (--cancel).
   void closeWebSignInWhenItLoads();
 
@@ -61,8 +61,9 @@ class StandInUser {
   std::shared_ptr<platform::ui::Window> window_;
   std::optional<std::string> signInAs_;
   FlowOutcome& outcome_;
-  std::set<const void*> selectorsSeen_;
-  std::set<const void*> webScreensClosed_;
+  // Held weakly and told apart by their owners, so that a new screen is never taken for an old one.
+  std::set<std::weak_ptr<SSOAccountSelectorViewController>, std::owner_less<>> selectorsSeen_;
+  std::set<std::weak_ptr<SSOSignInViewController>, std::owner_less<>> webScreensClosed_;
   bool submittedForm_ = false;
   std::optional<platform::NotificationCenter::ObserverToken> loadObserver_;
 };
