@@ -126,9 +126,11 @@ void SSOInterfaceController::cancelSteps(bool animated) {
   if (!service_->finishExternalSignInWithError(cancelError) && signInContext_) {
     auto callback = std::move(signInContext_->signInCallback);
     signInContext_->signInCallback = nullptr;
-    // A web sign-in screen reports its own closing; before it exists the callback ends the sign-in.
-    if (!signInContext_->signInViewController && callback) callback(nullptr, nullptr, cancelError);
-    if (signInContext_->signInViewController) endWebSignInNow(signInContext_->signInViewController);
+    // A web sign-in screen reports its own closing; before it exists the callback ends the sign-in
+    // (and may drop the context).
+    const auto screen = signInContext_->signInViewController;
+    if (!screen && callback) callback(nullptr, nullptr, cancelError);
+    if (screen) endWebSignInNow(screen);
   }
   isCanceling_ = true;
   if (bottomSheetController_) {
