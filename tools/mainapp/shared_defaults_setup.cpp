@@ -48,6 +48,14 @@ std::optional<platform::Date> parseDue(const std::string& text) {
 
 }  // namespace
 
+std::optional<std::string> widgetEntryOptionsProblem(const WidgetEntryOptions& options) {
+  if (options.due && !parseDue(*options.due))
+    return "--due " + *options.due + ": not an RFC 3339 date-time (e.g. 2016-01-02T09:30:00Z)";
+  if (options.location && !platform::Location::fromText(*options.location))
+    return "--location " + *options.location + ": not LATITUDE,LONGITUDE in degrees (-90 to 90, -180 to 180)";
+  return std::nullopt;
+}
+
 platform::Expected<std::string> signIn(const std::string& userId) {
   NTRSharedUserDefaultsManager settings;
   if (!settings.setLastSignedInUserId(userId)) return notWritten();

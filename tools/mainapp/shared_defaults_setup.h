@@ -19,6 +19,9 @@ struct WidgetEntryOptions {
   std::optional<std::string> place;     // the place's name as shown
 };
 
+// What is wrong with the options' date or location as the command line gave them, or nothing.
+std::optional<std::string> widgetEntryOptionsProblem(const WidgetEntryOptions& options);
+
 // Appends an entry for the account's node to "PeekletEntries". Refuses a malformed date or
 // location, and refuses to append to stored entries that cannot be read (they would be lost).
 platform::Expected<std::string> addWidgetEntry(const std::string& accountId, const std::string& nodeId,

@@ -62,7 +62,7 @@ TEST_F(MainAppSettingsTest, LabelsNeedTheirAccountNoteAndLabel) {
     EXPECT_EQ(run.status, 1) << c.arguments;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
   }
-  EXPECT_EQ(mainApp("add-label u1 L2").status, 2);
+  EXPECT_EQ(mainApp("add-label u1 L2").status, 64);
   // Without a store nothing is created.
   std::filesystem::remove_all(container());
   EXPECT_EQ(mainApp("add-label u1 L1 Work").status, 1);
@@ -122,11 +122,14 @@ TEST_F(MainAppSettingsTest, MalformedEntriesAndUnreadableStoredEntriesAreRefused
       "add-widget-entry u1 n1 --location 48.8",
       "add-widget-entry u1 n1 --location 48.8,2.2x",
   };
+  // A value it cannot use is a command line it cannot run, named in the message.
   for (const char* arguments : bad) {
     auto run = mainApp(arguments);
-    EXPECT_EQ(run.status, 1) << arguments << ": " << run.output;
+    EXPECT_EQ(run.status, 64) << arguments << ": " << run.output;
+    const std::string value = std::string(arguments).substr(std::string(arguments).rfind(' ') + 1);
+    EXPECT_NE(run.output.find(value + ": not"), std::string::npos) << run.output;
   }
-  EXPECT_EQ(mainApp("add-widget-entry u1 n1 --due").status, 2);
+  EXPECT_EQ(mainApp("add-widget-entry u1 n1 --due").status, 64);
   EXPECT_FALSE(NTRSharedUserDefaultsManager().peekletEntries());
 
   // Entries that another writer damaged are not silently replaced.
