@@ -16,7 +16,7 @@ std::shared_ptr<NFKLogger>& sharedSlot() {
 
 std::shared_ptr<NFKLogger> NFKLogger::sharedLogger() {
   std::lock_guard lock(classLock());
-  if (!sharedSlot()) sharedSlot() = standardLogger();
+  if (!sharedSlot()) sharedSlot() = standardLoggerWithStderr();
   return sharedSlot();
 }
 

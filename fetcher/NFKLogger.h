@@ -2,8 +2,9 @@
 //
 //   NFKLogger::sharedLogger()->logFuncError("-[NTRAccountStore accountWithId:]", "Failed with %@", error);
 //
-// The shared logger writes standard lines to standard output, never debug messages, and info
-// messages only in verbose mode (see IsVerboseLoggingEnabled). A logging call never fails.
+// The shared logger writes standard lines to standard error (a program's results own its standard
+// output), never debug messages, and info messages only in verbose mode (see
+// IsVerboseLoggingEnabled). A logging call never fails.
 #pragma once
 
 #include <array>
@@ -21,7 +22,7 @@
 
 class NFKLogger : public NFKLogWriter {
  public:
-  // The process-wide logger, made on first use as a standard logger.
+  // The process-wide logger, made on first use as a standard logger writing to standard error.
   static std::shared_ptr<NFKLogger> sharedLogger();
   // Replaces the process-wide logger; nullptr makes the next sharedLogger() build a new one.
   static void setSharedLogger(std::shared_ptr<NFKLogger> logger);

@@ -171,7 +171,7 @@ void NTRComposeServiceViewController::loadImageFromItemProvider(const std::share
   // store's reduced copy in one row-wise pass, so Post only writes files.
   const double screenScale = platform::mainScreen().scale;
   provider->loadItem(platform::kTypeIdentifierImage, platform::ItemValueKind::Data,
-                     [weak, screenScale](platform::Expected<platform::ProvidedItem> item) {
+                     [weak, provider, screenScale](platform::Expected<platform::ProvidedItem> item) {
                        std::optional<NTRSharedImage> image;
                        std::optional<platform::Error> failure;
                        if (item && std::holds_alternative<platform::Bytes>(*item)) {
@@ -183,7 +183,7 @@ void NTRComposeServiceViewController::loadImageFromItemProvider(const std::share
                        } else if (!item) {
                          failure = item.error();
                        }
-                       platform::MainQueue::instance()->async([weak, image = std::move(image), failure]() mutable {
+                       platform::MainQueue::instance()->async([weak, provider, image = std::move(image), failure]() mutable {
                          auto sheet = weak.lock();
                          if (!sheet || sheet->itemLoadsAbandoned_) return;
                          --sheet->numberOfLoadingItems_;
@@ -195,6 +195,10 @@ void NTRComposeServiceViewController::loadImageFromItemProvider(const std::share
                                "-[NTRComposeServiceViewController loadImageFromItemProvider:]",
                                "The shared image could not be read and is left out: %@",
                                failure ? failure->description() : std::string("not an image"));
+                           sheet->leftOutItems_.push_back(
+                               {provider, failure.value_or(platform::Error::withDescription(
+                                              platform::kItemProviderErrorDomain,
+                                              platform::kItemProviderUnavailableCoercionError, "The item is not an image."))});
                          }
                          sheet->finishLoadingItem();
                        });

@@ -138,6 +138,15 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   const std::set<std::string>& blobsWaitingForUpload() const { return blobsWaitingForUpload_; }
   // The client id of the note the post made, once made.
   const std::optional<std::string>& postedNoteClientId() const { return postedNoteClientId_; }
+  // A shared item left out of the note, and why (an image that could not be read or made ready).
+  struct LeftOutItem {
+    std::shared_ptr<platform::ItemProvider> provider;
+    platform::Error error;
+  };
+  const std::vector<LeftOutItem>& leftOutItems() const { return leftOutItems_; }
+  // Why the saved note was not sent whole before the request closed (its sign-in could not be used,
+  // the first sync failed, the post deadline passed); nothing while it was sent or not yet tried.
+  const std::optional<platform::Error>& sendFailure() const { return sendFailure_; }
   bool isDismissed() const { return dismissed_; }
 
   // From the first Post to the latest close; tests shorten it.
@@ -187,6 +196,8 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   bool itemLoadsAbandoned_ = false;
   bool firstSyncFinished_ = false;
   std::optional<std::string> postedNoteClientId_;
+  std::vector<LeftOutItem> leftOutItems_;
+  std::optional<platform::Error> sendFailure_;
   // Why the store could not be opened; nothing can be posted then.
   std::optional<platform::Error> storeOpenError_;
   bool closingWithoutStore_ = false;

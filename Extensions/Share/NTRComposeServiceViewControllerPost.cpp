@@ -73,6 +73,8 @@ void NTRComposeServiceViewController::startPostDeadline() {
     }
     logError("-[NTRComposeServiceViewController startPostDeadline]",
              "The share request closes before the note reached the server; the main app sends it later");
+    if (!sheet->sendFailure_)
+      sheet->sendFailure_ = platform::Error::withDescription(kNTRErrorDomain, -1, "The share's time ran out before the note was sent.");
     sheet->dismiss();
   });
 }
@@ -206,6 +208,7 @@ void NTRComposeServiceViewController::syncNodes() {
   }
   // The account lost its login between the listing and Post: nothing can be sent now.
   if (!identity) {
+    sendFailure_ = platform::Error::withDescription(kNTRErrorDomain, -1, "The account is no longer signed in on this device.");
     dismissWithMessage(NTRSendletConstants::noSelectedAccountString());
     return;
   }
@@ -215,6 +218,8 @@ void NTRComposeServiceViewController::syncNodes() {
     auto sheet = weak.lock();
     if (!sheet || sheet->dismissed_) return;
     if (!authorizer || error) {
+      sheet->sendFailure_ =
+          error.value_or(platform::Error::withDescription(kNTRErrorDomain, -1, "The account's sign-in could not be used."));
       sheet->dismissWithMessage(NTRSendletConstants::noSelectedAccountString());
       return;
     }
@@ -238,6 +243,7 @@ void NTRComposeServiceViewController::nodeSyncManagerDidFinishSyncForAccount(NTR
     NFKLogger::sharedLogger()->logFuncError("-[NTRComposeServiceViewController nodeSyncManager:didFinishSyncForAccount:withError:]",
                                             "The note could not be sent; the main app sends it later: %@",
                                             error->description());
+    sendFailure_ = error;
     dismiss();
     return;
   }

@@ -1,7 +1,7 @@
 // Peeklet, the today widget, as the extension host runs it: the host makes the widget's controller
 // from the bundle description, shows it, and then plays the notification centre and the user.
 //
-//   Peeklet [--location LAT,LON] [--tap ROW|note|list|photo|audio|all] [--picture FILE.png]
+//   Peeklet [--container DIR] [--location LAT,LON] [--tap ROW|note|list|photo|audio|all] [--picture FILE.png]
 //
 // It asks the widget to update and prints what it shows, one line each:
 //   widget: update <new data|no data|failed>
@@ -11,17 +11,26 @@
 //   widget: preferred-size <width>x<height>
 // then taps what --tap names (a row by its number from 1, a create button, or the show-all row), on
 // which the host prints the deep link it was asked to open ("host: open-url ..."), and writes a
-// picture of the widget at its preferred size. --location sets where the device is (else the
-// setting VELL_LOCATION). Exit status: the host's, or 2 for a command line it cannot run.
+// picture of the widget at its preferred size. --container names the app-group container (else the
+// setting VELL_APP_GROUP_CONTAINER); --location sets where the device is (else VELL_LOCATION).
+//
+// Exit status: 0 when the widget showed and did what was asked; 1 when the tapped row has no link or
+// nothing opened, or the picture could not be written; 3 when the bundle could not be loaded; 64 for
+// a command line, a setting or a container it cannot use.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "Extensions/Today/NTRTodayViewController.h"
+#include "Source/Store/NTRCoreDataManager.h"
 #include "platform/base/class_registry.h"
+#include "platform/base/command_line.h"
+#include "platform/base/file_manager.h"
 #include "platform/base/settings.h"
 #include "platform/ext/host/extension_host.h"
+#include "platform/ext/host/host_container.h"
 #include "platform/ext/location/location_manager.h"
 #include "platform/ui/animation/animation_clock.h"
 #include "platform/ui/touch/touch_injection.h"
@@ -29,13 +38,38 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: Peeklet [--location LAT,LON] [--tap ROW|note|list|photo|audio|all] [--picture FILE.png]\n";
+constexpr const char* kUsage =
+    "usage: Peeklet [--container DIR] [--location LAT,LON] [--tap ROW|note|list|photo|audio|all] [--picture FILE.png]\n"
+    "  --container DIR     the app-group container the main app prepared (else VELL_APP_GROUP_CONTAINER)\n"
+    "  --location LAT,LON  where the device is, in degrees (else VELL_LOCATION)\n"
+    "  --tap TARGET        tap a row by its number (1 to 3), a create button or the show-all row, and print\n"
+    "                      the link it opens\n"
+    "  --picture FILE.png  write a picture of the widget\n"
+    "Exit status: 0 done; 1 the tap opened nothing or the picture was not written; 3 the bundle could not\n"
+    "be loaded; 64 a command line, setting or container it cannot use.\n";
+
+// How long a tap may take to open its link.
+constexpr double kTapAnswerSeconds = 5;
+
+const std::string kButtons[] = {"note", "list", "photo", "audio"};
 
 struct Options {
+  std::optional<std::filesystem::path> container;
   std::optional<platform::Location> location;
   std::optional<std::string> tap;
-  std::optional<std::string> picture;
+  std::optional<std::filesystem::path> picture;
 };
+
+int usageError(const std::string& problem) {
+  std::cerr << "Peeklet: " << problem << "\n" << kUsage;
+  return platform::kUsageExitStatus;
+}
+
+bool isTapTarget(const std::string& target) {
+  for (const auto& button : kButtons)
+    if (target == button) return true;
+  return target == "all" || platform::wholeNumberFromText(target, 1, kNTRTodayMaxRows).has_value();
+}
 
 // A text on one line, quoted.
 std::string quoted(const std::string& text) {
@@ -44,13 +78,21 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
+// The rows the layout shows, in their order.
+std::vector<std::shared_ptr<NTRTodayNoteRowView>> shownRows(NTRTodayViewController& controller) {
+  std::vector<std::shared_ptr<NTRTodayNoteRowView>> rows;
+  for (const auto& subview : controller.todayView().notesContainer()->subviews()) {
+    auto row = std::dynamic_pointer_cast<NTRTodayNoteRowView>(subview);
+    if (row && !row->isHidden()) rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 void printWidget(std::ostream& out, NTRTodayViewController& controller) {
   auto& view = controller.todayView();
   out << "widget: header " << (view.sectionHeader()->isHidden() ? std::string("hidden") : view.sectionTitle()) << "\n";
   int number = 0;
-  for (const auto& subview : view.notesContainer()->subviews()) {
-    auto row = std::dynamic_pointer_cast<NTRTodayNoteRowView>(subview);
-    if (!row || row->isHidden()) continue;
+  for (const auto& row : shownRows(controller)) {
     out << "widget: row " << ++number << " title=" << quoted(row->title())
         << " content=" << quoted(row->content().string())
         << " details=" << quoted(row->reminderDetailsLabel()->text().value_or("")) << "\n";
@@ -60,49 +102,82 @@ void printWidget(std::ostream& out, NTRTodayViewController& controller) {
   out << "widget: preferred-size " << size.width << "x" << size.height << std::endl;
 }
 
-// The view the tap target names, or nullptr.
-std::shared_ptr<platform::ui::View> tapTarget(NTRTodayViewController& controller, const std::string& target) {
+// The view the tap target names, or why there is none to tap.
+platform::Expected<std::shared_ptr<platform::ui::View>> tapTarget(NTRTodayViewController& controller,
+                                                                  const std::string& target) {
   auto& view = controller.todayView();
-  const std::string buttons[] = {"note", "list", "photo", "audio"};
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (target != buttons[i]) continue;
+  for (std::size_t i = 0; i < std::size(kButtons); ++i) {
+    if (target != kButtons[i]) continue;
     const auto& cells = view.buttonsContainer()->subviews();
-    return i < cells.size() && !cells[i]->subviews().empty() ? cells[i]->subviews()[0] : nullptr;
+    if (i < cells.size() && !cells[i]->subviews().empty()) return cells[i]->subviews()[0];
+    return platform::Error::withDescription("Peeklet", 1, "the widget shows no " + target + " button");
   }
-  if (target == "all") return view.showAllNotesRow();
-  if (target.empty() || target.find_first_not_of("0123456789") != std::string::npos) return nullptr;
-  std::size_t wanted = std::stoul(target), number = 0;
-  for (const auto& row : view.notesContainer()->subviews())
-    if (!row->isHidden() && ++number == wanted) return row;
-  return nullptr;
+  if (target == "all") return std::shared_ptr<platform::ui::View>(view.showAllNotesRow());
+  const auto number = static_cast<std::size_t>(*platform::wholeNumberFromText(target, 1, kNTRTodayMaxRows));
+  const auto rows = shownRows(controller);
+  if (number > rows.size()) {
+    return platform::Error::withDescription(
+        "Peeklet", 1,
+        "no row " + target + " to tap: the widget shows " + std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows"));
+  }
+  const auto& row = rows[number - 1];
+  // The "No notes" row stands for no note: it opens nothing.
+  if (!row->delegate()) {
+    return platform::Error::withDescription("Peeklet", 1,
+                                            "row " + target + " (" + quoted(row->content().string()) + ") has no link to open");
+  }
+  return std::shared_ptr<platform::ui::View>(row);
+}
+
+// Says on stderr when the container holds no notes store: the widget then shows "No notes".
+void noteMissingStore(const std::filesystem::path& container) {
+  const auto size = platform::fileSize(container / kNTRStoreFileName);
+  if (size && *size > 0) return;
+  std::cerr << "Peeklet: the container " << container.string() << " holds no notes store, so the widget shows no notes"
+            << " (the main app makes one: vell-mainapp --container " << container.string() << " create-store)\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (int refused = platform::refuseInvalidSettings("Peeklet")) return refused;
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    const bool hasValue = i + 1 < argc;
     if (argument == "--help") {
       std::cout << kUsage;
       return 0;
-    } else if (argument == "--location" && hasValue) {
-      options.location = platform::Location::fromText(argv[++i]);
-      if (!options.location) {
-        std::cerr << "Peeklet: --location needs LATITUDE,LONGITUDE in degrees\n" << kUsage;
-        return 2;
-      }
-    } else if (argument == "--tap" && hasValue) {
-      options.tap = argv[++i];
-    } else if (argument == "--picture" && hasValue) {
-      options.picture = argv[++i];
+    }
+    const bool takesValue = argument == "--container" || argument == "--location" || argument == "--tap" || argument == "--picture";
+    if (!takesValue) return usageError("unknown option " + argument);
+    if (i + 1 >= argc) return usageError(argument + " needs a value");
+    const std::string value = argv[++i];
+    if (argument == "--container") {
+      options.container = value;
+    } else if (argument == "--location") {
+      options.location = platform::Location::fromText(value);
+      if (!options.location)
+        return usageError("--location " + value + ": needs LATITUDE,LONGITUDE in degrees (-90 to 90, -180 to 180)");
+    } else if (argument == "--tap") {
+      if (!isTapTarget(value))
+        return usageError("--tap " + value + ": needs a row number from 1 to " + std::to_string(kNTRTodayMaxRows) +
+                          ", or note, list, photo, audio or all");
+      options.tap = value;
     } else {
-      std::cerr << "Peeklet: cannot use " << argument << (hasValue ? "" : " here") << "\n" << kUsage;
-      return 2;
+      const std::filesystem::path file = value;
+      const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+      if (value.empty() || !platform::isDirectory(folder))
+        return usageError("--picture " + value + ": no folder to write it in");
+      options.picture = file;
     }
   }
+  if (int refused = platform::refuseInvalidSettings("Peeklet")) return refused;
+  auto container = platform::hostAppGroupContainer(options.container);
+  if (!container) {
+    std::cerr << "Peeklet: " << container.error().localizedDescription()
+              << "; the main app makes one with vell-mainapp --container DIR create-store\n";
+    return platform::kUsageExitStatus;
+  }
+  noteMissingStore(*container);
 
   platform::ClassRegistry::shared().registerClass<NTRTodayViewController>("NTRTodayViewController");
   if (options.location) platform::LocationManager::setDeviceLocation(options.location);
@@ -132,21 +207,29 @@ int main(int argc, char** argv) {
     if (options.tap) {
       auto target = tapTarget(*controller, *options.tap);
       if (!target) {
-        std::cerr << "Peeklet: nothing to tap for '" << *options.tap << "'\n";
-        status = 2;
+        std::cerr << "Peeklet: " << target.error().localizedDescription() << "\n";
+        status = 1;
       } else {
         const auto opened = session.context()->openedURLs().size();
-        const auto bounds = target->bounds();
-        const auto point = target->convertPoint({bounds.midX(), bounds.midY()}, window.get());
+        const auto bounds = (*target)->bounds();
+        const auto point = (*target)->convertPoint({bounds.midX(), bounds.midY()}, window.get());
         const double now = platform::ui::AnimationClock::shared().now();
         platform::ui::injectTouches(*window, platform::ui::TouchSequence::tap(point, now + 0.01));
-        if (!session.runUntil([&] { return session.context()->openedURLs().size() > opened; })) status = 1;
+        const auto giveUp = platform::deadlineAfter(kTapAnswerSeconds);
+        const bool answered = session.runUntil([&] {
+          return session.context()->openedURLs().size() > opened || platform::MonotonicClock::now() >= giveUp;
+        }) && session.context()->openedURLs().size() > opened;
+        if (!answered) {
+          std::cerr << "Peeklet: the tap on " << *options.tap << " opened nothing\n";
+          status = 1;
+        }
       }
     }
     if (options.picture) {
       auto written = session.writePicture(*options.picture);
       if (!written.ok()) {
-        std::cerr << "Peeklet: cannot write " << *options.picture << ": " << written.error().localizedDescription() << "\n";
+        std::cerr << "Peeklet: cannot write " << options.picture->string() << ": "
+                  << written.error().localizedDescription() << "\n";
         status = 1;
       }
     }

@@ -166,23 +166,27 @@ TEST_F(NFKLoggerDefaultsTest, LevelFilterFollowsDefaultsChanges) {
   for (std::int32_t level : {0, 3, 4, 9}) EXPECT_TRUE(filter.filterAllowsMessage("m", level)) << level;
 }
 
-TEST_F(NFKLoggerDefaultsTest, SharedLoggerWritesByLevelToStandardOutput) {
+// The diagnostic log goes to standard error, so a program's results on standard output stay clean.
+TEST_F(NFKLoggerDefaultsTest, SharedLoggerWritesByLevelToStandardErrorOnly) {
   ScopedEnvironment quiet("NFKVerboseLogging", "0");
   NFKLogger::setSharedLogger(nullptr);
-  std::string out;
+  std::string out, err;
   {
-    CapturedStream capture(STDOUT_FILENO);
+    CapturedStream captureOut(STDOUT_FILENO);
+    CapturedStream captureErr(STDERR_FILENO);
     auto logger = NFKLogger::sharedLogger();
     logger->logDebug("debug %d", 1);
     logger->logInfo("info %d", 2);
     logger->logError("error %d", 3);
     logger->logFuncAssert("main", "assert %d", 4);
-    out = capture.text();
+    out = captureOut.text();
+    err = captureErr.text();
   }
-  EXPECT_EQ(out.find("debug"), std::string::npos);
-  EXPECT_EQ(out.find("info"), std::string::npos);
-  EXPECT_NE(out.find("[lvl=3] (unknown) error 3\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("[lvl=4] main() assert 4\n"), std::string::npos) << out;
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err.find("debug"), std::string::npos);
+  EXPECT_EQ(err.find("info"), std::string::npos);
+  EXPECT_NE(err.find("[lvl=3] (unknown) error 3\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("[lvl=4] main() assert 4\n"), std::string::npos) << err;
   NFKLogger::setSharedLogger(nullptr);
 }
 

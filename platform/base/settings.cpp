@@ -1,6 +1,7 @@
 #include "platform/base/settings.h"
 
 #include "platform/base/assert.h"
+#include "platform/base/command_line.h"
 #include "platform/base/location.h"
 
 #include <algorithm>
@@ -161,6 +162,7 @@ constexpr KnownSetting kKnownSettings[] = {
     {"VELL_EVENTLOG_TEST_HOST", problemOf<readHost>},
     {"VELL_NOTES_API_HOST", problemOf<readHost>},
     {"VELL_NOTES_WEB_HOST", problemOf<readHost>},
+    {"VELL_SSO_SIGNAL_HOST", problemOf<readHost>},
     {"VELL_LOCATION", problemOf<readLocation>},
 };
 
@@ -233,7 +235,7 @@ int refuseInvalidSettings(std::string_view program) {
   auto messages = invalidSettings();
   for (const auto& message : messages)
     std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), message.c_str());
-  return messages.empty() ? 0 : 2;
+  return messages.empty() ? 0 : kUsageExitStatus;
 }
 
 }  // namespace platform

@@ -53,8 +53,8 @@ std::string hostSetting(std::string_view name, std::string_view fallback);
 // number of seconds since 1970". Empty when everything set is usable.
 std::vector<std::string> invalidSettings();
 
-// Prints each invalid setting as "PROGRAM: MESSAGE" on stderr and returns 2 when there is one, 0
-// otherwise; a program's main returns a non-zero answer at once.
+// Prints each invalid setting as "PROGRAM: MESSAGE" on stderr and returns kUsageExitStatus (64)
+// when there is one, 0 otherwise; a program's main returns a non-zero answer at once.
 int refuseInvalidSettings(std::string_view program);
 
 }  // namespace platform

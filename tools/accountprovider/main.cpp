@@ -1,14 +1,8 @@
 // vell-accountprovider: the stand-in account provider as a program of its own, for the demo. It
-// makes a test CA, serves HTTPS on 127.0.0.1 on a free port, prints that port as the first line of
-// its standard output and the CA's certificate file (for VELL_CA_FILE) as the second, and runs until
-// its standard input ends or it gets SIGINT or SIGTERM. Point VELL_ACCOUNTS_HOST and VELL_API_HOST
-// at "localhost:<port>".
-//
-//   vell-accountprovider [--client ID SECRET]... [--account USER_ID EMAIL [REFRESH_TOKEN]]...
-//                        [--approve USER_ID]
-//
-// --approve names the account the sign-in pages sign in, as a user who approves would; without it
-// every interactive sign-in is denied.
+// makes a test CA (under TMPDIR), serves HTTPS on 127.0.0.1 on a free port, prints that port as the
+// first line of its standard output and the CA's certificate file (for VELL_CA_FILE) as the second,
+// and runs until its standard input ends or it gets SIGINT or SIGTERM. Point VELL_ACCOUNTS_HOST and
+// VELL_API_HOST at "localhost:<port>".
 //
 // The sign-in library's own client and the extensions' client (a public one, without a secret) are
 // always known. An account's refresh token (as the stand-in main app stored it) is a grant of the
@@ -21,50 +15,79 @@
 
 #include "SSOAuth/SSOConfiguration.h"
 #include "SSOAuth/SSOIdentity.h"
+#include "platform/base/command_line.h"
+#include "platform/base/settings.h"
 #include "tools/accountprovider/account_provider.h"
 #include "tools/testserver/serve_until_closed.h"
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr, "usage: vell-accountprovider [--client ID SECRET]... [--account USER_ID EMAIL [REFRESH_TOKEN]]... "
-               "[--approve USER_ID]\n");
-  return 2;
+constexpr const char* kUsage =
+    "usage: vell-accountprovider [--client ID SECRET]... [--account USER_ID EMAIL [REFRESH_TOKEN]]...\n"
+    "                            [--approve USER_ID]\n"
+    "  --client ID SECRET       a client it knows besides the sign-in library's and the extensions'\n"
+    "  --account USER_ID EMAIL [REFRESH_TOKEN]\n"
+    "                           an account, with a refresh token of the sign-in library's client\n"
+    "  --approve USER_ID        the account (one of --account) its sign-in pages sign in, as a user who\n"
+    "                           approves would; without it every interactive sign-in is denied\n";
+
+int usageError(const std::string& problem) {
+  std::fprintf(stderr, "vell-accountprovider: %s\n%s", problem.c_str(), kUsage);
+  return platform::kUsageExitStatus;
 }
+
+struct AccountArgument {
+  accountprovider::Account account;
+  std::string refreshToken;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  testserver::prepareServeUntilClosed();
   std::vector<std::string> args(argv + 1, argv + argc);
   std::vector<accountprovider::Client> clients;
-  struct AccountArgument {
-    accountprovider::Account account;
-    std::string refreshToken;
-  };
   std::vector<AccountArgument> accounts;
   std::optional<std::string> approving;
   for (std::size_t i = 0; i < args.size();) {
-    if (args[i] == "--client" && i + 2 < args.size()) {
+    const std::string& option = args[i];
+    if (option == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (option == "--client") {
+      if (i + 2 >= args.size()) return usageError("--client needs ID SECRET");
       clients.push_back({args[i + 1], args[i + 2]});
       i += 3;
-    } else if (args[i] == "--account" && i + 2 < args.size()) {
+    } else if (option == "--account") {
+      if (i + 2 >= args.size()) return usageError("--account needs USER_ID EMAIL");
+      if (args[i + 1].empty() || args[i + 1].starts_with("--")) return usageError("--account " + args[i + 1] + ": needs a user id");
+      if (args[i + 2].find('@') == std::string::npos)
+        return usageError("--account " + args[i + 1] + " " + args[i + 2] + ": needs an e-mail address");
       AccountArgument account{{args[i + 1], args[i + 2], true, args[i + 2]}, {}};
       i += 3;
-      if (i < args.size() && args[i].rfind("--", 0) != 0) account.refreshToken = args[i++];
+      if (i < args.size() && !args[i].starts_with("--")) account.refreshToken = args[i++];
       accounts.push_back(std::move(account));
-    } else if (args[i] == "--approve" && i + 1 < args.size()) {
+    } else if (option == "--approve") {
+      if (i + 1 >= args.size()) return usageError("--approve needs USER_ID");
       approving = args[i + 1];
       i += 2;
     } else {
-      return usage();
+      return usageError("unknown option " + option);
     }
   }
+  if (approving) {
+    bool known = false;
+    for (const auto& argument : accounts) known = known || argument.account.userID == *approving;
+    if (!known) return usageError("--approve " + *approving + ": no --account has that user id");
+  }
+  if (int refused = platform::refuseInvalidSettings("vell-accountprovider")) return refused;
 
-  testserver::TestCertificateAuthority authority;
+  testserver::prepareServeUntilClosed();
+  std::unique_ptr<testserver::TestCertificateAuthority> authority;
   std::unique_ptr<accountprovider::AccountProvider> provider;
   try {
-    provider = std::make_unique<accountprovider::AccountProvider>(authority.issueLoopback());
+    authority = std::make_unique<testserver::TestCertificateAuthority>();
+    provider = std::make_unique<accountprovider::AccountProvider>(authority->issueLoopback());
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "vell-accountprovider: %s\n", failure.what());
     return 1;
@@ -80,7 +103,7 @@ int main(int argc, char** argv) {
     }
   }
   provider->setApprovingAccount(approving);
-  std::printf("%d\n%s\n", provider->server().port(), authority.certificateFile().c_str());
+  std::printf("%d\n%s\n", provider->server().port(), authority->certificateFile().c_str());
   std::fflush(stdout);
   testserver::serveUntilClosed();
   provider.reset();

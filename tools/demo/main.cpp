@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/base/command_line.h"
 #include "platform/base/date.h"
 #include "platform/base/date_formatter.h"
 #include "platform/base/error.h"
@@ -101,7 +102,19 @@ void showKeychainAndImages(const std::filesystem::path& folder) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  constexpr const char* kUsage =
+      "usage: vell-demo\n"
+      "Shows the platform layer at work: formatting, dates, JSON and URLs, run loops and queues, the\n"
+      "keychain and images. It takes no options but --help.\n";
+  if (argc > 1) {
+    if (std::string(argv[1]) == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    std::fprintf(stderr, "vell-demo: unknown option %s\n%s", argv[1], kUsage);
+    return platform::kUsageExitStatus;
+  }
   if (int status = platform::refuseInvalidSettings("vell-demo")) return status;
   std::printf("Vell platform demo\n");
   auto folder = std::filesystem::temp_directory_path() / ("vell-demo-" + std::to_string(::getpid()));

@@ -1,15 +1,36 @@
 // vell-eventlogserver: the stand-in event-log service as a program, for the demo. It listens on
-// 127.0.0.1 on a free port with a certificate of a test CA made at start, prints the port as the
-// first line of its standard output and the CA certificate's file as the second (trust it with
-// VELL_CA_FILE), prints one line per upload received, and runs until its standard input ends or it
-// gets SIGINT or SIGTERM.
+// 127.0.0.1 on a free port with a certificate of a test CA made at start (under TMPDIR), prints the
+// port as the first line of its standard output and the CA certificate's file as the second (trust
+// it with VELL_CA_FILE), prints one line per upload received, and runs until its standard input ends
+// or it gets SIGINT or SIGTERM. It takes no options but --help.
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
+#include "platform/base/command_line.h"
+#include "platform/base/settings.h"
 #include "tools/eventlogserver/event_log_server.h"
 #include "tools/testserver/serve_until_closed.h"
 
-int main() {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vell-eventlogserver\n"
+    "Serves the event-log service over HTTPS on 127.0.0.1, prints its port and its test CA's file, one\n"
+    "line per upload received, and runs until its standard input ends.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    if (std::strcmp(argv[1], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    std::fprintf(stderr, "vell-eventlogserver: unknown option %s\n%s", argv[1], kUsage);
+    return platform::kUsageExitStatus;
+  }
+  if (int refused = platform::refuseInvalidSettings("vell-eventlogserver")) return refused;
   testserver::prepareServeUntilClosed();
 
   std::unique_ptr<testserver::TestCertificateAuthority> authority;

@@ -36,8 +36,10 @@
 
 #include <unistd.h>
 
+#include "platform/base/command_line.h"
 #include "platform/base/file_manager.h"
 #include "platform/base/settings.h"
+#include "Source/Util/NTRError.h"
 #include "tools/mainapp/container_setup.h"
 #include "tools/mainapp/notes_setup.h"
 #include "tools/mainapp/labels_setup.h"
@@ -48,7 +50,6 @@
 
 namespace {
 
-constexpr int kUsageStatus = 64;
 
 const std::string kUsage = std::string() +
     "usage: vell-mainapp [--container DIR] COMMAND [ARGS] ...\n"
@@ -83,7 +84,7 @@ const std::map<std::string, std::string> kCommandArguments = {
 // A command line that cannot be run: says why, then how to call the program.
 int usageError(const std::string& problem) {
   std::fprintf(stderr, "vell-mainapp: %s\n%s", problem.c_str(), kUsage.c_str());
-  return kUsageStatus;
+  return platform::kUsageExitStatus;
 }
 
 // Runs the sign-in screens' program, which sits beside this one, with the arguments after "signin".
@@ -104,18 +105,23 @@ int runSignInProgram(const std::vector<std::string>& arguments) {
   return 1;
 }
 
-int fail(const platform::Error& error) {
-  std::fprintf(stderr, "vell-mainapp: error %lld (%s): %s\n", static_cast<long long>(error.code()),
-               error.domain().c_str(), error.localizedDescription().c_str());
-  return 1;
-}
-
 // The container folder the commands will use, or nothing when no option or setting names one.
 std::optional<std::filesystem::path> containerFolder() {
   if (auto folder = platform::settingText("VELL_APP_GROUP_CONTAINER")) return std::filesystem::path(*folder);
   if (auto groups = platform::settingText("VELL_APP_GROUPS_DIR"))
     return std::filesystem::path(*groups) / platform::kVellAppGroupIdentifier;
   return std::nullopt;
+}
+
+int fail(const platform::Error& error) {
+  if (error.domain() == kNTRErrorDomain && error.code() == kNTRErrorStoreURLMissing) {
+    std::fprintf(stderr, "vell-mainapp: the container %s holds no notes store; create-store makes one\n",
+                 containerFolder().value_or("").c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "vell-mainapp: error %lld (%s): %s\n", static_cast<long long>(error.code()),
+               error.domain().c_str(), error.localizedDescription().c_str());
+  return 1;
 }
 
 }  // namespace
@@ -203,6 +209,7 @@ int main(int argc, char** argv) {
         if (next + 1 >= args.size()) return usageError(args[next] + " needs a value");
         *option = args[next + 1];
       }
+      if (auto problem = mainapp::widgetEntryOptionsProblem(options)) return usageError(*problem);
       auto line = mainapp::addWidgetEntry(args[i + 1], args[i + 2], options);
       if (!line) return fail(line.error());
       std::printf("%s\n", line->c_str());

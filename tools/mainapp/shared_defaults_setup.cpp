@@ -61,6 +61,14 @@ platform::Expected<std::shared_ptr<NTRStoreManager>> storeWithAccount(const std:
 
 }  // namespace
 
+std::optional<std::string> widgetEntryOptionsProblem(const WidgetEntryOptions& options) {
+  if (options.due && !parseDue(*options.due))
+    return "--due " + *options.due + ": not an RFC 3339 date-time (e.g. 2016-01-02T09:30:00Z)";
+  if (options.location && !platform::Location::fromText(*options.location))
+    return "--location " + *options.location + ": not LATITUDE,LONGITUDE in degrees (-90 to 90, -180 to 180)";
+  return std::nullopt;
+}
+
 platform::Expected<std::string> signIn(const std::string& userId) {
   if (!userId.empty()) {
     if (auto store = storeWithAccount(userId); !store) return store.error();

@@ -20,6 +20,9 @@ struct WidgetEntryOptions {
   std::optional<std::string> place;     // the place's name as shown
 };
 
+// What is wrong with the options' date or location as the command line gave them, or nothing.
+std::optional<std::string> widgetEntryOptionsProblem(const WidgetEntryOptions& options);
+
 // Appends an entry for the account's node to "PeekletEntries". Refuses a malformed date or
 // location, a note that the account does not have in the notes store (by client or server id),
 // and to append to stored entries that cannot be read (they would be lost).

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/base/command_line.h"
+
 #include "platform/base/json_reader.h"
 #include "platform/base/json_writer.h"
 #include "tools/notesserver/request_checks.h"
@@ -18,6 +20,20 @@ std::string join(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += (text.empty() ? "" : "; ") + line;
   return text;
+}
+
+// A GET of the provider's user info at `host` ("name:port") over HTTPS, trusting `caFile` only.
+httplib::Result getProviderUserInfo(const std::string& host, const std::string& caFile, const httplib::Headers& headers) {
+  const auto colon = host.rfind(':');
+  const auto port = colon == std::string::npos
+                        ? std::nullopt
+                        : platform::wholeNumberFromText(std::string_view(host).substr(colon + 1), 1, 65535);
+  httplib::SSLClient client(host.substr(0, colon), port ? static_cast<int>(*port) : 443);
+  client.set_ca_cert_path(caFile.c_str());
+  client.enable_server_certificate_verification(true);
+  client.set_connection_timeout(5);
+  client.set_read_timeout(5);
+  return client.Get(kProviderUserInfoPath, headers);
 }
 
 }  // namespace
@@ -106,6 +122,14 @@ std::string NotesServer::dumpJSON() const {
   return written(Value(std::make_shared<Object>(std::move(dumped))), options);
 }
 
+std::optional<std::string> NotesServer::accountProviderProblem(const std::string& host, const std::string& caFile) {
+  // Any HTTP answer (a refusal of the missing token included) shows a provider trusted with caFile.
+  auto answer = getProviderUserInfo(host, caFile, {});
+  if (answer) return std::nullopt;
+  return "no account provider answers at " + host + " over HTTPS trusting " + caFile + " (" +
+         httplib::to_string(answer.error()) + ")";
+}
+
 void NotesServer::setAccountProvider(const std::string& host, const std::string& caFile) {
   std::lock_guard lock(mutex_);
   providerHost_ = host;
@@ -139,15 +163,8 @@ std::optional<std::string> NotesServer::askAccountProvider(const std::string& to
     host = providerHost_;
     caFile = providerCAFile_;
   }
-  const auto colon = host.rfind(':');
-  if (colon == std::string::npos) return std::nullopt;
-  const int port = std::atoi(host.c_str() + colon + 1);
-  httplib::SSLClient client(host.substr(0, colon), port);
-  client.set_ca_cert_path(caFile.c_str());
-  client.enable_server_certificate_verification(true);
-  client.set_connection_timeout(5);
-  client.set_read_timeout(5);
-  auto answer = client.Get(kProviderUserInfoPath, httplib::Headers{{"Authorization", "Bearer " + token}});
+  if (host.empty()) return std::nullopt;
+  auto answer = getProviderUserInfo(host, caFile, httplib::Headers{{"Authorization", "Bearer " + token}});
   if (!answer || answer->status != 200) return std::nullopt;
   auto parsed = platform::json::parse(answer->body);
   const auto* info = parsed ? parsed->object().get() : nullptr;

@@ -84,6 +84,9 @@ class NotesServer {
   // names for it, asked over HTTPS trusting `caFile`; a token the provider does not know is refused.
   // Answers are remembered for the server's life.
   void setAccountProvider(const std::string& host, const std::string& caFile);
+  // Whether an account provider answers HTTPS at `host` with a certificate `caFile` trusts: nothing
+  // when it does, else what went wrong (a program checks this before it starts serving).
+  static std::optional<std::string> accountProviderProblem(const std::string& host, const std::string& caFile);
   void setAnswerOptions(AnswerOptions options);
   // The next sync requests are answered with these statuses (and an error body), one each, without
   // being applied; after them requests are served again.

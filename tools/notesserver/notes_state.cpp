@@ -1,5 +1,9 @@
 #include "tools/notesserver/notes_state.h"
 
+#include <limits>
+
+#include "platform/base/command_line.h"
+
 namespace notesserver {
 
 namespace {
@@ -101,7 +105,9 @@ std::optional<Object> AccountState::applyUpSync(const Object& upSync, const Answ
   std::int64_t target = 0;
   const auto targetText = stringMember(upSync, "targetVersion");
   if (!targetText.empty()) {
-    target = std::stoll(targetText);  // checked to be digits
+    // Digits, as checked; more of them than 64 bits hold are a version far ahead.
+    const auto parsed = platform::wholeNumberFromText(targetText, 0, std::numeric_limits<std::int64_t>::max());
+    target = parsed.value_or(std::numeric_limits<std::int64_t>::max());
     if (target > version_) {
       problem = "upSync.targetVersion " + targetText + " is ahead of the account's version " + std::to_string(version_);
       return std::nullopt;

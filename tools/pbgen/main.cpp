@@ -28,10 +28,12 @@ struct Options {
   std::vector<fs::path> schemas;
 };
 
+constexpr const char* kUsage = "usage: pbgen --out <folder> [-I <import folder>]... [--depfile <file>] <schema>...\n";
+
+// A command line it cannot run: the problem, the usage and exit 64 (EX_USAGE).
 [[noreturn]] void usage(const std::string& problem) {
-  std::cerr << "pbgen: " << problem << "\n"
-            << "usage: pbgen --out <folder> [-I <import folder>]... [--depfile <file>] <schema>...\n";
-  std::exit(2);
+  std::cerr << "pbgen: " << problem << "\n" << kUsage;
+  std::exit(64);
 }
 
 Options parseArguments(int argc, char** argv) {
@@ -42,7 +44,10 @@ Options parseArguments(int argc, char** argv) {
       if (i + 1 >= argc) usage(argument + " needs a value");
       return argv[++i];
     };
-    if (argument == "--out") {
+    if (argument == "--help") {
+      std::cout << kUsage;
+      std::exit(0);
+    } else if (argument == "--out") {
       options.out = value();
     } else if (argument == "-I") {
       options.importDirectories.push_back(fs::absolute(value()).lexically_normal().string());

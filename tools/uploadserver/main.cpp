@@ -1,15 +1,37 @@
 // vell-uploadserver: the loopback upload peer as a program of its own, so that a benchmark can
 // measure its client without the server's buffers in the same process. It listens on 127.0.0.1 on
 // a free port, prints that port as the first line of its standard output, keeps received uploads
-// in a temporary folder on disk, and runs until its standard input ends (its parent closed the
-// pipe or exited) or it gets SIGINT or SIGTERM; the folder is removed on the way out.
+// in a temporary folder on disk (under TMPDIR), and runs until its standard input ends (its parent
+// closed the pipe or exited) or it gets SIGINT or SIGTERM; the folder is removed on the way out.
+// It takes no options but --help.
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
+#include "platform/base/command_line.h"
+#include "platform/base/settings.h"
 #include "tools/testserver/serve_until_closed.h"
 #include "tools/uploadserver/upload_server.h"
 
-int main() {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vell-uploadserver\n"
+    "Serves the resumable upload protocol over HTTP on 127.0.0.1, prints its port, and runs until its\n"
+    "standard input ends.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    if (std::strcmp(argv[1], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    std::fprintf(stderr, "vell-uploadserver: unknown option %s\n%s", argv[1], kUsage);
+    return platform::kUsageExitStatus;
+  }
+  if (int refused = platform::refuseInvalidSettings("vell-uploadserver")) return refused;
   testserver::prepareServeUntilClosed();
   std::unique_ptr<uploadserver::UploadServer> server;
   try {

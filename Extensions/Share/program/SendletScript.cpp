@@ -4,6 +4,7 @@
 
 #include "Extensions/Share/NTRComposeServiceViewController.h"
 #include "platform/dispatch/run_main_loop.h"
+#include "platform/ext/host/type_identifiers.h"
 #include "platform/ui/animation/layer_animations.h"
 #include "uikit/HUD/ZANHUDMessageView.h"
 
@@ -34,19 +35,54 @@ bool settled(NTRComposeServiceViewController& sheet, const std::shared_ptr<platf
   return navigation->topViewController() == top && !navigation->transitionCoordinator();
 }
 
+// The names the sheet offers, for a message: "a, b" or "none".
+template <typename Items, typename Name>
+std::string offered(const Items& items, Name name) {
+  std::string list;
+  for (const auto& item : items) {
+    if (!list.empty()) list += ", ";
+    list += name(item);
+  }
+  return list.empty() ? "none" : list;
+}
+
+// A file offered as an image: under its own image type when its name gives one, else as an image of
+// no particular format, and as a file URL.
+std::shared_ptr<platform::ItemProvider> imageFileProvider(const std::filesystem::path& file) {
+  auto provider = std::make_shared<platform::ItemProvider>();
+  const auto url = platform::Url::fileUrl(file);
+  auto loader = [url] { return platform::Expected<platform::ProvidedItem>(platform::ProvidedItem{url}); };
+  auto type = platform::typeIdentifierForFile(file);
+  if (!platform::typeConformsTo(type, platform::kTypeIdentifierImage)) type = platform::kTypeIdentifierImage;
+  provider->registerItem(type, loader);
+  provider->registerItem(platform::kTypeIdentifierFileURL, loader);
+  return provider;
+}
+
 }  // namespace
 
-platform::Expected<std::vector<platform::ExtensionItem>> SendletRequest::inputItems() const {
+platform::Expected<std::vector<platform::ExtensionItem>> SendletRequest::inputItems() {
   platform::ExtensionItem item;
   if (title) item.attributedTitle = platform::ui::AttributedString(*title);
   if (text) item.attributedContentText = platform::ui::AttributedString(*text);
   if (url) {
     auto parsed = platform::Url::parse(*url);
-    if (!parsed) return platform::Error::withDescription("Sendlet", 1, "not a URL: " + *url);
+    if (!parsed || !parsed->hasScheme()) return platform::Error::withDescription("Sendlet", 1, "--url " + *url + ": not a URL");
     item.attachments.push_back(platform::ItemProvider::withURL(*parsed));
   }
-  for (const auto& image : images) item.attachments.push_back(platform::ItemProvider::withFile(image));
+  imageProviders_.clear();
+  for (const auto& image : images) {
+    auto provider = imageFileProvider(image);
+    imageProviders_.emplace_back(provider, image);
+    item.attachments.push_back(std::move(provider));
+  }
   return std::vector<platform::ExtensionItem>{std::move(item)};
+}
+
+std::optional<std::filesystem::path> SendletRequest::imageOf(const std::shared_ptr<platform::ItemProvider>& provider) const {
+  for (const auto& [offered, file] : imageProviders_)
+    if (offered == provider) return file;
+  return std::nullopt;
 }
 
 void SendletScript::picture(platform::ExtensionHostSession& session, const std::string& name) {
@@ -57,50 +93,87 @@ void SendletScript::picture(platform::ExtensionHostSession& session, const std::
     std::cerr << "Sendlet: picture " << name << ": " << written.error().description() << std::endl;
 }
 
-void SendletScript::play(platform::ExtensionHostSession& session) {
-  auto sheet = std::dynamic_pointer_cast<NTRComposeServiceViewController>(session.controller());
-  if (!sheet) return;
-  // The sheet as it appears, once the shared items have loaded.
-  session.runUntil([&] { return sheet->numberOfLoadingItems() == 0; });
-  picture(session, "sheet");
+void SendletScript::refuse(const std::string& problem) {
+  std::cerr << "Sendlet: " << problem << "; nothing is saved" << std::endl;
+  refused_ = true;
+  sheet_->cancelButton()->sendAction();
+}
 
-  if (account) {
-    sheet->tapConfigurationItem(0);
-    auto picker = std::dynamic_pointer_cast<NTRSendletAccountPickerController>(
-        sheet->sheetNavigationController()->topViewController());
-    if (picker) {
-      session.runUntil([&] { return settled(*sheet, picker); });
-      picture(session, "account-picker");
-      int row = -1;
-      for (std::size_t i = 0; i < picker->accounts().size(); ++i)
-        if (picker->accounts()[i]->accountName() == *account) row = static_cast<int>(i);
-      if (row < 0) std::cerr << "Sendlet: no account " << *account << " to choose" << std::endl;
-      else picker->tapRow(row);
-      // The same account leaves the picker open: go back by hand.
-      if (sheet->sheetNavigationController()->topViewController() == picker) sheet->popConfigurationViewController();
-      session.runUntil([&] { return settled(*sheet, sheet->sheetNavigationController()->viewControllers().front()); });
+bool SendletScript::chooseAccount(platform::ExtensionHostSession& session) {
+  if (!account) return true;
+  const auto& accounts = sheet_->accounts();
+  int row = -1;
+  for (std::size_t i = 0; i < accounts.size(); ++i)
+    if (accounts[i]->accountName() == *account) row = static_cast<int>(i);
+  if (row < 0) {
+    refuse("--account " + *account + ": no such account to choose (the sheet offers: " +
+           offered(accounts, [](const auto& a) { return a->accountName().value_or("?"); }) + ")");
+    return false;
+  }
+  sheet_->tapConfigurationItem(0);
+  auto picker = std::dynamic_pointer_cast<NTRSendletAccountPickerController>(
+      sheet_->sheetNavigationController()->topViewController());
+  if (!picker) {
+    refuse("--account " + *account + ": the sheet shows no account picker");
+    return false;
+  }
+  session.runUntil([&] { return settled(*sheet_, picker); });
+  picture(session, "account-picker");
+  picker->tapRow(row);
+  // The same account leaves the picker open: go back by hand.
+  if (sheet_->sheetNavigationController()->topViewController() == picker) sheet_->popConfigurationViewController();
+  session.runUntil([&] { return settled(*sheet_, sheet_->sheetNavigationController()->viewControllers().front()); });
+  return true;
+}
+
+bool SendletScript::tickLabels(platform::ExtensionHostSession& session) {
+  if (labels.empty()) return true;
+  // Every label is checked before any is ticked: the sheet lists the chosen account's labels.
+  const auto& known = sheet_->labels();
+  for (const auto& name : labels) {
+    bool found = false;
+    for (const auto& label : known) found = found || label->name() == name;
+    if (!found) {
+      refuse("--label " + name + ": no such label to tick (the sheet offers: " +
+             offered(known, [](const auto& l) { return l->name().value_or("?"); }) + ")");
+      return false;
     }
   }
-  if (!labels.empty()) {
-    sheet->tapConfigurationItem(1);
-    auto picker = std::dynamic_pointer_cast<NTRSendletLabelPickerController>(
-        sheet->sheetNavigationController()->topViewController());
-    if (picker) {
-      session.runUntil([&] { return settled(*sheet, picker); });
-      for (const auto& name : labels) {
-        int row = -1;
-        for (std::size_t i = 0; i < picker->labels().size(); ++i)
-          if (picker->labels()[i]->name() == name) row = static_cast<int>(i);
-        if (row < 0) std::cerr << "Sendlet: no label " << name << " to tick" << std::endl;
-        else picker->tapRow(row);
-      }
-      picture(session, "label-picker");
-      sheet->popConfigurationViewController();
-      session.runUntil([&] { return settled(*sheet, sheet->sheetNavigationController()->viewControllers().front()); });
+  sheet_->tapConfigurationItem(1);
+  auto picker = std::dynamic_pointer_cast<NTRSendletLabelPickerController>(
+      sheet_->sheetNavigationController()->topViewController());
+  if (!picker) {
+    refuse("--label " + labels.front() + ": the sheet shows no label picker");
+    return false;
+  }
+  session.runUntil([&] { return settled(*sheet_, picker); });
+  for (const auto& name : labels) {
+    for (std::size_t i = 0; i < picker->labels().size(); ++i) {
+      const auto& label = picker->labels()[i];
+      // A row toggles: a label named twice stays ticked.
+      if (label->name() != name || picker->selectedLabelIds().contains(label->labelId().value_or(""))) continue;
+      picker->tapRow(static_cast<int>(i));
     }
   }
+  picture(session, "label-picker");
+  sheet_->popConfigurationViewController();
+  session.runUntil([&] { return settled(*sheet_, sheet_->sheetNavigationController()->viewControllers().front()); });
+  return true;
+}
+
+void SendletScript::play(platform::ExtensionHostSession& session) {
+  sheet_ = std::dynamic_pointer_cast<NTRComposeServiceViewController>(session.controller());
+  context_ = session.context();
+  if (!sheet_) return;
+  // The sheet as it appears, once the shared items have loaded.
+  session.runUntil([&] { return sheet_->numberOfLoadingItems() == 0; });
+  picture(session, "sheet");
+  // A sheet that closes by itself (its notes store could not be opened) is left to close.
+  if (sheet_->isDismissed() || context_->isRequestFinished() || !sheet_->storeManager()->nodeStore()) return;
+
+  if (!chooseAccount(session) || !tickLabels(session)) return;
   if (typed) {
-    auto textView = sheet->textView();
+    auto textView = sheet_->textView();
     (void)textView->becomeFirstResponder();
     textView->setSelectedRange({textView->attributedText().length(), 0});
     (void)textView->insertText(*typed);
@@ -108,9 +181,9 @@ void SendletScript::play(platform::ExtensionHostSession& session) {
   if (account || !labels.empty() || typed) picture(session, "sheet-ready");
 
   if (ending == Ending::Cancel) {
-    sheet->cancelButton()->sendAction();
+    sheet_->cancelButton()->sendAction();
   } else if (ending == Ending::Post) {
-    sheet->postButton()->sendAction();
+    sheet_->postButton()->sendAction();
     auto window = session.window();
     // The message may still be sliding in when the request ends: let it come to rest (briefly)
     // before its picture.

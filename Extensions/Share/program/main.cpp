@@ -1,64 +1,117 @@
 // Sendlet: the share extension's program. Started by hand it plays the extension host: it builds the
 // share request from its command line, shows the compose sheet, plays the user, prints what the
-// host receives and exits when the request ends (0 completed, 1 cancelled, 2 timed out, 3 when the
-// bundle could not be loaded, 64 for a bad command line).
+// host receives and what became of the share, and exits when the request ends.
 //
-//   Sendlet [--url URL] [--title TEXT] [--text TEXT] [--image FILE]...
-//           [--account EMAIL] [--label NAME]... [--type TEXT] [--post | --cancel] [--picture DIR]
+//   Sendlet [--container DIR] [--url URL] [--title TEXT] [--text TEXT] [--image FILE]...
+//           [--account EMAIL] [--label NAME]... [--type TEXT] (--post | --cancel) [--picture DIR]
 //
-// The container, the remote hosts and the extra CA file come from the environment (VELL_*).
+// The options are checked before anything starts; the container comes from --container, else the
+// environment (VELL_APP_GROUP_CONTAINER), as do the remote hosts and the extra CA file (VELL_*).
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "Extensions/Share/NTRComposeServiceViewController.h"
+#include "Extensions/Share/program/SendletReport.h"
 #include "Extensions/Share/program/SendletScript.h"
+#include "Source/Store/NTRCoreDataManager.h"
 #include "platform/base/class_registry.h"
+#include "platform/base/command_line.h"
+#include "platform/base/file_manager.h"
 #include "platform/base/settings.h"
 #include "platform/ext/host/extension_host.h"
+#include "platform/ext/host/host_container.h"
 
 namespace {
 
-int usage() {
-  std::cerr << "usage: Sendlet [--url URL] [--title TEXT] [--text TEXT] [--image FILE]...\n"
-               "               [--account EMAIL] [--label NAME]... [--type TEXT] [--post | --cancel] [--picture DIR]\n";
-  return 64;
+constexpr const char* kUsage =
+    "usage: Sendlet [--container DIR] [--url URL] [--title TEXT] [--text TEXT] [--image FILE]...\n"
+    "               [--account EMAIL] [--label NAME]... [--type TEXT] (--post | --cancel) [--picture DIR]\n"
+    "The shared item:\n"
+    "  --url URL         the web page shared\n"
+    "  --title TEXT      its title; --text TEXT is joined to it with nothing between, as the share sheet\n"
+    "                    joins them (\"Title\" and \"A text\" make \"TitleA text\": start the text with a space)\n"
+    "  --image FILE      an image (JPEG or PNG), repeatable; one that cannot be read is left out and named\n"
+    "The user:\n"
+    "  --account EMAIL   choose this account; --label NAME ticks a label of it (repeatable)\n"
+    "  --type TEXT       type this text in the sheet\n"
+    "  --post, --cancel  how the sheet ends (one is needed)\n"
+    "  --picture DIR     write pictures of the sheet, the pickers and the message as they appear\n"
+    "  --container DIR   the app-group container the main app prepared (else VELL_APP_GROUP_CONTAINER)\n"
+    "Exit status: 0 the note was saved and sent whole; 1 nothing was saved (cancelled, or no account to\n"
+    "share to); 2 the host's time ran out; 3 the bundle could not be loaded; 4 the note was saved but the\n"
+    "share is incomplete (an image left out, or left for the main app to send); 64 a command line, setting\n"
+    "or container it cannot use, or an account or label the sheet does not offer (nothing is saved).\n";
+
+int usageError(const std::string& problem) {
+  std::cerr << "Sendlet: " << problem << "\n" << kUsage;
+  return platform::kUsageExitStatus;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (int refused = platform::refuseInvalidSettings("Sendlet")) return refused;
-  platform::ClassRegistry::shared().registerClass<NTRComposeServiceViewController>("NTRComposeServiceViewController");
-
   SendletRequest request;
   SendletScript script;
+  std::optional<std::filesystem::path> container;
   std::vector<std::string> args(argv + 1, argv + argc);
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (option == "--post") script.ending = SendletScript::Ending::Post;
-    else if (option == "--cancel") script.ending = SendletScript::Ending::Cancel;
-    else if (!hasValue) return usage();
-    else if (option == "--url") request.url = args[++i];
-    else if (option == "--title") request.title = args[++i];
-    else if (option == "--text") request.text = args[++i];
-    else if (option == "--image") request.images.emplace_back(args[++i]);
-    else if (option == "--account") script.account = args[++i];
-    else if (option == "--label") script.labels.push_back(args[++i]);
-    else if (option == "--type") script.typed = args[++i];
-    else if (option == "--picture") script.pictureFolder = std::filesystem::path(args[++i]);
-    else return usage();
+    if (option == "--help") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (option == "--post" || option == "--cancel") {
+      const auto ending = option == "--post" ? SendletScript::Ending::Post : SendletScript::Ending::Cancel;
+      if (script.ending != SendletScript::Ending::None && script.ending != ending)
+        return usageError("--post and --cancel exclude each other");
+      script.ending = ending;
+      continue;
+    }
+    static const std::vector<std::string> kValued = {"--url",  "--title", "--text", "--image",   "--account",
+                                                     "--label", "--type", "--picture", "--container"};
+    if (std::find(kValued.begin(), kValued.end(), option) == kValued.end()) return usageError("unknown option " + option);
+    if (i + 1 >= args.size()) return usageError(option + " needs a value");
+    const std::string& value = args[++i];
+    if (option == "--url") request.url = value;
+    else if (option == "--title") request.title = value;
+    else if (option == "--text") request.text = value;
+    else if (option == "--image") request.images.emplace_back(value);
+    else if (option == "--account") script.account = value;
+    else if (option == "--label") script.labels.push_back(value);
+    else if (option == "--type") script.typed = value;
+    else if (option == "--picture") script.pictureFolder = std::filesystem::path(value);
+    else container = std::filesystem::path(value);
+  }
+  if (script.ending == SendletScript::Ending::None)
+    return usageError("say how the sheet ends: --post or --cancel");
+  if (script.ending == SendletScript::Ending::Post && !request.url && !request.title && !request.text &&
+      request.images.empty() && !script.typed)
+    return usageError("nothing to share: give --url, --title, --text, --image or --type");
+  if (script.pictureFolder && script.pictureFolder->empty()) return usageError("--picture needs a folder");
+  auto items = request.inputItems();
+  if (!items) return usageError(items.error().localizedDescription());
+
+  if (int refused = platform::refuseInvalidSettings("Sendlet")) return refused;
+  auto folder = platform::hostAppGroupContainer(container);
+  if (!folder) {
+    std::cerr << "Sendlet: " << folder.error().localizedDescription()
+              << "; the main app makes one with vell-mainapp --container DIR create-store\n";
+    return platform::kUsageExitStatus;
+  }
+  // The extension never makes the notes store: without one there is nothing to share into.
+  if (auto size = platform::fileSize(*folder / kNTRStoreFileName); !size || *size == 0) {
+    std::cerr << "Sendlet: the container " << folder->string() << " holds no notes store"
+              << " (the main app makes one: vell-mainapp --container " << folder->string() << " create-store)\n";
+    return platform::kUsageExitStatus;
   }
 
+  platform::ClassRegistry::shared().registerClass<NTRComposeServiceViewController>("NTRComposeServiceViewController");
   platform::ExtensionHostOptions options;
-  auto items = request.inputItems();
-  if (!items) {
-    std::cerr << "Sendlet: " << items.error().description() << std::endl;
-    return 64;
-  }
   options.inputItems = std::move(*items);
   options.afterAppear = [&script](platform::ExtensionHostSession& session) { script.play(session); };
-  return platform::runExtensionHost(options);
+  const int hostStatus = platform::runExtensionHost(options);
+  return reportShare(request, script, hostStatus, std::cout, std::cerr);
 }

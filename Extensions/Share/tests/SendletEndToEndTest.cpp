@@ -87,6 +87,7 @@ TEST_F(SendletRoadTest, ASharedPageWithTextAndTwoImagesReachesTheServerAndTheReq
                      " --type 'Worth it.' --post --picture " + quoted(file("pictures").string()));
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("host: completed items=0"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("share: note saved, synced, 2 images uploaded\n"), std::string::npos) << run.output;
   EXPECT_TRUE(std::filesystem::exists(file("pictures") / "message.png")) << run.output;
 
   // The note as the store holds it: sent, its images uploaded, the label kept.
@@ -202,8 +203,11 @@ TEST_F(SendletRoadTest, OfflineTheRequestCompletesAtOnceAndTheNoteStaysDirty) {
   setenv("VELL_FORCE_OFFLINE", "1");
   auto run = sendlet("--url https://example.com/a --account ada@example.com --post");
   ::unsetenv("VELL_FORCE_OFFLINE");
-  ASSERT_EQ(run.status, 0) << run.output;
+  // Saved, not sent: the share is incomplete until the main app sends it.
+  ASSERT_EQ(run.status, 4) << run.output;
   EXPECT_NE(run.output.find("host: completed"), std::string::npos);
+  EXPECT_NE(run.output.find("share: note saved, to be sent later by the main app (offline)\n"), std::string::npos)
+      << run.output;
   EXPECT_TRUE(notes_->syncs().empty());
   EXPECT_EQ(eventLog_->uploadCount(), 0u);
   auto store = openStore();
@@ -217,8 +221,10 @@ TEST_F(SendletRoadTest, AFailedFirstSyncClosesTheRequestAndLeavesTheNoteForTheMa
   notes_->queueStatuses({400, 400, 400});
   auto image = photo("one.jpg", 32, 32);
   auto run = sendlet("--text 'Shared text' --image " + quoted(image.string()) + " --post");
-  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_EQ(run.status, 4) << run.output;
   EXPECT_NE(run.output.find("The note could not be sent"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("share: note saved, 1 image, to be sent later by the main app ("), std::string::npos)
+      << run.output;
   auto store = openStore();
   auto note = onlyNote(*store);
   ASSERT_TRUE(note);
@@ -252,8 +258,10 @@ TEST_F(SendletRoadTest, ALargePhotoArrivesWholeWithAReducedCopyAndADamagedImageI
   std::ofstream(damaged, std::ios::binary) << "\xff\xd8\xff\xe0 this is not a picture";
   auto run = sendlet("--title 'Two pictures' --image " + quoted(damaged.string()) + " --image " +
                      quoted(large.string()) + " --post");
-  ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("could not be read and is left out"), std::string::npos) << run.output;
+  ASSERT_EQ(run.status, 4) << run.output;
+  EXPECT_NE(run.output.find("Sendlet: image " + damaged.string() + " left out: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("share: note saved, synced, 1 image uploaded, 1 image left out\n"), std::string::npos)
+      << run.output;
 
   auto store = openStore();
   auto note = onlyNote(*store);
@@ -286,7 +294,9 @@ TEST_F(SendletRoadTest, AFifoADeviceLinkAndAHugeSparseFileAreLeftOutAtOnce) {
   auto run = sendlet("--title 'Odd files' --image " + quoted(file("fifo.jpg").string()) + " --image " +
                      quoted(file("zero.jpg").string()) + " --image " + quoted(file("sparse.jpg").string()) + " --post");
   const auto took = std::chrono::steady_clock::now() - started;
-  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_EQ(run.status, 4) << run.output;
+  for (const char* name : {"fifo.jpg", "zero.jpg", "sparse.jpg"})
+    EXPECT_NE(run.output.find("Sendlet: image " + file(name).string() + " left out: "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("host: completed"), std::string::npos) << run.output;
   EXPECT_LT(took, std::chrono::seconds(15)) << run.output;
 
@@ -334,8 +344,11 @@ TEST_F(SendletWithoutAccountTest, WithoutASignedInAccountTheMessageShowsAndNothi
   ASSERT_EQ(mainApp(std::string("create-store add-account ") + kAccount + " ada@example.com").status, 0);
   std::filesystem::remove_all(folder_ / "keychains");
   auto run = sendlet("--url https://example.com/a --post");
-  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("host: completed"), std::string::npos);
+  EXPECT_NE(run.output.find("share: nothing saved (no account is signed in on this device to share to)\n"),
+            std::string::npos)
+      << run.output;
   auto store = openStore();
   EXPECT_TRUE(notes(*store).empty());
   EXPECT_TRUE(notes_->syncs().empty());

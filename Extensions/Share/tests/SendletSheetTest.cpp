@@ -3,6 +3,7 @@
 // accounts and labels it offers and how the pickers change them, a Post pressed while items load,
 // the body's rule, and the picture of the sheet.
 #include <atomic>
+#include <set>
 #include <fstream>
 #include <sstream>
 
@@ -164,6 +165,29 @@ TEST_F(SendletSheetTest, TitlesOfSeveralItemsRunTogetherAndAFileImageIsLoadedAsA
          EXPECT_EQ(sheet.noteUrl(), "https://example.com/a");
          EXPECT_EQ(sheet.noteImages().size(), 1u);
        });
+}
+
+// The host learns which shared images the note goes without, and why.
+TEST_F(SendletSheetTest, AnImageThatCannotBeReadIsListedAsLeftOutWithItsReason) {
+  auto jpeg = platform::Image::blank({8, 8})->jpegData(0.9);
+  ASSERT_TRUE(jpeg);
+  auto good = file("good.jpg");
+  std::ofstream(good, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
+  auto broken = file("broken.jpg");
+  std::ofstream(broken) << "not a picture";
+  auto readable = ItemProvider::withFile(good);
+  auto unreadable = ItemProvider::withFile(broken);
+  auto missing = ItemProvider::withFile(file("missing.png"));
+  host({item("Pictures", std::nullopt, {readable, unreadable, missing})}, [&](auto&, NTRComposeServiceViewController& sheet) {
+    EXPECT_EQ(sheet.noteImages().size(), 1u);
+    ASSERT_EQ(sheet.leftOutItems().size(), 2u);
+    std::set<std::shared_ptr<ItemProvider>> listed;
+    for (const auto& left : sheet.leftOutItems()) {
+      listed.insert(left.provider);
+      EXPECT_FALSE(left.error.localizedDescription().empty());
+    }
+    EXPECT_EQ(listed, (std::set<std::shared_ptr<ItemProvider>>{unreadable, missing}));
+  });
 }
 
 TEST_F(SendletSheetTest, OnlyAccountsTheStoreKnowsAreOfferedAndTheFirstIsSelected) {

@@ -1,5 +1,7 @@
 // The program Peeklet on the extension host, over a container the stand-in main app made: what it
 // prints, the deep link of each tap target, its picture and the command lines it refuses.
+#include <chrono>
+
 #include "Extensions/Today/tests/widget_fixture.h"
 
 namespace {
@@ -65,22 +67,82 @@ TEST_F(PeekletProgramTest, WritesAPictureOfTheWidget) {
   EXPECT_EQ(picture.value().pixelSize().width, 750);  // the screen's width at scale 2
 }
 
-TEST_F(PeekletProgramTest, RefusesCommandLinesItCannotRun) {
+TEST_F(PeekletProgramTest, RefusesCommandLinesItCannotRunBeforeItStarts) {
   struct Case {
     std::string arguments;
     std::string says;
   } cases[] = {
-      {"--location 91,0", "--location needs LATITUDE,LONGITUDE"},
-      {"--location", "cannot use --location"},
-      {"--frobnicate", "cannot use --frobnicate"},
-      {"--tap 7", "nothing to tap for '7'"},
-      {"--tap camera", "nothing to tap for 'camera'"},
+      {"--location 91,0", "--location 91,0: needs LATITUDE,LONGITUDE"},
+      {"--location", "--location needs a value"},
+      {"--frobnicate", "unknown option --frobnicate"},
+      {"--tap 99999999999999999999", "--tap 99999999999999999999: needs a row number from 1 to 3"},
+      {"--tap 0", "--tap 0: needs a row number"},
+      {"--tap 4", "--tap 4: needs a row number"},
+      {"--tap -1", "--tap -1: needs a row number"},
+      {"--tap camera", "--tap camera: needs a row number"},
+      {"--picture /no/such/folder/widget.png", "--picture /no/such/folder/widget.png: no folder to write it in"},
+      {"--container", "--container needs a value"},
   };
   for (const auto& c : cases) {
     const auto run = peeklet(c.arguments);
-    EXPECT_EQ(run.status, 2) << c.arguments << "\n" << run.output;
-    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << "\n" << run.output;
+    EXPECT_EQ(run.status, 64) << c.arguments << "\n" << run.output;
+    EXPECT_NE(run.output.find("Peeklet: " + c.says), std::string::npos) << c.arguments << "\n" << run.output;
+    EXPECT_EQ(run.output.find("widget:"), std::string::npos) << "nothing shown: " << run.output;
   }
+  const auto help = peeklet("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("usage: Peeklet [--container DIR]"), std::string::npos) << help.output;
+  const auto badSetting = runCommand("env VELL_FIXED_TIME=abc '" VELL_PEEKLET "'");
+  EXPECT_EQ(badSetting.status, 64) << badSetting.output;
+  EXPECT_NE(badSetting.output.find("VELL_FIXED_TIME=abc"), std::string::npos) << badSetting.output;
+}
+
+// The container is named by its setting or --container; a missing one is told and never made.
+TEST_F(PeekletProgramTest, AContainerThatIsNotNamedOrMissingIsToldAndNotMade) {
+  const auto unnamed = runCommand("env -u VELL_APP_GROUP_CONTAINER -u VELL_APP_GROUPS_DIR '" VELL_PEEKLET "'");
+  EXPECT_EQ(unnamed.status, 64) << unnamed.output;
+  EXPECT_NE(unnamed.output.find("no app-group container is named: set VELL_APP_GROUP_CONTAINER"), std::string::npos)
+      << unnamed.output;
+  EXPECT_EQ(unnamed.output.find("widget:"), std::string::npos) << unnamed.output;
+
+  const auto missing = folder_ / "nowhere";
+  const auto run = peeklet("--container '" + missing.string() + "'");
+  EXPECT_EQ(run.status, 64) << run.output;
+  EXPECT_NE(run.output.find(missing.string() + " (from --container) does not exist"), std::string::npos) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(missing));
+
+  // --container names the container in place of the setting.
+  const auto moved = folder_ / "moved";
+  std::filesystem::rename(containerFolder(), moved);
+  const auto elsewhere = peeklet("--container '" + moved.string() + "' --location 48.86,2.29");
+  EXPECT_EQ(elsewhere.status, 0) << elsewhere.output;
+  EXPECT_NE(elsewhere.output.find("title=\"Shopping\""), std::string::npos) << elsewhere.output;
+}
+
+// A row without a link (the "No notes" row), or one the widget does not show, is said at once.
+TEST_F(PeekletProgramTest, ATapOnARowWithoutALinkOrPastTheRowsIsToldAtOnce) {
+  const auto empty = folder_ / "empty";
+  ASSERT_EQ(runCommand(std::string("'") + VELL_MAINAPP + "' --container '" + empty.string() + "' create-store").status, 0);
+  const auto started = std::chrono::steady_clock::now();
+  const auto noNotes = peeklet("--container '" + empty.string() + "' --tap 1");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "no wait for a link";
+  EXPECT_EQ(noNotes.status, 1) << noNotes.output;
+  EXPECT_NE(noNotes.output.find("Peeklet: row 1 (\"No notes\") has no link to open"), std::string::npos) << noNotes.output;
+  EXPECT_EQ(noNotes.output.find("host: open-url"), std::string::npos) << noNotes.output;
+
+  const auto past = peeklet("--location 52.52,13.405 --tap 3");
+  EXPECT_EQ(past.status, 1) << past.output;
+  EXPECT_NE(past.output.find("Peeklet: no row 3 to tap: the widget shows 2 rows"), std::string::npos) << past.output;
+}
+
+// Without a notes store in the container the widget shows "No notes", and the program says why.
+TEST_F(PeekletProgramTest, AContainerWithoutANotesStoreIsNamed) {
+  const auto bare = folder_ / "bare";
+  std::filesystem::create_directories(bare);
+  const auto run = peeklet("--container '" + bare.string() + "'");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("the container " + bare.string() + " holds no notes store"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("content=\"No notes\""), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -41,6 +41,9 @@ TEST(Settings, EachKnownSettingAcceptsGoodValuesAndNamesBadOnes) {
       {"VELL_API_HOST", "host:", true},
       {"VELL_NOTES_API_HOST", "localhost:8443", false},
       {"VELL_NOTES_API_HOST", "notes.example.com/notes/v1", true},
+      {"VELL_SSO_SIGNAL_HOST", "localhost:8443", false},
+      {"VELL_SSO_SIGNAL_HOST", "localhost:99999999999999999999", true},
+      {"VELL_SCREEN_SCALE", "99999999999999999999", true},
       {"VELL_DEVICE_IDIOM", "pad", false},
       {"VELL_DEVICE_IDIOM", "tablet", true},
       {"VELL_INTERFACE_ORIENTATION", "landscape-left", false},
@@ -91,7 +94,7 @@ TEST(Settings, ARefusedValueIsNotUsed) {
 
 TEST(Settings, AProgramRefusesToStartOnABadValue) {
   ScopedEnvironment time("VELL_FIXED_TIME", std::string("abc"));
-  EXPECT_EQ(refuseInvalidSettings("vell-test"), 2);
+  EXPECT_EQ(refuseInvalidSettings("vell-test"), 64);
   ScopedEnvironment good("VELL_FIXED_TIME", std::string("0"));
   EXPECT_EQ(refuseInvalidSettings("vell-test"), 0);
   EXPECT_EQ(fixedTimeSetting(), 0.0);

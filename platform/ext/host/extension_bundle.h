@@ -37,6 +37,7 @@ enum ExtensionHostErrorCode : std::int64_t {
   kExtensionHostKeyMissing = 3,          // a required key absent, empty or of the wrong type
   kExtensionHostClassNotFound = 4,       // no class registered under the principal class's name
   kExtensionHostClassNotController = 5,  // the class is not an extension view controller
+  kExtensionHostContainerMissing = 6,    // no app-group container named, or its folder missing
 };
 
 struct ExtensionBundleDescription {

@@ -11,6 +11,7 @@
 #include "SSOAuth/SSOConfiguration.h"
 #include "tools/accountprovider/account_provider.h"
 #include "tools/testserver/child_program.h"
+#include "tools/testserver/command_line.h"
 
 namespace {
 
@@ -67,6 +68,33 @@ TEST(AccountProviderProgram, SignsInTheApprovingAccountAndDeniesWithoutOne) {
     EXPECT_NE(location.find(c.answer), std::string::npos) << location;
     EXPECT_EQ(program.waitForExit(), 0);
   }
+}
+
+TEST(AccountProviderProgram, RefusesWhatItCannotUseBeforeItStarts) {
+  const std::string program = std::string("'") + VELL_ACCOUNTPROVIDER_PROGRAM + "'";
+  struct Case {
+    std::string line;
+    std::string says;
+  } cases[] = {
+      {program + " --bogus", "unknown option --bogus"},
+      {program + " --client only-an-id", "--client needs ID SECRET"},
+      {program + " --account 1001", "--account needs USER_ID EMAIL"},
+      {program + " --account 1001 not-an-email", "--account 1001 not-an-email: needs an e-mail address"},
+      {program + " --approve", "--approve needs USER_ID"},
+      {program + " --account 1001 ada@zmail.com --approve 4004", "--approve 4004: no --account has that user id"},
+      {"env VELL_FIXED_TIME=abc " + program, "VELL_FIXED_TIME=abc"},
+  };
+  for (const auto& c : cases) {
+    auto out = testserver::runCommandLine("(" + c.line + " </dev/null 2>/dev/null)");
+    EXPECT_EQ(out.status, 64) << c.line;
+    EXPECT_EQ(out.output, "") << c.line << ": no port printed";
+    auto run = testserver::runCommandLine(c.line + " </dev/null");
+    EXPECT_NE(run.output.find("vell-accountprovider: "), std::string::npos) << c.line << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.line << "\n" << run.output;
+  }
+  auto help = testserver::runCommandLine(program + " --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("usage: vell-accountprovider"), std::string::npos) << help.output;
 }
 
 }  // namespace

@@ -166,9 +166,12 @@ TEST_F(MainAppSettingsTest, MalformedEntriesAndUnreadableStoredEntriesAreRefused
       "add-widget-entry u1 n1 --location 48.8",
       "add-widget-entry u1 n1 --location 48.8,2.2x",
   };
+  // A value it cannot use is a command line it cannot run, named in the message.
   for (const char* arguments : bad) {
     auto run = mainApp(arguments);
-    EXPECT_EQ(run.status, 1) << arguments << ": " << run.output;
+    EXPECT_EQ(run.status, 64) << arguments << ": " << run.output;
+    const std::string value = std::string(arguments).substr(std::string(arguments).rfind(' ') + 1);
+    EXPECT_NE(run.output.find(value + ": not"), std::string::npos) << run.output;
   }
   EXPECT_EQ(mainApp("add-widget-entry u1 n1 --due").status, 64);
   EXPECT_FALSE(NTRSharedUserDefaultsManager().peekletEntries());

@@ -46,7 +46,8 @@ TEST_F(MainAppTest, AnEmptyContainerDoesNotOpen) {
   std::filesystem::create_directories(container());
   auto run = mainApp("open");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, "vell-mainapp: error -9002 (com.zantor.Vell): Store URL missing.\n");
+  EXPECT_EQ(run.output, "vell-mainapp: the container " + container().string() +
+                            " holds no notes store; create-store makes one\n");
   EXPECT_FALSE(platform::itemExists(container() / "VellStore.sqlite"));
 }
 
@@ -70,7 +71,7 @@ TEST_F(MainAppTest, CommandLinesItCannotRunAreExplained) {
       {"env -u VELL_APP_GROUP_CONTAINER -u VELL_APP_GROUPS_DIR " + program + " open", 1,
        "App group URL missing. Give --container DIR or set VELL_APP_GROUP_CONTAINER"},
       {"VELL_FIXED_TIME=abc " + program + " --help", 0, "usage:"},
-      {"VELL_FIXED_TIME=abc " + program + " open", 2, "vell-mainapp: VELL_FIXED_TIME=abc: not a number of seconds"},
+      {"VELL_FIXED_TIME=abc " + program + " open", 64, "vell-mainapp: VELL_FIXED_TIME=abc: not a number of seconds"},
   };
   for (const auto& c : cases) {
     auto run = runCommand(c.command);

@@ -70,4 +70,24 @@ TEST_F(NotesServerAccountsTest, WithoutAProviderEveryTokenAcceptedIsAnAccountOfI
   EXPECT_EQ(sync("t2", "1").first, 400) << "t2 is another account, at version 0";
 }
 
+TEST_F(NotesServerAccountsTest, ATargetVersionPastSixtyFourBitsIsAheadAndTheServerGoesOn) {
+  notes_->setAcceptAnyToken(true);
+  EXPECT_EQ(sync("t1", "99999999999999999999999").first, 400);
+  EXPECT_EQ(sync("t1", "").first, 200);
+}
+
+TEST_F(NotesServerAccountsTest, TheProviderCheckFindsTheProviderAndNamesWhatFails) {
+  EXPECT_EQ(notesserver::NotesServer::accountProviderProblem(provider_.host(), authority_.certificateFile().string()),
+            std::nullopt);
+  testserver::TestCertificateAuthority stranger;
+  const auto untrusted =
+      notesserver::NotesServer::accountProviderProblem(provider_.host(), stranger.certificateFile().string());
+  ASSERT_TRUE(untrusted);
+  EXPECT_NE(untrusted->find("no account provider answers at " + provider_.host()), std::string::npos) << *untrusted;
+  // Nothing listens on the discard service's port here.
+  const auto closed = notesserver::NotesServer::accountProviderProblem("localhost:9", authority_.certificateFile().string());
+  ASSERT_TRUE(closed);
+  EXPECT_NE(closed->find("localhost:9"), std::string::npos) << *closed;
+}
+
 }  // namespace

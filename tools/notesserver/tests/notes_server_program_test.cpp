@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/base/json_reader.h"
 #include "tools/accountprovider/account_provider.h"
 #include "tools/testserver/child_program.h"
+#include "tools/testserver/command_line.h"
 #include "tools/testserver/test_ca.h"
 
 namespace {
@@ -149,6 +151,71 @@ TEST(NotesServerProgram, TokensOfOneAccountFromTheProviderActOnThatAccount) {
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->status, 401);
   EXPECT_EQ(server.waitForExit(), 0);
+}
+
+// Its test CA and the uploads it keeps are made under TMPDIR: a parent that points TMPDIR into a
+// folder of its own finds them there, also when the server is killed before it cleans up.
+TEST(NotesServerProgram, MakesItsTestCAAndUploadFolderUnderTMPDIR) {
+  const auto tmp = std::filesystem::temp_directory_path() / ("notesserver_tmp_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(tmp);
+  std::filesystem::create_directories(tmp);
+  const char* old = std::getenv("TMPDIR");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  {
+    testserver::ChildProgram server(VELL_NOTESSERVER_PROGRAM, {"--token", "t1=account-1"});
+    if (saved) ::setenv("TMPDIR", saved->c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    ASSERT_TRUE(server.running());
+    ASSERT_GT(std::atoi(server.readLine().c_str()), 0);
+    const std::string caFile = server.readLine();
+    EXPECT_EQ(caFile.rfind(tmp.string() + "/", 0), 0u) << caFile;
+    bool uploads = false;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp))
+      uploads = uploads || entry.path().filename().string().starts_with("uploadserver_");
+    EXPECT_TRUE(uploads) << "the upload folder is under TMPDIR";
+    EXPECT_EQ(server.waitForExit(), 0);
+  }
+  std::filesystem::remove_all(tmp);
+}
+
+// Options and settings it cannot use are refused before it serves (nothing printed on its standard
+// output), each named in the message.
+TEST(NotesServerProgram, RefusesWhatItCannotUseBeforeItStarts) {
+  testserver::TestCertificateAuthority authority;
+  const std::string ca = authority.certificateFile().string();
+  const std::string program = std::string("'") + VELL_NOTESSERVER_PROGRAM + "'";
+  struct Case {
+    std::string line;
+    std::string says;
+  } cases[] = {
+      {program + " --bogus", "unknown option --bogus"},
+      {program + " --token", "--token needs a value"},
+      {program + " --token justatoken", "--token justatoken: needs TOKEN=ACCOUNT"},
+      {program + " --max-nodes-per-answer 99999999999999999999", "--max-nodes-per-answer 99999999999999999999: needs"},
+      {program + " --max-nodes-per-answer 0", "--max-nodes-per-answer 0: needs"},
+      {program + " --drop-upload-after -1", "--drop-upload-after -1: needs"},
+      {program + " --dump /nonexistent/x.json", "--dump /nonexistent/x.json: cannot be written"},
+      {program + " --account-provider localhost", "--account-provider localhost: needs HOST:PORT"},
+      {program + " --account-provider localhost:99999999999999999999", "needs HOST:PORT"},
+      {program + " --account-provider localhost:9 --ca-file '" + ca + "'", "no account provider answers at localhost:9"},
+      {"env -u VELL_CA_FILE " + program + " --account-provider localhost:9", "--account-provider needs --ca-file FILE"},
+      {program + " --account-provider localhost:9 --ca-file /no/such/ca.pem", "--ca-file /no/such/ca.pem: not a readable file"},
+      {program + " --ca-file '" + ca + "'", "--ca-file is for --account-provider"},
+      {"env VELL_FIXED_TIME=abc " + program, "VELL_FIXED_TIME=abc"},
+  };
+  for (const auto& c : cases) {
+    // Standard output alone: a refused server prints no port.
+    auto out = testserver::runCommandLine("(" + c.line + " </dev/null 2>/dev/null)");
+    EXPECT_EQ(out.status, 64) << c.line;
+    EXPECT_EQ(out.output, "") << c.line;
+    auto run = testserver::runCommandLine(c.line + " </dev/null");
+    EXPECT_NE(run.output.find("vell-notesserver: "), std::string::npos) << c.line << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.line << "\n" << run.output;
+  }
+  auto help = testserver::runCommandLine(program + " --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("usage: vell-notesserver"), std::string::npos) << help.output;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "emitter.h"
+#include "tools/testserver/command_line.h"
 #include "model.h"
 #include "naming.h"
 
@@ -263,6 +264,26 @@ TEST(Pbgen, ImportCyclesAndTypesOfUnimportedFilesAreRefused) {
     ADD_FAILURE() << "accepted a type of a file not imported";
   } catch (const pbgen::SchemaError& error) {
     EXPECT_NE(std::string(error.what()).find("which this file does not import"), std::string::npos) << error.what();
+  }
+}
+
+TEST(PbgenProgram, TakesHelpAndRefusesACommandLineItCannotRun) {
+  const std::string program = std::string("'") + VELL_PBGEN_PROGRAM + "'";
+  auto help = testserver::runCommandLine(program + " --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("usage: pbgen --out"), std::string::npos) << help.output;
+  struct Case {
+    std::string arguments;
+    std::string says;
+  } cases[] = {
+      {"--bogus", "pbgen: unknown option --bogus"},
+      {"--out", "pbgen: --out needs a value"},
+      {"some.pbschema", "pbgen: --out is required"},
+  };
+  for (const auto& c : cases) {
+    auto run = testserver::runCommandLine(program + " " + c.arguments);
+    EXPECT_EQ(run.status, 64) << c.arguments;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << "\n" << run.output;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/testserver/child_program.h"
+#include "tools/testserver/command_line.h"
 #include "tools/uploadserver/upload_server.h"
 
 namespace uploadserver {
@@ -34,6 +35,20 @@ TEST(UploadServerProgram, PrintsItsPortServesUploadsAndEndsWithItsInput) {
   }
 
   EXPECT_EQ(server.waitForExit(), 0);
+}
+
+TEST(UploadServerProgram, TakesHelpAndRefusesOptionsAndBadSettings) {
+  const std::string program = std::string("'") + VELL_UPLOADSERVER_PROGRAM + "'";
+  auto help = testserver::runCommandLine(program + " --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("usage: vell-uploadserver"), std::string::npos) << help.output;
+  for (const std::string& line : {program + " --bogus", "env VELL_FIXED_TIME=abc " + program}) {
+    auto out = testserver::runCommandLine("(" + line + " </dev/null 2>/dev/null)");
+    EXPECT_EQ(out.status, 64) << line;
+    EXPECT_EQ(out.output, "") << line << ": no port printed";
+  }
+  auto refused = testserver::runCommandLine(program + " --bogus </dev/null");
+  EXPECT_NE(refused.output.find("vell-uploadserver: unknown option --bogus"), std::string::npos) << refused.output;
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+#include "Extensions/Share/program/SendletReport.h"
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+
+#include "Extensions/NTRReachability.h"
+#include "Extensions/Share/NTRComposeServiceViewController.h"
+#include "Source/Model/NTRBlob.h"
+#include "Source/Store/NTRNodeStore.h"
+#include "Source/Store/NTRStoreManager.h"
+#include "platform/base/command_line.h"
+
+namespace {
+
+std::string images(std::size_t count) { return std::to_string(count) + (count == 1 ? " image" : " images"); }
+
+// The note as the store holds it now: what the sync and the uploads left there, not what the sheet
+// still holds in memory.
+struct StoredNote {
+  bool sent = false;
+  std::size_t images = 0;
+  std::size_t uploaded = 0;
+};
+
+platform::Expected<StoredNote> storedNote(const std::string& clientId, const std::optional<std::string>& accountId) {
+  NTRStoreManager store;
+  std::optional<platform::Error> error;
+  store.setupStore(false, error);
+  if (error) return *error;
+  const auto found = store.nodeStore() ? store.nodeStore()->nodesWithClientOrServerIds({clientId}, accountId)
+                                       : std::nullopt;
+  if (!found || found->size() != 1)
+    return platform::Error::withDescription("Sendlet", 1, "The saved note is not in the notes store.");
+  const auto& node = found->front();
+  StoredNote note;
+  note.sent = node->serverId().value_or("") != "" && !node->isDirty().value_or(true);
+  const auto blobs = node->blobs();
+  note.images = blobs.size();
+  note.uploaded = static_cast<std::size_t>(std::count_if(blobs.begin(), blobs.end(), [](const auto& blob) {
+    return blob->mediaId().value_or("") != "" && !blob->isDirty().value_or(true);
+  }));
+  return note;
+}
+
+// Why the note waits for the main app, as far as this run knows.
+std::string waitReason(const NTRComposeServiceViewController& sheet) {
+  if (NTRReachability::isOffline()) return " (offline)";
+  if (sheet.sendFailure()) return " (" + sheet.sendFailure()->localizedDescription() + ")";
+  return "";
+}
+
+int reportNothingSaved(const SendletScript& script, int hostStatus, std::ostream& out) {
+  using Status = platform::ExtensionHostStatus;
+  const auto& sheet = script.sheet();
+  const auto cancellation = script.context() ? script.context()->cancellationError() : std::nullopt;
+  std::string why;
+  int status = 1;
+  if (script.refused()) {
+    why = "the sheet does not offer what the command line chose";
+    status = platform::kUsageExitStatus;
+  } else if (hostStatus == static_cast<int>(Status::LaunchFailed) || !sheet) {
+    why = "the extension could not be started";
+    status = hostStatus;
+  } else if (hostStatus == static_cast<int>(Status::TimedOut)) {
+    why = "the host's time ran out";
+    status = hostStatus;
+  } else if (cancellation && cancellation->domain() == platform::kComposeSheetErrorDomain &&
+             cancellation->code() == platform::kComposeSheetUserCancelledError) {
+    why = "cancelled";
+  } else if (cancellation) {
+    why = cancellation->localizedDescription();
+  } else if (sheet->accounts().empty()) {
+    why = "no account is signed in on this device to share to";
+  } else {
+    why = "the sheet closed without a note";
+  }
+  out << "share: nothing saved (" << why << ")" << std::endl;
+  return status;
+}
+
+}  // namespace
+
+int reportShare(const SendletRequest& request, const SendletScript& script, int hostStatus, std::ostream& out,
+                std::ostream& err) {
+  const auto& sheet = script.sheet();
+  if (!sheet || !sheet->postedNoteClientId() || script.refused()) return reportNothingSaved(script, hostStatus, out);
+
+  std::size_t leftOut = 0;
+  for (const auto& item : sheet->leftOutItems()) {
+    const auto file = request.imageOf(item.provider);
+    err << "Sendlet: image " << (file ? file->string() : std::string("(shared item)")) << " left out: "
+        << item.error.localizedDescription() << std::endl;
+    ++leftOut;
+  }
+  const auto accountId = sheet->selectedAccount() ? sheet->selectedAccount()->accountId() : std::nullopt;
+  auto note = storedNote(*sheet->postedNoteClientId(), accountId);
+  if (!note) {
+    out << "share: note saved; what was sent cannot be told: " << note.error().localizedDescription() << std::endl;
+    return kSendletIncompleteExitStatus;
+  }
+  // Images neither in the note nor named above were still loading when the post deadline passed.
+  const std::size_t given = request.images.size();
+  if (given > note->images + leftOut) {
+    const std::size_t late = given - note->images - leftOut;
+    err << "Sendlet: " << images(late) << " still loading at the deadline left out" << std::endl;
+    leftOut += late;
+  }
+
+  std::string line = "share: note saved";
+  const bool allUploaded = note->uploaded == note->images;
+  if (!note->sent) {
+    line += (note->images ? ", " + images(note->images) : std::string()) + ", to be sent later by the main app" +
+            waitReason(*sheet);
+  } else if (allUploaded) {
+    line += ", synced" + (note->images ? ", " + images(note->images) + " uploaded" : std::string());
+  } else {
+    line += ", synced, " + std::to_string(note->uploaded) + " of " + images(note->images) +
+            " uploaded, the rest to be sent later by the main app" + waitReason(*sheet);
+  }
+  if (leftOut) line += ", " + images(leftOut) + " left out";
+  out << line << std::endl;
+
+  if (hostStatus == static_cast<int>(platform::ExtensionHostStatus::TimedOut)) return hostStatus;
+  return note->sent && allUploaded && leftOut == 0 ? 0 : kSendletIncompleteExitStatus;
+}

@@ -1,0 +1,27 @@
+// What became of one share, told once the host's run is over: from the sheet (what it saved, which
+// shared images it left out and why its note was not sent) and from the notes store as the run left
+// it (whether the note and its images reached the notes server).
+//
+//   share: note saved and sent, 2 images uploaded
+//   share: note saved, 1 image; to be sent later by the main app (offline)
+//   share: note saved and sent, 1 of 2 images uploaded (the rest to be sent later by the main app)
+//   share: nothing saved (cancelled)
+//
+// An image left out is named on stderr: "Sendlet: image FILE left out: REASON".
+//
+// Main thread only, after runExtensionHost returned.
+#pragma once
+
+#include <iosfwd>
+
+#include "Extensions/Share/program/SendletScript.h"
+
+// The program's exit status when the note was saved but the share is not whole: an image was left
+// out, or the note or an image waits for the main app to send it.
+inline constexpr int kSendletIncompleteExitStatus = 4;
+
+// Prints the share's line on `out` (and left-out images on `err`) and returns the program's exit
+// status: 0 for a note saved and sent whole, kSendletIncompleteExitStatus for one saved but not
+// whole, 1 when nothing was saved, else the host's own status (timed out, launch failed).
+int reportShare(const SendletRequest& request, const SendletScript& script, int hostStatus, std::ostream& out,
+                std::ostream& err);
