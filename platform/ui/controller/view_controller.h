@@ -215,6 +215,11 @@ class ViewController : public Responder, public ObservableObject {
   // Told before the view changes to `size`; the default passes it on to the children and to the
   // presented controller.
   virtual void viewWillTransitionToSize(Size size, const std::shared_ptr<TransitionCoordinator>& coordinator);
+  // Turns the interface to the device's orientation when the device is held in one the interface
+  // can take (not flat, not unknown) and the controller that decides rotation allows it: the key
+  // window's root, or the topmost controller presented full screen over it, when it autorotates and
+  // supports that orientation. Windows then turn as for any change of the interface's orientation.
+  static void attemptRotationToDeviceOrientation();
 
   // --- State restoration (see state_restoration.h) ------------------------------------------------
   // Without an identifier the controller is not restorable.
