@@ -39,13 +39,14 @@ void takeOverTitleView(NavigationItem& item) {
 }
 
 // Each state's look from the item: its title with the state's text attributes, and its background
-// image for the default bar metrics.
+// image for the default bar metrics. A title gone since leaves no styled copy of the old one.
 void applyPerStateAppearance(ZANNavigationBarButton& button, const BarButtonItem& item) {
   using namespace platform::ui;
   for (ControlState state : {kControlStateNormal, kControlStateHighlighted, kControlStateDisabled}) {
     const auto attributes = item.titleTextAttributes(state);
-    if (item.title() && attributes && *attributes != TextAttributes{})
-      button.setAttributedTitle(AttributedString(*item.title(), *attributes), state);
+    if (attributes && *attributes != TextAttributes{})
+      button.setAttributedTitle(item.title() ? std::optional(AttributedString(*item.title(), *attributes)) : std::nullopt,
+                                state);
     if (auto background = item.backgroundImage(state, BarMetrics::Default))
       button.setBackgroundImage(std::move(background), state);
   }

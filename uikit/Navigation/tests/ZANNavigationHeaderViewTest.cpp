@@ -330,6 +330,10 @@ TEST_F(ZANNavigationHeaderViewTest, EachStateTakesTheItemsTitleAttributesAndBack
   EXPECT_EQ(button->attributedTitle(kControlStateHighlighted)->string(), "KEEP");
   EXPECT_EQ(button->attributedTitle(kControlStateDisabled)->string(), "KEEP");
   EXPECT_EQ(button->attributedTitle(kControlStateHighlighted)->attributesAt(0), red);
+
+  save->setTitle(std::nullopt);
+  view->updateBarButtonItem(save, item, "title");
+  EXPECT_EQ(button->attributedTitle(kControlStateHighlighted), std::nullopt) << "no stale styled title";
 }
 
 TEST_F(ZANNavigationHeaderViewTest, AKitItemsLayoutInsetsReachItsButton) {
