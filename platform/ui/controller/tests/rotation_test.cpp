@@ -80,7 +80,9 @@ TEST_F(RotationAttemptTest, TheInterfaceTurnsToTheDeviceWhenTheRootAllowsIt) {
     const bool turned = c.expected != InterfaceOrientation::Portrait;
     const Log heard = take();
     EXPECT_EQ(std::count(heard.begin(), heard.end(), "root.willTransitionToSize"), turned ? 1 : 0);
-    if (turned) EXPECT_EQ(screenWindow->bounds().size, Screen::main().bounds().size);
+    if (turned) {
+      EXPECT_EQ(screenWindow->bounds().size, Screen::main().bounds().size);
+    }
     screenWindow->setRootViewController(nullptr);
   }
 }
