@@ -16,9 +16,10 @@ namespace nfk_fetch_log {
 namespace {
 
 // Whether a field, header or query parameter name says its value is a secret: a token, key,
-// secret, password, credential, login value or code. Judged by meaning, not by an exact list: the
-// name is percent-decoded ("refresh%5Ftoken") and split into words at '_', '-', '.', blanks and
-// lower-to-upper case changes ("refreshToken", "X-Api-Key").
+// secret, password, credential, session, signature, login value or code. Judged by meaning, not by
+// an exact list: the name is percent-decoded ("refresh%5Ftoken") and split into words at '_', '-',
+// '.', blanks and lower-to-upper case changes ("refreshToken", "X-Api-Key"); a name written as one
+// word ("accesstoken", "CLIENTSECRET", "PassWord") is judged by how it ends.
 bool isSecretField(std::string_view rawName) {
   std::string name(rawName);
   if (name.find('%') != std::string::npos) {
@@ -31,26 +32,36 @@ bool isSecretField(std::string_view rawName) {
   static constexpr std::array<std::string_view, 6> kWholeNames = {"code", "sid", "lsid", "pwd", "pin", "otp"};
   for (auto whole : kWholeNames)
     if (platform::equalsIgnoringCase(name, whole)) return true;
-  static constexpr std::array<std::string_view, 16> kSecretWords = {
-      "token",  "tokens",     "secret",      "secrets",   "password", "passwd",    "key",          "apikey",
-      "cookie", "credential", "credentials", "assertion", "verifier", "signature", "authorization", "auth"};
-  std::string word;
-  auto isSecretWord = [&] {
+  static constexpr std::array<std::string_view, 21> kSecretWords = {
+      "token",     "tokens", "secret",        "secrets", "password", "passwd",      "pass",
+      "key",       "apikey", "cookie",        "cookie2", "credential", "credentials", "assertion",
+      "verifier",  "signature", "sig",        "authorization", "auth", "session",   "sessionid"};
+  // Endings of a name written without separators.
+  static constexpr std::array<std::string_view, 8> kSecretEndings = {
+      "token", "tokens", "secret", "secrets", "password", "passwd", "apikey", "sessionid"};
+  auto isSecretWord = [](std::string_view word) {
     for (auto secret : kSecretWords)
       if (platform::equalsIgnoringCase(word, secret)) return true;
     return false;
   };
+  std::string word;
+  std::string joined;  // the name's letters and digits, lowercase
   for (std::size_t i = 0; i <= name.size(); ++i) {
     const char c = i < name.size() ? name[i] : '\0';
     const bool separator = c == '\0' || c == '_' || c == '-' || c == '.' || c == ' ' || c == '[' || c == ']';
     const bool caseChange = !separator && std::isupper(static_cast<unsigned char>(c)) && i > 0 &&
                             std::islower(static_cast<unsigned char>(name[i - 1]));
     if (separator || caseChange) {
-      if (!word.empty() && isSecretWord()) return true;
+      if (!word.empty() && isSecretWord(word)) return true;
       word.clear();
     }
-    if (!separator) word += c;
+    if (!separator) {
+      word += c;
+      joined += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
   }
+  for (auto ending : kSecretEndings)
+    if (joined.ends_with(ending)) return true;
   return false;
 }
 
@@ -109,6 +120,39 @@ std::size_t endOfJsonValue(std::string_view text, std::size_t from) {
   return end == std::string_view::npos ? text.size() : end;
 }
 
+// A JSON string's text (without its quotes) with its escapes read ("refresh\u005ftoken" is
+// "refresh_token"), for judging a name; an escape that does not read stays as written.
+std::string jsonNameText(std::string_view raw) {
+  if (raw.find('\\') == std::string_view::npos) return std::string(raw);
+  std::string out;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\\' || i + 1 >= raw.size()) {
+      out += raw[i];
+      continue;
+    }
+    const char kind = raw[++i];
+    if (kind == 'u' && i + 4 < raw.size()) {
+      unsigned code = 0;
+      bool hex = true;
+      for (std::size_t k = 1; k <= 4 && hex; ++k) {
+        const char c = raw[i + k];
+        hex = std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        code = code * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
+                                                     ? c - '0'
+                                                     : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+      }
+      if (hex) {
+        // Names that matter here are ASCII; other characters only need to stay other.
+        out += code < 0x80 ? static_cast<char>(code) : '?';
+        i += 4;
+        continue;
+      }
+    }
+    out += kind == 'u' ? std::string("\\u") : std::string(1, kind);
+  }
+  return out;
+}
+
 // Cuts `"name": value` pairs with a secret name anywhere in a text: JSON that does not parse as a
 // whole (cut short, or inside a multipart part or an HTTP message of a batch).
 std::string cutJsonLikeSecrets(std::string text) {
@@ -116,7 +160,7 @@ std::string cutJsonLikeSecrets(std::string text) {
   while ((position = text.find('"', position)) != std::string::npos) {
     std::size_t nameEnd = endOfJsonValue(text, position);
     if (nameEnd >= text.size() || text[nameEnd - 1] != '"') break;
-    std::string_view name = std::string_view(text).substr(position + 1, nameEnd - position - 2);
+    const std::string name = jsonNameText(std::string_view(text).substr(position + 1, nameEnd - position - 2));
     std::size_t colon = text.find_first_not_of(" \t\r\n", nameEnd);
     if (colon == std::string::npos || text[colon] != ':') {
       position = nameEnd;
@@ -170,6 +214,12 @@ std::string cutHeaderValue(std::string_view name, const std::string& value) {
     return blank == std::string::npos ? std::string(kSnip) : value.substr(0, blank + 1) + kSnip;
   }
   if (platform::equalsIgnoringCase(name, "Set-Cookie") || isSecretField(name)) return kSnip;
+  // Headers that carry a URL: a redirect's target can hold a code or token in its query or
+  // fragment, and any of them a password in its user part.
+  static constexpr std::array<std::string_view, 4> kURLHeaders = {"Location", "Content-Location", "Referer",
+                                                                  "Refresh"};
+  for (auto urlHeader : kURLHeaders)
+    if (platform::equalsIgnoringCase(name, urlHeader)) return cutURLSecrets(value);
   // "X-Goog-AuthUser" and the like: any name with "auth" in it, except the challenge headers.
   std::string lower(name);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -348,6 +398,16 @@ std::string cutURLSecrets(std::string_view url) {
   const std::string_view beforeFragment = url.substr(0, hash);
   std::string out = beforeFragment.find('?') == std::string_view::npos ? std::string(beforeFragment)
                                                                      : cutFormSecrets(std::string(beforeFragment));
+  // A password in the user part ("https://ada:password@host/") goes; the user stays.
+  if (const std::size_t authority = out.find("://"); authority != std::string::npos) {
+    const std::size_t start = authority + 3;
+    const std::size_t end = std::min(out.find_first_of("/?#", start), out.size());
+    const std::size_t at = out.rfind('@', end == 0 ? 0 : end - 1);
+    if (at != std::string::npos && at >= start) {
+      const std::size_t colon = out.find(':', start);
+      if (colon != std::string::npos && colon < at) out.replace(colon + 1, at - colon - 1, kSnip);
+    }
+  }
   if (hash != std::string_view::npos) {
     // A fragment with parameters is cut as a query: implicit grants carry tokens there.
     const std::string fragment = cutFormSecrets("?" + std::string(url.substr(hash + 1)));

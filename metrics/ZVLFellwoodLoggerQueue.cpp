@@ -8,6 +8,7 @@
 
 #include "fetcher/NFKLogger.h"
 #include "metrics/ZVLFellwoodLogger.h"
+#include "metrics/internal/ZVLFellwoodFileClaim.h"
 #include "metrics/internal/ZVLFellwoodFiles.h"
 #include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
@@ -198,6 +199,9 @@ void ZVLFellwoodLogger::enforceQueueSizeCap() {
     }
   }
   for (auto it = files.begin(); total > cap && it != files.end(); ++it) {
+    // A file another program writes or sends is theirs to finish.
+    const auto claim = ZVLFellwoodFileClaim::claim(it->second.first);
+    if (!claim) continue;
     logger().logFuncError("-[ZVLFellwoodLogger enforceQueueSizeCap]",
                           "Event-log queue holds %llu bytes, more than %llu: dropping its oldest file %@",
                           static_cast<unsigned long long>(total), static_cast<unsigned long long>(cap),

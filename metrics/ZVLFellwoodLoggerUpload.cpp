@@ -7,6 +7,7 @@
 #include "fetcher/NFKSessionFetcher.h"
 #include "metrics/ZVLFellwoodLogger.h"
 #include "metrics/ZVLPseudonymousIDStore.h"
+#include "metrics/internal/ZVLFellwoodFileClaim.h"
 #include "metrics/internal/ZVLFellwoodFiles.h"
 #include "platform/base/file_io.h"
 #include "platform/dispatch/dispatch_queue.h"
@@ -17,6 +18,8 @@
 struct ZVLFellwoodLogger::InFlight {
   std::shared_ptr<NFKSessionFetcher> fetcher;
   ZVLFellwoodRequest request;
+  // Held until the answer is handled and the file removed: no other program sends it meanwhile.
+  std::unique_ptr<ZVLFellwoodFileClaim> claim;
   bool stopped = false;  // main thread only
 };
 
@@ -55,6 +58,9 @@ void ZVLFellwoodLogger::sendNextPendingRequest() {
     pendingRequests_.pop_back();
     sentThisCycle_.insert(request.path);
 
+    // Another program sharing the queue sends this file, or still writes it: it is theirs for now.
+    std::unique_ptr<ZVLFellwoodFileClaim> claim = ZVLFellwoodFileClaim::claim(request.path);
+    if (!claim) continue;
     std::shared_ptr<LogRequest> logRequest = logRequestFromRequest(request);
     if (!logRequest) {
       removeItemAtPath(request.path);
@@ -80,6 +86,7 @@ void ZVLFellwoodLogger::sendNextPendingRequest() {
     auto fetch = std::make_shared<InFlight>();
     fetch->fetcher = fetcherWithLogRequest(*logRequest, std::move(authorizer));
     fetch->request = std::move(request);
+    fetch->claim = std::move(claim);
     inFlight_ = fetch;
     std::weak_ptr<ZVLFellwoodLogger> weak = weak_from_this();
     platform::DispatchQueue::main()->async([weak, fetch] {

@@ -8,6 +8,7 @@
 #include "ProtocolBuffers2/PBCodedOutputStream.h"
 #include "event_log.pb.h"
 #include "fetcher/NFKLogger.h"
+#include "metrics/internal/ZVLFellwoodFileClaim.h"
 #include "metrics/internal/ZVLFellwoodFiles.h"
 
 ZVLFellwoodWriter::ZVLFellwoodWriter(std::filesystem::path path) : path_(std::move(path)) {
@@ -19,6 +20,15 @@ ZVLFellwoodWriter::ZVLFellwoodWriter(std::filesystem::path path) : path_(std::mo
     openError_ = errno;
     NFKLogger::sharedLogger()->logFuncError("-[ZVLFellwoodWriter initWithPath:]", "Failed to create %@, error (%d)",
                                             path_.string(), openError_);
+    return;
+  }
+  // The file is claimed for as long as it is open, so that no program sends or drops it while it
+  // grows. Another program that found it empty in the moment between may have removed it: the
+  // name then counts as taken, and the caller tries the next one.
+  if (!ZVLClaimNewFile(fd_, path_)) {
+    ::close(fd_);
+    fd_ = -1;
+    openError_ = EEXIST;
   }
 }
 

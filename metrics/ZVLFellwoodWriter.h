@@ -22,7 +22,9 @@ class LogEvent;
 class ZVLFellwoodWriter {
  public:
   // initWithPath:: makes the parent folder, then opens the path write-only, create-exclusive, mode
-  // 0600. A failed open is logged and leaves fd() at -1 (and errno() telling why).
+  // 0600, and claims the file against other programs sharing the queue while it is open. A failed
+  // open is logged and leaves fd() at -1 (and openError() telling why: EEXIST also when the new
+  // file was taken away before it could be claimed).
   explicit ZVLFellwoodWriter(std::filesystem::path path);
   ~ZVLFellwoodWriter();
   ZVLFellwoodWriter(const ZVLFellwoodWriter&) = delete;

@@ -12,6 +12,7 @@
 #include "fetcher/NFKLogger.h"
 #include "fetcher/NFKOAuth2SignIn.h"
 #include "platform/base/assert.h"
+#include "platform/dispatch/main_queue.h"
 
 namespace {
 
@@ -99,6 +100,23 @@ void SSOInterfaceController::serviceWillInvokeSignInCallback(const std::shared_p
 
 // --- Cancel ------------------------------------------------------------------------------------------
 
+namespace {
+
+// A web sign-in screen that cannot leave yet (it is still sliding in) would go on with its page
+// meanwhile, and a provider that answers at once would sign the account in after the cancel. Its
+// page stops now, and its sign-in ends as closed on the next turn, unless the screen has left by
+// then and said so itself (the sign-in reports once).
+void endWebSignInNow(const std::shared_ptr<platform::ui::ViewController>& screen) {
+  const auto web = std::dynamic_pointer_cast<NFKOAuth2ViewControllerTouch>(screen);
+  if (!web) return;
+  if (web->webView()) web->webView()->stopLoading();
+  platform::MainQueue::instance()->async([weak = std::weak_ptr<NFKOAuth2ViewControllerTouch>(web)] {
+    if (auto shown = weak.lock(); shown && shown->signIn()) shown->signIn()->windowWasClosed();
+  });
+}
+
+}  // namespace
+
 void SSOInterfaceController::cancelSteps(bool animated) {
   const auto keep = shared_from_this();
   cancelRequested_ = true;
@@ -108,8 +126,11 @@ void SSOInterfaceController::cancelSteps(bool animated) {
   if (!service_->finishExternalSignInWithError(cancelError) && signInContext_) {
     auto callback = std::move(signInContext_->signInCallback);
     signInContext_->signInCallback = nullptr;
-    // A web sign-in screen reports its own closing; before it exists the callback ends the sign-in.
-    if (!signInContext_->signInViewController && callback) callback(nullptr, nullptr, cancelError);
+    // A web sign-in screen reports its own closing; before it exists the callback ends the sign-in
+    // (and may drop the context).
+    const auto screen = signInContext_->signInViewController;
+    if (!screen && callback) callback(nullptr, nullptr, cancelError);
+    if (screen) endWebSignInNow(screen);
   }
   isCanceling_ = true;
   if (bottomSheetController_) {

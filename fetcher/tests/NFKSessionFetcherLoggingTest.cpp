@@ -149,6 +149,18 @@ TEST_F(LoggingTest, SecretsAreCutByTheirMeaningWhateverTheContentType) {
       {"headers", "", {{"X-Api-Key", "header-key-8"}, {"X-Auth-Token", "header-token-8"}, {"X-Client-Secret", "header-secret-8"},
                        {"X-Trace", "trace-kept-8"}},
        "", "", "ok", "text/plain", {"header-key-8", "header-token-8", "header-secret-8"}, {"trace-kept-8"}},
+      {"joined-names", "", {},
+       "accesstoken=joined-1&REFRESHTOKEN=joined-2&idtoken=joined-3&ClientSecret=joined-4&PassWord=joined-5"
+       "&keep=joined-kept",
+       "application/x-www-form-urlencoded", "ok", "text/plain",
+       {"joined-1", "joined-2", "joined-3", "joined-4", "joined-5"}, {"keep=joined-kept"}},
+      {"session-words", "", {}, "", "",
+       R"({"session":"word-1","sessionid":"word-2","sig":"word-3","pass":"word-4","accessToken":"word-5","name":"word-kept"})",
+       "application/json", {"word-1", "word-2", "word-3", "word-4", "word-5"}, {"word-kept"}},
+      {"session-headers", "", {{"X-Session-Id", "header-session-9"}, {"Cookie2", "header-cookie2-9"}}, "", "", "ok",
+       "text/plain", {"header-session-9", "header-cookie2-9"}, {"X-Session-Id"}},
+      {"escaped-name", "", {}, "", "", R"({"refresh\u005ftoken": "escaped-refresh-10", "note": "escaped-kept")",
+       "application/json", {"escaped-refresh-10"}, {"escaped-kept"}},
   };
   for (const auto& c : cases) {
     server_->on("*", std::string("/") + c.name, respond::with(200, c.answer, {}, c.answerType));
@@ -168,6 +180,56 @@ TEST_F(LoggingTest, SecretsAreCutByTheirMeaningWhateverTheContentType) {
   const std::string all = everythingWritten(root_);
   for (const auto& c : cases)
     for (const auto& secret : c.secrets) EXPECT_EQ(all.find(secret), std::string::npos) << c.name << ": " << secret << " in a file";
+}
+
+// URLs carry secrets too: a redirect's target in its query or fragment, any URL a password in its
+// user part. Neither reaches the record or any file, while the rest of the URL stays readable.
+TEST_F(LoggingTest, SecretsInURLsAndRedirectTargetsAreCut) {
+  struct Case {
+    const char* name;
+    httplib::Headers answerHeaders;
+    std::vector<std::string> secrets;
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {"location-query", {{"Location", "com.example.app:/callback?code=location-code-1&state=kept-state-1"}},
+       {"location-code-1"}, {"state=kept-state-1"}},
+      {"location-token", {{"Location", "https://app.example/done?access_token=location-access-2&page=3"}},
+       {"location-access-2"}, {"page=3"}},
+      {"location-fragment", {{"Location", "https://app.example/done#id_token=location-id-3&state=kept-state-3"}},
+       {"location-id-3"}, {"state=kept-state-3"}},
+      {"content-location", {{"Content-Location", "https://ada:location-password-4@app.example/x"}},
+       {"location-password-4"}, {"https://ada:_snip_@app.example/x"}},
+  };
+  for (const auto& c : cases) {
+    server_->on("*", std::string("/") + c.name, respond::with(200, "ok", c.answerHeaders, "text/plain"));
+    auto fetcher = NFKSessionFetcher::fetcherWithURLString(url(std::string("/") + c.name));
+    auto outcome = fetch(fetcher);
+    ASSERT_FALSE(outcome->error) << c.name;
+    ASSERT_TRUE(fetcher->log()) << c.name;
+    for (const auto& secret : c.secrets) EXPECT_EQ(fetcher->log()->find(secret), std::string::npos) << c.name << ": " << secret;
+    for (const auto& kept : c.kept) EXPECT_NE(fetcher->log()->find(kept), std::string::npos) << c.name << ": " << kept;
+  }
+  const std::string all = everythingWritten(root_);
+  for (const auto& c : cases)
+    for (const auto& secret : c.secrets) EXPECT_EQ(all.find(secret), std::string::npos) << c.name << ": " << secret << " in a file";
+}
+
+TEST(FetchLogTexts, URLsLoseThePasswordOfTheirUserPartAndSecretParameters) {
+  struct Case {
+    std::string url;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"https://ada:SECRET@host.example/path?page=2", "https://ada:_snip_@host.example/path?page=2"},
+      {"https://ada@host.example/", "https://ada@host.example/"},
+      {"https://host.example/a@b:c", "https://host.example/a@b:c"},
+      {"https://a:b:c@host.example:8443/", "https://a:_snip_@host.example:8443/"},
+      {"https://host.example/cb?code=abc&state=s#access_token=t&x=1",
+       "https://host.example/cb?code=_snip_&state=s#access_token=_snip_&x=1"},
+      {"no url at all", "no url at all"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(nfk_fetch_log::cutURLSecrets(c.url), c.expected) << c.url;
 }
 
 TEST_F(LoggingTest, EachFetchAppendsToThePageAndGetsNumberedFiles) {

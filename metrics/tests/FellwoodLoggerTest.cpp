@@ -281,6 +281,55 @@ TEST_F(UploadTest, TornTailOfAFileIsNotSent) {
   EXPECT_TRUE(eventFiles(folder_.path()).empty());
 }
 
+// Programs that share a queue folder (two extensions with one home) each scan it. A file one of them
+// sends is not sent by the other meanwhile, and a file one of them still writes is sent by neither
+// until its writer has closed it.
+TEST_F(UploadTest, ProgramsSharingTheQueueSendEachFileOnceAndNoneStillWritten) {
+  auto other = makeLogger();  // the other program's logger, on the same folder
+  other->setServerURL(*platform::Url::parse(server_->logURL()));
+  logger_->setMaxRequestNumBytes(1);  // one event per file: each is closed once written
+  logger_->logEvent(eventWithCode(1), 128, std::nullopt);
+  drain(*logger_);
+  ASSERT_EQ(eventFiles(folder_.path()).size(), 1u);
+
+  auto first = std::make_shared<std::atomic<bool>>(false), second = std::make_shared<std::atomic<bool>>(false);
+  logger_->flushWithCompletionHandler([first] { *first = true; });
+  drain(*logger_);
+  ASSERT_TRUE(onQueue<bool>([&] { return logger_->isSending(); }));
+  // The first upload waits for the main run loop, which has not turned: the other program's cycle
+  // meets the file while it is on its way.
+  other->flushWithCompletionHandler([second] { *second = true; });
+  drain(*other);
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return first->load() && second->load(); }, 20));
+  EXPECT_EQ(server_->uploadCount(), 1u);
+  EXPECT_TRUE(eventFiles(folder_.path()).empty());
+
+  // A file the other program still appends to stays with it: this program's cycle leaves it.
+  other->setMaxRequestNumBytes(1 << 20);
+  other->logEvent(eventWithCode(2), 128, std::nullopt);
+  drain(*other);
+  ASSERT_EQ(eventFiles(folder_.path()).size(), 1u);
+  ASSERT_TRUE(flushAndWait());
+  EXPECT_EQ(server_->uploadCount(), 1u) << "a file still being written was sent";
+  other->logEvent(eventWithCode(3), 128, std::nullopt);
+  drain(*other);
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  other->flushWithCompletionHandler([done] { *done = true; });
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return done->load(); }, 20));
+  const auto uploads = server_->uploads();
+  ASSERT_EQ(uploads.size(), 2u);
+  ASSERT_EQ(uploads[1].events.size(), 2u) << "both events of the file arrive together";
+  EXPECT_EQ(uploads[1].events[0]->eventCode(), 2);
+  EXPECT_EQ(uploads[1].events[1]->eventCode(), 3);
+  EXPECT_TRUE(eventFiles(folder_.path()).empty());
+
+  std::weak_ptr<ZVLFellwoodLogger> last = other;
+  const auto queue = other->queue();
+  other.reset();
+  platform::runMainLoopUntil([&] { return last.expired(); }, 10);
+  queue->sync([] {});
+}
+
 TEST_F(UploadTest, HostComesFromItsSetting) {
   ::setenv(kZVLFellwoodHostSetting, "localhost:4443", 1);
   auto logger = makeLogger();

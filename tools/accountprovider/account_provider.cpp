@@ -287,7 +287,8 @@ void AccountProvider::answerAuthorization(const std::map<std::string, std::strin
   }
   if (programmatic) {
     response.status = 200;
-    response.set_content("<html><head><title>Denied</title></head><body>Denied.</body></html>", "text/html");
+    response.set_content(std::string("<html><head><title>") + kDeniedPageTitle + "</title></head><body>Denied.</body></html>",
+                         "text/html");
   } else if (redirectURI == kOutOfBandRedirectURI) {
     response.status = 200;
     response.set_content("<html><head><title>Success " + answer + "</title></head><body>Done.</body></html>",

@@ -44,6 +44,9 @@ inline constexpr const char* kLoginScope = "https://www.zantor.com/accounts/OAut
 // A page of the provider that a young user may not see (the provider's bare home page).
 inline constexpr const char* kMinimumAgeRefusedURL = "https://www.zantor.com/";
 
+// The title of the page that denies a programmatic sign-in (no account approves it).
+inline constexpr const char* kDeniedPageTitle = "Denied";
+
 // The out-of-band redirect URI: the authorisation page then shows the answer in its title.
 inline constexpr const char* kOutOfBandRedirectURI = "urn:ietf:wg:oauth:2.0:oob";
 

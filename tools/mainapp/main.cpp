@@ -22,7 +22,8 @@
 //                                                 vell-mainapp-signin beside this one; it comes last)
 //
 // The container is DIR, else $VELL_APP_GROUP_CONTAINER, else $VELL_APP_GROUPS_DIR/<group id>.
-// Exits with 1 at the first failing command, with 2 on a command line it cannot run.
+// Exits with 1 at the first failing command (an account or note the store does not have
+// included), with 64 on a command line it cannot run.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -43,10 +44,13 @@
 #include "tools/mainapp/notes_listing.h"
 #include "tools/mainapp/shared_defaults_setup.h"
 #include "tools/mainapp/sign_in_setup.h"
+#include "tools/mainapp/signin/signin_options.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr int kUsageStatus = 64;
+
+const std::string kUsage = std::string() +
     "usage: vell-mainapp [--container DIR] COMMAND [ARGS] ...\n"
     "The container is DIR, else $VELL_APP_GROUP_CONTAINER, else $VELL_APP_GROUPS_DIR/group.com.zantor.Vell.\n"
     "  create-store              create the notes store in the container\n"
@@ -58,28 +62,28 @@ constexpr const char* kUsage =
     "                            add a note (a list with two or more items) with JPEG or PNG images\n"
     "  add-label ACCOUNT LABEL_ID NAME             add a label to an account\n"
     "  label-note ACCOUNT NODE_CLIENT_ID LABEL_ID  link a note to a label\n"
-    "  sign-in USER_ID           write the signed-in user id ('' removes it)\n"
+    "  sign-in USER_ID           write the signed-in user id, an account of the store ('' removes it)\n"
     "  add-widget-entry ACCOUNT NODE_ID [--due RFC3339] [--location LAT,LON] [--place NAME]\n"
-    "                            append a widget entry\n"
+    "                            append a widget entry for a note (client or server id) of the account\n"
     "  clear-widget-entries      remove the widget entries\n"
     "  show-notes ACCOUNT        print the account's notes: items, labels, images and sync state\n"
-    "  signin --flow sign-in|add-account|switch|reauth|select [--as EMAIL] [--choose EMAIL]...\n"
-    "         [--cancel] [--picture DIR]\n"
+    "  signin --flow " + mainapp_signin::kFlowNames + "\n"
+    "         [--as EMAIL] [--choose EMAIL]... [--cancel] [--picture DIR]\n"
     "                            run a flow of the sign-in screens against the account provider and\n"
     "                            print its result (the last command; signin --help tells more)\n"
     "  --help                    print this text\n";
 
 // What each command that takes arguments needs, for the message when they are missing.
 const std::map<std::string, std::string> kCommandArguments = {
-    {"add-label", "ACCOUNT LABEL_ID NAME"},
+    {"add-account", "ID EMAIL"}, {"add-label", "ACCOUNT LABEL_ID NAME"},
     {"label-note", "ACCOUNT NODE_CLIENT_ID LABEL_ID"}, {"sign-in", "USER_ID"},
     {"add-widget-entry", "ACCOUNT NODE_ID"}, {"show-notes", "ACCOUNT"},
 };
 
 // A command line that cannot be run: says why, then how to call the program.
 int usageError(const std::string& problem) {
-  std::fprintf(stderr, "vell-mainapp: %s\n%s", problem.c_str(), kUsage);
-  return 2;
+  std::fprintf(stderr, "vell-mainapp: %s\n%s", problem.c_str(), kUsage.c_str());
+  return kUsageStatus;
 }
 
 // Runs the sign-in screens' program, which sits beside this one, with the arguments after "signin".
@@ -120,7 +124,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::size_t i = 0;
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(kUsage, stdout);
+    std::fputs(kUsage.c_str(), stdout);
     return 0;
   }
   if (int status = platform::refuseInvalidSettings("vell-mainapp")) return status;
@@ -149,6 +153,8 @@ int main(int argc, char** argv) {
       std::printf("%s\n", line->c_str());
       i += 1;
     } else if (command == "add-account") {
+      if (i + 2 < args.size() && !mainapp::isEmailAddress(args[i + 2]))
+        return usageError("add-account needs an e-mail address, not '" + args[i + 2] + "'");
       auto lines = mainapp::addSignedInAccount(args, i);
       if (!lines) return usageError("add-account needs ID EMAIL, and a token after --refresh-token");
       if (!*lines) return fail(lines->error());

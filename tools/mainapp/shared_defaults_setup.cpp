@@ -1,10 +1,14 @@
 #include "tools/mainapp/shared_defaults_setup.h"
 
+#include <memory>
 #include <string_view>
 
 #include "platform/base/location.h"
 #include "rest_client/JRCRDateTime.h"
+#include "Source/Store/NTRNodeStore.h"
 #include "Source/Store/NTRSharedUserDefaultsManager.h"
+#include "Source/Store/NTRStoreManager.h"
+#include "tools/mainapp/container_setup.h"
 
 namespace mainapp {
 
@@ -46,9 +50,21 @@ std::optional<platform::Date> parseDue(const std::string& text) {
   return dateTime->date();
 }
 
+// The notes store, which must hold the account: the extensions look the account up there.
+platform::Expected<std::shared_ptr<NTRStoreManager>> storeWithAccount(const std::string& accountId) {
+  auto manager = setUpStore(false);
+  if (!manager) return manager.error();
+  if (!(*manager)->accountStore()->getAccountById(accountId))
+    return failure(24, "There is no account " + accountId + " in the store.");
+  return manager;
+}
+
 }  // namespace
 
 platform::Expected<std::string> signIn(const std::string& userId) {
+  if (!userId.empty()) {
+    if (auto store = storeWithAccount(userId); !store) return store.error();
+  }
   NTRSharedUserDefaultsManager settings;
   if (!settings.setLastSignedInUserId(userId)) return notWritten();
   return userId.empty() ? std::string("Signed out") : "Signed in as " + userId;
@@ -70,6 +86,13 @@ platform::Expected<std::string> addWidgetEntry(const std::string& accountId, con
     entry->setLocation(location);
   }
   entry->setLocationName(options.place);
+  {
+    // The widget finds the note by client or server id.
+    auto store = storeWithAccount(accountId);
+    if (!store) return store.error();
+    if (!(*store)->nodeStore()->nodeWithClientId(nodeId, nodeId, accountId))
+      return failure(25, "The account " + accountId + " has no note " + nodeId + ".");
+  }
 
   NTRSharedUserDefaultsManager settings;
   NTRSharedUserDefaultsManager::Entries entries;

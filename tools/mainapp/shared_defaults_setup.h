@@ -9,7 +9,8 @@
 
 namespace mainapp {
 
-// Writes "SignedInUserID"; an empty id removes it.
+// Writes "SignedInUserID"; an empty id removes it. Refuses an id that is not an account of the
+// notes store.
 platform::Expected<std::string> signIn(const std::string& userId);
 
 // One widget entry as the command line gives it.
@@ -20,7 +21,8 @@ struct WidgetEntryOptions {
 };
 
 // Appends an entry for the account's node to "PeekletEntries". Refuses a malformed date or
-// location, and refuses to append to stored entries that cannot be read (they would be lost).
+// location, a note that the account does not have in the notes store (by client or server id),
+// and to append to stored entries that cannot be read (they would be lost).
 platform::Expected<std::string> addWidgetEntry(const std::string& accountId, const std::string& nodeId,
                                                const WidgetEntryOptions& options);
 

@@ -19,6 +19,12 @@ std::string madeUpRefreshToken() {
 
 }  // namespace
 
+bool isEmailAddress(const std::string& text) {
+  const auto at = text.find('@');
+  return at != std::string::npos && at > 0 && at + 1 < text.size() && text.find('@', at + 1) == std::string::npos &&
+         text.find_first_of(" \t\r\n") == std::string::npos;
+}
+
 platform::Expected<std::string> storeIdentity(const std::string& userId, const std::string& email,
                                               const std::optional<std::string>& refreshToken) {
   SSOIdentityCredential credential{refreshToken && !refreshToken->empty() ? *refreshToken : madeUpRefreshToken(), email,

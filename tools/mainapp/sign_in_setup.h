@@ -13,6 +13,9 @@
 
 namespace mainapp {
 
+// Whether the text has the form of an e-mail address: something, "@", a domain, no blanks.
+bool isEmailAddress(const std::string& text);
+
 // Stores the identity; without a refresh token a random one is made up. The token is never shown.
 platform::Expected<std::string> storeIdentity(const std::string& userId, const std::string& email,
                                               const std::optional<std::string>& refreshToken);

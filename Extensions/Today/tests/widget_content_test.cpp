@@ -192,7 +192,8 @@ TEST_F(WidgetContentTest, DamagedEntriesFallBackToRecentNotes) {
 TEST_F(WidgetContentTest, AStoreThatCannotBeOpenedLeavesTheNoNotesRow) {
   std::filesystem::remove_all(containerFolder());
   std::filesystem::create_directories(containerFolder());
-  mainApp("sign-in u1");
+  // As the main app left it: a signed-in user, whose store is gone.
+  ASSERT_TRUE(NTRSharedUserDefaultsManager().setLastSignedInUserId("u1"));
   show();
   EXPECT_EQ(rows(), (std::vector<std::string>{"|No notes|"}));
   EXPECT_FALSE(std::filesystem::exists(containerFolder() / "VellStore.sqlite")) << "the widget never creates it";

@@ -1,6 +1,7 @@
 // The flows that add an account through the web sign-in, as one outcome table over the stand-in
 // provider's pages: straight to the web sign-in without accounts, the add-account row of each
-// selector, the close button, the host's filter rejecting the new account; then the cancel before
+// selector, the close button (also while the screen still slides in), the host's filter rejecting
+// the new account; then the cancel before
 // the web sign-in screen exists, the service's dialogs through the alert slot, and the alert slot
 // itself.
 #include <gtest/gtest.h>
@@ -140,6 +141,22 @@ TEST_F(SSOInterfaceControllerAddAccountTest, EachWayOfAddingAnAccountEndsAsTheUs
          t.controller_->startAddAccountShowingCancelButton(true, t.signInRecorder());
          auto screen = t.webSignInShown();
          ASSERT_TRUE(screen && screen->closeItem());
+         screen->closeItem()->sendAction();
+       },
+       "(none, -204)"},
+      {"the close button while the web sign-in still slides in, its page signing Dan in as it loads", 0, "1004", none,
+       [](T& t) {
+         t.controller_->startAddAccountShowingCancelButton(true, t.signInRecorder());
+         // The animation clock stands still: the screen is on its way up while its page loads.
+         std::shared_ptr<SSOSignInViewController> screen;
+         ASSERT_TRUE(platform::runMainLoopUntil(
+             [&] {
+               const auto& context = t.controller_->signInContext();
+               screen = context ? std::dynamic_pointer_cast<SSOSignInViewController>(context->signInViewController) : nullptr;
+               return screen && screen->webView() && screen->webView()->isLoading();
+             },
+             20));
+         ASSERT_TRUE(screen->closeItem());
          screen->closeItem()->sendAction();
        },
        "(none, -204)"},

@@ -106,6 +106,16 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   setLong(CURLOPT_TIMEOUT_MS, set.timeoutMs,
           static_cast<long>(std::min(t.session->configuration().timeoutIntervalForResource(), 2.0e6) * 1000));
 
+  // A proxy named in the environment (https_proxy, all_proxy, no_proxy...) is used as the device's
+  // proxy setting would be, except forced offline, where nothing may leave the machine: not even a
+  // loopback request goes through a proxy then. An empty proxy name is libcurl's "no proxy at all".
+  const auto proxy = t.forcedOffline ? HandleOptions::Proxy::None : HandleOptions::Proxy::FromEnvironment;
+  if (set.proxy != proxy) {
+    set.proxy = options.set(CURLOPT_PROXY, proxy == HandleOptions::Proxy::None ? "" : nullptr)
+                    ? proxy
+                    : HandleOptions::Proxy::Unset;
+  }
+
   // TLS: 1.2 or later (the session's minimum); the verification itself is set per handle.
   long tls = t.session->configuration().tlsMinimumSupportedProtocolVersion() == TlsProtocolVersion::TLSv13
                  ? CURL_SSLVERSION_TLSv1_3

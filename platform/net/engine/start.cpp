@@ -106,7 +106,8 @@ void Engine::Impl::beginAttempt(Transfer& t) {
   }
   // Forced offline, nothing leaves the machine: every attempt (each redirect too) to a host other
   // than this one fails as a device without a network would.
-  if (t.httpScheme && !isLoopbackHost(t.parts.host) && flagSetting("VELL_FORCE_OFFLINE")) {
+  t.forcedOffline = t.httpScheme && flagSetting("VELL_FORCE_OFFLINE");
+  if (t.forcedOffline && !isLoopbackHost(t.parts.host)) {
     fail(t, makeURLError(url_error::kNotConnectedToInternet, t.url));
     return;
   }

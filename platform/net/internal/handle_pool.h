@@ -39,6 +39,8 @@ struct HandleOptions {
   long timeoutMs = -1;
   long sslVersion = -1;
   enum class AcceptEncoding { Unset, Default, Every } acceptEncoding = AcceptEncoding::Unset;
+  // The proxy: libcurl's default (the environment's proxy variables) or none at all.
+  enum class Proxy { Unset, FromEnvironment, None } proxy = Proxy::Unset;
   bool httpGet = false;
 
   // Forgets every value (the handle's options are libcurl's defaults again, or the handle is gone);
@@ -51,6 +53,7 @@ struct HandleOptions {
     protocols.clear();
     noProgress = connectTimeoutMs = timeoutMs = sslVersion = -1;
     acceptEncoding = AcceptEncoding::Unset;
+    proxy = Proxy::Unset;
     httpGet = false;
   }
 };

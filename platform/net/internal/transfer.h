@@ -49,6 +49,9 @@ struct Transfer {
   // What the scheme of `parts` is, noted when they are read: http(s), or a file on this machine.
   bool httpScheme = false;
   bool localFileScheme = false;
+  // Whether the attempt runs forced offline: it then reaches this machine only, and never through
+  // a proxy.
+  bool forcedOffline = false;
   double idleTimeout = 60;
   // Whether the attempt's server trust is the evaluation's alone (the delegate answers it the
   // default way): it is then not asked, and the attempt runs on the host's shared pool.

@@ -13,6 +13,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/base/tests/test_support.h"
 #include "platform/dispatch/monotonic_time.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/dispatch/run_loop_source.h"
@@ -1178,6 +1179,48 @@ TEST_P(UrlSessionTest, ForcedOfflineRefusesEveryHostButThisMachine) {
     session->invalidateAndCancel();
   }
   ::unsetenv("VELL_FORCE_OFFLINE");
+}
+
+// A proxy named in the environment is used as the device's proxy setting would be, but forced
+// offline nothing goes through it: a loopback request goes straight to this machine's server.
+TEST_P(UrlSessionTest, ForcedOfflineUsesNoProxyFromTheEnvironment) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/here", respond::with(200, "here"));
+  const std::string proxyAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\nConnection: close\r\n\r\nvia-proxy";
+  for (const bool offline : {false, true}) {
+    SCOPED_TRACE(offline ? "forced offline" : "online");
+    RawResponseServer proxy(proxyAnswer);
+    const std::string proxyUrl = proxy.url("");
+    using platform::test_support::ScopedEnvironment;
+    ScopedEnvironment http("http_proxy", proxyUrl), https("https_proxy", proxyUrl), all("ALL_PROXY", proxyUrl);
+    ScopedEnvironment noProxy("no_proxy", std::nullopt), noProxyUpper("NO_PROXY", std::nullopt);
+    ScopedEnvironment forced("VELL_FORCE_OFFLINE", offline ? std::optional<std::string>("1") : std::nullopt);
+    auto recorder = std::make_shared<Recorder>();
+    auto session = makeSession(recorder);
+    UrlRequest request(url(server->url("/here")));
+    request.setTimeoutInterval(5);
+    session->dataTaskWithRequest(request)->resume();
+    ASSERT_TRUE(recorder->waitForCompletion());
+    EXPECT_FALSE(recorder->error);
+    const auto proxied = proxy.requests();
+    if (offline) {
+      EXPECT_EQ(recorder->body(), "here");
+      EXPECT_TRUE(proxied.empty()) << proxied.front();
+      // Lets the stand-in proxy's thread end at once: it waits for one connection.
+      const int release = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(proxyUrl.substr(proxyUrl.rfind(':') + 1))));
+      EXPECT_EQ(::connect(release, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      ::close(release);
+    } else {
+      EXPECT_EQ(recorder->body(), "via-proxy");
+      ASSERT_EQ(proxied.size(), 1u);
+      EXPECT_NE(proxied.front().find(server->url("/here")), std::string::npos) << proxied.front();
+    }
+    session->invalidateAndCancel();
+  }
 }
 
 }  // namespace platform

@@ -1,202 +1,230 @@
 #include "tools/mainapp/signin/host_screens.h"
 
-#include <cstdio>
-
 #include "SSOAuth/Interface/SSOAccessibilityIdentifiers.h"
 #include "SSOAuth/Interface/SSOAccountDetailsViewController.h"
 #include "SSOAuth/Interface/SSOAccountManagerViewController.h"
 #include "SSOAuth/Interface/SSOExpressSignInViewController.h"
+#include "SSOAuth/Interface/SSOIdentityContentViewObject.h"
 #include "SSOAuth/Interface/SSOInterfaceController.h"
 #include "SSOAuth/SSOError.h"
 #include "SSOAuth/SSOUtilities.h"
-#include "uikit/Dialogs/ZANModalWindowController.h"
+#include "platform/ui/navigation/bar_button_item.h"
+#include "tools/mainapp/signin/accounts.h"
+#include "uikit/Dialogs/ZANAlertView.h"
+#include "uikit/Dialogs/ZANDialogView.h"
 #include "uikit/Navigation/ZANNavigationController.h"
 
 namespace mainapp_signin {
 
 namespace {
 
-using Identity = std::shared_ptr<SSOIdentityPrivate>;
+using Reported = std::function<void(Identity, const std::optional<platform::Error>&)>;
 
-std::string describe(const Identity& identity) {
-  if (!identity) return "none";
-  return identity->userEmail().value_or("?") + " (" + identity->userID().value_or("?") + ")";
-}
+// Also tells the command how a flow that a screen started ended (the screens show only failures).
+class ReportingFlows : public SSOInterfaceFlows {
+ public:
+  ReportingFlows(std::shared_ptr<SSOInterfaceFlows> flows, Reported reported)
+      : flows_(std::move(flows)), reported_(std::move(reported)) {}
+  void startSignInWithOptions(std::uint64_t options, SignInCompletion completion) override {
+    flows_->startSignInWithOptions(options, wrap(std::move(completion)));
+  }
+  void startAddAccountShowingCancelButton(bool showsCancelButton, SignInCompletion completion) override {
+    flows_->startAddAccountShowingCancelButton(showsCancelButton, wrap(std::move(completion)));
+  }
 
-Identity identityWithEmail(SSOService& service, const std::string& email) {
-  for (const auto& identity : service.identitiesSortedForDisplay())
-    if (identity->userEmail() && SSOUtilities::isEmail(identity->userEmail(), email)) return identity;
-  return nullptr;
-}
+ private:
+  SignInCompletion wrap(SignInCompletion completion) {
+    return [completion = std::move(completion), reported = reported_](Identity identity, std::optional<platform::Error> error) {
+      if (completion) completion(identity, error);
+      reported(identity, error);
+    };
+  }
+  std::shared_ptr<SSOInterfaceFlows> flows_;
+  Reported reported_;
+};
 
 // Every flow a screen starts runs on the command's controller, with the screen's delegate.
-SSOInterfaceFlowsFactory onController(const std::shared_ptr<SSOInterfaceController>& controller,
-                                      std::function<void(Identity, const std::optional<platform::Error>&)> reported = {}) {
+SSOInterfaceFlowsFactory onController(const std::shared_ptr<SSOInterfaceController>& controller, Reported reported) {
   return [controller, reported](const std::shared_ptr<SSOService>&,
                                 const std::weak_ptr<SSOInterfaceControllerDelegate>& delegate) -> std::shared_ptr<SSOInterfaceFlows> {
     controller->setDelegate(delegate.lock());
-    auto flows = SSOInterfaceFlowsOfController(controller);
-    if (!reported) return flows;
-    // Also tells the command how the flow ended (the manager itself shows only failures).
-    class Reporting : public SSOInterfaceFlows {
-     public:
-      Reporting(std::shared_ptr<SSOInterfaceFlows> flows, std::function<void(Identity, const std::optional<platform::Error>&)> reported)
-          : flows_(std::move(flows)), reported_(std::move(reported)) {}
-      void startSignInWithOptions(std::uint64_t options, SignInCompletion completion) override {
-        flows_->startSignInWithOptions(options, wrap(std::move(completion)));
-      }
-      void startAddAccountShowingCancelButton(bool showsCancelButton, SignInCompletion completion) override {
-        flows_->startAddAccountShowingCancelButton(showsCancelButton, wrap(std::move(completion)));
-      }
-
-     private:
-      SignInCompletion wrap(SignInCompletion completion) {
-        return [completion = std::move(completion), reported = reported_](Identity identity, std::optional<platform::Error> error) {
-          if (completion) completion(identity, error);
-          reported(identity, error);
-        };
-      }
-      std::shared_ptr<SSOInterfaceFlows> flows_;
-      std::function<void(Identity, const std::optional<platform::Error>&)> reported_;
-    };
-    return std::make_shared<Reporting>(std::move(flows), reported);
+    return std::make_shared<ReportingFlows>(SSOInterfaceFlowsOfController(controller), reported);
   };
+}
+
+void press(const std::shared_ptr<platform::ui::Control>& button) {
+  if (button) button->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+}
+
+bool isOnScreen(const std::shared_ptr<platform::ui::ViewController>& screen) {
+  return screen && screen->isViewLoaded() && screen->view()->window();
 }
 
 class ExpressReporter : public SSOExpressSignInViewControllerDelegate {
  public:
-  explicit ExpressReporter(Report report) : report_(std::move(report)) {}
+  explicit ExpressReporter(FlowOutcome& outcome) : outcome_(outcome) {}
   void expressSignInViewControllerDidSignInIdentity(SSOExpressSignInViewController&, Identity identity,
                                                     std::optional<platform::Error> error) override {
-    report_("express: signed in " + describe(identity), error);
+    outcome_.finish("express: signed in " + describe(identity), {emailOf(identity)}, error);
   }
-  void expressSignInViewControllerDidSignInIdentities(SSOExpressSignInViewController&, const std::vector<Identity>&,
+  void expressSignInViewControllerDidSignInIdentities(SSOExpressSignInViewController&, const std::vector<Identity>& identities,
                                                       std::optional<platform::Error> error) override {
-    report_("express: signed in several accounts", error);
+    std::vector<std::string> emails;
+    for (const auto& identity : identities) emails.push_back(emailOf(identity));
+    outcome_.finish("express: signed in " + std::to_string(identities.size()) + " accounts", emails, error);
   }
   bool respondsToExpressSignInViewControllerDidSkipSignIn() const override { return true; }
   void expressSignInViewControllerDidSkipSignIn(SSOExpressSignInViewController&) override {
-    report_("express: skipped", std::nullopt);
+    outcome_.finish("express: skipped", {}, std::nullopt, true);
   }
 
  private:
-  Report report_;
+  FlowOutcome& outcome_;
+};
+
+class ExpressScreen : public HostScreen {
+ public:
+  ExpressScreen(const Options& options, std::shared_ptr<SSOExpressSignInViewController> panel,
+                std::shared_ptr<ExpressReporter> reporter)
+      : options_(options), panel_(std::move(panel)), reporter_(std::move(reporter)) {}
+
+  bool actOn(const Screen& screen) override {
+    if (screen.object != panel_.get()) return false;
+    if (acted_) return true;  // back after the full sign-in: its result is on its way
+    acted_ = true;
+    if (options_.cancel) {
+      press(panel_->skipButton());
+    } else if (!options_.choose.empty()) {
+      press(panel_->continueButton());
+    } else if (panel_->contentObject() && panel_->contentObject()->identity()) {
+      press(panel_->expandButton());  // another account than the one offered
+    } else {
+      press(panel_->continueButton());  // no account to offer: the full sign-in
+    }
+    return true;
+  }
+
+ private:
+  const Options& options_;
+  std::shared_ptr<SSOExpressSignInViewController> panel_;
+  std::shared_ptr<ExpressReporter> reporter_;  // the panel holds its delegate weakly
+  bool acted_ = false;
+};
+
+class ManagerScreen : public HostScreen {
+ public:
+  ManagerScreen(const Options& options, std::shared_ptr<SSOService> service,
+                std::shared_ptr<SSOAccountManagerViewController> manager, std::shared_ptr<ZANNavigationController> navigation,
+                FlowOutcome& outcome)
+      : options_(options),
+        service_(std::move(service)),
+        manager_(std::move(manager)),
+        navigation_(std::move(navigation)),
+        outcome_(outcome) {}
+
+  bool actOn(const Screen& screen) override {
+    if (screen.object == manager_.get()) {
+      if (!opened_) openFromManager();
+      return true;
+    }
+    if (page_ && screen.object == page_.get()) {
+      if (!asked_) {
+        asked_ = true;
+        const int remove = page_->model()->numberOfSections() - 1;
+        page_->collectionView()->tapItemAtIndexPath(platform::ui::IndexPath::forItem(0, remove));
+      }
+      return true;
+    }
+    if (screen.name == "dialog" && asked_ && !confirmed_) return confirmRemoval();
+    return false;
+  }
+
+  void check() override {
+    // The removal went through once the page has gone and the account with it.
+    if (confirmed_ && !isOnScreen(page_) && !service_->isValidIdentity(removing_))
+      outcome_.finish("manage: removed " + removingText_, {removingEmail_}, std::nullopt);
+  }
+
+ private:
+  void openFromManager() {
+    opened_ = true;
+    if (options_.cancel) {
+      auto close = manager_->navigationItem()->leftBarButtonItem();
+      if (!close || !close->sendAction()) manager_->close();
+      outcome_.finish("manage: closed", {}, std::nullopt, true);
+      return;
+    }
+    if (options_.signInAs) {
+      const int add = manager_->model()->numberOfItemsInSection(0) - 1;
+      return manager_->collectionView()->tapItemAtIndexPath(platform::ui::IndexPath::forItem(add, 0));
+    }
+    const auto& listed = manager_->orderedIdentities();
+    for (std::size_t row = 0; row < listed.size(); ++row) {
+      if (!listed[row]->userEmail() || !SSOUtilities::isEmail(listed[row]->userEmail(), options_.choose.front())) continue;
+      removing_ = listed[row];
+      removingText_ = describe(removing_);  // before the removal clears the account's fields
+      removingEmail_ = emailOf(removing_);
+      manager_->collectionView()->tapItemAtIndexPath(platform::ui::IndexPath::forItem(static_cast<int>(row), 0));
+      page_ = std::dynamic_pointer_cast<SSOAccountDetailsViewController>(navigation_->topViewController());
+      if (page_) return;
+    }
+    outcome_.fail(options_.choose.front() + " is not among the accounts the manager lists");
+    outcome_.finish("manage: removed none", {}, std::nullopt);
+  }
+
+  // The confirmation of the removal: its remove button.
+  bool confirmRemoval() {
+    auto dialog = topDialog();
+    if (!dialog || !dialog->dialogView()) return false;
+    for (const auto& action : dialog->dialogView()->actions()) {
+      if (!action.button || action.button->accessibilityIdentifier() != std::string(kSSOAccessibilityIdentifierConfirmationRemoveButton))
+        continue;
+      confirmed_ = true;
+      press(action.button);
+      return true;
+    }
+    return false;  // another dialog (a failed removal): the user did not expect it
+  }
+
+  const Options& options_;
+  std::shared_ptr<SSOService> service_;
+  std::shared_ptr<SSOAccountManagerViewController> manager_;
+  std::shared_ptr<ZANNavigationController> navigation_;
+  FlowOutcome& outcome_;
+  bool opened_ = false, asked_ = false, confirmed_ = false;
+  std::shared_ptr<SSOAccountDetailsViewController> page_;
+  Identity removing_;
+  std::string removingText_, removingEmail_;
 };
 
 }  // namespace
 
-HostScreen showExpressPanel(const Options& options, const std::shared_ptr<SSOService>& service,
-                            const std::shared_ptr<SSOInterfaceController>& controller, platform::ui::Window& window,
-                            Report report) {
+std::unique_ptr<HostScreen> showExpressPanel(const Options& options, const std::shared_ptr<SSOService>& service,
+                                             const std::shared_ptr<SSOInterfaceController>& controller,
+                                             platform::ui::Window& window, FlowOutcome& outcome) {
   auto panel = SSOExpressSignInViewController::make(service, false);
-  auto reporter = std::make_shared<ExpressReporter>(report);
+  auto reporter = std::make_shared<ExpressReporter>(outcome);
   panel->setShowSkipButton(true);
   panel->setSignInDelegate(reporter);
-  panel->setInterfaceFlowsFactory(onController(controller, [report](Identity, const std::optional<platform::Error>& error) {
-    // A cancel of the full sign-in is not reported by the panel; the command ends with it.
-    if (error && SSOError::isCanceledError(*error)) report("", error);
+  panel->setInterfaceFlowsFactory(onController(controller, [&outcome](Identity, const std::optional<platform::Error>& error) {
+    // The panel reports everything but a cancel of the full sign-in.
+    if (error && SSOError::isCanceledError(*error)) outcome.finish("", {}, error);
   }));
-  if (!options.choose.empty()) {
-    auto chosen = identityWithEmail(*service, options.choose.front());
-    if (!chosen) std::fprintf(stderr, "vell-mainapp: %s is not an account on this device\n", options.choose.front().c_str());
-    panel->setExpressIdentity(chosen);
-  }
+  if (!options.choose.empty()) panel->setExpressIdentity(identityWithEmail(*service, options.choose.front()));
   window.setRootViewController(panel);
-  auto acted = std::make_shared<bool>(false);
-  std::weak_ptr<SSOExpressSignInViewController> weak = panel;
-  auto act = [weak, acted, options, report] {
-    auto panel = weak.lock();
-    if (*acted || !panel || !panel->isViewLoaded() || !panel->view()->window()) return;
-    *acted = true;
-    if (options.cancel) return panel->didTapSkipButton();
-    if (!options.choose.empty()) {
-      if (!panel->contentObject()->identity()) return report("", platform::Error::withDescription("vell-mainapp", 1, "no such account"));
-      return panel->didTapContinueButton();
-    }
-    if (panel->contentObject()->identity()) return panel->didTapExpandButton();
-    panel->didTapContinueButton();
-  };
-  return {act, std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(panel, reporter)};
+  return std::make_unique<ExpressScreen>(options, std::move(panel), std::move(reporter));
 }
 
-HostScreen showAccountManager(const Options& options, const std::shared_ptr<SSOService>& service,
-                              const std::shared_ptr<SSOInterfaceController>& controller, platform::ui::Window& window,
-                              Report report) {
+std::unique_ptr<HostScreen> showAccountManager(const Options& options, const std::shared_ptr<SSOService>& service,
+                                               const std::shared_ptr<SSOInterfaceController>& controller,
+                                               platform::ui::Window& window, FlowOutcome& outcome) {
   auto manager = SSOAccountManagerViewController::make(service, {}, true);
-  manager->setInterfaceFlowsFactory(onController(controller, [report](Identity identity, const std::optional<platform::Error>& error) {
-    report("manage: added " + describe(identity), error);
+  manager->setInterfaceFlowsFactory(onController(controller, [&outcome](Identity identity, const std::optional<platform::Error>& error) {
+    outcome.finish("manage: added " + describe(identity), {emailOf(identity)}, error);
   }));
   auto navigation = ZANNavigationController::make(manager, nullptr);
   window.setRootViewController(navigation);
-  struct State {
-    bool opened = false, asked = false, confirmed = false;
-    std::shared_ptr<SSOAccountDetailsViewController> page;
-    Identity removing;
-    std::string removingText;  // described before removal clears the account's fields
-  };
-  auto state = std::make_shared<State>();
-  std::weak_ptr<SSOAccountManagerViewController> weak = manager;
-  auto act = [weak, state, options, report, service] {
-    auto manager = weak.lock();
-    if (!manager) return;
-    // Until the user acts, the manager must be on screen (a pushed page takes its view away later).
-    if (!state->opened && (!manager->isViewLoaded() || !manager->view()->window())) return;
-    if (options.cancel) {
-      if (!state->opened) {
-        state->opened = true;
-        report("manage: closed", std::nullopt);
-      }
-      return;
-    }
-    if (options.signInAs) {
-      if (state->opened) return;
-      state->opened = true;
-      const int add = manager->model()->numberOfItemsInSection(0) - 1;
-      manager->collectionView()->tapItemAtIndexPath(platform::ui::IndexPath::forItem(add, 0));
-      return;
-    }
-    if (!state->opened) {
-      state->opened = true;
-      const auto& listed = manager->orderedIdentities();
-      for (std::size_t row = 0; row < listed.size(); ++row) {
-        if (!listed[row]->userEmail() || !SSOUtilities::isEmail(listed[row]->userEmail(), options.choose.front())) continue;
-        state->removing = listed[row];
-        state->removingText = describe(listed[row]);
-        manager->collectionView()->tapItemAtIndexPath(platform::ui::IndexPath::forItem(static_cast<int>(row), 0));
-        state->page = std::dynamic_pointer_cast<SSOAccountDetailsViewController>(
-            manager->navigationController() ? manager->navigationController()->topViewController() : nullptr);
-        if (state->page) return;
-      }
-      return report("", platform::Error::withDescription("vell-mainapp", 1, options.choose.front() + " is not listed"));
-    }
-    auto page = state->page;
-    if (!page || !page->isViewLoaded() || !page->view()->window()) {
-      // The page has gone: the removal went through.
-      if (state->confirmed && !service->isValidIdentity(state->removing)) report("manage: removed " + state->removingText, std::nullopt);
-      return;
-    }
-    if (!state->asked) {
-      state->asked = true;
-      const int remove = page->model()->numberOfSections() - 1;
-      page->collectionView()->tapItemAtIndexPath(platform::ui::IndexPath::forItem(0, remove));
-      return;
-    }
-    if (!state->confirmed) {
-      // On a later turn, once the confirmation is up: its remove button.
-      auto alert = page->alertView();
-      if (!alert || !alert->dialogView()) return;
-      for (const auto& action : alert->dialogView()->actions()) {
-        if (action.button->accessibilityIdentifier() != std::string(kSSOAccessibilityIdentifierConfirmationRemoveButton)) continue;
-        state->confirmed = true;
-        action.button->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
-      }
-      return;
-    }
-    // A failed removal shows the error dialog over the page.
-    if (!page->removeShieldView() && page->alertView())
-      report("", platform::Error::withDescription("vell-mainapp", 1, page->alertView()->subtitle().value_or("removal failed")));
-  };
-  return {act, navigation};
+  return std::make_unique<ManagerScreen>(options, service, std::move(manager), std::move(navigation), outcome);
 }
 
 }  // namespace mainapp_signin

@@ -1,171 +1,103 @@
 #include "tools/mainapp/signin/signin_flow.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 
-#include "SSOAuth/Interface/SSOAccountSelectorViewController.h"
 #include "SSOAuth/Interface/SSOInterfaceController.h"
 #include "SSOAuth/SSOConfiguration.h"
+#include "SSOAuth/SSOError.h"
 #include "SSOAuth/SSOUtilities.h"
-#include "SSOAuth/WebSignIn/SSOSignInViewController.h"
-#include "fetcher/signin_view/tests/UserStandIn.h"
 #include "platform/dispatch/run_main_loop.h"
-#include "platform/ui/navigation/bar_button_item.h"
-#include "platform/ui/navigation/navigation_controller.h"
 #include "platform/ui/window/screen.h"
 #include "platform/ui/window/window.h"
+#include "tools/mainapp/signin/accounts.h"
+#include "tools/mainapp/signin/flow_outcome.h"
 #include "tools/mainapp/signin/host_screens.h"
 #include "tools/mainapp/signin/screen_pictures.h"
+#include "tools/mainapp/signin/screens.h"
+#include "tools/mainapp/signin/stand_in_user.h"
 
 namespace mainapp_signin {
 
 namespace {
 
-using Identity = SSOInterfaceController::Identity;
 using Identities = SSOInterfaceController::Identities;
 using Error = SSOInterfaceController::Error;
 
 // Long enough for the provider's pages over loopback; a flow that takes longer has stuck.
 constexpr std::chrono::seconds kFlowTimeout{90};
+// How long a flow may take to end by itself once the user stand-in has failed (a dialog answered,
+// the sign-in screen closed) before the command cancels it.
+constexpr std::chrono::seconds kEndAfterFailure{5};
+// How long the screens may take to leave once the flow has ended, before the last picture.
+constexpr std::chrono::milliseconds kLeavingBegins{400};
+constexpr std::chrono::seconds kLastScreenSettles{5};
 
-std::string describe(const Identity& identity) {
-  if (!identity) return "none";
-  return identity->userEmail().value_or("?") + " (" + identity->userID().value_or("?") + ")";
+std::string clientID() { return std::string(VELL_EXTENSIONS_CLIENT_ID) + "." + kSSOClientIDDomainSuffix; }
+
+std::vector<std::string> emailsOf(const std::optional<Identities>& identities) {
+  std::vector<std::string> emails;
+  if (identities)
+    for (const auto& identity : *identities) emails.push_back(emailOf(identity));
+  return emails;
 }
 
-std::string describe(const std::optional<Identities>& identities) {
+std::string describeAll(const std::optional<Identities>& identities) {
   if (!identities) return "none";
   std::string text = "[";
   for (const auto& identity : *identities) text += (text.size() > 1 ? ", " : "") + describe(identity);
   return text + "]";
 }
 
-std::string describe(const platform::Error& error) {
-  return error.domain() + " " + std::to_string(error.code()) + ": " + error.localizedDescription();
+bool hasEmail(const std::vector<std::string>& emails, const std::string& email) {
+  return std::any_of(emails.begin(), emails.end(),
+                     [&email](const std::string& candidate) { return SSOUtilities::isEmail(candidate, email); });
 }
 
-// The result, once the flow's completion has run.
-struct Result {
-  bool done = false;
-  bool failed = false;
-  void report(const std::string& line, const Error& error) {
-    done = true;
-    failed = error.has_value();
-    if (error) {
-      std::printf("%s\n", (SSOService::isSignInCancelledError(*error) ? "cancelled (" + describe(*error) + ")"
-                                                                        : "failed (" + describe(*error) + ")")
-                              .c_str());
-    } else {
-      std::printf("%s\n", line.c_str());
-    }
-    std::fflush(stdout);
+// The accounts to choose must be on the device before any screen shows.
+std::optional<std::string> missingAccount(const Options& options, SSOService& service) {
+  for (const auto& email : options.choose) {
+    if (identityWithEmail(service, email)) continue;
+    std::string known;
+    for (const auto& identity : service.identitiesSortedForDisplay()) known += (known.empty() ? "" : ", ") + emailOf(identity);
+    return email + " is not an account on this device (" + (known.empty() ? "it has none" : "it has " + known) + ")";
   }
-};
-
-Identity identityWithEmail(SSOService& service, const std::string& email) {
-  for (const auto& identity : service.identitiesSortedForDisplay())
-    if (identity->userEmail() && SSOUtilities::isEmail(identity->userEmail(), email)) return identity;
-  return nullptr;
+  return std::nullopt;
 }
 
-std::shared_ptr<platform::ui::ViewController> topScreen(const platform::ui::Window& window) {
-  auto top = window.rootViewController();
-  while (top && top->presentedViewController()) top = top->presentedViewController();
-  if (auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(top)) return navigation->topViewController();
-  return top;
+// Whether the flow did what the options told the user to do; says what it did instead.
+std::optional<std::string> differenceFromTheOptions(const Options& options, const std::optional<std::string>& signInAs,
+                                                    const FlowOutcome& outcome) {
+  if (options.cancel) return outcome.closed ? std::nullopt : std::optional<std::string>("the flow ended without the cancel: " + outcome.line);
+  if (outcome.closed) return "the flow was closed";
+  std::vector<std::string> expected = options.choose;
+  if (signInAs && (options.flow == Flow::Select || options.choose.empty())) expected.push_back(*signInAs);
+  for (const auto& email : expected) {
+    if (hasEmail(outcome.emails, email)) continue;
+    std::string done;
+    for (const auto& other : outcome.emails) done += (done.empty() ? "" : ", ") + other;
+    return "the flow ended with " + (done.empty() ? std::string("no account") : done) + ", not " + email +
+           (signInAs == email && options.signInAs
+                ? " (the account provider signs in the account its --approve names, whatever the user types)"
+                : "");
+  }
+  return std::nullopt;
 }
 
-// Plays the user: acts once on each screen that asks for a choice.
-class UserStandIn {
- public:
-  UserStandIn(const Options& options, std::shared_ptr<SSOInterfaceController> controller,
-              std::shared_ptr<platform::ui::Window> window, std::optional<std::string> signInAs)
-      : options_(options), controller_(std::move(controller)), window_(std::move(window)), signInAs_(std::move(signInAs)) {}
-
-  void act() {
-    if (auto selector = controller_->accountSelector(); selector && isShown(*selector)) actOnSelector(*selector);
-    auto web = std::dynamic_pointer_cast<SSOSignInViewController>(topScreen(*window_));
-    // Once its page has loaded: the provider's page may sign the approved account in by itself, or
-    // show a form the user fills in.
-    if (web && !acted_.contains(web.get()) && web->webView() && web->webView()->documentURL() &&
-        !web->webView()->isLoading()) {
-      acted_.insert(web.get());
-      if (options_.cancel) {
-        if (web->closeItem()) {
-          (void)web->closeItem()->sendAction();
-        } else {
-          controller_->cancelAndDismissAnimated(true);
-        }
-      } else if (signInAs_) {
-        (void)user_stand_in::submitSignInForm(*web->webView(), *signInAs_);
-        addedInList_ = true;
-      }
-    }
+void printResult(const Options& options, const FlowOutcome& outcome) {
+  if (!outcome.error) {
+    std::printf("%s\n", outcome.line.c_str());
+  } else if (SSOError::isCanceledError(*outcome.error)) {
+    std::printf("%s: cancelled\n", flowName(options.flow));
+  } else {
+    std::printf("%s: failed (%s)\n", flowName(options.flow), describe(*outcome.error).c_str());
   }
-
- private:
-  static bool isShown(SSOAccountSelectorViewController& selector) {
-    return selector.isViewLoaded() && selector.view()->window() &&
-           selector.appearanceState() == platform::ui::AppearanceState::Appeared && selector.model() &&
-           selector.model()->numberOfSections() > 0;
-  }
-
-  void tap(SSOAccountSelectorViewController& selector, platform::ui::IndexPath path) {
-    selector.collectionView()->tapItemAtIndexPath(path);
-  }
-
-  bool tapAccount(SSOAccountSelectorViewController& selector, const std::string& email) {
-    const auto& listed = selector.orderedIdentities();
-    for (std::size_t row = 0; row < listed.size(); ++row) {
-      if (listed[row]->userEmail() && SSOUtilities::isEmail(listed[row]->userEmail(), email)) {
-        tap(selector, platform::ui::IndexPath::forItem(static_cast<int>(row), 0));
-        return true;
-      }
-    }
-    std::fprintf(stderr, "vell-mainapp: %s is not among the accounts listed\n", email.c_str());
-    return false;
-  }
-
-  void actOnSelector(SSOAccountSelectorViewController& selector) {
-    if (acted_.contains(&selector)) {
-      // Back at the multiple selection after adding an account: the user is done.
-      if (addedInList_ && selector.supportsMultipleSelection() && !closed_) {
-        closed_ = true;
-        selector.close();
-      }
-      return;
-    }
-    acted_.insert(&selector);
-    if (options_.cancel) return selector.close();
-    if (selector.supportsMultipleSelection()) {
-      for (const auto& email : options_.choose)
-        if (!tapAccount(selector, email)) return selector.close();
-      if (signInAs_ && selector.addAccountIndexPath()) return tap(selector, *selector.addAccountIndexPath());
-      closed_ = true;
-      return selector.close();
-    }
-    if (!options_.choose.empty()) {
-      if (!tapAccount(selector, options_.choose.front())) selector.close();
-      return;
-    }
-    if (signInAs_ && selector.addAccountIndexPath()) return tap(selector, *selector.addAccountIndexPath());
-    selector.close();
-  }
-
-  const Options& options_;
-  std::shared_ptr<SSOInterfaceController> controller_;
-  std::shared_ptr<platform::ui::Window> window_;
-  std::optional<std::string> signInAs_;
-  std::set<const void*> acted_;
-  bool addedInList_ = false;
-  bool closed_ = false;
-};
-
-std::string clientID() { return std::string(VELL_EXTENSIONS_CLIENT_ID) + "." + kSSOClientIDDomainSuffix; }
+  std::fflush(stdout);
+}
 
 }  // namespace
 
@@ -187,11 +119,15 @@ int runSignIn(const Options& options) {
   auto configuration = SSOConfiguration::make(clientID());
   configuration->setShortAppName(std::string("Vell"));
   auto service = SSOService::make(configuration);
+  if (auto missing = missingAccount(options, *service)) {
+    std::fprintf(stderr, "vell-mainapp: %s\n", missing->c_str());
+    return 1;
+  }
   auto controller = SSOInterfaceController::make(service);
-  Result result;
-  HostScreen host;
-  auto signedIn = [&result, flow = flowName(options.flow)](Identity identity, Error error) {
-    result.report(std::string(flow) + ": signed in " + describe(identity), error);
+  FlowOutcome outcome;
+  std::unique_ptr<HostScreen> host;
+  auto signedIn = [&outcome, flow = flowName(options.flow)](Identity identity, Error error) {
+    outcome.finish(std::string(flow) + ": signed in " + describe(identity), {emailOf(identity)}, error);
   };
 
   std::optional<std::string> signInAs = options.signInAs;
@@ -209,9 +145,9 @@ int runSignIn(const Options& options) {
         std::fprintf(stderr, "vell-mainapp: there is no account on this device to switch from\n");
         return 1;
       }
-      controller->startSwitchAccount(current, [&result](Identity from, Identity to, Error error) {
-        result.report(to ? "switch: " + describe(from) + " -> " + describe(to) : "switch: signed out of " + describe(from),
-                      error);
+      controller->startSwitchAccount(current, [&outcome](Identity from, Identity to, Error error) {
+        outcome.finish(to ? "switch: " + describe(from) + " -> " + describe(to) : "switch: signed out of " + describe(from),
+                       {emailOf(to)}, error);
       });
       break;
     }
@@ -220,7 +156,7 @@ int runSignIn(const Options& options) {
       if (!identity && options.choose.empty() && !service->identitiesSortedForDisplay().empty())
         identity = service->identitiesSortedForDisplay().front();
       if (!identity) {
-        std::fprintf(stderr, "vell-mainapp: there is no such account on this device to sign in again\n");
+        std::fprintf(stderr, "vell-mainapp: there is no account on this device to sign in again\n");
         return 1;
       }
       if (!signInAs) signInAs = identity->userEmail();
@@ -228,46 +164,80 @@ int runSignIn(const Options& options) {
       break;
     }
     case Flow::Select:
-      controller->startSelectAccounts({}, [&result](std::optional<Identities>, std::optional<Identities> chosen, Error error) {
-        result.report("select: " + describe(chosen), error);
+      controller->startSelectAccounts({}, [&outcome](std::optional<Identities>, std::optional<Identities> chosen, Error error) {
+        outcome.finish("select: " + describeAll(chosen), emailsOf(chosen), error);
       });
       break;
     case Flow::Express:
-    case Flow::Manage: {
-      // Reports once: the first outcome of the screen ends the command.
-      auto report = [&result](const std::string& line, const std::optional<platform::Error>& error) {
-        if (!result.done) result.report(line, error);
-      };
-      host = options.flow == Flow::Express ? showExpressPanel(options, service, controller, *window, report)
-                                           : showAccountManager(options, service, controller, *window, report);
+      host = showExpressPanel(options, service, controller, *window, outcome);
       break;
-    }
+    case Flow::Manage:
+      host = showAccountManager(options, service, controller, *window, outcome);
+      break;
   }
 
   std::unique_ptr<ScreenPictures> pictures;
   if (options.pictureFolder) pictures = std::make_unique<ScreenPictures>(*options.pictureFolder, window);
-  UserStandIn user(options, controller, window, signInAs);
-  const auto deadline = std::chrono::steady_clock::now() + kFlowTimeout;
-  while (!result.done && std::chrono::steady_clock::now() < deadline) {
-    platform::runMainLoopUntil([&] { return result.done; }, 0.05);
-    if (pictures) pictures->poll(*controller);
-    if (!result.done && host.act) host.act();
-    if (!result.done) user.act();
+  StandInUser user(options, controller, window, signInAs, outcome);
+  ScreenWatch watch(window, controller);
+  std::uint64_t handled = 0;  // the last appearance pictured and acted on
+  auto deadline = std::chrono::steady_clock::now() + kFlowTimeout;
+  bool failureSeen = false;
+  while (!outcome.done && std::chrono::steady_clock::now() < deadline) {
+    platform::runMainLoopUntil([&] { return outcome.done; }, 0.05);
+    if (outcome.done) break;
+    if (host) host->check();
+    if (outcome.standInFailure && !failureSeen) {
+      failureSeen = true;
+      deadline = std::min(deadline, std::chrono::steady_clock::now() + kEndAfterFailure);
+    }
+    // Each screen is drawn once it has settled, then acted on.
+    if (outcome.done || !watch.poll() || watch.current().appearance == handled) continue;
+    const Screen screen = watch.current();
+    handled = screen.appearance;
+    if (pictures) pictures->write(screen.name);
+    if (host && host->actOn(screen)) continue;
+    user.actOn(screen);
   }
-  // Lets the last screen leave, so that its picture shows what remains.
-  platform::runMainLoopUntil([] { return false; }, 0.8);
+  const bool ended = outcome.done;
+  if (!ended) controller->cancelAndDismissAnimated(false);
+  // The screen that remains once the flow's screens have gone: their leaving begins on a later turn
+  // of the main loop, so the screen is looked at only after a moment.
+  platform::runMainLoopUntil([] { return false; }, kLeavingBegins.count() / 1000.0);
+  const auto settleBy = std::chrono::steady_clock::now() + kLastScreenSettles;
+  bool settled = false;
+  while (!settled && std::chrono::steady_clock::now() < settleBy) {
+    platform::runMainLoopUntil([] { return false; }, 0.05);
+    settled = watch.poll();
+  }
   if (pictures) {
-    pictures->finish(*controller);
+    if (settled && watch.current().appearance != handled) pictures->write(watch.current().name);
     for (const auto& file : pictures->written()) std::printf("picture: %s\n", file.c_str());
     if (pictures->error()) std::fprintf(stderr, "vell-mainapp: a picture was not written: %s\n", describe(*pictures->error()).c_str());
   }
-  if (!result.done) {
-    std::fprintf(stderr, "vell-mainapp: the %s flow did not end within %lld s\n", flowName(options.flow),
-                 static_cast<long long>(kFlowTimeout.count()));
-    controller->cancelAndDismissAnimated(false);
+
+  if (!ended) {
+    if (outcome.standInFailure) {
+      std::fprintf(stderr, "vell-mainapp: %s; the %s flow did not end after it and was cancelled\n",
+                   outcome.standInFailure->c_str(), flowName(options.flow));
+    } else {
+      std::fprintf(stderr, "vell-mainapp: the %s flow did not end within %lld s (the screen on top: %s)\n",
+                   flowName(options.flow), static_cast<long long>(kFlowTimeout.count()), watch.current().name.c_str());
+    }
     return 1;
   }
-  return result.failed ? 1 : 0;
+  printResult(options, outcome);
+  if (outcome.standInFailure) {
+    std::fprintf(stderr, "vell-mainapp: %s\n", outcome.standInFailure->c_str());
+    return 1;
+  }
+  // A cancel is the result only when the user was told to cancel.
+  if (outcome.error) return options.cancel && SSOError::isCanceledError(*outcome.error) ? 0 : 1;
+  if (auto difference = differenceFromTheOptions(options, signInAs, outcome)) {
+    std::fprintf(stderr, "vell-mainapp: the user was told otherwise: %s\n", difference->c_str());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace mainapp_signin

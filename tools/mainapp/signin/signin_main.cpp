@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   auto options = mainapp_signin::parseOptions(args);
   if (!options) {
     std::fprintf(stderr, "vell-mainapp: %s\n%s", options.error().localizedDescription().c_str(), mainapp_signin::kSignInUsage);
-    return 2;
+    return 64;
   }
   return mainapp_signin::runSignIn(*options);
 }

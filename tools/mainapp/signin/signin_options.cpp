@@ -6,7 +6,7 @@ namespace mainapp_signin {
 
 namespace {
 
-platform::Error usage(const std::string& problem) { return platform::Error::withDescription("vell-mainapp", 2, problem); }
+platform::Error usage(const std::string& problem) { return platform::Error::withDescription("vell-mainapp", 64, problem); }
 
 bool looksLikeEmail(const std::string& text) {
   const auto at = text.find('@');

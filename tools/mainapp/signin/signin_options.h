@@ -32,6 +32,9 @@ platform::Expected<Options> parseOptions(const std::vector<std::string>& args);
 
 const char* flowName(Flow flow);
 
+// The flows by name, as the usage texts list them.
+inline constexpr const char* kFlowNames = "sign-in|add-account|switch|reauth|select|express|manage";
+
 inline constexpr const char* kSignInUsage =
     "usage: vell-mainapp [--container DIR] signin\n"
     "                    --flow sign-in|add-account|switch|reauth|select|express|manage\n"
@@ -44,11 +47,16 @@ inline constexpr const char* kSignInUsage =
     "              --cancel skips); manage shows the account manager (--as adds an account,\n"
     "              --choose removes that account from its details page, --cancel closes it)\n"
     "  --as        sign in on the provider's page with this e-mail (adds the account where the\n"
-    "              flow shows the account list)\n"
-    "  --choose    choose this account in the list (select: each one given; reauth: the account\n"
-    "              to sign in again, else the one used last)\n"
-    "  --cancel    close the first screen instead\n"
-    "  --picture   write a PNG of each screen as it appears into this folder\n"
-    "Prints the flow's result; a signed-in account stays in the shared keychain.\n";
+    "              flow shows the account list); the account signed in must be this one\n"
+    "  --choose    choose this account of the device in the list (select: each one given; reauth:\n"
+    "              the account to sign in again, else the one used last)\n"
+    "  --cancel    close the first screen that can be closed; the web sign-in is closed as its\n"
+    "              page starts to load, before the provider can sign anyone in\n"
+    "  --picture   write a PNG of each screen into this folder once it has settled, before the\n"
+    "              user acts on it, and one of the screen that remains when the flow has ended\n"
+    "Prints the flow's result; a signed-in account stays in the shared keychain. A dialog on the\n"
+    "way (\"No connection\") is answered and printed, the provider's refusal is recognised, and the\n"
+    "screens are closed. Exits 0 when the flow did what the options say (a cancel when told to\n"
+    "cancel), 1 when it did not or could not, 64 for a command line it cannot run.\n";
 
 }  // namespace mainapp_signin

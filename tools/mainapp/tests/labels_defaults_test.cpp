@@ -2,6 +2,7 @@
 #include "platform/base/user_defaults.h"
 #include "Source/Model/NTRTopLevelNode.h"
 #include "Source/Store/NTRLabelStore.h"
+#include "Source/Store/NTRNodeStore.h"
 #include "Source/Store/NTRSharedUserDefaultsManager.h"
 #include "Source/Store/NTRStoreManager.h"
 #include "tools/mainapp/tests/mainapp_fixture.h"
@@ -62,15 +63,25 @@ TEST_F(MainAppSettingsTest, LabelsNeedTheirAccountNoteAndLabel) {
     EXPECT_EQ(run.status, 1) << c.arguments;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
   }
-  EXPECT_EQ(mainApp("add-label u1 L2").status, 2);
+  EXPECT_EQ(mainApp("add-label u1 L2").status, 64);
   // Without a store nothing is created.
   std::filesystem::remove_all(container());
   EXPECT_EQ(mainApp("add-label u1 L1 Work").status, 1);
   EXPECT_FALSE(std::filesystem::exists(container() / "VellStore.sqlite"));
 }
 
-TEST_F(MainAppSettingsTest, SignInWritesTheSharedUserId) {
+TEST_F(MainAppSettingsTest, SignInWritesTheSharedUserIdOfAnAccountOfTheStore) {
   NTRSharedUserDefaultsManager settings;
+  // Without a store, and for an id the store does not know, nothing is written.
+  auto refused = mainApp("sign-in u1");
+  EXPECT_EQ(refused.status, 1) << refused.output;
+  EXPECT_FALSE(settings.lastSignedInUserId());
+  ASSERT_EQ(mainApp("add-account u1 a@example.com").status, 0);
+  refused = mainApp("sign-in nobody");
+  EXPECT_EQ(refused.status, 1) << refused.output;
+  EXPECT_NE(refused.output.find("There is no account nobody in the store."), std::string::npos) << refused.output;
+  EXPECT_FALSE(settings.lastSignedInUserId());
+
   auto run = mainApp("sign-in u1");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, "Signed in as u1\n");
@@ -81,6 +92,18 @@ TEST_F(MainAppSettingsTest, SignInWritesTheSharedUserId) {
 }
 
 TEST_F(MainAppSettingsTest, WidgetEntriesWrittenByTheMainAppAreReadBack) {
+  ASSERT_EQ(mainApp("add-account u1 a@example.com add-account u2 b@example.com add-note u1 n1 One add-note u1 n2 Two "
+                    "add-note u2 c3 Three")
+                .status,
+            0);
+  {
+    // The main app's sync gave c3 a server id, by which an entry may name it.
+    auto manager = openStore();
+    auto note = manager->nodeStore()->nodeWithClientId(std::string_view("c3"), std::nullopt, std::string_view("u2"));
+    ASSERT_TRUE(note);
+    note->setServerId(std::string("srv-3"));
+    ASSERT_FALSE(manager->saveChanges());
+  }
   auto run = mainApp("add-widget-entry u1 n1 --due 2016-01-02T09:30:00.250+01:00 "
                      "add-widget-entry u1 n2 --location 48.8584,2.2945 --place 'Tour Eiffel' "
                      "add-widget-entry u2 srv-3");
@@ -110,7 +133,28 @@ TEST_F(MainAppSettingsTest, WidgetEntriesWrittenByTheMainAppAreReadBack) {
   EXPECT_FALSE(NTRSharedUserDefaultsManager().peekletEntries());
 }
 
+TEST_F(MainAppSettingsTest, EntriesForNotesTheStoreDoesNotHaveAreRefused) {
+  struct Case {
+    const char* arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"add-widget-entry u1 n1", ""},  // no store
+      {"add-account u1 a@example.com add-note u1 n1 One add-widget-entry u1 no-such-note",
+       "The account u1 has no note no-such-note."},
+      {"add-widget-entry u9 n1", "There is no account u9 in the store."},
+      {"add-account u2 b@example.com add-widget-entry u2 n1", "The account u2 has no note n1."},
+  };
+  for (const auto& c : cases) {
+    auto run = mainApp(c.arguments);
+    EXPECT_EQ(run.status, 1) << c.arguments << ": " << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << ": " << run.output;
+  }
+  EXPECT_FALSE(NTRSharedUserDefaultsManager().peekletEntries());
+}
+
 TEST_F(MainAppSettingsTest, MalformedEntriesAndUnreadableStoredEntriesAreRefused) {
+  ASSERT_EQ(mainApp("add-account u1 a@example.com add-note u1 n1 One").status, 0);
   const char* bad[] = {
       "add-widget-entry u1 n1 --due tomorrow",
       "add-widget-entry u1 n1 --due 2016-01-02",
@@ -126,7 +170,7 @@ TEST_F(MainAppSettingsTest, MalformedEntriesAndUnreadableStoredEntriesAreRefused
     auto run = mainApp(arguments);
     EXPECT_EQ(run.status, 1) << arguments << ": " << run.output;
   }
-  EXPECT_EQ(mainApp("add-widget-entry u1 n1 --due").status, 2);
+  EXPECT_EQ(mainApp("add-widget-entry u1 n1 --due").status, 64);
   EXPECT_FALSE(NTRSharedUserDefaultsManager().peekletEntries());
 
   // Entries that another writer damaged are not silently replaced.

@@ -59,9 +59,14 @@ TEST_F(MainAppTest, CommandLinesItCannotRunAreExplained) {
   const std::string program = std::string("'") + VELL_MAINAPP + "'";
   const Case cases[] = {
       {program + " --help", 0, "usage: vell-mainapp"},
-      {program + " --container '" + container().string() + "' frobnicate", 2, "unknown command 'frobnicate'"},
-      {program + " --container '" + container().string() + "' add-label u1", 2, "add-label needs ACCOUNT LABEL_ID NAME"},
-      {program + " --container", 2, "--container needs a folder"},
+      {program + " --container '" + container().string() + "' frobnicate", 64, "unknown command 'frobnicate'"},
+      {program + " --container '" + container().string() + "' add-label u1", 64, "add-label needs ACCOUNT LABEL_ID NAME"},
+      {program + " --container '" + container().string() + "' add-account 4004", 64, "add-account needs ID EMAIL"},
+      {program + " --container '" + container().string() + "' add-account 4004 not-an-email", 64,
+       "add-account needs an e-mail address, not 'not-an-email'"},
+      {program + " --container '" + container().string() + "' add-account 4004 a@b@example.com", 64,
+       "not 'a@b@example.com'"},
+      {program + " --container", 64, "--container needs a folder"},
       {"env -u VELL_APP_GROUP_CONTAINER -u VELL_APP_GROUPS_DIR " + program + " open", 1,
        "App group URL missing. Give --container DIR or set VELL_APP_GROUP_CONTAINER"},
       {"VELL_FIXED_TIME=abc " + program + " --help", 0, "usage:"},
@@ -72,8 +77,11 @@ TEST_F(MainAppTest, CommandLinesItCannotRunAreExplained) {
     EXPECT_EQ(run.status, c.status) << c.command << "\n" << run.output;
     EXPECT_NE(run.output.find(c.says), std::string::npos) << c.command << "\n" << run.output;
   }
-  // Help goes to standard output, so it can be paged.
-  EXPECT_NE(runCommand("(" + program + " --help 2>/dev/null)").output.find("add-widget-entry"), std::string::npos);
+  // Help goes to standard output, so it can be paged; it names every flow of the sign-in screens.
+  const auto help = runCommand("(" + program + " --help 2>/dev/null)").output;
+  EXPECT_NE(help.find("add-widget-entry"), std::string::npos);
+  EXPECT_NE(help.find("signin --flow sign-in|add-account|switch|reauth|select|express|manage"), std::string::npos) << help;
+  EXPECT_FALSE(platform::itemExists(container() / "VellStore.sqlite")) << "a refused command line changes nothing";
 }
 
 TEST_F(MainAppTest, AnAccountIdThatCannotBeAFileNameIsRefused) {
@@ -81,7 +89,7 @@ TEST_F(MainAppTest, AnAccountIdThatCannotBeAFileNameIsRefused) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.output.find("cannot be a file name"), std::string::npos);
   EXPECT_FALSE(platform::itemExists(container() / "VellStore.sqlite"));
-  EXPECT_EQ(mainApp("add-account").status, 2);
+  EXPECT_EQ(mainApp("add-account").status, 64);
 }
 
 }  // namespace

@@ -106,8 +106,8 @@ TEST_F(AddNoteTest, WhatCannotBeAddedIsRefusedAndNothingIsAdded) {
       {"add-note u1 n2 Title --image " + (folder_ / "missing.jpg").string(), 1, "Cannot read the image"},
       {"add-note ../u1 n2 Title", 1, "cannot be a file name"},
       {"add-note u1 '' Title", 1, "needs a client id"},
-      {"add-note u1 n2", 2, "usage:"},
-      {"add-note u1 n2 Title --item", 2, "usage:"},
+      {"add-note u1 n2", 64, "usage:"},
+      {"add-note u1 n2 Title --item", 64, "usage:"},
   };
   for (const auto& c : cases) {
     auto run = mainApp(c.arguments);

@@ -72,7 +72,7 @@ TEST_F(MainAppSignInTest, SigningInAgainUpdatesTheOneItem) {
 }
 
 TEST_F(MainAppSignInTest, AMissingRefreshTokenArgumentIsAUsageError) {
-  EXPECT_EQ(mainApp("add-account u1 ada@zmail.com --refresh-token").status, 2);
+  EXPECT_EQ(mainApp("add-account u1 ada@zmail.com --refresh-token").status, 64);
 }
 
 }  // namespace

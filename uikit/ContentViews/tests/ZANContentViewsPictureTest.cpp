@@ -1,5 +1,5 @@
 // A picture of a column of the kit's rows at scale 2, compared with the reference under
-// tests/references (VELL_UPDATE_PICTURES=1 writes it; look at a new picture before committing it).
+// tests/references (VELL_UPDATE_REFERENCES=1 writes it; look at a new picture before committing it).
 #include <gtest/gtest.h>
 
 #include "platform/ui/picture/picture.h"

@@ -34,8 +34,7 @@ inline void checkAgainstReference(const platform::Image& picture, const std::str
   ASSERT_TRUE(platform::writeFileAtomically(written, png, 0644).ok());
 
   const std::filesystem::path reference = std::filesystem::path(VELL_KIT_SOURCE_DIR) / referenceFolder / name;
-  const char* update = std::getenv("VELL_UPDATE_REFERENCES");
-  if (update && std::string(update) == "1") {
+  if (platform::ui::testing::updatingReferences()) {
     std::filesystem::create_directories(reference.parent_path());
     ASSERT_TRUE(platform::writeFileAtomically(reference, png, 0644).ok());
     GTEST_SKIP() << "wrote the reference " << reference;

@@ -1,6 +1,6 @@
 // Pictures of the kit's controls a person can look at: the activity indicator at three moments of
 // its cycle, and the switch off, on and in the middle of a drag, each compared with its reference
-// under tests/references (VELL_UPDATE_PICTURES=1 writes them; look at a new picture before
+// under tests/references (VELL_UPDATE_REFERENCES=1 writes them; look at a new picture before
 // committing it).
 #include <gtest/gtest.h>
 

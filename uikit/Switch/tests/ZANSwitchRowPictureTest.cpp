@@ -1,5 +1,5 @@
 // Pictures of a switch row off and on, compared with the references under tests/references
-// (VELL_UPDATE_PICTURES=1 writes them; look at a new picture before committing it).
+// (VELL_UPDATE_REFERENCES=1 writes them; look at a new picture before committing it).
 #include <gtest/gtest.h>
 
 #include "platform/ui/picture/picture.h"

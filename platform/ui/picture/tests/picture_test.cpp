@@ -1,7 +1,7 @@
 // Pictures of a small fixed view tree against a checked-in reference PNG.
 //
 // To regenerate the reference after an intended change of drawing, run the test program with
-// VELL_UPDATE_PICTURES=1; it writes picture/tests/testdata/*.png in the source tree (found through
+// VELL_UPDATE_REFERENCES=1; it writes picture/tests/testdata/*.png in the source tree (found through
 // VELL_SOURCE_DIR, which CTest sets) and passes. Look at the new PNG before committing it.
 #include "platform/ui/picture/picture.h"
 
@@ -130,12 +130,12 @@ TEST(Picture, FixedTreeMatchesItsReferenceAndAOnePointMoveDoesNot) {
   ASSERT_TRUE(picture.ok()) << picture.error().description();
   EXPECT_EQ(picture.value().pixelSize(), (PixelSize{320, 240}));
   auto reference = testdata() / "fixed_tree.png";
-  if (std::getenv("VELL_UPDATE_PICTURES")) {
+  if (platform::ui::testing::updatingReferences()) {
     std::filesystem::create_directories(reference.parent_path());
     ASSERT_TRUE(writePicture(picture.value(), reference).ok());
   }
   auto expected = platform::Image::decodeFile(reference);
-  ASSERT_TRUE(expected.ok()) << "no reference at " << reference << "; run with VELL_UPDATE_PICTURES=1";
+  ASSERT_TRUE(expected.ok()) << "no reference at " << reference << "; run with VELL_UPDATE_REFERENCES=1";
   EXPECT_EQ(differingPixels(picture.value(), expected.value(), kTolerance), 0);
 
   auto moved = pictureOfView(*fixedTree(1), 2);

@@ -1,6 +1,7 @@
 // Comparing a picture with a checked-in reference PNG under picture/tests/testdata (or another
-// folder's testdata), and regenerating the reference with VELL_UPDATE_PICTURES=1 (found through
-// VELL_SOURCE_DIR, which CTest sets). Look at a new PNG before committing it.
+// folder's testdata), and regenerating the reference with VELL_UPDATE_REFERENCES=1 (found through
+// VELL_SOURCE_DIR, which CTest sets). Look at a new PNG before committing it. Every picture test of
+// the tree reads that one variable through updatingReferences().
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,6 +31,13 @@ inline int differingPixels(const platform::Image& a, const platform::Image& b, i
   return count;
 }
 
+// Whether the tests write their reference pictures instead of comparing with them:
+// VELL_UPDATE_REFERENCES=1 (any other value compares).
+inline bool updatingReferences() {
+  const char* update = std::getenv("VELL_UPDATE_REFERENCES");
+  return update && std::string(update) == "1";
+}
+
 // `folder` is relative to the source tree, e.g. "platform/ui/control/tests/testdata".
 inline std::filesystem::path referencePicturePath(const std::string& folder, const std::string& name) {
   const char* source = std::getenv("VELL_SOURCE_DIR");
@@ -37,15 +45,15 @@ inline std::filesystem::path referencePicturePath(const std::string& folder, con
 }
 
 // Expects `picture` to match the reference within `tolerance` per channel; writes the reference
-// first when VELL_UPDATE_PICTURES is set.
+// first when updating references.
 inline void expectMatchesReference(const platform::Image& picture, const std::filesystem::path& reference,
                                    int tolerance = 6) {
-  if (std::getenv("VELL_UPDATE_PICTURES")) {
+  if (updatingReferences()) {
     std::filesystem::create_directories(reference.parent_path());
     ASSERT_TRUE(writePicture(picture, reference).ok());
   }
   auto expected = platform::Image::decodeFile(reference);
-  ASSERT_TRUE(expected.ok()) << "no reference at " << reference << "; run with VELL_UPDATE_PICTURES=1";
+  ASSERT_TRUE(expected.ok()) << "no reference at " << reference << "; run with VELL_UPDATE_REFERENCES=1";
   EXPECT_EQ(differingPixels(picture, expected.value(), tolerance), 0) << "differs from " << reference;
 }
 

@@ -1,7 +1,7 @@
 // A picture of a grouped table with a table header, a titled section and one cell of each style,
 // against a checked-in reference PNG.
 //
-// VELL_UPDATE_PICTURES=1 regenerates the reference (see picture/tests/reference_picture.h).
+// VELL_UPDATE_REFERENCES=1 regenerates the reference (see picture/tests/reference_picture.h).
 #include <gtest/gtest.h>
 
 #include "platform/ui/picture/picture.h"

@@ -1,5 +1,5 @@
 // Pictures of a raised, a flat and a floating button, at rest and pressed mid-ripple, compared with
-// the reference pictures under tests/references (VELL_UPDATE_PICTURES=1 writes them; look at a new
+// the reference pictures under tests/references (VELL_UPDATE_REFERENCES=1 writes them; look at a new
 // picture before committing it).
 #include <gtest/gtest.h>
 
