@@ -132,25 +132,25 @@ std::optional<UiImage> KRVIcon::templateImageWithType(KRVIconType type) {
 
 std::shared_ptr<ZANUIBarButtonItem> KRVIcon::barButtonItemWithImage(std::optional<UiImage> image,
                                                                     std::weak_ptr<void> target,
-                                                                    ZANUIBarButtonItem::Action action) {
-  return std::make_shared<ZANUIBarButtonItem>(std::move(image), ZANBarButtonItemStyle::Plain, std::move(target),
-                                              std::move(action));
+                                                                    platform::ui::BarButtonItem::Action action) {
+  return ZANUIBarButtonItem::withImage(std::move(image), platform::ui::BarButtonItemStyle::Plain, std::move(target),
+                                       std::move(action));
 }
 
 std::shared_ptr<ZANUIBarButtonItem> KRVIcon::templateBarButtonItemWithType(KRVIconType type, std::weak_ptr<void> target,
-                                                                           ZANUIBarButtonItem::Action action) {
+                                                                           platform::ui::BarButtonItem::Action action) {
   return describeItem(type, barButtonItemWithImage(templateImageWithType(type), std::move(target), std::move(action)));
 }
 
 std::shared_ptr<ZANUIBarButtonItem> KRVIcon::barButtonItemWithType(KRVIconType type, const std::optional<Color>& color,
                                                                    std::weak_ptr<void> target,
-                                                                   ZANUIBarButtonItem::Action action) {
+                                                                   platform::ui::BarButtonItem::Action action) {
   return describeItem(type, barButtonItemWithImage(imageWithType(type, color), std::move(target), std::move(action)));
 }
 
 std::shared_ptr<ZANUIBarButtonItem> KRVIcon::barButtonItemWithType(KRVIconType type, const KRVColorGroup& group,
                                                                    std::weak_ptr<void> target,
-                                                                   ZANUIBarButtonItem::Action action) {
+                                                                   platform::ui::BarButtonItem::Action action) {
   std::optional<Color> color;
   if (auto background = group.regularColor())
     color = KRVColorGroup::textColorOnColor(*background, 1.0, KRVColorGroupTextColorOptionLargeText);

@@ -55,16 +55,16 @@ class KRVIcon {
 
   static std::shared_ptr<ZANUIBarButtonItem> barButtonItemWithImage(std::optional<Image> image,
                                                                    std::weak_ptr<void> target,
-                                                                   ZANUIBarButtonItem::Action action);
+                                                                   platform::ui::BarButtonItem::Action action);
   static std::shared_ptr<ZANUIBarButtonItem> templateBarButtonItemWithType(KRVIconType type, std::weak_ptr<void> target,
-                                                                          ZANUIBarButtonItem::Action action);
+                                                                          platform::ui::BarButtonItem::Action action);
   static std::shared_ptr<ZANUIBarButtonItem> barButtonItemWithType(KRVIconType type, const std::optional<Color>& color,
                                                                   std::weak_ptr<void> target,
-                                                                  ZANUIBarButtonItem::Action action);
+                                                                  platform::ui::BarButtonItem::Action action);
   // The colour legible over the group's tone 5 as large text.
   static std::shared_ptr<ZANUIBarButtonItem> barButtonItemWithType(KRVIconType type, const KRVColorGroup& group,
                                                                   std::weak_ptr<void> target,
-                                                                  ZANUIBarButtonItem::Action action);
+                                                                  platform::ui::BarButtonItem::Action action);
   // The overflow icon (type 20) sits closer to the edge: right inset -11 on a tablet, else -7.
   static void applyLayoutInsetsForType(KRVIconType type, ZANUIBarButtonItem& item);
 };

@@ -33,9 +33,7 @@ void ZANHeaderConfigurationCopyStyleParameters(ViewController& from, ViewControl
 std::shared_ptr<BarButtonItem> ZANDefaultBackButtonWithTarget(std::weak_ptr<void> target, BarButtonItem::Action action) {
   // Icon type 1: the back arrow, a template image drawn in the bar's tint.
   constexpr KRVIconType kBackArrow = 1;
-  auto item = BarButtonItem::withImage(KRVIcon::templateImageWithType(kBackArrow),
-                                       platform::ui::BarButtonItemStyle::Plain, std::move(target), std::move(action));
-  item->setAccessibilityIdentifier(KRVIcon::identifierForType(kBackArrow));
+  auto item = KRVIcon::templateBarButtonItemWithType(kBackArrow, std::move(target), std::move(action));
   item->setAccessibilityLabel(ZANResources::sharedInstance()->accessibilityNavigateBackString());
   return item;
 }

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "fetcher/NFKLogger.h"
 #include "platform/base/assert.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/ui/accessibility/accessibility_bus.h"
+#include "platform/ui/controller/state_restoration.h"
 #include "platform/ui/navigation/navigation_controller.h"
 #include "uikit/Header/ZANHeaderBackItems.h"
 #include "uikit/Header/ZANHeaderViewControllerItem.h"
@@ -259,4 +261,25 @@ void ZANHeaderViewController::setShowsBackButton(bool shows) {
 void ZANHeaderViewController::updateBackButton() {
   if (contentViewController_ && !showsBackButton_)
     contentViewController_->navigationItem()->setBackBarButtonItem(originalBackButtonItem_);
+}
+
+// --- State restoration -------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kContentViewControllerKey = "contentViewController";
+constexpr std::string_view kShowsBackButtonKey = "showsBackButton";
+
+}  // namespace
+
+void ZANHeaderViewController::encodeRestorableState(platform::ui::RestorationCoder& coder) {
+  coder.encodeViewController(contentViewController_, kContentViewControllerKey);
+  coder.encodeBool(showsBackButton_, kShowsBackButtonKey);
+  ViewController::encodeRestorableState(coder);
+}
+
+void ZANHeaderViewController::decodeRestorableState(platform::ui::RestorationCoder& coder) {
+  ViewController::decodeRestorableState(coder);
+  if (auto content = coder.decodeViewControllerForKey(kContentViewControllerKey)) setContentViewController(content);
+  if (auto shows = coder.decodeBoolForKey(kShowsBackButtonKey)) setShowsBackButton(*shows);
 }

@@ -102,6 +102,11 @@ class ZANHeaderViewController : public platform::ui::ViewController,
   bool shouldAutorotate() const override;
   platform::ui::InterfaceOrientationMask supportedInterfaceOrientations() const override;
   platform::ui::InterfaceOrientation preferredInterfaceOrientationForPresentation() const override;
+  // The content (by its restoration path) under "contentViewController" and showsBackButton under
+  // "showsBackButton". Restoring sets each through its setter when the coder holds it, and leaves
+  // the current value when it does not (a content the application could not restore included).
+  void encodeRestorableState(platform::ui::RestorationCoder& coder) override;
+  void decodeRestorableState(platform::ui::RestorationCoder& coder) override;
   // The header, the floating action button, the content.
   std::vector<std::shared_ptr<platform::ui::Accessible>> headerAccessibilityElements() const;
   void didTapBackButton();

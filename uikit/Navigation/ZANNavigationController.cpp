@@ -476,7 +476,8 @@ void ZANNavigationController::setNeedsNavigationStyleUpdate() {
   if (!current) return;
   auto answering = std::dynamic_pointer_cast<ZANNavigationStyleAnswering>(current->viewController());
   if (!answering) return;
-  navigationStyle_ = answering->navigationStyle();
+  // A screen without a style of its own leaves the controller's, which later screens fall back on.
+  if (auto style = answering->navigationStyle()) navigationStyle_ = std::move(style);
   current->updateNavigationStyle();
 }
 
@@ -533,7 +534,7 @@ void ZANNavigationController::viewDidLoad() {
 void ZANNavigationController::viewWillAppear(bool animated) {
   NavigationController::viewWillAppear(animated);
   auto current = currentChildController();
-  if (!current || ZANNavigationCanIntegrateStatusBar(current->viewController(), self())) return;
+  if (!current || !navigationStyle_ || ZANNavigationCanIntegrateStatusBar(current->viewController(), self())) return;
   navigationStyle_->setStatusBarBehavior(1);
   current->updateNavigationStyle();
 }

@@ -38,6 +38,20 @@ void takeOverTitleView(NavigationItem& item) {
   item.setTitleView(std::make_shared<ZANSandbagView>());
 }
 
+// Each state's look from the item: its title with the state's text attributes, and its background
+// image for the default bar metrics. A title gone since leaves no styled copy of the old one.
+void applyPerStateAppearance(ZANNavigationBarButton& button, const BarButtonItem& item) {
+  using namespace platform::ui;
+  for (ControlState state : {kControlStateNormal, kControlStateHighlighted, kControlStateDisabled}) {
+    const auto attributes = item.titleTextAttributes(state);
+    if (attributes && *attributes != TextAttributes{})
+      button.setAttributedTitle(item.title() ? std::optional(AttributedString(*item.title(), *attributes)) : std::nullopt,
+                                state);
+    if (auto background = item.backgroundImage(state, BarMetrics::Default))
+      button.setBackgroundImage(std::move(background), state);
+  }
+}
+
 }  // namespace
 
 void ZANNavigationHeaderView::removeTitleAndBarViews() {
@@ -69,6 +83,7 @@ void ZANNavigationHeaderView::updateViewWithNavigationItem(const std::shared_ptr
     addSubview(titleLabel_);
     titleLabel_->setText(item->title());
     titleLabel_->setAccessibilityTraits(titleLabel_->accessibilityTraits() | platform::ui::kAccessibilityTraitHeader);
+    titleLabel_->setAccessibilityLabel(item->accessibilityLabel());
   }
   if (auto titleView = zan_titleView(*item)) {
     titleView_ = titleView;
@@ -121,6 +136,7 @@ std::shared_ptr<View> ZANNavigationHeaderView::viewForBarButtonItem(BarButtonIte
   button->setTintColor(item.tintColor() ? item.tintColor() : std::optional<Color>(style_->headerIconTintColor()));
   button->titleLabel()->setFont(navigationBarButtonTitle(*ZANResources::sharedInstance()));
   button->setCustomTitleColor(style_->headerIconTintColor());
+  applyPerStateAppearance(*button, item);
   // The item runs its own action against its own (weakly held) target.
   std::weak_ptr<platform::ui::ObservableObject> weakItem = item.weak_from_this();
   button->addTarget(
@@ -177,6 +193,7 @@ void ZANNavigationHeaderView::refreshBarView(View& view, BarButtonItem& item, co
     button->setImage(item.image(), kControlStateNormal);
   } else if (keyPath == "title") {
     button->setTitle(item.title(), kControlStateNormal);
+    applyPerStateAppearance(*button, item);
   } else if (keyPath == "accessibilityLabel") {
     button->setAccessibilityLabel(item.accessibilityLabel());
   } else if (keyPath == "accessibilityValue") {

@@ -1,6 +1,7 @@
 #include "uikit/NavigationBar/ZANBarButtonItemBuilder.h"
 
 #include "platform/base/assert.h"
+#include "uikit/Core/ZANUIBarButtonItem.h"
 #include "uikit/Core/ZANUtils.h"
 
 using platform::ui::BarButtonItem;
@@ -48,7 +49,7 @@ std::shared_ptr<View> ZANBarButtonItemBuilder::buttonBar(ZANButtonBar& buttonBar
   button->setTag(item->tag());
   updateTextColorForButton(*button);
   updateUnderlyingColorForButton(*button);
-  updateButton(*button, *item);
+  updateButton(*button, *item, BarMetrics::Default);
   std::weak_ptr<ZANButtonBar> bar = std::static_pointer_cast<ZANButtonBar>(buttonBar.shared_from_this());
   button->addTarget(buttonBar.shared_from_this(),
                     [bar](Control& sender, const Event* event) {
@@ -69,6 +70,13 @@ std::shared_ptr<View> ZANBarButtonItemBuilder::buttonBar(ZANButtonBar& buttonBar
   } else {
     PLATFORM_ASSERT(false, "No button title or image");
   }
+  if (const auto* kitItem = dynamic_cast<const ZANUIBarButtonItem*>(item.get())) {
+    const EdgeInsets& extra = kitItem->layoutInsets();
+    insets.top += extra.top;
+    insets.bottom += extra.bottom;
+    insets.left += rightToLeft ? extra.right : extra.left;
+    insets.right += rightToLeft ? extra.left : extra.right;
+  }
   button->setContentEdgeInsets(insets);
 
   button->setEnabled(item->isEnabled());
@@ -88,14 +96,18 @@ void ZANBarButtonItemBuilder::updateUnderlyingColorForButton(KRVButton& button) 
   button.setUnderlyingColor(buttonUnderlyingColor_);
 }
 
-void ZANBarButtonItemBuilder::updateButton(KRVButton& button, const BarButtonItem& item) const {
+void ZANBarButtonItemBuilder::updateButton(KRVButton& button, const BarButtonItem& item,
+                                           platform::ui::BarMetrics barMetrics) {
   using namespace platform::ui;
   for (ControlState state : {kControlStateNormal, kControlStateHighlighted, kControlStateDisabled})
-    updateButton(button, item, state);
+    updateButton(button, item, state, barMetrics);
 }
 
-void ZANBarButtonItemBuilder::updateButton(KRVButton& button, const BarButtonItem& item,
-                                           platform::ui::ControlState state) const {
-  // Items carry no title attributes or background images here: the plain title is set per state.
-  button.setTitle(item.title().value_or(""), state);
+void ZANBarButtonItemBuilder::updateButton(KRVButton& button, const BarButtonItem& item, platform::ui::ControlState state,
+                                           platform::ui::BarMetrics barMetrics) {
+  // The platform's buttons take attributed titles; empty attributes change nothing.
+  const auto attributes = item.titleTextAttributes(state);
+  if (attributes && *attributes != platform::ui::TextAttributes{})
+    button.setAttributedTitle(platform::ui::AttributedString(item.title().value_or(""), *attributes), state);
+  if (auto background = item.backgroundImage(state, barMetrics)) button.setBackgroundImage(std::move(background), state);
 }

@@ -1,5 +1,6 @@
 // The button bar's standard delegate: a flat ink button (ZANButtonBarButton) for each item, styled
-// from the item and inset by its place in the bar, or the item's own custom view, which it first
+// from the item and inset by its place in the bar (and by a kit item's own layout insets), or the
+// item's own custom view, which it first
 // takes out of the item (leaving an empty placeholder) so that no platform bar shows it too.
 //
 // Main thread only.
@@ -31,8 +32,12 @@ class ZANBarButtonItemBuilder : public ZANButtonBarDelegate {
   void transferCustomViewOwnershipForBarButtonItem(BarButtonItem& item);
   void updateTextColorForButton(KRVButton& button) const;
   void updateUnderlyingColorForButton(KRVButton& button) const;
-  void updateButton(KRVButton& button, const BarButtonItem& item) const;
-  void updateButton(KRVButton& button, const BarButtonItem& item, platform::ui::ControlState state) const;
+  // The item's appearance per state (normal, highlighted, disabled): its title with the state's
+  // text attributes when it has some, and its background image for the state and metrics.
+  // The button bar applies them again when the item's title changes.
+  static void updateButton(KRVButton& button, const BarButtonItem& item, platform::ui::BarMetrics barMetrics);
+  static void updateButton(KRVButton& button, const BarButtonItem& item, platform::ui::ControlState state,
+                           platform::ui::BarMetrics barMetrics);
 
   // Stored only: existing buttons keep their colours until their bar reloads.
   const std::optional<Color>& buttonTitleColor() const { return buttonTitleColor_; }

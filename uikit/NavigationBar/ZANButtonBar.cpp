@@ -10,6 +10,7 @@
 #include "platform/dispatch/dispatch_queue.h"
 #include "uikit/Core/Buttons/KRVButton.h"
 #include "uikit/Core/ZANUtils.h"
+#include "uikit/NavigationBar/ZANBarButtonItemBuilder.h"
 #include "uikit/NavigationBar/ZANButtonBarAction.h"
 
 using platform::ui::BarButtonItem;
@@ -213,6 +214,9 @@ void ZANButtonBar::itemDidChange(const BarButtonItem& item, const std::string& k
       kit->setTitle(item.title(), platform::ui::kControlStateNormal);
     else if (button)
       button->setTitle(item.title(), platform::ui::kControlStateNormal);
+    // A builder's button shows the item's styled states again, with the new title.
+    if (auto* kit = dynamic_cast<KRVButton*>(button))
+      ZANBarButtonItemBuilder::updateButton(*kit, item, platform::ui::BarMetrics::Default);
   } else if (keyPath == "image") {
     if (button) button->setImage(item.image(), platform::ui::kControlStateNormal);
   } else {

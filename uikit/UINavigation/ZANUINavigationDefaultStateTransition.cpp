@@ -93,8 +93,8 @@ std::string ZANUINavigationDefaultStateTransition::description() const {
 // --- The run ----------------------------------------------------------------------------------------
 
 void ZANUINavigationDefaultStateTransition::performTransitionAnimated(bool animated, Completion completion) {
-  // The platform keeps the interface in the device's orientation on its own: there is no rotation
-  // to attempt before the transition.
+  // The incoming state is laid out for the interface's orientation: bring it to the device's first.
+  platform::ui::ViewController::attemptRotationToDeviceOrientation();
   prepareTransitionAnimated(animated);
   auto self = std::static_pointer_cast<ZANUINavigationDefaultStateTransition>(shared_from_this());
   std::weak_ptr<ZANUINavigationDefaultStateTransition> weakSelf = self;

@@ -119,6 +119,12 @@ class ZANUINavigationHeaderView : public platform::ui::View,
   void updateBarButton(const std::shared_ptr<platform::ui::View>& view, const platform::ui::PropertyValue& object,
                        const std::string& key);
   void updateContentInsetsForHeaderButton(ZANUINavigationHeaderButton& button, bool isEdgeMost, bool isLeft);
+  // The item's look per state (normal, highlighted, disabled): its title with the state's text
+  // attributes where it has some, and its background image for the state and the metrics.
+  static void updateButton(platform::ui::Button& button, const platform::ui::BarButtonItem& item,
+                           platform::ui::BarMetrics barMetrics);
+  static void updateButton(platform::ui::Button& button, const platform::ui::BarButtonItem& item,
+                           platform::ui::ControlState state, platform::ui::BarMetrics barMetrics);
   // Copies the normal-state title to the other states' attributed titles.
   static void refreshButtonTitle(platform::ui::Button& button);
   static void setAlpha(double alpha, const Views& views);

@@ -29,7 +29,7 @@ constexpr double kReplaceFadeDuration = 0.2;
 // The states whose background images a titled button gets: normal, highlighted, disabled,
 // selected and selected-highlighted.
 constexpr ControlState kBackgroundStates[] = {0, 1, 2, 4, 5};
-// The states whose titles follow the normal state's.
+// The states whose titles follow the normal state's, and that take the item's own look.
 constexpr ControlState kTitleStates[] = {0, 1, 2};
 
 bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
@@ -56,8 +56,7 @@ std::shared_ptr<View> ZANUINavigationHeaderView::viewFromBarButtonItem(const std
     for (ControlState state : kBackgroundStates)
       button->setBackgroundImage(uinavigationImageForNavigationBarButtonBackgroundWithState(buttonResources(), state), state);
   }
-  // The platform's bar button items carry no per-state text attributes or background images, so
-  // there is nothing further to copy from the item for the bar metrics.
+  updateButton(*button, *item, platform::ui::BarMetrics::Default);
   std::weak_ptr<BarButtonItem> weakItem = item;
   button->addTarget(nullptr, [weakItem](platform::ui::Control&, const platform::ui::Event*) {
     if (auto strong = weakItem.lock()) strong->sendAction();
@@ -106,6 +105,19 @@ void ZANUINavigationHeaderView::updateContentInsetsForHeaderButton(ZANUINavigati
     button.setContentEdgeInsets(EdgeInsets{});
     button.setBackgroundEdgeInsets(EdgeInsets{});
   }
+}
+
+void ZANUINavigationHeaderView::updateButton(Button& button, const BarButtonItem& item, platform::ui::BarMetrics barMetrics) {
+  for (ControlState state : kTitleStates) updateButton(button, item, state, barMetrics);
+}
+
+void ZANUINavigationHeaderView::updateButton(Button& button, const BarButtonItem& item, ControlState state,
+                                             platform::ui::BarMetrics barMetrics) {
+  // Empty attributes leave the state's title as it is.
+  const auto attributes = item.titleTextAttributes(state);
+  if (attributes && *attributes != platform::ui::TextAttributes{})
+    button.setAttributedTitle(AttributedString(item.title().value_or(""), *attributes), state);
+  if (auto background = item.backgroundImage(state, barMetrics)) button.setBackgroundImage(std::move(background), state);
 }
 
 void ZANUINavigationHeaderView::refreshButtonTitle(Button& button) {

@@ -1,7 +1,8 @@
 // View controllers: a controller owns one root view, loaded on first use, and hears of its life
 // cycle (load, appear, disappear, layout, memory warnings), holds child controllers (containment),
 // presents and dismisses other controllers modally with animated, interactive or custom transitions,
-// and answers the questions of the status bar, rotation and sizing.
+// and answers the questions of the status bar, rotation and sizing, and writes and reads the state
+// it restores.
 //
 // Main thread only. Controllers are held by std::shared_ptr (make them with std::make_shared): a
 // controller owns its view, its children and the controller it presents; it holds its parent and the
@@ -41,6 +42,7 @@ class Window;
 class NavigationItem;
 class NavigationController;
 class PresentationController;
+class RestorationCoder;
 
 namespace detail {
 class TransitionRun;
@@ -213,6 +215,20 @@ class ViewController : public Responder, public ObservableObject {
   // Told before the view changes to `size`; the default passes it on to the children and to the
   // presented controller.
   virtual void viewWillTransitionToSize(Size size, const std::shared_ptr<TransitionCoordinator>& coordinator);
+  // Turns the interface to the device's orientation when the device is held in one the interface
+  // can take (not flat, not unknown) and the controller that decides rotation allows it: the key
+  // window's root, or the topmost controller presented full screen over it, when it autorotates and
+  // supports that orientation. Windows then turn as for any change of the interface's orientation.
+  static void attemptRotationToDeviceOrientation();
+
+  // --- State restoration (see state_restoration.h) ------------------------------------------------
+  // Without an identifier the controller is not restorable.
+  const std::optional<std::string>& restorationIdentifier() const { return restorationIdentifier_; }
+  void setRestorationIdentifier(std::optional<std::string> identifier) { restorationIdentifier_ = std::move(identifier); }
+  // Write and read what the controller needs to come back as it was; the defaults do nothing.
+  // Overrides call the base.
+  virtual void encodeRestorableState(RestorationCoder& coder) { (void)coder; }
+  virtual void decodeRestorableState(RestorationCoder& coder) { (void)coder; }
 
   // --- Traits ---------------------------------------------------------------------------------
   TraitCollection traitCollection() const;
@@ -269,6 +285,7 @@ class ViewController : public Responder, public ObservableObject {
 
   std::shared_ptr<View> view_;
   std::optional<std::string> title_;
+  std::optional<std::string> restorationIdentifier_;
   std::shared_ptr<NavigationItem> navigationItem_;
   Size preferredContentSize_;
   RectEdges edgesForExtendedLayout_ = kRectEdgeAll;

@@ -51,6 +51,9 @@ BarButtonItem::BarButtonItem() {
                   [this](const PropertyValue& v) { setAccessibilityValue(unboxString(v)); });
   declareProperty("accessibilityHint", [this] { return boxString(accessibilityHint_); },
                   [this](const PropertyValue& v) { setAccessibilityHint(unboxString(v)); });
+  // The per-state values read as their whole map; they are set only through their setters.
+  declareProperty("titleTextAttributes", [this] { return PropertyValue::of(titleTextAttributes_); });
+  declareProperty("backgroundImage", [this] { return PropertyValue::of(backgroundImages_); });
 }
 
 std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::optional<std::string> title, BarButtonItemStyle style,
@@ -142,6 +145,38 @@ void BarButtonItem::setAccessibilityValue(std::optional<std::string> value) {
 void BarButtonItem::setAccessibilityHint(std::optional<std::string> hint) {
   if (hint == accessibilityHint_) return;
   changeProperty("accessibilityHint", [&] { accessibilityHint_ = std::move(hint); });
+}
+
+std::optional<TextAttributes> BarButtonItem::titleTextAttributes(ControlState state) const {
+  auto found = titleTextAttributes_.find(state);
+  if (found == titleTextAttributes_.end()) return std::nullopt;
+  return found->second;
+}
+
+void BarButtonItem::setTitleTextAttributes(std::optional<TextAttributes> attributes, ControlState state) {
+  if (attributes == titleTextAttributes(state)) return;
+  changeProperty("titleTextAttributes", [&] {
+    if (attributes)
+      titleTextAttributes_[state] = std::move(*attributes);
+    else
+      titleTextAttributes_.erase(state);
+  });
+}
+
+std::optional<UiImage> BarButtonItem::backgroundImage(ControlState state, BarMetrics metrics) const {
+  auto found = backgroundImages_.images.find({state, metrics});
+  if (found == backgroundImages_.images.end()) return std::nullopt;
+  return found->second;
+}
+
+void BarButtonItem::setBackgroundImage(std::optional<UiImage> image, ControlState state, BarMetrics metrics) {
+  if (!image && !backgroundImages_.images.contains({state, metrics})) return;
+  changeProperty("backgroundImage", [&] {
+    if (image)
+      backgroundImages_.images.insert_or_assign({state, metrics}, std::move(*image));
+    else
+      backgroundImages_.images.erase({state, metrics});
+  });
 }
 
 void BarButtonItem::setTarget(std::weak_ptr<void> target) {

@@ -1,6 +1,8 @@
 // Bar button items: the buttons a navigation bar shows for a navigation item, described by a title,
 // an image (with a landscape variant), or a custom view, with target-action, enabled state, tint,
-// style, width, the titles it may show (for sizing) and accessibility texts.
+// style, width, the titles it may show (for sizing), accessibility texts, and per control state the
+// title's text attributes and a background image (per bar metrics), which the bar that shows the
+// item applies to its button.
 //
 // Main thread only. Items are held by std::shared_ptr; an item holds its custom view strongly and its
 // target weakly: the action runs only while the target lives (an item made without a target runs its
@@ -8,18 +10,22 @@
 //
 // Observable (key-value observing), each announced once per change: "title", "image",
 // "landscapeImagePhone", "customView", "enabled", "tintColor", "style", "width", "possibleTitles",
-// "accessibilityLabel", "accessibilityValue", "accessibilityHint".
+// "accessibilityLabel", "accessibilityValue", "accessibilityHint", and (read-only, announced whatever
+// the state that changed) "titleTextAttributes" and "backgroundImage".
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
+#include "platform/ui/control/control.h"
 #include "platform/ui/geometry/color.h"
 #include "platform/ui/image/ui_image.h"
 #include "platform/ui/observe/observable_object.h"
+#include "platform/ui/text/text_attributes.h"
 
 namespace platform::ui {
 
@@ -27,6 +33,8 @@ class View;
 
 // Numbered as the platform numbers them.
 enum class BarButtonItemStyle { Plain = 0, Bordered = 1, Done = 2 };
+// The bar's height class an appearance is meant for.
+enum class BarMetrics { Default = 0, Compact = 1, DefaultPrompt = 101, CompactPrompt = 102 };
 enum class BarButtonSystemItem {
   Done = 0, Cancel, Edit, Save, Add, FlexibleSpace, FixedSpace, Compose, Reply, Action, Organize, Bookmarks,
   Search, Refresh, Stop, Camera, Trash, Play, Pause, Rewind, FastForward, Undo, Redo,
@@ -68,6 +76,18 @@ class BarButtonItem : public ObservableObject {
   const std::set<std::string>& possibleTitles() const { return possibleTitles_; }
   void setPossibleTitles(std::set<std::string> titles);
   std::optional<BarButtonSystemItem> systemItem() const { return systemItem_; }
+
+  // Per control state: what was set for exactly that state (no fallback to the normal state);
+  // nullopt removes the state's value.
+  std::optional<TextAttributes> titleTextAttributes(ControlState state) const;
+  void setTitleTextAttributes(std::optional<TextAttributes> attributes, ControlState state);
+  std::optional<UiImage> backgroundImage(ControlState state, BarMetrics metrics) const;
+  void setBackgroundImage(std::optional<UiImage> image, ControlState state, BarMetrics metrics);
+  // What key-value coding reads for "backgroundImage": every image set, by state and metrics.
+  struct BackgroundImages {
+    std::map<std::pair<ControlState, BarMetrics>, UiImage> images;
+  };
+
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
 
@@ -99,6 +119,8 @@ class BarButtonItem : public ObservableObject {
   double width_ = 0;
   std::set<std::string> possibleTitles_;
   std::optional<BarButtonSystemItem> systemItem_;
+  std::map<ControlState, TextAttributes> titleTextAttributes_;
+  BackgroundImages backgroundImages_;
   int tag_ = 0;
   std::optional<std::string> accessibilityLabel_;
   std::optional<std::string> accessibilityValue_;

@@ -44,11 +44,18 @@ NavigationItem::NavigationItem(std::optional<std::string> title) : title_(std::m
                   [this](const PropertyValue& v) {
                     setLeftItemsSupplementBackButton(v.json().boolValue().value_or(false));
                   });
+  declareProperty("accessibilityLabel", [this] { return boxString(accessibilityLabel_); },
+                  [this](const PropertyValue& v) { setAccessibilityLabel(unboxString(v)); });
 }
 
 void NavigationItem::setTitle(std::optional<std::string> title) {
   if (title == title_) return;
   changeProperty("title", [&] { title_ = std::move(title); });
+}
+
+void NavigationItem::setAccessibilityLabel(std::optional<std::string> label) {
+  if (label == accessibilityLabel_) return;
+  changeProperty("accessibilityLabel", [&] { accessibilityLabel_ = std::move(label); });
 }
 
 void NavigationItem::setTitleView(std::shared_ptr<View> view) {

@@ -7,7 +7,8 @@
 //
 // Observable (key-value observing), each setter announcing its own key once per change, animated or
 // not: "title", "titleView", "prompt", "backBarButtonItem", "leftBarButtonItems", "leftBarButtonItem",
-// "rightBarButtonItems", "rightBarButtonItem", "hidesBackButton", "leftItemsSupplementBackButton".
+// "rightBarButtonItems", "rightBarButtonItem", "hidesBackButton", "leftItemsSupplementBackButton",
+// "accessibilityLabel".
 // Lists read as std::vector<std::shared_ptr<BarButtonItem>>, views as std::shared_ptr<View>.
 #pragma once
 
@@ -55,6 +56,10 @@ class NavigationItem : public ObservableObject {
   bool leftItemsSupplementBackButton() const { return leftItemsSupplementBackButton_; }
   void setLeftItemsSupplementBackButton(bool supplements);
 
+  // What assistive technologies read for the title, when it should differ from the title's text.
+  const std::optional<std::string>& accessibilityLabel() const { return accessibilityLabel_; }
+  void setAccessibilityLabel(std::optional<std::string> label);
+
  private:
   void setItems(BarButtonItems& slot, BarButtonItems items, const char* key);
 
@@ -66,6 +71,7 @@ class NavigationItem : public ObservableObject {
   BarButtonItems right_;
   bool hidesBackButton_ = false;
   bool leftItemsSupplementBackButton_ = false;
+  std::optional<std::string> accessibilityLabel_;
 };
 
 }  // namespace platform::ui

@@ -97,11 +97,11 @@ TEST_F(KRVIconTest, TemplateBarItemsCarryIdentifierLabelAndTheOverflowIconsInset
   auto target = std::make_shared<int>(0);
   int sent = 0;
   auto item = KRVIcon::templateBarButtonItemWithType(
-      20, target, [&sent](const std::shared_ptr<void>&, ZANUIBarButtonItem&) { ++sent; });
+      20, target, [&sent](const std::shared_ptr<platform::ui::BarButtonItem>&) { ++sent; });
   EXPECT_EQ(item->accessibilityIdentifier(), "ic_more_vert");
   EXPECT_EQ(item->accessibilityLabel(), "More options");
   EXPECT_EQ(item->layoutInsets(), (platform::ui::EdgeInsets{0, -3, 0, -7}));  // a phone
-  EXPECT_EQ(item->style(), ZANBarButtonItemStyle::Plain);
+  EXPECT_EQ(item->style(), platform::ui::BarButtonItemStyle::Plain);
   ASSERT_TRUE(item->image().has_value());
   EXPECT_EQ(item->image()->renderingMode(), platform::ui::ImageRenderingMode::AlwaysTemplate);
   EXPECT_TRUE(item->sendAction());

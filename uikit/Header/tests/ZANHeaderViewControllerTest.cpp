@@ -5,6 +5,7 @@
 #include "components/FontDiskLoader/tests/LogCapture.h"
 #include "platform/base/assert.h"
 #include "platform/base/exception.h"
+#include "platform/ui/controller/state_restoration.h"
 #include "platform/ui/navigation/navigation_controller.h"
 #include "uikit/Core/tests/KitTestSupport.h"
 #include "uikit/Header/ZANHeaderBackItems.h"
@@ -165,6 +166,73 @@ TEST(ZANHeaderViewControllerTest, ReplacingTheContentStopsFollowingTheOldOne) {
   EXPECT_EQ(wrapper->navigationBar()->title(), "Fresh");
   EXPECT_EQ(old->parentViewController(), nullptr);
   EXPECT_EQ(zan_flexibleHeader(*old), nullptr);
+}
+
+TEST(ZANHeaderViewControllerTest, RestorationBringsBackTheContentAndTheBackButtonSwitch) {
+  auto content = std::make_shared<ViewController>();
+  content->setRestorationIdentifier("notes");
+  auto wrapper = ZANHeaderWrappedViewController(content);
+  wrapper->setRestorationIdentifier("header");
+  wrapper->setShowsBackButton(false);
+  platform::ui::RestorationCoder written;
+  wrapper->encodeRestorableState(written);
+  auto data = written.archivedData();
+  ASSERT_TRUE(data.ok());
+
+  // The application restored the content anew; the new wrapper finds it by its path.
+  auto restoredContent = std::make_shared<ViewController>();
+  restoredContent->navigationItem()->setTitle("Restored");
+  std::vector<platform::ui::RestorationIdentifierPath> asked;
+  auto coder = platform::ui::RestorationCoder::fromArchivedData(*data, [&](const auto& path) {
+    asked.push_back(path);
+    return restoredContent;
+  });
+  ASSERT_TRUE(coder.ok());
+  auto restored = ZANHeaderViewController::make(nullptr);
+  restored->decodeRestorableState(*coder);
+  EXPECT_EQ(asked, (std::vector<platform::ui::RestorationIdentifierPath>{{"header", "notes"}}));
+  EXPECT_EQ(restored->contentViewController(), restoredContent);
+  EXPECT_EQ(restoredContent->parentViewController(), restored);
+  EXPECT_EQ(restored->navigationBar()->title(), "Restored") << "the bar follows the restored content";
+  EXPECT_FALSE(restored->showsBackButton());
+}
+
+TEST(ZANHeaderViewControllerTest, RestorationLeavesWhatTheCoderDoesNotHold) {
+  // A content without a restoration identifier is not written; the switch always is.
+  auto unnamed = ZANHeaderWrappedViewController(std::make_shared<ViewController>());
+  platform::ui::RestorationCoder written;
+  unnamed->encodeRestorableState(written);
+  EXPECT_FALSE(written.containsValueForKey("contentViewController"));
+  EXPECT_EQ(written.decodeBoolForKey("showsBackButton"), true);
+
+  struct Case {
+    const char* what;
+    std::function<void(platform::ui::RestorationCoder&)> write;
+  };
+  const Case cases[] = {
+      {"nothing", [](platform::ui::RestorationCoder&) {}},
+      {"a content the application cannot restore and a switch of another type",
+       [](platform::ui::RestorationCoder& coder) {
+         auto orphan = std::make_shared<ViewController>();
+         orphan->setRestorationIdentifier("gone");
+         coder.encodeViewController(orphan, "contentViewController");
+         coder.encodeString("no", "showsBackButton");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ui::RestorationCoder coder;
+    c.write(coder);
+    auto data = coder.archivedData();
+    ASSERT_TRUE(data.ok());
+    auto read = platform::ui::RestorationCoder::fromArchivedData(*data, [](const auto&) { return nullptr; });
+    ASSERT_TRUE(read.ok());
+    auto content = std::make_shared<ViewController>();
+    auto wrapper = ZANHeaderWrappedViewController(content);
+    wrapper->decodeRestorableState(*read);
+    EXPECT_EQ(wrapper->contentViewController(), content);
+    EXPECT_TRUE(wrapper->showsBackButton());
+  }
 }
 
 TEST(ZANHeaderViewControllerTest, TheHeadersPlaceCannotChangeOnceTheViewIsLoaded) {

@@ -18,6 +18,7 @@
 #include "uikit/Navigation/ZANNavigationCustomization.h"
 #include "uikit/Navigation/ZANNavigationHeaderView.h"
 #include "uikit/Navigation/ZANNavigationSwitches.h"
+#include "uikit/Navigation/ZANThickNavigationChildController.h"
 #include "uikit/Navigation/tests/NavigationTestSupport.h"
 #include "uikit/Navigation/tests/ShownNavigationSupport.h"
 
@@ -364,6 +365,47 @@ TEST_F(ZANNavigationControllerTest, TheTopScreenUpdatesTheStyleAndTheBannerOnlyW
   EXPECT_EQ(header->bannerView(), screen->banner);
   nav->setNeedsNavigationStyleUpdate();
   EXPECT_EQ(nav->navigationStyle(), screen->style);
+}
+
+TEST_F(ZANNavigationControllerTest, ATopScreenWithoutAStyleOfItsOwnLeavesTheControllersStyleForLaterScreens) {
+  auto tall = ZANNavigationStyle::defaultStyle()->copy();
+  tall->setHeaderMaximumHeight(152);
+  auto plain = std::make_shared<StyledScreen>("plain", log);  // answers no style
+  auto nav = ZANNavigationController::make(plain, tall);
+  window->setRootViewController(nav);
+  settle();
+  const auto before = nav->navigationStyle();
+  nav->setNeedsNavigationStyleUpdate();
+  ASSERT_NE(nav->navigationStyle(), nullptr);
+  EXPECT_EQ(nav->navigationStyle(), before);
+  nav->pushViewController(s2, false);
+  settle();
+  auto child = std::dynamic_pointer_cast<ZANThickNavigationChildController>(nav->currentChildController());
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->style()->headerMaximumHeight(), 152) << "not the default style's 76";
+}
+
+TEST_F(ZANNavigationControllerTest, AStylelessScreenInAFormSheetOnATabletAppearsWithTheControllersStyle) {
+  // The device's idiom is read once per process: the tablet runs in a process of its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::ui::Interface::shared().setIdiom(platform::ui::UserInterfaceIdiom::Pad);
+        auto presenter = controller("presenter");
+        window->setRootViewController(presenter);
+        run(0.5);
+        auto plain = std::make_shared<StyledScreen>("plain", log);
+        auto nav = ZANNavigationController::make(plain, nullptr);
+        nav->setModalPresentationStyle(platform::ui::ModalPresentationStyle::FormSheet);
+        nav->setNeedsNavigationStyleUpdate();
+        presenter->presentViewController(nav, false, nullptr);  // appears: the status bar is not integrated
+        for (int i = 0; i < 3; ++i) run(0.5);
+        int faults = 0;
+        if (!nav->navigationStyle()) faults |= 1;
+        else if (nav->navigationStyle()->statusBarBehavior() != 1) faults |= 2;
+        std::_Exit(faults);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ZANNavigationControllerTest, AScreenThatCannotIntegrateTheStatusBarChangesOnlyTheControllersOwnStyle) {

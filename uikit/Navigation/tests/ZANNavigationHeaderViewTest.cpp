@@ -2,9 +2,11 @@
 // and banner, touches on its surface, its accessibility order and its transitioning keys.
 #include <gtest/gtest.h>
 
+#include "platform/base/image.h"
 #include "platform/ui/animation/layer_animations.h"
 #include "platform/ui/navigation/bar_button_item.h"
 #include "platform/ui/navigation/navigation_item.h"
+#include "uikit/Core/KRVIcon.h"
 #include "uikit/Navigation/ZANBackButtonItem.h"
 #include "uikit/Navigation/ZANNavigationBarButton.h"
 #include "uikit/Navigation/ZANNavigationHeaderView.h"
@@ -21,6 +23,12 @@ using platform::ui::Rect;
 using platform::ui::View;
 
 namespace {
+
+// A one-pixel image of one grey.
+platform::ui::UiImage headerPlate(std::uint8_t grey) {
+  return platform::ui::UiImage(std::make_shared<const platform::Image>(
+      platform::Image::fromPremultipliedRGBA({1, 1}, {grey, grey, grey, 255}).value()));
+}
 
 class ZANNavigationHeaderViewTest : public navigation_test::ManualClockTest {
  protected:
@@ -138,6 +146,12 @@ TEST_F(ZANNavigationHeaderViewTest, ATitleViewWinsOverTheTitleAndAnEmptyTitleSho
   ASSERT_NE(view->titleLabel(), nullptr);
   EXPECT_EQ(view->titleLabel()->text(), "Notes");
   EXPECT_TRUE(view->titleLabel()->accessibilityTraits() & platform::ui::kAccessibilityTraitHeader);
+  EXPECT_EQ(view->titleLabel()->accessibilityLabel(), std::nullopt);
+
+  titled->setAccessibilityLabel("Notes, 3 unread");
+  view->updateViewWithNavigationItem(titled);
+  EXPECT_EQ(view->titleLabel()->text(), "Notes");
+  EXPECT_EQ(view->titleLabel()->accessibilityLabel(), "Notes, 3 unread");
 }
 
 TEST_F(ZANNavigationHeaderViewTest, AHiddenBackButtonHidesItsViewOnly) {
@@ -269,6 +283,70 @@ TEST_F(ZANNavigationHeaderViewTest, ABarButtonItemsViewIsTakenOverAndRefreshedIn
   ASSERT_NE(button, nullptr);
   EXPECT_FALSE(button->isEnabled());
   EXPECT_EQ(button->title(platform::ui::kControlStateNormal), "KEEP");  // kit buttons show capitals
+}
+
+TEST_F(ZANNavigationHeaderViewTest, EachStateTakesTheItemsTitleAttributesAndBackgroundAgainAfterATitleChange) {
+  using platform::ui::BarMetrics;
+  using platform::ui::kControlStateDisabled;
+  using platform::ui::kControlStateHighlighted;
+  using platform::ui::kControlStateNormal;
+  const auto normalPlate = headerPlate(60);
+  const auto compactPlate = headerPlate(200);
+  platform::ui::TextAttributes red;
+  red.foregroundColor = Color::rgba(1, 0, 0);
+  platform::ui::TextAttributes kerned;
+  kerned.kern = 2;
+
+  auto view = header();
+  auto item = std::make_shared<NavigationItem>("Notes");
+  auto save = textItem("Save");
+  save->setTitleTextAttributes(platform::ui::TextAttributes{}, kControlStateNormal);  // empty: no change
+  save->setTitleTextAttributes(red, kControlStateHighlighted);
+  save->setTitleTextAttributes(kerned, kControlStateDisabled);
+  save->setBackgroundImage(normalPlate, kControlStateNormal, BarMetrics::Default);
+  save->setBackgroundImage(compactPlate, kControlStateHighlighted, BarMetrics::Compact);  // not this bar's metrics
+  auto untitled = BarButtonItem::withImage(headerPlate(0), BarButtonItemStyle::Plain);
+  untitled->setTitleTextAttributes(red, kControlStateHighlighted);  // no title to style
+  item->setRightBarButtonItems({save, untitled});
+  view->updateViewWithNavigationItem(item);
+  ASSERT_EQ(view->rightBarViews().size(), 2u);
+  auto* button = dynamic_cast<ZANNavigationBarButton*>(view->rightBarViews()[0].get());
+  ASSERT_NE(button, nullptr);
+
+  EXPECT_EQ(button->attributedTitle(kControlStateNormal), std::nullopt);
+  ASSERT_TRUE(button->attributedTitle(kControlStateHighlighted).has_value());
+  EXPECT_EQ(button->attributedTitle(kControlStateHighlighted)->string(), "SAVE");
+  EXPECT_EQ(button->attributedTitle(kControlStateHighlighted)->attributesAt(0), red);
+  EXPECT_EQ(button->attributedTitle(kControlStateDisabled)->attributesAt(0), kerned);
+  ASSERT_TRUE(button->backgroundImage(kControlStateNormal).has_value());
+  EXPECT_EQ(button->backgroundImage(kControlStateNormal)->bitmap(), normalPlate.bitmap());
+  EXPECT_EQ(button->backgroundImage(kControlStateHighlighted)->bitmap(), normalPlate.bitmap()) << "the normal state's";
+  auto* imageButton = dynamic_cast<ZANNavigationBarButton*>(view->rightBarViews()[1].get());
+  ASSERT_NE(imageButton, nullptr);
+  EXPECT_EQ(imageButton->attributedTitle(kControlStateHighlighted), std::nullopt);
+
+  save->setTitle("Keep");
+  view->updateBarButtonItem(save, item, "title");
+  EXPECT_EQ(button->attributedTitle(kControlStateHighlighted)->string(), "KEEP");
+  EXPECT_EQ(button->attributedTitle(kControlStateDisabled)->string(), "KEEP");
+  EXPECT_EQ(button->attributedTitle(kControlStateHighlighted)->attributesAt(0), red);
+
+  save->setTitle(std::nullopt);
+  view->updateBarButtonItem(save, item, "title");
+  EXPECT_EQ(button->attributedTitle(kControlStateHighlighted), std::nullopt) << "no stale styled title";
+}
+
+TEST_F(ZANNavigationHeaderViewTest, AKitItemsLayoutInsetsReachItsButton) {
+  auto view = header();
+  auto item = std::make_shared<NavigationItem>("Notes");
+  auto overflow = KRVIcon::templateBarButtonItemWithType(KRVIconTypeMoreVert, {}, {});
+  item->setRightBarButtonItems({overflow, textItem("Save")});
+  view->updateViewWithNavigationItem(item);
+  auto* kitButton = dynamic_cast<ZANNavigationBarButton*>(view->rightBarViews()[0].get());
+  auto* plainButton = dynamic_cast<ZANNavigationBarButton*>(view->rightBarViews()[1].get());
+  ASSERT_TRUE(kitButton && plainButton);
+  EXPECT_EQ(kitButton->layoutInsets(), (platform::ui::EdgeInsets{0, -3, 0, -7}));  // a phone
+  EXPECT_EQ(plainButton->layoutInsets(), platform::ui::EdgeInsets{});
 }
 
 TEST_F(ZANNavigationHeaderViewTest, ARefreshForAnItemPastTheBarViewsOrNoLongerListedChangesNothing) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/base/assert.h"
+#include "platform/base/image.h"
 #include "platform/ui/navigation/bar_button_item.h"
 #include "uikit/Core/KRVIcon.h"
 #include "uikit/Core/tests/KitTestSupport.h"
@@ -77,6 +78,62 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InsetCase{"LeftToRight", ZANLayoutDirection::LeftToRight, {{0, 16, 0, 12}, {0, 12, 0, 12}, {0, 12, 0, 16}}},
                       InsetCase{"RightToLeft", ZANLayoutDirection::RightToLeft, {{0, 12, 0, 16}, {0, 12, 0, 12}, {0, 16, 0, 12}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZANButtonBarTest, AKitItemsLayoutInsetsAddToItsButtonsWithTheSidesSwappedRightToLeft) {
+  struct Case {
+    const char* what;
+    ZANLayoutDirection direction;
+    EdgeInsets expected;
+  };
+  // A lone image button: 12 + 4 on both sides, then the overflow icon's (0, -3, 0, -7).
+  for (const Case& c : {Case{"left to right", ZANLayoutDirection::LeftToRight, {0, 13, 0, 9}},
+                        Case{"right to left", ZANLayoutDirection::RightToLeft, {0, 9, 0, 13}}}) {
+    SCOPED_TRACE(c.what);
+    auto overflow = KRVIcon::templateBarButtonItemWithType(KRVIconTypeMoreVert, {}, {});
+    ASSERT_EQ(overflow->layoutInsets(), (EdgeInsets{0, -3, 0, -7}));
+    auto lone = builtBar({overflow}, c.direction);
+    EXPECT_EQ(buttonAt(*lone, 0).contentEdgeInsets(), c.expected);
+    auto bar = builtBar({overflow, imageItem()}, c.direction);
+    EXPECT_EQ(buttonAt(*bar, 1).contentEdgeInsets(),
+              c.direction == ZANLayoutDirection::LeftToRight ? (EdgeInsets{0, 12, 0, 16}) : (EdgeInsets{0, 16, 0, 12}))
+        << "a plain item adds nothing";
+  }
+}
+
+TEST(ZANButtonBarTest, EachStateTakesTheItemsTitleAttributesAndBackgroundAgainAfterATitleChange) {
+  using platform::ui::BarMetrics;
+  using platform::ui::kControlStateDisabled;
+  using platform::ui::kControlStateHighlighted;
+  using platform::ui::kControlStateNormal;
+  auto plate = [](std::uint8_t grey) {
+    return platform::ui::UiImage(std::make_shared<const platform::Image>(
+        platform::Image::fromPremultipliedRGBA({1, 1}, {grey, grey, grey, 255}).value()));
+  };
+  const auto disabledPlate = plate(90);
+  platform::ui::TextAttributes red;
+  red.foregroundColor = platform::ui::Color::rgba(1, 0, 0);
+
+  auto save = BarButtonItem::withTitle("Save", BarButtonItemStyle::Plain);
+  save->setTitleTextAttributes(platform::ui::TextAttributes{}, kControlStateNormal);  // empty: no change
+  save->setTitleTextAttributes(red, kControlStateHighlighted);
+  save->setBackgroundImage(disabledPlate, kControlStateDisabled, BarMetrics::Default);
+  save->setBackgroundImage(plate(200), kControlStateNormal, BarMetrics::CompactPrompt);  // other metrics
+  auto bar = builtBar({save});
+  auto& button = buttonAt(*bar, 0);
+  EXPECT_EQ(button.attributedTitle(kControlStateNormal), std::nullopt);
+  EXPECT_EQ(button.currentTitle(), "SAVE");
+  ASSERT_TRUE(button.attributedTitle(kControlStateHighlighted).has_value());
+  EXPECT_EQ(button.attributedTitle(kControlStateHighlighted)->string(), "SAVE") << "upper-cased, attributes kept";
+  EXPECT_EQ(button.attributedTitle(kControlStateHighlighted)->attributesAt(0), red);
+  EXPECT_FALSE(button.backgroundImage(kControlStateNormal).has_value());
+  ASSERT_TRUE(button.backgroundImage(kControlStateDisabled).has_value());
+  EXPECT_EQ(button.backgroundImage(kControlStateDisabled)->bitmap(), disabledPlate.bitmap());
+
+  save->setTitle("Send");
+  EXPECT_EQ(button.title(kControlStateNormal), "SEND");
+  EXPECT_EQ(button.attributedTitle(kControlStateHighlighted)->string(), "SEND");
+  EXPECT_EQ(button.attributedTitle(kControlStateHighlighted)->attributesAt(0), red);
+}
 
 TEST(ZANButtonBarTest, ALoneTextItemGetsTwentyFourOnEachSideAndShowsUpperCased) {
   auto bar = builtBar({BarButtonItem::withTitle("Done", BarButtonItemStyle::Plain)});

@@ -2,6 +2,7 @@
 // buttons, the bar buttons' sizes and insets, replacing and updating buttons, and title updates.
 #include <gtest/gtest.h>
 
+#include "platform/base/image.h"
 #include "platform/ui/control/button.h"
 #include "platform/ui/navigation/bar_button_item.h"
 #include "platform/ui/navigation/navigation_item.h"
@@ -363,6 +364,39 @@ TEST_F(ZANUINavigationHeaderViewTest, ReplacedButtonsFadeInWhileTheOldOnesFadeOu
   EXPECT_EQ(added[0]->alpha(), 1);
   EXPECT_EQ(added[0]->superview(), header->containerView());
   EXPECT_EQ(old[0]->superview(), nullptr);
+}
+
+TEST_F(ZANUINavigationHeaderViewTest, AButtonTakesTheItemsLookPerStateAndKeepsItAcrossATitleChange) {
+  using platform::ui::BarMetrics;
+  using platform::ui::kControlStateDisabled;
+  using platform::ui::kControlStateHighlighted;
+  using platform::ui::kControlStateNormal;
+  const auto disabledPlate = platform::ui::UiImage(
+      std::make_shared<const platform::Image>(platform::Image::fromPremultipliedRGBA({1, 1}, {9, 9, 9, 255}).value()));
+  platform::ui::TextAttributes red;
+  red.foregroundColor = Color::rgba(1, 0, 0);
+
+  auto header = makeHeader();
+  auto edit = BarButtonItem::withTitle("Edit", BarButtonItemStyle::Plain);
+  edit->setTitleTextAttributes(red, kControlStateHighlighted);
+  edit->setTitleTextAttributes(platform::ui::TextAttributes{}, kControlStateDisabled);  // empty: no change
+  edit->setBackgroundImage(disabledPlate, kControlStateDisabled, BarMetrics::Default);
+  edit->setBackgroundImage(disabledPlate, kControlStateHighlighted, BarMetrics::Compact);  // other metrics
+  header->setRightBarButtonItems({edit}, false);
+  auto button = std::dynamic_pointer_cast<ZANUINavigationHeaderButton>(header->rightBarButtons()[0]);
+  ASSERT_TRUE(button);
+  ASSERT_TRUE(button->attributedTitle(kControlStateHighlighted).has_value());
+  EXPECT_EQ(button->attributedTitle(kControlStateHighlighted)->string(), "Edit");
+  EXPECT_EQ(button->attributedTitle(kControlStateHighlighted)->attributesAt(0), red);
+  EXPECT_EQ(button->attributedTitle(kControlStateNormal), std::nullopt);
+  EXPECT_EQ(button->backgroundImage(kControlStateDisabled)->bitmap(), disabledPlate.bitmap()) << "the item's wins";
+  ASSERT_TRUE(button->backgroundImage(kControlStateHighlighted).has_value());
+  EXPECT_NE(button->backgroundImage(kControlStateHighlighted)->bitmap(), disabledPlate.bitmap()) << "the bar's own";
+
+  header->rightBarButtonItemAtIndex(0, PropertyValue("Done"), std::string(kKeyPathBarButtonTitle));
+  EXPECT_EQ(button->title(kControlStateNormal), "Done");
+  EXPECT_EQ(button->attributedTitle(kControlStateHighlighted)->string(), "Done");
+  EXPECT_EQ(button->attributedTitle(kControlStateHighlighted)->attributesAt(0), red);
 }
 
 TEST_F(ZANUINavigationHeaderViewTest, ItemChangesReachTheButtonAtTheirIndex) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/layer/layer_value.h"
+#include "platform/ui/window/window.h"
+#include "uikit/UINavigation/ZANUINavigationHeaderView.h"
 #include "uikit/UINavigation/tests/StateTestSupport.h"
 
 using platform::ui::Point;
@@ -84,10 +86,18 @@ TEST_P(ZANUINavigationMovementTest, TheViewsStandHalfWay) {
   halfWay(c.push);
   auto lower = a->view();
   auto upper = b->view();
-  if (c.bottomScale >= 0) EXPECT_NEAR(shownScale(*lower), c.bottomScale, 1e-3);
-  if (c.topCenterXShare > -9) EXPECT_NEAR(shownPosition(*upper).x, c.topCenterXShare * W, 1e-3);
-  if (c.topOpacity >= 0) EXPECT_NEAR(shownOpacity(*upper), c.topOpacity, 1e-3);
-  if (c.topScale >= 0) EXPECT_NEAR(shownScale(*upper), c.topScale, 1e-3);
+  if (c.bottomScale >= 0) {
+    EXPECT_NEAR(shownScale(*lower), c.bottomScale, 1e-3);
+  }
+  if (c.topCenterXShare > -9) {
+    EXPECT_NEAR(shownPosition(*upper).x, c.topCenterXShare * W, 1e-3);
+  }
+  if (c.topOpacity >= 0) {
+    EXPECT_NEAR(shownOpacity(*upper), c.topOpacity, 1e-3);
+  }
+  if (c.topScale >= 0) {
+    EXPECT_NEAR(shownScale(*upper), c.topScale, 1e-3);
+  }
   kit_test::wait(0.5);
   EXPECT_EQ(upper->superview() != nullptr, c.push) << "the popped view leaves, the pushed one stays";
   EXPECT_EQ(lower->superview() != nullptr, !c.push);
@@ -271,6 +281,38 @@ TEST_F(ZANUINavigationTransitionTest, AContainerReleasedMidTransitionEndsItWitho
   kit_test::wait(0.5);
   EXPECT_EQ(weak.lock(), nullptr);
   EXPECT_EQ(log, (std::vector<std::string>{})) << "nobody is told of a push that never finished";
+}
+
+TEST_F(ZANUINavigationTransitionTest, ATransitionFirstTurnsTheInterfaceToTheDeviceAsTheStackAllows) {
+  using platform::ui::DeviceOrientation;
+  using platform::ui::InterfaceOrientation;
+  auto window = std::make_shared<platform::ui::Window>();  // over the screen: it turns with the interface
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  kit_test::wait(0.1);
+
+  // The device turns while nothing moves: the interface waits for the next transition, and then
+  // turns only as far as every screen on the stack allows.
+  auto upright = screen("Upright");
+  upright->orientations = platform::ui::kInterfaceOrientationMaskPortrait;
+  interface().setDeviceOrientation(DeviceOrientation::LandscapeLeft);
+  EXPECT_EQ(interface().statusBarOrientation(), InterfaceOrientation::Portrait);
+  nav->pushViewController(upright, true);
+  kit_test::wait(0.6);
+  EXPECT_EQ(interface().statusBarOrientation(), InterfaceOrientation::Portrait) << "the upright screen holds portrait";
+  nav->popViewControllerAnimated(true);
+  kit_test::wait(0.6);
+  EXPECT_EQ(interface().statusBarOrientation(), InterfaceOrientation::LandscapeRight) << "without it the pop turns";
+
+  // The next screen's header is laid out for the turned interface.
+  nav->pushViewController(b, true);
+  kit_test::wait(0.6);
+  auto header = std::dynamic_pointer_cast<ZANUINavigationHeaderView>(nav->headerView());
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->interfaceOrientation(), InterfaceOrientation::LandscapeRight);
+  EXPECT_EQ(header->anchoredHeaderHeight(), 38);
+  window->setRootViewController(nullptr);
+  window->setHidden(true);
 }
 
 TEST_F(ZANUINavigationTransitionTest, RectTweeningMovesTheOriginAndKeepsTheFirstSize) {

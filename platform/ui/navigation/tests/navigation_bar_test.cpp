@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/exception.h"
+#include "platform/base/image.h"
 #include "platform/ui/navigation/bar_button_item.h"
 #include "platform/ui/navigation/navigation_item.h"
 #include "platform/ui/picture/picture.h"
@@ -139,7 +141,8 @@ class KeyRecorder : public KeyValueObserver {
 TEST(NavigationItemTest, EachSetterAnnouncesItsKeyOnceAnimatedOrNot) {
   auto navItem = item("Title");
   auto recorder = std::make_shared<KeyRecorder>();
-  for (const char* key : {"rightBarButtonItem", "rightBarButtonItems", "leftBarButtonItems", "hidesBackButton", "title"})
+  for (const char* key :
+       {"rightBarButtonItem", "rightBarButtonItems", "leftBarButtonItems", "hidesBackButton", "title", "accessibilityLabel"})
     navItem->addObserver(recorder, key, ObservingOptions::New | ObservingOptions::Old);
   auto edit = BarButtonItem::withSystemItem(BarButtonSystemItem::Edit);
   navItem->setRightBarButtonItem(edit);
@@ -148,8 +151,11 @@ TEST(NavigationItemTest, EachSetterAnnouncesItsKeyOnceAnimatedOrNot) {
   navItem->setLeftBarButtonItems({edit});  // unchanged
   navItem->setHidesBackButton(true, true);
   navItem->setTitle("Title");  // unchanged
+  navItem->setAccessibilityLabel("Heading");
+  navItem->setAccessibilityLabel("Heading");  // unchanged
   EXPECT_EQ(recorder->keys, (std::vector<std::string>{"rightBarButtonItem", "rightBarButtonItem", "leftBarButtonItems",
-                                                      "hidesBackButton"}));
+                                                      "hidesBackButton", "accessibilityLabel"}));
+  EXPECT_EQ(navItem->valueForKey("accessibilityLabel"), PropertyValue("Heading"));
   EXPECT_EQ(navItem->rightBarButtonItems().size(), 1u);
   // Key-value coding reads the lists.
   auto items = navItem->valueForKey("leftBarButtonItems");
@@ -189,6 +195,36 @@ TEST(BarButtonItemTest, PropertiesAreObservable) {
   button->setAccessibilityValue(std::nullopt);  // unchanged
   EXPECT_EQ(recorder->keys, (std::vector<std::string>{"customView", "enabled", "title", "accessibilityLabel"}));
   EXPECT_EQ(button->valueForKey("enabled"), PropertyValue(false));
+}
+
+TEST(BarButtonItemTest, TitleAttributesAndBackgroundImagesAreKeptPerStateAndAnnouncedOncePerChange) {
+  auto button = BarButtonItem::withTitle("Edit", BarButtonItemStyle::Plain);
+  auto recorder = std::make_shared<KeyRecorder>();
+  for (const char* key : {"titleTextAttributes", "backgroundImage"}) button->addObserver(recorder, key, ObservingOptions::New);
+  TextAttributes red;
+  red.foregroundColor = Color::rgba(1, 0, 0);
+  const UiImage plate(std::make_shared<const platform::Image>(
+      platform::Image::fromPremultipliedRGBA({1, 1}, {0, 0, 0, 255}).value()));
+
+  button->setTitleTextAttributes(red, kControlStateHighlighted);
+  button->setTitleTextAttributes(red, kControlStateHighlighted);  // unchanged
+  button->setBackgroundImage(plate, kControlStateDisabled, BarMetrics::Compact);
+  button->setBackgroundImage(std::nullopt, kControlStateNormal, BarMetrics::Default);  // nothing to remove
+  EXPECT_EQ(recorder->keys, (std::vector<std::string>{"titleTextAttributes", "backgroundImage"}));
+
+  // Exactly the state (and metrics) set: the normal state lends nothing to the others.
+  EXPECT_EQ(button->titleTextAttributes(kControlStateHighlighted), red);
+  EXPECT_EQ(button->titleTextAttributes(kControlStateNormal), std::nullopt);
+  EXPECT_TRUE(button->backgroundImage(kControlStateDisabled, BarMetrics::Compact).has_value());
+  EXPECT_FALSE(button->backgroundImage(kControlStateDisabled, BarMetrics::Default).has_value());
+  EXPECT_FALSE(button->backgroundImage(kControlStateNormal, BarMetrics::Compact).has_value());
+
+  button->setTitleTextAttributes(std::nullopt, kControlStateHighlighted);
+  button->setBackgroundImage(std::nullopt, kControlStateDisabled, BarMetrics::Compact);
+  EXPECT_EQ(recorder->keys.size(), 4u);
+  EXPECT_EQ(button->titleTextAttributes(kControlStateHighlighted), std::nullopt);
+  EXPECT_FALSE(button->backgroundImage(kControlStateDisabled, BarMetrics::Compact).has_value());
+  EXPECT_THROW(button->setValueForKey(PropertyValue(), "titleTextAttributes"), Exception) << "set through the setters only";
 }
 
 }  // namespace
