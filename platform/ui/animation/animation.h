@@ -247,7 +247,7 @@ class KeyframeAnimation : public PropertyAnimation {
 };
 
 // Animations run together on one layer, their begin times relative to the group's begin, cut off at
-// the group's duration.
+// the group's duration. A member without a duration of its own (0) runs for the group's duration.
 class AnimationGroup : public Animation {
  public:
   AnimationGroup() = default;
@@ -260,6 +260,9 @@ class AnimationGroup : public Animation {
   void addAnimation(const Animation& animation) { animations_.push_back(animation.clone()); }
   // Takes the animation itself instead of a copy.
   void addAnimation(std::unique_ptr<Animation> animation) { animations_.push_back(std::move(animation)); }
+  // Gives the group's duration to the members that have none (and theirs to nested groups'); done
+  // when the group is added to a layer, once its own duration is settled.
+  void giveDurationToMembersWithout();
 
   void apply(double time, PresentationComposer& composer) const override;
 

@@ -219,6 +219,29 @@ TEST_F(LayerAnimation, GroupRunsItsMembersOnItsOwnTimeAndCutsThemAtItsEnd) {
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", "stop finished"}));
 }
 
+TEST_F(LayerAnimation, AGroupMemberWithoutADurationRunsForTheWholeGroup) {
+  TestLayer layer;
+  BasicAnimation fade("opacity");
+  fade.setFromValue(0.0);
+  fade.setToValue(1.0);
+  KeyframeAnimation move("position.x");
+  move.setValues({0.0, 100.0});
+  AnimationGroup inner;
+  inner.addAnimation(move);  // nested, and without a duration either
+  AnimationGroup group;
+  group.addAnimation(fade);
+  group.addAnimation(inner);
+  group.setDuration(2);
+  layer.addAnimation(group, "group");
+  clock().advance(0.5);
+  EXPECT_NEAR(layer.presentedOpacity(), 0.25, 1e-9);
+  EXPECT_NEAR(layer.presentedPosition().x, 25, 1e-9);
+  clock().advance(1);
+  EXPECT_NEAR(layer.presentedOpacity(), 0.75, 1e-9);
+  // The caller's group is left as it was.
+  EXPECT_EQ(group.animations().front()->duration(), 0);
+}
+
 TEST_F(LayerAnimation, RotationAnimatesThroughATransformKeyPathBeyondHalfATurn) {
   TestLayer layer;
   BasicAnimation spin("transform.rotation.z");
