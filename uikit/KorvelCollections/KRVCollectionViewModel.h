@@ -11,10 +11,13 @@
 //
 // Main thread only. The delegate is held weakly. Indices are checked: an index path that must name
 // an existing item or section and does not is a programming error (an assertion); queries accept
-// any index and answer nothing, 0 or false. Batches are not nested.
+// any index and answer nothing, 0 or false. Batches are not nested: a batch lasts until the
+// collection view's update animation ends, so work that may come while one runs (a tap, the end of
+// a swipe) waits for it through performAfterBatchUpdates; the model's own dismissals do.
 #pragma once
 
 #include <any>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -144,6 +147,10 @@ class KRVCollectionViewModel : public platform::ui::CollectionViewDataSource,
   void performBatchUpdates(const std::function<void()>& updates, KRVBatchUpdateTarget& target,
                            std::function<void(bool finished)> completion = {});
   bool isObservingChanges() const { return observing_; }
+  // Runs `work` now when no batch is running, else once the running batch has completed (after its
+  // completion), in the order asked; work that starts a batch makes the rest wait for that one.
+  // Work still waiting when the model goes is dropped.
+  void performAfterBatchUpdates(std::function<void()> work);
 
   // --- Data source -----------------------------------------------------------------------------
   int numberOfSectionsInCollectionView(platform::ui::CollectionView&) override { return numberOfSections(); }
@@ -197,10 +204,13 @@ class KRVCollectionViewModel : public platform::ui::CollectionViewDataSource,
   // The changes since the batch began, sent to the collection view in the fixed order.
   void handChangesTo(KRVBatchUpdateTarget& target) const;
   std::shared_ptr<KRVCollectionViewModelDelegate> liveDelegate() const { return delegate_.lock(); }
+  // Runs the work that waited for the batch that just completed, until one of them starts another.
+  void runWorkWaitingForBatch();
 
   std::vector<Section> sections_;
   std::weak_ptr<KRVCollectionViewModelDelegate> delegate_;
   bool observing_ = false;
   // Item counts per section when the running batch began.
   std::vector<int> countsAtBatchStart_;
+  std::deque<std::function<void()>> workWaitingForBatch_;
 };
