@@ -190,7 +190,9 @@ TEST_F(LayerAnimation, CubicPacedKeyframesCoverTheCurveAtAnEvenSpeed) {
     EXPECT_GE(even, 18);
     const double furthest = *std::max_element(samples.begin(), samples.end());
     EXPECT_NEAR(samples.back(), c.end, 1e-6);
-    if (c.overshoot > 0) EXPECT_GT(furthest, c.overshoot) << "the turn is rounded, beyond the overshoot value";
+    if (c.overshoot > 0) {
+      EXPECT_GT(furthest, c.overshoot) << "the turn is rounded, beyond the overshoot value";
+    }
   }
 }
 
