@@ -20,27 +20,31 @@ using platform::ui::TouchSequence;
 
 std::vector<KRVSectionedElement> threeRowElements() { return {"", row("One"), row("Two"), row("Three")}; }
 
+// A finger down at the row's centre that first moves to translation `start`, then sideways at
+// `speed` points a second in 10 ms steps until the translation is `end`, and lifts there at once.
+// The pan's release velocity is `speed` and its translation `end`.
+TouchSequence throwRowOf(ScreenFixture& f, IndexPath indexPath, double start, double end, double speed) {
+  const Point centre = f.centreOf(indexPath);
+  TouchSequence s;
+  double time = 0.01;
+  s.began(0, centre, f.at(time));
+  time += 0.02;
+  s.moved(0, {centre.x + start, centre.y}, f.at(time));
+  const double step = speed * 0.01;
+  const int steps = static_cast<int>(std::lround((end - start) / step));
+  for (int i = 1; i < steps; ++i) s.moved(0, {centre.x + start + i * step, centre.y}, f.at(time += 0.01));
+  s.ended(0, {centre.x + end, centre.y}, f.at(time + 0.01));
+  return s;
+}
+
 // A list whose rows may be swiped away.
 struct SwipeFixture : ScreenFixture {
   explicit SwipeFixture(double width = 320) : ScreenFixture(threeRowElements(), width) {
     view().setAllowsEditing(true);
     view().setAllowsSwipeToDismissItem(true);
   }
-  // A finger down at the row's centre that first moves to translation `start`, then sideways at
-  // `speed` points a second in 10 ms steps until the translation is `end`, and lifts there at once.
-  // The pan's release velocity is `speed` and its translation `end`.
   TouchSequence throwRow(IndexPath indexPath, double start, double end, double speed) {
-    const Point centre = centreOf(indexPath);
-    TouchSequence s;
-    double time = 0.01;
-    s.began(0, centre, at(time));
-    time += 0.02;
-    s.moved(0, {centre.x + start, centre.y}, at(time));
-    const double step = speed * 0.01;
-    const int steps = static_cast<int>(std::lround((end - start) / step));
-    for (int i = 1; i < steps; ++i) s.moved(0, {centre.x + start + i * step, centre.y}, at(time += 0.01));
-    s.ended(0, {centre.x + end, centre.y}, at(time + 0.01));
-    return s;
+    return throwRowOf(*this, indexPath, start, end, speed);
   }
 };
 
@@ -351,6 +355,31 @@ TEST(KRVCollectionViewEditingController, AMoveWaitsWhileABatchOfTheModelRuns) {
   EXPECT_EQ(f.screen->notices, (std::vector<std::string>{"drag (0,0)", "dismissed (0,3)", "willMove (0,0) (0,1)",
                                                          "didMove (0,0) (0,1)", "drop (0,1)"}));
   EXPECT_EQ(f.model->numberOfItemsInSection(0), 3);
+}
+
+TEST(KRVCollectionViewEditingController, ASwipeBegunWhileADroppedRowSettlesEndsTheDropFirst) {
+  ReorderFixture f({"", row("A"), row("B"), row("C")});
+  f.view().setAllowsSwipeToDismissItem(true);
+  const Point a = f.centreOf(IndexPath::forItem(0, 0));
+  const double rowStep = f.centreOf(IndexPath::forItem(1, 0)).y - a.y;
+  // Picked up, moved down within its own row and let go: the picture flies home for 0.3 s.
+  const Point let{a.x, a.y + 0.4 * rowStep};
+  f.inject(TouchSequence()
+               .began(0, a, f.at(0.01))
+               .stationary(0, a, f.at(0.6))
+               .moved(0, {a.x, a.y + 12}, f.at(0.65))
+               .moved(0, let, f.at(0.7))
+               .ended(0, let, f.at(0.75)));
+  ASSERT_EQ(f.screen->notices, (std::vector<std::string>{"drag (0,0)"}));
+  ASSERT_TRUE(f.editing().cellSnapshot()) << "the drop animates";
+  // C is thrown off at once: a swipe, not a drag of the dropped row.
+  f.inject(throwRowOf(f, IndexPath::forItem(2, 0), -80, 100, 1500));
+  f.settle(1);
+  EXPECT_EQ(f.screen->notices, (std::vector<std::string>{"drag (0,0)", "drop (0,0)", "swipe (0,2)", "dismissed (0,2)"}));
+  EXPECT_EQ(f.model->numberOfItemsInSection(0), 2);
+  EXPECT_FALSE(f.editing().cellSnapshot());
+  EXPECT_TRUE(f.view().isScrollEnabled());
+  for (const auto& cell : f.view().visibleCells()) EXPECT_FALSE(cell->isHidden());
 }
 
 TEST(KRVCollectionViewEditingController, ASectionSnapshotDrawsTheRowsTheListsBoundsCutOff) {
