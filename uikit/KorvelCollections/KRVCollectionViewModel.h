@@ -11,10 +11,13 @@
 //
 // Main thread only. The delegate is held weakly. Indices are checked: an index path that must name
 // an existing item or section and does not is a programming error (an assertion); queries accept
-// any index and answer nothing, 0 or false. Batches are not nested.
+// any index and answer nothing, 0 or false. Batches are not nested: a batch lasts until the
+// collection view's update animation ends, so work that may come while one runs (a tap, the end of
+// a swipe) waits for it through performAfterBatchUpdates; the model's own dismissals do.
 #pragma once
 
 #include <any>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,7 +39,7 @@ class KRVSectionedElement {
   KRVSectionedElement(const char* text) : value_(std::string(text)) {}
   template <class T, std::enable_if_t<std::is_base_of_v<ZANContentViewObject, T>, int> = 0>
   KRVSectionedElement(std::shared_ptr<T> object) : value_(std::shared_ptr<ZANContentViewObject>(std::move(object))) {}
-  static KRVSectionedElement other(std::any value) { return KRVSectionedElement(std::move(value)); }
+  static KRVSectionedElement other(std::any value) { return KRVSectionedElement(Other{}, std::move(value)); }
 
   const std::string* text() const { return std::get_if<std::string>(&value_); }
   const std::shared_ptr<ZANContentViewObject>* object() const {
@@ -44,7 +47,10 @@ class KRVSectionedElement {
   }
 
  private:
-  explicit KRVSectionedElement(std::any value) : value_(std::move(value)) {}
+  // Tagged, so that copying an element never considers wrapping it in a std::any (which asks
+  // whether the element is copyable while that is being decided).
+  struct Other {};
+  KRVSectionedElement(Other, std::any value) : value_(std::move(value)) {}
   std::variant<std::string, std::shared_ptr<ZANContentViewObject>, std::any> value_;
 };
 
@@ -144,6 +150,10 @@ class KRVCollectionViewModel : public platform::ui::CollectionViewDataSource,
   void performBatchUpdates(const std::function<void()>& updates, KRVBatchUpdateTarget& target,
                            std::function<void(bool finished)> completion = {});
   bool isObservingChanges() const { return observing_; }
+  // Runs `work` now when no batch is running, else once the running batch has completed (after its
+  // completion), in the order asked; work that starts a batch makes the rest wait for that one.
+  // Work still waiting when the model goes is dropped.
+  void performAfterBatchUpdates(std::function<void()> work);
 
   // --- Data source -----------------------------------------------------------------------------
   int numberOfSectionsInCollectionView(platform::ui::CollectionView&) override { return numberOfSections(); }
@@ -197,10 +207,13 @@ class KRVCollectionViewModel : public platform::ui::CollectionViewDataSource,
   // The changes since the batch began, sent to the collection view in the fixed order.
   void handChangesTo(KRVBatchUpdateTarget& target) const;
   std::shared_ptr<KRVCollectionViewModelDelegate> liveDelegate() const { return delegate_.lock(); }
+  // Runs the work that waited for the batch that just completed, until one of them starts another.
+  void runWorkWaitingForBatch();
 
   std::vector<Section> sections_;
   std::weak_ptr<KRVCollectionViewModelDelegate> delegate_;
   bool observing_ = false;
   // Item counts per section when the running batch began.
   std::vector<int> countsAtBatchStart_;
+  std::deque<std::function<void()>> workWaitingForBatch_;
 };

@@ -42,6 +42,7 @@ void KRVCollectionViewModel::performBatchUpdates(const std::function<void()>& up
         [weakSelf, completion = std::move(completion)](bool finished) {
           if (auto self = weakSelf.lock()) self->observing_ = false;
           if (completion) completion(finished);
+          if (auto self = weakSelf.lock()) self->runWorkWaitingForBatch();
         });
   } catch (...) {
     observing_ = false;
@@ -49,6 +50,26 @@ void KRVCollectionViewModel::performBatchUpdates(const std::function<void()>& up
   }
   // A model not held by a shared pointer cannot be reached from the completion.
   if (weakSelf.expired()) observing_ = false;
+}
+
+void KRVCollectionViewModel::performAfterBatchUpdates(std::function<void()> work) {
+  if (!work) return;
+  if (!observing_) {
+    work();
+    return;
+  }
+  workWaitingForBatch_.push_back(std::move(work));
+}
+
+void KRVCollectionViewModel::runWorkWaitingForBatch() {
+  // The model may go while a piece of work runs: each turn checks it is still there.
+  std::weak_ptr<KRVCollectionViewModel> weakSelf = weak_from_this();
+  while (!observing_ && !workWaitingForBatch_.empty()) {
+    auto work = std::move(workWaitingForBatch_.front());
+    workWaitingForBatch_.pop_front();
+    work();
+    if (weakSelf.expired()) return;
+  }
 }
 
 void KRVCollectionViewModel::handChangesTo(KRVBatchUpdateTarget& collectionView) const {

@@ -1,6 +1,9 @@
 // The editing machinery's questions as the model answers them: the collection view's permission
 // flags first, then the delegate's answer, then the default. Moves, exchanges and dismissals change
 // the model before the delegate hears of them.
+#include <algorithm>
+
+#include "platform/base/assert.h"
 #include "uikit/KorvelCollections/KRVCollectionView.h"
 #include "uikit/KorvelCollections/KRVCollectionViewCell.h"
 #include "uikit/KorvelCollections/KRVCollectionViewModel.h"
@@ -108,14 +111,35 @@ void KRVCollectionViewModel::willBeginSwipeToDismissItemAtIndexPath(KRVCollectio
   if (auto delegate = liveDelegate()) delegate->willBeginSwipeToDismissItemAtIndexPath(view, indexPath);
 }
 
+namespace {
+
+std::weak_ptr<KRVCollectionView> weakCollectionView(KRVCollectionView& view) {
+  return std::static_pointer_cast<KRVCollectionView>(view.shared_from_this());
+}
+
+}  // namespace
+
+// A swipe may end while an earlier batch still animates (a row thrown off just before): the
+// removal then waits for it. The item is found again by identity when its turn comes, in case the
+// work before it moved it; the delegate hears of the end either way.
 void KRVCollectionViewModel::didEndSwipeToDismissItemAtIndexPath(KRVCollectionView& view, IndexPath indexPath) {
   std::weak_ptr<KRVCollectionViewModel> weakSelf = weak_from_this();
-  performBatchUpdates([&] { removeItemAtIndexPath(indexPath); }, view,
-                      [weakSelf, &view, indexPath](bool) {
-                        if (auto self = weakSelf.lock())
-                          if (auto delegate = self->liveDelegate())
-                            delegate->didEndSwipeToDismissItemAtIndexPath(view, indexPath);
-                      });
+  const Object item = itemAtIndexPath(indexPath);
+  PLATFORM_ASSERT(item != nullptr, "didEndSwipeToDismissItemAtIndexPath: no item at the path");
+  performAfterBatchUpdates([weakSelf, weakView = weakCollectionView(view), item, indexPath] {
+    auto self = weakSelf.lock();
+    auto view = weakView.lock();
+    if (!self || !view) return;
+    auto tell = [weakSelf, weakView, indexPath](bool) {
+      auto model = weakSelf.lock();
+      auto collectionView = weakView.lock();
+      if (!model || !collectionView) return;
+      if (auto delegate = model->liveDelegate()) delegate->didEndSwipeToDismissItemAtIndexPath(*collectionView, indexPath);
+    };
+    auto current = self->itemAtIndexPath(indexPath) == item ? std::optional(indexPath) : self->indexPathForItem(item);
+    if (!current) return tell(true);
+    self->performBatchUpdates([&] { self->removeItemAtIndexPath(*current); }, *view, tell);
+  });
 }
 
 void KRVCollectionViewModel::didCancelSwipeToDismissItemAtIndexPath(KRVCollectionView& view, IndexPath indexPath) {
@@ -132,11 +156,25 @@ void KRVCollectionViewModel::willBeginSwipeToDismissSection(KRVCollectionView& v
   if (auto delegate = liveDelegate()) delegate->willBeginSwipeToDismissSection(view, section);
 }
 
+// As for an item: the removal waits for a running batch, and finds its section again by identity.
 void KRVCollectionViewModel::didEndSwipeToDismissSection(KRVCollectionView& view, int section) {
   std::weak_ptr<KRVCollectionViewModel> weakSelf = weak_from_this();
-  performBatchUpdates([&] { removeSection(section); }, view, [weakSelf, &view, section](bool) {
-    if (auto self = weakSelf.lock())
-      if (auto delegate = self->liveDelegate()) delegate->didEndSwipeToDismissSection(view, section);
+  const Section swiped = modelObjectAtSection(section);
+  PLATFORM_ASSERT(swiped != nullptr, "didEndSwipeToDismissSection: no such section");
+  performAfterBatchUpdates([weakSelf, weakView = weakCollectionView(view), swiped, section] {
+    auto self = weakSelf.lock();
+    auto view = weakView.lock();
+    if (!self || !view) return;
+    auto tell = [weakSelf, weakView, section](bool) {
+      auto model = weakSelf.lock();
+      auto collectionView = weakView.lock();
+      if (!model || !collectionView) return;
+      if (auto delegate = model->liveDelegate()) delegate->didEndSwipeToDismissSection(*collectionView, section);
+    };
+    const auto current = std::find(self->sections_.begin(), self->sections_.end(), swiped);
+    if (current == self->sections_.end()) return tell(true);
+    const int index = static_cast<int>(current - self->sections_.begin());
+    self->performBatchUpdates([&] { self->removeSection(index); }, *view, tell);
   });
 }
 

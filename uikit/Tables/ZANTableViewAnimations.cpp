@@ -275,7 +275,7 @@ void ZANTableViewAnimations::restorePanningCardIfNecessaryWithMomentumX(double m
   const Transform3D current = layer.transform();
   platform::ui::KeyframeAnimation transform("transform");
   transform.setValues({current, current.translatedBy(momentum, 0, 0), Transform3D::identity()});
-  transform.setCalculationMode(platform::ui::CalculationMode::Paced);
+  transform.setCalculationMode(platform::ui::CalculationMode::CubicPaced);
   platform::ui::BasicAnimation opacity("opacity");
   opacity.setFromValue(dismissSnapshotView_->alpha());
   opacity.setToValue(1.0);

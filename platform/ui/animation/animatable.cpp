@@ -85,6 +85,7 @@ void Animatable::addAnimation(std::unique_ptr<Animation> animation, std::string_
   PLATFORM_ASSERT(animation != nullptr, "An animation to add is needed.");
   std::shared_ptr<Animation> copy = std::move(animation);
   if (copy->duration() <= 0) copy->setDuration(Transaction::animationDuration());
+  if (auto* group = dynamic_cast<AnimationGroup*>(copy.get())) group->giveDurationToMembersWithout();
   if (!copy->timingFunction())
     if (auto function = Transaction::animationTimingFunction()) copy->setTimingFunction(*function);
   double begin = copy->beginTime() != 0 ? copy->beginTime() : currentTime();

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "platform/ui/animation/internal/transform_parts.h"
 
@@ -126,13 +127,110 @@ AnimatableValue subtract(const AnimatableValue& a, const AnimatableValue& b) {
 }
 
 double distance(const AnimatableValue& a, const AnimatableValue& b) {
-  if (a.index() == b.index()) {
-    if (auto* x = std::get_if<double>(&a)) return std::fabs(*x - std::get<double>(b));
-    if (auto* p = std::get_if<Point>(&a)) return std::hypot(p->x - std::get<Point>(b).x, p->y - std::get<Point>(b).y);
-    if (auto* s = std::get_if<Size>(&a))
-      return std::hypot(s->width - std::get<Size>(b).width, s->height - std::get<Size>(b).height);
+  if (a.index() != b.index() || std::holds_alternative<Path>(a)) return 1;
+  double squares = 0;  // summed component by component as the values are combined
+  combine(a, b, [&](double x, double y) { return squares += (x - y) * (x - y); },
+          [&](const Transform3D& x, const Transform3D& y) {
+            return entrywise(x, y, [&](double p, double q) { return squares += (p - q) * (p - q); });
+          });
+  return std::sqrt(squares);
+}
+
+namespace {
+
+// Σ weight × component over the terms, one component at a time.
+template <class Get>
+double sum(std::span<const WeightedValue> terms, Get get) {
+  double total = 0;
+  for (const auto& term : terms) total += term.weight * get(*term.value);
+  return total;
+}
+
+Transform3D weightedTransform(std::span<const WeightedValue> terms) {
+  std::vector<TransformParts> parts;
+  parts.reserve(terms.size());
+  for (const auto& term : terms) {
+    auto each = TransformParts::of(std::get<Transform3D>(*term.value));
+    if (!each) break;
+    parts.push_back(*each);
   }
-  return 1;
+  if (parts.size() < terms.size()) {  // not all plane transforms: entry by entry
+    Transform3D result;
+    double* out = &result.m11;
+    for (int i = 0; i < 16; ++i)
+      out[i] = sum(terms, [i](const AnimatableValue& v) { return (&std::get<Transform3D>(v).m11)[i]; });
+    return result;
+  }
+  TransformParts result;
+  for (double TransformParts::*member :
+       {&TransformParts::scaleX, &TransformParts::scaleY, &TransformParts::scaleZ, &TransformParts::skew,
+        &TransformParts::angle, &TransformParts::translateX, &TransformParts::translateY, &TransformParts::translateZ}) {
+    double total = 0;
+    for (std::size_t k = 0; k < terms.size(); ++k) total += terms[k].weight * (parts[k].*member);
+    result.*member = total;
+  }
+  return result.transform();
+}
+
+std::optional<Path> weightedPath(std::span<const WeightedValue> terms) {
+  const auto& first = std::get<Path>(*terms.front().value).elements();
+  for (const auto& term : terms) {
+    const auto& elements = std::get<Path>(*term.value).elements();
+    if (elements.size() != first.size()) return std::nullopt;
+    for (std::size_t i = 0; i < elements.size(); ++i)
+      if (elements[i].kind != first[i].kind) return std::nullopt;
+  }
+  Path result;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    Point p[3];
+    for (int k = 0; k < 3; ++k) {
+      auto point = [i, k](const AnimatableValue& v) -> const Point& { return std::get<Path>(v).elements()[i].points[k]; };
+      p[k] = {sum(terms, [&](const AnimatableValue& v) { return point(v).x; }),
+              sum(terms, [&](const AnimatableValue& v) { return point(v).y; })};
+    }
+    switch (first[i].kind) {
+      case Path::ElementKind::MoveTo: result.moveTo(p[0]); break;
+      case Path::ElementKind::LineTo: result.lineTo(p[0]); break;
+      case Path::ElementKind::QuadCurveTo: result.quadCurveTo(p[0], p[1]); break;
+      case Path::ElementKind::CurveTo: result.curveTo(p[0], p[1], p[2]); break;
+      case Path::ElementKind::Close: result.close(); break;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+std::optional<AnimatableValue> weightedSum(std::span<const WeightedValue> terms) {
+  if (terms.empty()) return std::nullopt;
+  const AnimatableValue& first = *terms.front().value;
+  for (const auto& term : terms)
+    if (term.value->index() != first.index()) return std::nullopt;
+  return std::visit(
+      [&](const auto& kind) -> std::optional<AnimatableValue> {
+        using T = std::decay_t<decltype(kind)>;
+        auto of = [&](auto get) { return sum(terms, [&](const AnimatableValue& v) { return get(std::get<T>(v)); }); };
+        if constexpr (std::is_same_v<T, double>) {
+          return of([](double x) { return x; });
+        } else if constexpr (std::is_same_v<T, Point>) {
+          return Point{of([](const Point& p) { return p.x; }), of([](const Point& p) { return p.y; })};
+        } else if constexpr (std::is_same_v<T, Size>) {
+          return Size{of([](const Size& s) { return s.width; }), of([](const Size& s) { return s.height; })};
+        } else if constexpr (std::is_same_v<T, Rect>) {
+          return Rect{of([](const Rect& r) { return r.origin.x; }), of([](const Rect& r) { return r.origin.y; }),
+                      of([](const Rect& r) { return r.size.width; }), of([](const Rect& r) { return r.size.height; })};
+        } else if constexpr (std::is_same_v<T, Color>) {
+          return Color{of([](const Color& c) { return c.red; }), of([](const Color& c) { return c.green; }),
+                       of([](const Color& c) { return c.blue; }), of([](const Color& c) { return c.alpha; })};
+        } else if constexpr (std::is_same_v<T, Transform3D>) {
+          return weightedTransform(terms);
+        } else {
+          auto path = weightedPath(terms);
+          if (!path) return std::nullopt;
+          return *path;
+        }
+      },
+      first);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 #include <variant>
 
@@ -27,8 +28,20 @@ AnimatableValue add(const AnimatableValue& a, const AnimatableValue& b);
 // a − b, so that add(subtract(a, b), b) == a where a kind allows it.
 AnimatableValue subtract(const AnimatableValue& a, const AnimatableValue& b);
 // A distance between two values for paced key-frame timing: the Euclidean length of the change of
-// a scalar, point or size; 1 for any other pair.
+// the components of a scalar, point, size, rectangle, colour or transform (its sixteen entries, so
+// that a transform's change counts mostly by how far it moves things); 1 for any other pair.
 double distance(const AnimatableValue& a, const AnimatableValue& b);
+
+// One term of a weighted sum of values.
+struct WeightedValue {
+  const AnimatableValue* value;
+  double weight;
+};
+// Σ weight × value over values of one kind, the weights adding up to 1: a point on a curve through
+// the values. Transforms combine by their parts, as interpolate() moves them, when all are 2-D
+// transforms that have them, else entry by entry; paths point by point when all have the same
+// elements. Nothing for values of different kinds or paths of different shapes.
+std::optional<AnimatableValue> weightedSum(std::span<const WeightedValue> terms);
 
 // The part of `whole` named by `subPath` (empty: the whole value); nothing for a name the kind does
 // not have. Transforms know "rotation" and "rotation.z" (radians), "scale", "scale.x", "scale.y",

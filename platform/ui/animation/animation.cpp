@@ -79,6 +79,19 @@ void AnimationGroup::setAnimations(const std::vector<std::shared_ptr<const Anima
     if (animation) animations_.push_back(animation->clone());
 }
 
+void AnimationGroup::giveDurationToMembersWithout() {
+  for (auto& member : animations_) {
+    const bool needsDuration = !(member->duration() > 0);
+    const bool isGroup = dynamic_cast<const AnimationGroup*>(member.get()) != nullptr;
+    if (!needsDuration && !isGroup) continue;
+    // Members may be shared with copies of the group: the change goes to a copy of its own.
+    auto own = member->clone();
+    if (needsDuration) own->setDuration(duration());
+    if (auto* group = dynamic_cast<AnimationGroup*>(own.get())) group->giveDurationToMembersWithout();
+    member = std::move(own);
+  }
+}
+
 void AnimationGroup::apply(double time, PresentationComposer& composer) const {
   auto own = localTime(time);
   if (!own) return;

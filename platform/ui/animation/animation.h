@@ -200,11 +200,21 @@ enum class CalculationMode {
   Linear,    // straight between key frames
   Discrete,  // each value holds until the next key time
   Paced,     // key times spread by the distance between values; given key times are ignored
+  // A smooth curve through the values at their key times (a Catmull-Rom spline: the speed at each
+  // inner key frame follows the values on both sides of it; the first and last key frames start and
+  // end at half the speed of a straight line to their neighbour). It may pass beyond a value where
+  // the motion turns.
+  Cubic,
+  // The cubic curve covered at an even speed from start to end; key times and timing functions are
+  // ignored.
+  CubicPaced,
 };
 
 // Through a list of values at key times (fractions of the duration, rising from 0 to 1). Without
 // key times, or with a count that does not match the values, the values are spread evenly. A timing
-// function per interval (one fewer than the values) may shape each step.
+// function per interval (one fewer than the values) may shape each step, except in cubic-paced mode.
+// Values that cannot be combined on a curve (of different kinds, or paths of different shapes) move
+// straight from one key frame to the next in the cubic modes.
 class KeyframeAnimation : public PropertyAnimation {
  public:
   explicit KeyframeAnimation(std::string_view keyPath = {}) : PropertyAnimation(keyPath) {}
@@ -225,6 +235,10 @@ class KeyframeAnimation : public PropertyAnimation {
 
  private:
   std::vector<double> effectiveKeyTimes() const;
+  // The value of the cubic curve through the values at knot times `times`, at time `t`.
+  AnimatableValue cubicValueAt(const std::vector<double>& times, double t) const;
+  // The time on the cubic curve at which `fraction` of its length is covered.
+  double pacedTimeOnCubic(const std::vector<double>& times, double fraction) const;
 
   std::vector<AnimatableValue> values_;
   std::vector<double> keyTimes_;
@@ -233,7 +247,7 @@ class KeyframeAnimation : public PropertyAnimation {
 };
 
 // Animations run together on one layer, their begin times relative to the group's begin, cut off at
-// the group's duration.
+// the group's duration. A member without a duration of its own (0) runs for the group's duration.
 class AnimationGroup : public Animation {
  public:
   AnimationGroup() = default;
@@ -246,6 +260,9 @@ class AnimationGroup : public Animation {
   void addAnimation(const Animation& animation) { animations_.push_back(animation.clone()); }
   // Takes the animation itself instead of a copy.
   void addAnimation(std::unique_ptr<Animation> animation) { animations_.push_back(std::move(animation)); }
+  // Gives the group's duration to the members that have none (and theirs to nested groups'); done
+  // when the group is added to a layer, once its own duration is settled.
+  void giveDurationToMembersWithout();
 
   void apply(double time, PresentationComposer& composer) const override;
 

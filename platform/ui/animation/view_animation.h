@@ -49,6 +49,8 @@ inline constexpr ViewAnimationOptions kTransitionMask = 0xFu << 20;
 inline constexpr ViewAnimationOptions kCalculationModeLinear = 0u << 10;
 inline constexpr ViewAnimationOptions kCalculationModeDiscrete = 1u << 10;
 inline constexpr ViewAnimationOptions kCalculationModePaced = 2u << 10;
+inline constexpr ViewAnimationOptions kCalculationModeCubic = 3u << 10;
+inline constexpr ViewAnimationOptions kCalculationModeCubicPaced = 4u << 10;
 inline constexpr ViewAnimationOptions kCalculationModeMask = 0x7u << 10;
 }  // namespace view_animation_option
 

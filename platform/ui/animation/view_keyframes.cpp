@@ -12,6 +12,8 @@ CalculationMode modeOf(ViewAnimationOptions options) {
   switch ((options & view_animation_option::kCalculationModeMask) >> 10) {
     case 1: return CalculationMode::Discrete;
     case 2: return CalculationMode::Paced;
+    case 3: return CalculationMode::Cubic;
+    case 4: return CalculationMode::CubicPaced;
     default: return CalculationMode::Linear;
   }
 }

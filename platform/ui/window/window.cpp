@@ -12,10 +12,12 @@
 namespace platform::ui {
 namespace {
 
-// Windows alive, in creation order; each removes itself when it goes away.
+// Windows alive, in creation order; each removes itself when it goes away. Never destroyed: a
+// window held by a static object (an app object's window) goes after the statics made before it,
+// and must still find the list then.
 std::vector<Window*>& allWindows() {
-  static std::vector<Window*> windows;
-  return windows;
+  static auto* windows = new std::vector<Window*>;
+  return *windows;
 }
 
 Window*& keyWindowSlot() {

@@ -89,7 +89,8 @@ class KRVCollectionViewController : public platform::ui::ViewController,
   virtual bool canEditItemAtIndexPath(IndexPath indexPath);
   virtual bool canSelectItemDuringEditingAtIndexPath(IndexPath indexPath);
   // The Delete bar's action: the selected rows go in one batch; the model hears the paths selected
-  // before.
+  // before. While a batch of the model still animates, the delete waits for it (once, however
+  // often it is asked) and then deletes what is selected at that time.
   virtual void deleteSelectedItems();
   virtual void updateHeaderInfoBarIfNecessary();
   virtual void updateFooterInfoBarIfNecessary();
@@ -153,5 +154,6 @@ class KRVCollectionViewController : public platform::ui::ViewController,
   std::shared_ptr<KRVCollectionViewInfoBar> headerInfoBar_;
   std::shared_ptr<KRVCollectionViewInfoBar> footerInfoBar_;
   bool headerInfoBarDismissed_ = false;
+  bool deleteWaiting_ = false;
   std::shared_ptr<KRVInkTouchController> touchController_;
 };

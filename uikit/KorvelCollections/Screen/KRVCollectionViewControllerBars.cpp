@@ -1,6 +1,7 @@
 // The list screen's information bars (the gesture hint and the Delete action of editing), deleting
 // the selection, and the ink on rows.
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/animation/view_animation.h"
 #include "uikit/KorvelCollections/KRVCollectionViewCell.h"
@@ -79,6 +80,20 @@ void KRVCollectionViewController::updateContentWithBottomInset(double delta) {
 void KRVCollectionViewController::deleteSelectedItems() {
   const auto view = collectionView();
   if (!model_) return;
+  // A batch still animates (an earlier delete, a row swiped off): this delete waits for it, and
+  // further taps meanwhile add nothing. It then takes the selection as it stands, if any is left.
+  if (model_->isObservingChanges()) {
+    if (deleteWaiting_) return;
+    deleteWaiting_ = true;
+    std::weak_ptr<KRVCollectionViewController> weakSelf =
+        std::static_pointer_cast<KRVCollectionViewController>(sharedFromThis());
+    model_->performAfterBatchUpdates([weakSelf] {
+      auto self = weakSelf.lock();
+      if (!self || !std::exchange(self->deleteWaiting_, false)) return;
+      if (!self->collectionView()->indexPathsForSelectedItems().empty()) self->deleteSelectedItems();
+    });
+    return;
+  }
   const std::vector<IndexPath> selected = view->indexPathsForSelectedItems();
   model_->willDeleteItemsAtIndexPaths(*view, selected);
   auto model = model_;

@@ -1,6 +1,8 @@
 // The editing controller's set-up, editing mode, gesture arbitration and reordering by long press.
 #include "uikit/KorvelCollections/Screen/KRVCollectionViewEditingController.h"
 
+#include <utility>
+
 #include "platform/ui/animation/transaction.h"
 #include "platform/ui/animation/view_animation.h"
 #include "uikit/KorvelCollections/KRVCollectionViewInfoBar.h"
@@ -125,13 +127,14 @@ void KRVCollectionViewEditingController::handleLongPressGesture(platform::ui::Lo
   if (!view || !data) return;
   switch (recognizer.state()) {
     case GestureRecognizerState::Began: {
-      initialCellLocation_ = selectedCellLocation_ = recognizer.locationInView(view.get());
-      reorderableCellIndexPath_ = view->indexPathForItemAtPoint(initialCellLocation_);
-      if (!reorderableCellIndexPath_) return;
-      if (!data->canMoveItemAtIndexPath(*view, *reorderableCellIndexPath_).value_or(true)) {
-        reorderableCellIndexPath_.reset();
-        return;
-      }
+      // A swipe in progress keeps its row.
+      if (settling_ == Settling::None && (panningCellIndexPath_ || panningSection_ != KRVCollectionViewNoSection)) return;
+      const Point location = recognizer.locationInView(view.get());
+      const std::optional<IndexPath> picked = view->indexPathForItemAtPoint(location);
+      if (!picked || !data->canMoveItemAtIndexPath(*view, *picked).value_or(true)) return;
+      finishSettling();
+      initialCellLocation_ = selectedCellLocation_ = location;
+      reorderableCellIndexPath_ = picked;
       data->willBeginDraggingItemAtIndexPath(*view, *reorderableCellIndexPath_);
       auto snapshot = snapshotWithIndexPath(*reorderableCellIndexPath_);
       view->addSubview(snapshot);
@@ -141,9 +144,10 @@ void KRVCollectionViewEditingController::handleLongPressGesture(platform::ui::Lo
     }
     case GestureRecognizerState::Ended:
     case GestureRecognizerState::Cancelled: {
-      if (!reorderableCellIndexPath_) return;
+      if (!reorderableCellIndexPath_ || settling_ != Settling::None) return;
       const auto attributes = view->collectionViewLayout()->layoutAttributesForItemAtIndexPath(*reorderableCellIndexPath_);
       auto snapshot = cellSnapshot_;
+      settling_ = Settling::Dropping;
       std::weak_ptr<KRVCollectionViewEditingController> weakSelf = weak_from_this();
       platform::ui::ViewAnimation::animate(
           kDropDuration, 0, platform::ui::view_animation_option::kBeginFromCurrentState,
@@ -152,15 +156,11 @@ void KRVCollectionViewEditingController::handleLongPressGesture(platform::ui::Lo
             snapshot->setTransform(platform::ui::AffineTransform::identity());
             snapshot->setFrame(attributes->frame());
           },
-          [weakSelf](bool) {
+          [weakSelf, snapshot](bool) {
             auto self = weakSelf.lock();
-            if (!self) return;
-            auto v = self->collectionView();
-            auto m = self->model();
-            if (v && m && self->reorderableCellIndexPath_)
-              m->didEndDraggingItemAtIndexPath(*v, *self->reorderableCellIndexPath_);
-            self->restoreEditingItem();
-            if (v) v->setScrollEnabled(true);
+            // A later pick-up has finished this drop already.
+            if (!self || self->settling_ != Settling::Dropping || self->cellSnapshot_ != snapshot) return;
+            self->finishDrop();
           });
       break;
     }
@@ -169,8 +169,36 @@ void KRVCollectionViewEditingController::handleLongPressGesture(platform::ui::Lo
   }
 }
 
+void KRVCollectionViewEditingController::finishDrop() {
+  const auto view = collectionView();
+  const auto data = model();
+  if (view && data && reorderableCellIndexPath_) data->didEndDraggingItemAtIndexPath(*view, *reorderableCellIndexPath_);
+  restoreEditingItem();
+  if (view) view->setScrollEnabled(true);
+}
+
+void KRVCollectionViewEditingController::finishSettling() {
+  switch (std::exchange(settling_, Settling::None)) {
+    case Settling::None:
+      break;
+    case Settling::Dropping:
+      finishDrop();
+      break;
+    case Settling::FlyingOff: {
+      // The model has heard the end and removed the row; its picture flies on and goes by itself.
+      cellSnapshot_.reset();
+      restoreEditingItem();
+      break;
+    }
+    case Settling::SpringingBack:
+      cancelPanningItem();
+      break;
+  }
+}
+
 void KRVCollectionViewEditingController::handlePanGesture(platform::ui::PanGestureRecognizer& recognizer) {
-  if (reorderableCellIndexPath_) panToReorderWithRecognizer(recognizer);
+  // A row being dropped no longer follows a finger: a new pan is a swipe.
+  if (reorderableCellIndexPath_ && settling_ == Settling::None) panToReorderWithRecognizer(recognizer);
   else panToDismissWithRecognizer(recognizer);
 }
 
@@ -190,7 +218,7 @@ void KRVCollectionViewEditingController::invalidateLayoutIfNecessary() {
   if (!view || !data || !reorderableCellIndexPath_) return;
   const std::optional<IndexPath> target = view->indexPathForItemAtPoint(selectedCellLocation_);
   const IndexPath current = *reorderableCellIndexPath_;
-  if (!target || *target == current || isReordering_) return;
+  if (!target || *target == current || isReordering_ || data->isObservingChanges()) return;
   if (!data->canMoveItemAtIndexPath(*view, current, *target).value_or(true)) return;
   reorderableCellIndexPath_ = target;
   isReordering_ = true;

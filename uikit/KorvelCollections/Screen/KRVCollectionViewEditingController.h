@@ -5,6 +5,11 @@
 // when the model commits a move or a removal. Every permission comes from the model; a model that
 // gives no answer allows the action and is not told.
 //
+// A row dropped, thrown off or springing back is still animating when the next long press or swipe
+// may begin: that pick-up first finishes the earlier one (its model hears the end or the cancel it
+// is owed; a row thrown off flies on by itself), so that every begin the model heard gets an end or
+// a cancel, and the earlier animation's end changes nothing of the new one.
+//
 // Main thread only. The collection view holds the controller; the controller holds the collection
 // view and the model weakly, and its two recognisers, which it adds to the collection view and
 // takes off again when it goes.
@@ -90,8 +95,8 @@ class KRVCollectionViewEditingController : public KRVCollectionViewEditing,
   std::optional<bool> shouldBeRequiredToFailBy(GestureRecognizer& recognizer, GestureRecognizer& other) override;
 
   // --- Steps ---------------------------------------------------------------------------------------
-  // The reorder step: commits a move to the row under the finger when the model allows it and no
-  // move is being committed.
+  // The reorder step: commits a move to the row under the finger when the model allows it, no move
+  // is being committed and no batch of the model runs (the next movement of the finger tries again).
   void invalidateLayoutIfNecessary();
   // Cancels the recogniser's gesture (turning it off and on again).
   void exitPanToDismissWithRecognizer(GestureRecognizer& recognizer);
@@ -104,7 +109,8 @@ class KRVCollectionViewEditingController : public KRVCollectionViewEditing,
   double dismissalAlphaForTranslationX(double translationX) const;
   // The model removes the row or section; the picture flies off and goes.
   void animateFinalItemDismissalToTranslationX(double translationX);
-  // The picture springs back, overshooting by the momentum, and the model hears of the cancel.
+  // The picture springs back, overshooting by the momentum, and the model hears of the cancel (at
+  // once when the picture has not moved).
   void restorePanningItemIfNecessaryWithMomentumX(double momentumX);
   void cancelPanningItem();
   // Drops the picture and what it stood for; the hidden rows show again.
@@ -116,9 +122,10 @@ class KRVCollectionViewEditingController : public KRVCollectionViewEditing,
   std::shared_ptr<platform::ui::View> snapshotWithIndexPath(IndexPath indexPath);
   // A picture of the section (items, header, footer) in a view over their union.
   std::shared_ptr<platform::ui::View> snapshotWithSection(int section);
-  // The collection view's content in `rect` (content coordinates) at the screen's scale; nothing when
-  // it cannot be drawn. The collection view's delegate, offset, frame, clipping, indicators and its
-  // layer's rasterisation are as before afterwards.
+  // The collection view's content in `rect` (content coordinates) at the screen's scale, drawn while
+  // the list reaches as far down as the screen does, so that rows its bounds cut off are drawn too;
+  // nothing when it cannot be drawn. The collection view's delegate, offset, frame, clipping,
+  // indicators and its layer's rasterisation are as before afterwards.
   std::optional<platform::ui::UiImage> snapshotWithRect(platform::ui::Rect rect);
   // The attributes of the section's items, then its header's and footer's.
   std::vector<std::shared_ptr<platform::ui::CollectionViewLayoutAttributes>> attributesAtSection(int section);
@@ -127,7 +134,17 @@ class KRVCollectionViewEditingController : public KRVCollectionViewEditing,
   void applyLayerShadowing(platform::ui::Layer& layer);
 
  private:
+  class SpringBackEnd;
+  // What the last pick-up still animates on screen.
+  enum class Settling { None, Dropping, FlyingOff, SpringingBack };
+
   void setUp(const std::shared_ptr<KRVCollectionView>& collectionView);
+  // Brings what an earlier pick-up still animates to its end at once, before a new one begins.
+  void finishSettling();
+  // The end of a drop: the model hears the drag ended, the row shows again, scrolling comes back.
+  void finishDrop();
+  void springBackDidStop(const std::shared_ptr<platform::ui::View>& snapshot, const platform::ui::Animation& animation,
+                         bool finished);
   // One reading of a swipe: the state, the sideways translation, the velocity and the location.
   void panToDismiss(GestureState state, double translationX, Point velocity, Point location,
                     GestureRecognizer& recognizer);
@@ -151,4 +168,7 @@ class KRVCollectionViewEditingController : public KRVCollectionViewEditing,
   Point initialCellLocation_;
   std::shared_ptr<platform::ui::View> cellSnapshot_;
   bool isReordering_ = false;
+  Settling settling_ = Settling::None;
+  // The delegate of the running spring-back (animations hold their delegates weakly).
+  std::shared_ptr<platform::ui::AnimationDelegate> springBackEnd_;
 };

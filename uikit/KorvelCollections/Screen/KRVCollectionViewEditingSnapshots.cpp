@@ -1,5 +1,7 @@
 // The pictures the editing controller moves in place of a row or a section, and the section lookup
 // of a section swipe.
+#include <algorithm>
+
 #include "platform/ui/draw/graphics_context.h"
 #include "platform/ui/image/image_view.h"
 #include "platform/ui/picture/picture.h"
@@ -79,6 +81,14 @@ std::optional<UiImage> KRVCollectionViewEditingController::snapshotWithRect(Rect
   auto* context = platform::ui::GraphicsContext::current();
   context->translate(-rect.minX(), -rect.minY());
 
+  // As tall as the screen, so that the rows of the section that the list's own bounds cut off have
+  // cells to draw; the list keeps its width, so that its rows keep their layout. The layout pass
+  // runs while the delegate is still there to size the rows.
+  const Rect frame = view->frame();
+  const Rect screen = view->convertRectFromScreen(platform::ui::Screen::main().bounds());
+  view->setFrame({frame.origin, {frame.width(), std::max(frame.height(), screen.height())}});
+  view->layoutIfNeeded();
+
   // Unclipped and without indicators, so that the rows of the section on screen are drawn whole;
   // nothing of this is told to the delegate, and all of it is put back.
   const auto delegate = view->delegate();
@@ -99,6 +109,7 @@ std::optional<UiImage> KRVCollectionViewEditingController::snapshotWithRect(Rect
   auto picture = platform::ui::imageFromCurrentImageContext();
 
   view->setContentOffset(offset);
+  view->setFrame(frame);
   view->setShowsVerticalScrollIndicator(vertical);
   view->setShowsHorizontalScrollIndicator(horizontal);
   view->setDelegate(delegate);

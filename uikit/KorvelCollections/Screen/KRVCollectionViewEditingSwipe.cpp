@@ -2,6 +2,7 @@
 // threshold, the spring-back short of it, and the reset.
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "platform/ui/animation/layer_animations.h"
 #include "platform/ui/animation/view_animation.h"
@@ -25,6 +26,23 @@ constexpr double kSpringBackDuration = 0.2;
 
 }  // namespace
 
+// Passes the end of one spring-back on to the controller, naming the picture it moved, so that the
+// end of a spring-back that a later pick-up has finished already changes nothing.
+class KRVCollectionViewEditingController::SpringBackEnd : public platform::ui::AnimationDelegate {
+ public:
+  SpringBackEnd(std::weak_ptr<KRVCollectionViewEditingController> controller, std::weak_ptr<platform::ui::View> snapshot)
+      : controller_(std::move(controller)), snapshot_(std::move(snapshot)) {}
+  void animationDidStop(const platform::ui::Animation& animation, bool finished) override {
+    auto controller = controller_.lock();
+    auto snapshot = snapshot_.lock();
+    if (controller && snapshot) controller->springBackDidStop(snapshot, animation, finished);
+  }
+
+ private:
+  std::weak_ptr<KRVCollectionViewEditingController> controller_;
+  std::weak_ptr<platform::ui::View> snapshot_;
+};
+
 void KRVCollectionViewEditingController::panToDismissWithRecognizer(platform::ui::PanGestureRecognizer& recognizer) {
   const auto view = collectionView();
   if (!view) return;
@@ -34,12 +52,20 @@ void KRVCollectionViewEditingController::panToDismissWithRecognizer(platform::ui
 
 void KRVCollectionViewEditingController::panToDismiss(GestureState state, double t, Point velocity, Point location,
                                                       GestureRecognizer& recognizer) {
+  // Only a swipe that picked something up moves it; a pan that did not leaves what an earlier swipe
+  // still animates alone, and otherwise only resets the state when it ends.
+  const bool live = settling_ == Settling::None && cellSnapshot_ &&
+                    (panningCellIndexPath_ || panningSection_ != KRVCollectionViewNoSection);
+  if (state != GestureRecognizerState::Began && state != GestureRecognizerState::Changed && !live) {
+    if (settling_ == Settling::None) restoreEditingItem();
+    return;
+  }
   switch (state) {
     case GestureRecognizerState::Began:
       beginPanToDismiss(velocity, location, recognizer);
       break;
     case GestureRecognizerState::Changed:
-      if (!cellSnapshot_) break;
+      if (!live) break;
       if (std::abs(t) <= kKRVCollectionViewSwipeFreeDistance) {
         cellSnapshot_->layer()->setTransform(Transform3D::fromAffine(AffineTransform::translation(t, 0)));
         cellSnapshot_->setAlpha(1);
@@ -51,7 +77,7 @@ void KRVCollectionViewEditingController::panToDismiss(GestureState state, double
     case GestureRecognizerState::Ended: {
       const double momentum = velocity.x * kMomentumFactor;
       const double projected = t + momentum;
-      if (cellSnapshot_ && std::abs(projected) > distanceThresholdForDismissal()) {
+      if (std::abs(projected) > distanceThresholdForDismissal()) {
         const auto view = collectionView();
         const double width = view ? view->bounds().width() : 0;
         animateFinalItemDismissalToTranslationX(std::copysign(std::max(width, std::abs(projected)), projected));
@@ -74,25 +100,30 @@ void KRVCollectionViewEditingController::beginPanToDismiss(Point velocity, Point
     exitPanToDismissWithRecognizer(recognizer);
     return;
   }
+  // What the pan picks up is chosen before an earlier swipe still animating is finished, and the
+  // picture is taken before the new row or section is marked as swiped (which hides it).
   if (view->allowsSwipeToDismissSection() && !view->isEditing()) {
-    panningSection_ = swipedSectionAtLocation(location);
-    if (panningSection_ == KRVCollectionViewNoSection ||
-        !data->canSwipeToDismissSection(*view, panningSection_).value_or(true)) {
-      panningSection_ = KRVCollectionViewNoSection;
+    const int section = swipedSectionAtLocation(location);
+    if (section == KRVCollectionViewNoSection || !data->canSwipeToDismissSection(*view, section).value_or(true)) {
       exitPanToDismissWithRecognizer(recognizer);
       return;
     }
-    data->willBeginSwipeToDismissSection(*view, panningSection_);
-    view->insertSubview(snapshotWithSection(panningSection_), 0);
+    finishSettling();
+    data->willBeginSwipeToDismissSection(*view, section);
+    auto snapshot = snapshotWithSection(section);
+    panningSection_ = section;
+    view->insertSubview(snapshot, 0);
   } else if (view->allowsSwipeToDismissItem()) {
-    panningCellIndexPath_ = view->indexPathForItemAtPoint(location);
-    if (!panningCellIndexPath_ || !data->canSwipeToDismissItemAtIndexPath(*view, *panningCellIndexPath_).value_or(true)) {
-      panningCellIndexPath_.reset();
+    const std::optional<IndexPath> item = view->indexPathForItemAtPoint(location);
+    if (!item || !data->canSwipeToDismissItemAtIndexPath(*view, *item).value_or(true)) {
       exitPanToDismissWithRecognizer(recognizer);
       return;
     }
-    data->willBeginSwipeToDismissItemAtIndexPath(*view, *panningCellIndexPath_);
-    view->insertSubview(snapshotWithIndexPath(*panningCellIndexPath_), 0);
+    finishSettling();
+    data->willBeginSwipeToDismissItemAtIndexPath(*view, *item);
+    auto snapshot = snapshotWithIndexPath(*item);
+    panningCellIndexPath_ = item;
+    view->insertSubview(snapshot, 0);
   }
   // Editing with neither kind of swipe allowed: nothing is picked up; the pan ends in a reset.
 }
@@ -131,12 +162,26 @@ void KRVCollectionViewEditingController::animateFinalItemDismissalToTranslationX
   const AffineTransform transform = transformItemDismissalToTranslationX(t);
   const auto view = collectionView();
   const auto data = model();
+  auto snapshot = cellSnapshot_;
+  settling_ = Settling::FlyingOff;
+  std::weak_ptr<KRVCollectionViewEditingController> weakSelf = weak_from_this();
+  // Once the model has removed the row or section, its place holds the next one, which must show:
+  // the swiped place is forgotten then (the removed row's cell stays hidden as it leaves). A removal
+  // that waits for a running batch is preceded by this, in the same turn.
+  auto forgetSwipedPlace = [weakSelf, snapshot] {
+    auto self = weakSelf.lock();
+    if (!self || self->settling_ != Settling::FlyingOff || self->cellSnapshot_ != snapshot) return;
+    self->panningSection_ = KRVCollectionViewNoSection;
+    self->panningCellIndexPath_.reset();
+    if (const auto v = self->collectionView()) v->collectionViewLayout()->invalidateLayout();
+  };
   if (view && data) {
+    const bool removalWaits = data->isObservingChanges();
+    if (removalWaits) data->performAfterBatchUpdates(forgetSwipedPlace);
     if (panningSection_ != KRVCollectionViewNoSection) data->didEndSwipeToDismissSection(*view, panningSection_);
     if (panningCellIndexPath_) data->didEndSwipeToDismissItemAtIndexPath(*view, *panningCellIndexPath_);
+    if (!removalWaits) forgetSwipedPlace();
   }
-  auto snapshot = cellSnapshot_;
-  std::weak_ptr<KRVCollectionViewEditingController> weakSelf = weak_from_this();
   platform::ui::ViewAnimation::animate(
       kFlyOffDuration, 0, platform::ui::view_animation_option::kCurveEaseOut,
       [snapshot, transform] {
@@ -144,21 +189,26 @@ void KRVCollectionViewEditingController::animateFinalItemDismissalToTranslationX
         snapshot->layer()->setTransform(Transform3D::fromAffine(transform));
         snapshot->setAlpha(0);
       },
-      [weakSelf](bool) {
-        if (auto self = weakSelf.lock()) self->restoreEditingItem();
+      [weakSelf, snapshot](bool) {
+        if (snapshot) snapshot->removeFromSuperview();
+        auto self = weakSelf.lock();
+        // A later pick-up has finished this swipe already and owns the state now.
+        if (!self || self->settling_ != Settling::FlyingOff || self->cellSnapshot_ != snapshot) return;
+        self->restoreEditingItem();
       });
 }
 
 void KRVCollectionViewEditingController::restorePanningItemIfNecessaryWithMomentumX(double momentum) {
+  // Nothing moved: the swipe ends at once, and a model that heard it begin hears it cancelled.
   if (!cellSnapshot_ || cellSnapshot_->transform().isIdentity()) {
-    restoreEditingItem();
+    cancelPanningItem();
     return;
   }
   auto& layer = *cellSnapshot_->layer();
   const Transform3D current = layer.transform();
   platform::ui::KeyframeAnimation swing("transform");
   swing.setValues({current, current.concatenating(Transform3D::translation(momentum, 0, 0)), Transform3D::identity()});
-  swing.setCalculationMode(platform::ui::CalculationMode::Paced);
+  swing.setCalculationMode(platform::ui::CalculationMode::CubicPaced);
   platform::ui::BasicAnimation fade("opacity");
   fade.setFromValue(cellSnapshot_->alpha());
   fade.setToValue(1.0);
@@ -166,13 +216,21 @@ void KRVCollectionViewEditingController::restorePanningItemIfNecessaryWithMoment
   group.setDuration(kSpringBackDuration);
   group.addAnimation(swing);
   group.addAnimation(fade);
-  group.setDelegate(shared_from_this());
+  springBackEnd_ = std::make_shared<SpringBackEnd>(weak_from_this(), cellSnapshot_);
+  group.setDelegate(springBackEnd_);
   group.setFillMode(platform::ui::FillMode::Backwards);
+  settling_ = Settling::SpringingBack;
   platform::ui::ViewAnimation::performWithoutAnimation([&] {
     layer.setTransform(Transform3D::identity());
     cellSnapshot_->setAlpha(1);
   });
   platform::ui::LayerAnimations::of(layer).addAnimation(group, kKRVCollectionViewSpringBackAnimationKey);
+}
+
+void KRVCollectionViewEditingController::springBackDidStop(const std::shared_ptr<platform::ui::View>& snapshot,
+                                                           const platform::ui::Animation& animation, bool finished) {
+  if (settling_ != Settling::SpringingBack || cellSnapshot_ != snapshot) return;
+  animationDidStop(animation, finished);
 }
 
 void KRVCollectionViewEditingController::animationDidStop(const platform::ui::Animation&, bool) { cancelPanningItem(); }
@@ -188,10 +246,12 @@ void KRVCollectionViewEditingController::cancelPanningItem() {
 }
 
 void KRVCollectionViewEditingController::restoreEditingItem() {
-  if (cellSnapshot_) cellSnapshot_->removeFromSuperview();
-  cellSnapshot_.reset();
+  // The state goes first: an animation that ends as its picture leaves finds nothing to act on.
+  auto snapshot = std::move(cellSnapshot_);
+  settling_ = Settling::None;
   panningSection_ = KRVCollectionViewNoSection;
   panningCellIndexPath_.reset();
   reorderableCellIndexPath_.reset();
+  if (snapshot) snapshot->removeFromSuperview();
   if (const auto view = collectionView()) view->collectionViewLayout()->invalidateLayout();
 }

@@ -126,7 +126,8 @@ TEST(KRVCollectionViewModel, AnIndexPastTheEndAppendsExactlyOneSection) {
   model->setHeader(h, 9);
   EXPECT_EQ(model->numberOfSections(), 4);
   EXPECT_EQ(model->sectionForHeader(h), 3);
-  EXPECT_EQ(model->insertSectionModelObjectAtIndex(40), model->modelObjectAtSection(4));
+  const auto appended = model->insertSectionModelObjectAtIndex(40);  // made before it is looked up
+  EXPECT_EQ(appended, model->modelObjectAtSection(4));
 }
 
 TEST(KRVCollectionViewModel, NullObjectsAreIgnored) {

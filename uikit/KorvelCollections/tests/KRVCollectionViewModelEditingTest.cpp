@@ -133,6 +133,40 @@ TEST_F(KRVCollectionViewModelEditing, ASwipedItemLeavesInABatchTheCollectionView
   EXPECT_EQ(delegate->heard.back(), "didEndSwipeSection 0");
 }
 
+TEST_F(KRVCollectionViewModelEditing, DismissalsThatEndWhileABatchRunsWaitTheirTurn) {
+  model->performBatchUpdates([&] { model->insertItem(korvel_test::item(), {0, 0}); }, *view);
+  const auto swiped = model->itemAtIndexPath({0, 1});
+  const auto kept = model->itemAtIndexPath({0, 2});
+  model->didEndSwipeToDismissItemAtIndexPath(*view, {0, 1});
+  model->didEndSwipeToDismissSection(*view, 1);
+  EXPECT_EQ(model->numberOfItemsInSection(0), 4) << "nothing goes while the insertion still shows";
+  EXPECT_EQ(model->numberOfSections(), 2);
+  for (int frame = 0; frame < 4; ++frame) settle();
+  EXPECT_FALSE(model->indexPathForItem(swiped));
+  EXPECT_EQ(model->itemAtIndexPath({0, 1}), kept);
+  EXPECT_EQ(view->numberOfItemsInSection(0), 3);
+  EXPECT_EQ(view->numberOfSections(), 1);
+  EXPECT_EQ(delegate->heard, (std::vector<std::string>{"didEndSwipe (0,1)", "didEndSwipeSection 1"}));
+  EXPECT_FALSE(model->isObservingChanges());
+}
+
+TEST_F(KRVCollectionViewModelEditing, WorkAskedForDuringABatchRunsInOrderOnceItCompletes) {
+  std::vector<std::string> ran;
+  model->performAfterBatchUpdates([&] { ran.push_back("at once"); });
+  EXPECT_EQ(ran, std::vector<std::string>{"at once"});
+  model->performBatchUpdates([&] { model->removeItemAtIndexPath({0, 0}); }, *view, [&](bool) { ran.push_back("done"); });
+  model->performAfterBatchUpdates([&] {
+    ran.push_back("first");
+    // Work that starts a batch makes the rest wait for that one too.
+    model->performBatchUpdates([&] { model->removeItemAtIndexPath({0, 0}); }, *view);
+  });
+  model->performAfterBatchUpdates([&] { ran.push_back(model->isObservingChanges() ? "too early" : "second"); });
+  EXPECT_EQ(ran.size(), 1u);
+  for (int frame = 0; frame < 4; ++frame) settle();
+  EXPECT_EQ(ran, (std::vector<std::string>{"at once", "done", "first", "second"}));
+  EXPECT_EQ(model->numberOfItemsInSection(0), 1);
+}
+
 TEST_F(KRVCollectionViewModelEditing, MixedBatchesPassTheCollectionViewsCheck) {
   model->performBatchUpdates(
       [&] {

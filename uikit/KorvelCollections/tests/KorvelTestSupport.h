@@ -29,15 +29,26 @@ inline std::shared_ptr<ZANContentViewObject> item() { return std::make_shared<Ro
 inline std::shared_ptr<ZANContentViewObject> footer() { return std::make_shared<Row>(kZANContentViewElementKindFooter); }
 inline std::shared_ptr<ZANContentViewObject> header() { return std::make_shared<Row>(kZANContentViewElementKindHeader); }
 
+// Appended piece by piece: GCC 12 warns falsely on "(" + std::to_string(...) at -O3.
 inline std::string describe(const std::vector<platform::ui::IndexPath>& paths) {
   std::string text;
-  for (const auto& path : paths) text += "(" + std::to_string(path.section) + "," + std::to_string(path.item()) + ")";
+  for (const auto& path : paths) {
+    text += '(';
+    text += std::to_string(path.section);
+    text += ',';
+    text += std::to_string(path.item());
+    text += ')';
+  }
   return text;
 }
 
 inline std::string describe(const std::set<int>& sections) {
   std::string text;
-  for (int section : sections) text += "[" + std::to_string(section) + "]";
+  for (int section : sections) {
+    text += '[';
+    text += std::to_string(section);
+    text += ']';
+  }
   return text;
 }
 

@@ -26,6 +26,7 @@ void ZANSideViewChevronButton::setSelected(bool selected) {
   platform::ui::KeyframeAnimation rotation("transform.rotation.z");
   rotation.setDuration(kZANChevronRotationDuration);
   rotation.setKeyTimes({0, 0.7, 1});
+  rotation.setCalculationMode(platform::ui::CalculationMode::Cubic);
   rotation.setValues(selected ? std::vector<platform::ui::AnimatableValue>{0.0, -1.1 * pi, -pi}
                               : std::vector<platform::ui::AnimatableValue>{-pi, 0.1 * pi, 0.0});
   rotation.setFillMode(platform::ui::FillMode::Forwards);

@@ -2,6 +2,7 @@
 // with the finger, springs back or is thrown off, and the delegate hears of each in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/controller/view_controller.h"
@@ -136,6 +137,30 @@ TEST_F(ZANTableViewAnimationsTest, ReleasedShortOfTheThresholdTheCardSpringsBack
   EXPECT_EQ(card.table->cellForRowAtIndexPath({0, 0})->alpha(), 1);
   EXPECT_EQ(card.table->cellForRowAtIndexPath({0, 1})->alpha(), 1);
   EXPECT_FALSE(card.table->layer()->shouldRasterize());  // the table's own setting is back
+}
+
+TEST_F(ZANTableViewAnimationsTest, ACardThrownShortOfTheThresholdSwingsThroughItsMomentumOnARoundedPath) {
+  down(rowCentre({0, 0}));
+  // Released at 100 points at 600 points a second: 30 points of momentum, short of 160.
+  const double before = kit_test::clock().now();
+  sweepAndLift(40, 100);
+  auto& layer = *animations().dismissSnapshotView()->layer();
+  const double released = kit_test::clock().now();
+  ASSERT_GT(released, before);
+  const auto at = [&] {
+    return platform::ui::layerValueAs<platform::ui::Transform3D>(layer.presentationValue("transform"))->m41;
+  };
+  const double start = at();
+  double furthest = start;
+
+  for (int ms = 0; ms < 200; ++ms) {
+    kit_test::wait(0.001);
+    furthest = std::max(furthest, at());
+  }
+  // Past the momentum's end (a straight path would turn there), then home.
+  EXPECT_GT(furthest, start + 30 + 0.2);
+  kit_test::wait(0.1);
+  EXPECT_EQ(controller->events, (std::vector<std::string>{"begin 0", "cancel 0"}));
 }
 
 TEST_F(ZANTableViewAnimationsTest, AFastReleaseThrowsTheCardOffAndTheDelegateHearsBeforeItLeaves) {

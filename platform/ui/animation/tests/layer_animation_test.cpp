@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/ui/animation/animation.h"
@@ -107,6 +108,11 @@ TEST_F(LayerAnimation, KeyframesFollowKeyTimesAndCalculationModes) {
       {CalculationMode::Linear, {0, 0.9}, 0.6, 16},       // key times that do not match: spread evenly
       {CalculationMode::Discrete, {0, 0.2, 1}, 0.19, 0},  {CalculationMode::Discrete, {0, 0.2, 1}, 0.5, 10},
       {CalculationMode::Paced, {0, 0.9, 1}, 0.125, 5},    {CalculationMode::Paced, {}, 0.625, 25},
+      // A Catmull-Rom curve: through each value at its key time, easing in from the first and out to
+      // the last at half the straight line's speed, and bending through the middle one.
+      {CalculationMode::Cubic, {}, 0.25, 3.125},          {CalculationMode::Cubic, {}, 0.5, 10},
+      {CalculationMode::Cubic, {}, 0.75, 25.625},         {CalculationMode::Cubic, {0, 0.2, 1}, 0.2, 10},
+      {CalculationMode::Cubic, {0, 0.2, 1}, 0.6, 27.125},
   };
   for (auto& c : cases) {
     TestLayer layer;
@@ -118,6 +124,75 @@ TEST_F(LayerAnimation, KeyframesFollowKeyTimesAndCalculationModes) {
     layer.addAnimation(animation, "k");
     clock().advance(c.at);
     EXPECT_NEAR(layer.presentedOpacity(), c.expected, 1e-9) << int(c.mode) << " at " << c.at;
+  }
+}
+
+TEST_F(LayerAnimation, CubicKeyframesFollowTheirTimingFunctionsWithinEachStep) {
+  TestLayer layer;
+  KeyframeAnimation animation("opacity");
+  animation.setValues({0.0, 10.0, 40.0});
+  animation.setCalculationMode(CalculationMode::Cubic);
+  // The first step's time runs through an ease-in: halfway through the step, the curve is where it
+  // is at the eased fraction of the step.
+  const auto easeIn = TimingFunction::named(TimingFunction::Name::EaseIn);
+  animation.setTimingFunctions({easeIn, TimingFunction::linear()});
+  animation.setDuration(1);
+  layer.addAnimation(animation, "k");
+  clock().advance(0.25);
+  const double u = easeIn.evaluate(0.5);
+  // The first step's Catmull-Rom weights at u for the values 0, 0, 10, 40 (the first one doubled).
+  const double h10 = u * u * u - 2 * u * u + u, h01 = -2 * u * u * u + 3 * u * u, h11 = u * u * u - u * u;
+  EXPECT_NEAR(layer.presentedOpacity(), 10 * (h01 + 0.5 * h10) + (40 - 0) * 0.5 * h11, 1e-9);
+}
+
+TEST_F(LayerAnimation, CubicPacedKeyframesCoverTheCurveAtAnEvenSpeed) {
+  struct Case {
+    const char* property;
+    std::vector<AnimatableValue> values;
+    double end, overshoot;
+  };
+  // A scalar moving one way, and a transform that overshoots by 25 points and comes back (as a
+  // thrown picture springs back).
+  const Case cases[] = {
+      {"opacity", {0.0, 10.0, 40.0}, 40, 0},
+      {"transform",
+       {Transform3D::translation(100, 0, 0), Transform3D::translation(125, 0, 0), Transform3D::identity()},
+       0,
+       125},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.property);
+    TestLayer layer;
+    KeyframeAnimation animation(c.property);
+    animation.setValues(c.values);
+    animation.setKeyTimes({0, 0.9, 1});  // ignored
+    animation.setCalculationMode(CalculationMode::CubicPaced);
+    animation.setDuration(1);
+    animation.setFillMode(FillMode::Forwards);
+    animation.setRemovedOnCompletion(false);
+    layer.addAnimation(animation, "k");
+    auto read = [&] {
+      const auto value = *layer.presentationValue(c.property);
+      return c.values.front().index() == 0 ? std::get<double>(value) : std::get<Transform3D>(value).m41;
+    };
+    std::vector<double> samples;  // every 5 ms
+    for (int step = 0; step <= 200; ++step) {
+      samples.push_back(read());
+      clock().advance(0.005);
+    }
+    // Every twentieth of the time covers as much of the way, save where the motion turns.
+    std::vector<double> steps;
+    for (std::size_t i = 10; i < samples.size(); i += 10) steps.push_back(std::abs(samples[i] - samples[i - 10]));
+    std::vector<double> sorted = steps;
+    std::nth_element(sorted.begin(), sorted.begin() + 10, sorted.end());
+    const double median = sorted[10];
+    const auto even = std::count_if(steps.begin(), steps.end(), [&](double d) { return std::abs(d - median) < 0.02 * median; });
+    EXPECT_GE(even, 18);
+    const double furthest = *std::max_element(samples.begin(), samples.end());
+    EXPECT_NEAR(samples.back(), c.end, 1e-6);
+    if (c.overshoot > 0) {
+      EXPECT_GT(furthest, c.overshoot) << "the turn is rounded, beyond the overshoot value";
+    }
   }
 }
 
@@ -144,6 +219,29 @@ TEST_F(LayerAnimation, GroupRunsItsMembersOnItsOwnTimeAndCutsThemAtItsEnd) {
   clock().advance(1);
   EXPECT_NEAR(layer.presentedPosition().x, 0, 1e-9);  // the group ended
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", "stop finished"}));
+}
+
+TEST_F(LayerAnimation, AGroupMemberWithoutADurationRunsForTheWholeGroup) {
+  TestLayer layer;
+  BasicAnimation fade("opacity");
+  fade.setFromValue(0.0);
+  fade.setToValue(1.0);
+  KeyframeAnimation move("position.x");
+  move.setValues({0.0, 100.0});
+  AnimationGroup inner;
+  inner.addAnimation(move);  // nested, and without a duration either
+  AnimationGroup group;
+  group.addAnimation(fade);
+  group.addAnimation(inner);
+  group.setDuration(2);
+  layer.addAnimation(group, "group");
+  clock().advance(0.5);
+  EXPECT_NEAR(layer.presentedOpacity(), 0.25, 1e-9);
+  EXPECT_NEAR(layer.presentedPosition().x, 25, 1e-9);
+  clock().advance(1);
+  EXPECT_NEAR(layer.presentedOpacity(), 0.75, 1e-9);
+  // The caller's group is left as it was.
+  EXPECT_EQ(group.animations().front()->duration(), 0);
 }
 
 TEST_F(LayerAnimation, RotationAnimatesThroughATransformKeyPathBeyondHalfATurn) {

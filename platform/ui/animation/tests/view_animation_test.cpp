@@ -127,6 +127,29 @@ TEST_F(ViewAnimationTest, KeyframesTakeTheirPartOfTheDuration) {
   EXPECT_EQ(layer.animationKeys(), (std::vector<std::string>{"position", "opacity"}));
 }
 
+TEST_F(ViewAnimationTest, KeyframeOptionsChooseTheCalculationMode) {
+  struct Case {
+    ViewAnimationOptions options;
+    double x;  // a quarter of the way through key frames to 40 (first half) and 100 (second half)
+  };
+  const Case cases[] = {
+      {view_animation_option::kCalculationModeLinear, 20},
+      {view_animation_option::kCalculationModeDiscrete, 0},
+      {view_animation_option::kCalculationModeCubic, 16.25},
+  };
+  for (const auto& c : cases) {
+    layer.setPosition({0, 0});
+    clock().advance(1);
+    ViewAnimation::animateKeyframes(1, 0, c.options, [&] {
+      ViewAnimation::addKeyframe(0, 0.5, [&] { layer.setPosition({40, 0}); });
+      ViewAnimation::addKeyframe(0.5, 0.5, [&] { layer.setPosition({100, 0}); });
+    });
+    clock().advance(0.25);
+    EXPECT_NEAR(layer.presentedPosition().x, c.x, 1e-9) << c.options;
+    clock().advance(1);
+  }
+}
+
 TEST_F(ViewAnimationTest, PerformWithoutAnimationAndZeroDurationsChangeAtOnce) {
   bool completed = false;
   ViewAnimation::animate(1, 0, 0, [&] {

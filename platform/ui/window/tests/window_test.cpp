@@ -181,5 +181,21 @@ TEST_F(InterfaceTest, AViewsRectangleInTheFixedSpace) {
   EXPECT_EQ(bar->convertRectToFixedCoordinateSpace(bar->bounds()), (Rect{355, 0, 20, 667}));
 }
 
+// Held past the end of main, as an app object may hold its window: it goes after the library's own
+// statics, which were made after it.
+std::shared_ptr<Window> windowHeldPastMain;
+
+TEST_F(InterfaceTest, AWindowHeldPastMainGoesSafelyAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        windowHeldPastMain = std::make_shared<Window>(Rect{0, 0, 100, 100});
+        windowHeldPastMain->makeKeyAndVisible();
+        windowHeldPastMain->addSubview(std::make_shared<View>(Rect{0, 0, 10, 10}));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace platform::ui

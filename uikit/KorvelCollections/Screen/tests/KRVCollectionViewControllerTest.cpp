@@ -233,6 +233,48 @@ TEST(KRVCollectionViewController, TheDeleteBarRemovesTheSelectedRowsInOneBatch) 
   EXPECT_EQ(f.bottomInset(), 0);
 }
 
+TEST(KRVCollectionViewController, ADeleteAskedForWhileABatchRunsWaitsForIt) {
+  struct Case {
+    const char* name;
+    std::vector<int> selected;
+    std::function<void(EditingFixture&)> taps;
+    std::vector<std::string> notices;
+    std::vector<std::string> left;
+  };
+  const auto tapDelete = [](EditingFixture& f) { f.screen->footerInfoBar()->handleTapGesture(); };
+  const Case cases[] = {
+      // Two quick taps: the second finds the selection gone with its rows.
+      {"two quick taps", {0, 2}, [&](EditingFixture& f) { tapDelete(f); tapDelete(f); },
+       {"didDelete (0,0) (0,2)"}, {"Two"}},
+      // A row swiped off just before: the delete follows its removal.
+      {"right after a row was swiped off", {0},
+       [&](EditingFixture& f) {
+         f.model->didEndSwipeToDismissItemAtIndexPath(f.view(), IndexPath::forItem(2, 0));
+         tapDelete(f);
+         tapDelete(f);
+         EXPECT_EQ(f.model->numberOfItemsInSection(0), 2) << "the delete waits";
+       },
+       {"dismissed (0,2)", "didDelete (0,0)"}, {"Two"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditingFixture f;
+    f.edit(true);
+    for (int item : c.selected) f.view().tapItemAtIndexPath(IndexPath::forItem(item, 0));
+    f.settle(0.5);
+    ASSERT_TRUE(f.screen->footerInfoBar());
+    f.screen->notices.clear();
+    c.taps(f);
+    f.settle(1);
+    EXPECT_EQ(f.screen->notices, c.notices);
+    std::vector<std::string> left;
+    for (int i = 0; i < f.model->numberOfItemsInSection(0); ++i)
+      left.push_back(*std::dynamic_pointer_cast<ZANTextContentViewObject>(f.model->itemAtIndexPath(IndexPath::forItem(i, 0)))->title());
+    EXPECT_EQ(left, c.left);
+    EXPECT_TRUE(f.view().indexPathsForSelectedItems().empty());
+  }
+}
+
 TEST(KRVCollectionViewController, TheGestureHintShowsOnlyTheFirstTime) {
   EditingFixture f;
   f.edit(true);

@@ -3,6 +3,7 @@
 // second move waiting for the first), the editing mode and the snapshot's rasterisation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -19,27 +20,31 @@ using platform::ui::TouchSequence;
 
 std::vector<KRVSectionedElement> threeRowElements() { return {"", row("One"), row("Two"), row("Three")}; }
 
+// A finger down at the row's centre that first moves to translation `start`, then sideways at
+// `speed` points a second in 10 ms steps until the translation is `end`, and lifts there at once.
+// The pan's release velocity is `speed` and its translation `end`.
+TouchSequence throwRowOf(ScreenFixture& f, IndexPath indexPath, double start, double end, double speed) {
+  const Point centre = f.centreOf(indexPath);
+  TouchSequence s;
+  double time = 0.01;
+  s.began(0, centre, f.at(time));
+  time += 0.02;
+  s.moved(0, {centre.x + start, centre.y}, f.at(time));
+  const double step = speed * 0.01;
+  const int steps = static_cast<int>(std::lround((end - start) / step));
+  for (int i = 1; i < steps; ++i) s.moved(0, {centre.x + start + i * step, centre.y}, f.at(time += 0.01));
+  s.ended(0, {centre.x + end, centre.y}, f.at(time + 0.01));
+  return s;
+}
+
 // A list whose rows may be swiped away.
 struct SwipeFixture : ScreenFixture {
   explicit SwipeFixture(double width = 320) : ScreenFixture(threeRowElements(), width) {
     view().setAllowsEditing(true);
     view().setAllowsSwipeToDismissItem(true);
   }
-  // A finger down at the row's centre that first moves to translation `start`, then sideways at
-  // `speed` points a second in 10 ms steps until the translation is `end`, and lifts there at once.
-  // The pan's release velocity is `speed` and its translation `end`.
   TouchSequence throwRow(IndexPath indexPath, double start, double end, double speed) {
-    const Point centre = centreOf(indexPath);
-    TouchSequence s;
-    double time = 0.01;
-    s.began(0, centre, at(time));
-    time += 0.02;
-    s.moved(0, {centre.x + start, centre.y}, at(time));
-    const double step = speed * 0.01;
-    const int steps = static_cast<int>(std::lround((end - start) / step));
-    for (int i = 1; i < steps; ++i) s.moved(0, {centre.x + start + i * step, centre.y}, at(time += 0.01));
-    s.ended(0, {centre.x + end, centre.y}, at(time + 0.01));
-    return s;
+    return throwRowOf(*this, indexPath, start, end, speed);
   }
 };
 
@@ -152,12 +157,74 @@ TEST(KRVCollectionViewEditingController, ASlowReleaseSpringsBackWithTheThrowsMom
   EXPECT_NEAR(from.tx, f.editing().transformItemDismissalToTranslationX(95).tx, 1e-6);
   EXPECT_NEAR(over.tx - from.tx, 25, 1e-3);
   EXPECT_TRUE(std::get<platform::ui::Transform3D>(swing->values()[2]).isIdentity());
+  // Through the overshoot on a rounded path (a straight one would turn at the overshoot itself).
+  double furthest = from.tx;
+  for (int ms = 0; ms < 200; ++ms) {
+    kit_test::wait(0.001);
+    const auto shown = platform::ui::layerValueAs<platform::ui::Transform3D>(snapshot->layer()->presentationValue("transform"));
+    furthest = std::max(furthest, shown->m41);
+  }
+  EXPECT_GT(furthest, over.tx + 0.2);
   EXPECT_TRUE(f.screen->notices.back() == "swipe (0,1)");
 
   f.settle(0.5);
   EXPECT_EQ(f.screen->notices, (std::vector<std::string>{"swipe (0,1)", "cancelled (0,1)"}));
   EXPECT_EQ(snapshot->superview(), nullptr);
   EXPECT_FALSE(f.editing().cellSnapshot());
+}
+
+TEST(KRVCollectionViewEditingController, ASecondSwipeBegunWhileTheFirstStillAnimatesWorks) {
+  struct Case {
+    const char* name;
+    double firstStart, firstSpeed;  // thrown from `firstStart` to 100 at this speed
+    int secondRow;                  // the row swiped next, as the list stands by then
+    std::vector<std::string> notices;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      // 100 + 75 beyond 160: thrown off; the row that takes its place is thrown off in its turn,
+      // its release falling inside the first removal's batch (the model passes each end on once its
+      // removal has been shown).
+      {"during a fly-off", -80, 1500, 1,
+       {"swipe (0,1)", "swipe (0,1)", "dismissed (0,1)", "dismissed (0,1)"}, {"One"}},
+      // 100 + 25 short of 160: springs back; the first swipe is cancelled when the second begins.
+      {"during a spring-back", 40, 500, 2,
+       {"swipe (0,1)", "cancelled (0,1)", "swipe (0,2)", "dismissed (0,2)"}, {"One", "Two"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SwipeFixture f;
+    f.inject(f.throwRow(IndexPath::forItem(1, 0), c.firstStart, 100, c.firstSpeed));
+    f.settle(0.02);
+    ASSERT_TRUE(f.editing().cellSnapshot()) << "the first swipe still animates";
+    // The row now at the swiped place shows, so that it can be picked up.
+    const auto next = f.view().cellForItemAtIndexPath(IndexPath::forItem(c.secondRow, 0));
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->isHidden());
+    f.inject(f.throwRow(IndexPath::forItem(c.secondRow, 0), -80, 100, 1500));
+    f.settle(1);
+    EXPECT_EQ(f.screen->notices, c.notices);
+    std::vector<std::string> left;
+    for (int i = 0; i < f.model->numberOfItemsInSection(0); ++i)
+      left.push_back(*std::dynamic_pointer_cast<ZANTextContentViewObject>(f.model->itemAtIndexPath(IndexPath::forItem(i, 0)))->title());
+    EXPECT_EQ(left, c.left);
+    EXPECT_FALSE(f.editing().cellSnapshot());
+    EXPECT_FALSE(f.editing().panningCellIndexPath());
+    for (const auto& cell : f.view().visibleCells()) EXPECT_FALSE(cell->isHidden());
+  }
+}
+
+TEST(KRVCollectionViewEditingController, ASwipeTheSystemCancelsBeforeTheRowMovedIsCancelledForTheModel) {
+  SwipeFixture f;
+  const Point centre = f.centreOf(IndexPath::forItem(1, 0));
+  // Down, and past the pan's threshold at once: the swipe begins; then the system takes the touch.
+  f.inject(TouchSequence().began(0, centre, f.at(0.01)).moved(0, {centre.x + 20, centre.y}, f.at(0.03)));
+  ASSERT_EQ(f.screen->notices, (std::vector<std::string>{"swipe (0,1)"}));
+  platform::ui::cancelAllTouches();
+  f.settle(0.5);
+  EXPECT_EQ(f.screen->notices, (std::vector<std::string>{"swipe (0,1)", "cancelled (0,1)"}));
+  EXPECT_FALSE(f.editing().cellSnapshot());
+  EXPECT_EQ(f.model->numberOfItemsInSection(0), 3);
 }
 
 TEST(KRVCollectionViewEditingController, AMostlyVerticalPanNeverMovesARow) {
@@ -264,6 +331,78 @@ TEST(KRVCollectionViewEditingController, ASecondMoveWaitsForTheFirstBatch) {
   for (int i = 0; i < 4; ++i)
     order += *std::dynamic_pointer_cast<ZANTextContentViewObject>(f.model->itemAtIndexPath(IndexPath::forItem(i, 0)))->title();
   EXPECT_EQ(order, "BCAD");
+}
+
+TEST(KRVCollectionViewEditingController, AMoveWaitsWhileABatchOfTheModelRuns) {
+  ReorderFixture f({"", row("A"), row("B"), row("C"), row("D")});
+  const Point a = f.centreOf(IndexPath::forItem(0, 0));
+  const double rowStep = f.centreOf(IndexPath::forItem(1, 0)).y - a.y;
+  // Picked up, and moving within its own row (the pan runs).
+  f.inject(TouchSequence()
+               .began(0, a, f.at(0.01))
+               .stationary(0, a, f.at(0.6))
+               .moved(0, {a.x, a.y + 12}, f.at(0.65))
+               .moved(0, {a.x, a.y + 14}, f.at(0.7)));
+  ASSERT_EQ(f.screen->notices, (std::vector<std::string>{"drag (0,0)"}));
+  // D goes (a row swiped off, say) while A is held; A reaches B inside that removal's batch.
+  f.model->didEndSwipeToDismissItemAtIndexPath(f.view(), IndexPath::forItem(3, 0));
+  f.inject(TouchSequence().moved(0, {a.x, a.y + rowStep}, f.at(0.05)));
+  EXPECT_EQ(f.screen->notices, (std::vector<std::string>{"drag (0,0)"}));
+  // Once the batch is over, the next movement commits the move.
+  f.settle(0.4);
+  f.inject(TouchSequence().moved(0, {a.x, a.y + rowStep + 1}, f.at(0.01)).ended(0, {a.x, a.y + rowStep + 1}, f.at(0.1)));
+  f.settle(1);
+  EXPECT_EQ(f.screen->notices, (std::vector<std::string>{"drag (0,0)", "dismissed (0,3)", "willMove (0,0) (0,1)",
+                                                         "didMove (0,0) (0,1)", "drop (0,1)"}));
+  EXPECT_EQ(f.model->numberOfItemsInSection(0), 3);
+}
+
+TEST(KRVCollectionViewEditingController, ASwipeBegunWhileADroppedRowSettlesEndsTheDropFirst) {
+  ReorderFixture f({"", row("A"), row("B"), row("C")});
+  f.view().setAllowsSwipeToDismissItem(true);
+  const Point a = f.centreOf(IndexPath::forItem(0, 0));
+  const double rowStep = f.centreOf(IndexPath::forItem(1, 0)).y - a.y;
+  // Picked up, moved down within its own row and let go: the picture flies home for 0.3 s.
+  const Point let{a.x, a.y + 0.4 * rowStep};
+  f.inject(TouchSequence()
+               .began(0, a, f.at(0.01))
+               .stationary(0, a, f.at(0.6))
+               .moved(0, {a.x, a.y + 12}, f.at(0.65))
+               .moved(0, let, f.at(0.7))
+               .ended(0, let, f.at(0.75)));
+  ASSERT_EQ(f.screen->notices, (std::vector<std::string>{"drag (0,0)"}));
+  ASSERT_TRUE(f.editing().cellSnapshot()) << "the drop animates";
+  // C is thrown off at once: a swipe, not a drag of the dropped row.
+  f.inject(throwRowOf(f, IndexPath::forItem(2, 0), -80, 100, 1500));
+  f.settle(1);
+  EXPECT_EQ(f.screen->notices, (std::vector<std::string>{"drag (0,0)", "drop (0,0)", "swipe (0,2)", "dismissed (0,2)"}));
+  EXPECT_EQ(f.model->numberOfItemsInSection(0), 2);
+  EXPECT_FALSE(f.editing().cellSnapshot());
+  EXPECT_TRUE(f.view().isScrollEnabled());
+  for (const auto& cell : f.view().visibleCells()) EXPECT_FALSE(cell->isHidden());
+}
+
+TEST(KRVCollectionViewEditingController, ASectionSnapshotDrawsTheRowsTheListsBoundsCutOff) {
+  ScreenFixture f({"", row("Same"), row("Same"), row("Same"), row("Same"), row("Same")});
+  f.view().setFrame({0, 0, 320, 80});  // two rows show; three are cut off
+  f.settle();
+  const platform::ui::Rect section{0, 0, 320, 200};
+  const auto picture = f.editing().snapshotWithRect(section);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(f.view().frame(), (platform::ui::Rect{0, 0, 320, 80}));
+  EXPECT_TRUE(f.view().clipsToBounds());
+  // The second and the fourth row are both middle rows of one card with the same text: drawn alike.
+  const auto& bitmap = *picture->bitmap();
+  const double scale = bitmap.pixelSize().width / section.width();
+  int differing = 0, drawn = 0;
+  for (int y = 0; y < static_cast<int>(40 * scale); ++y)
+    for (int x = 0; x < bitmap.pixelSize().width; ++x) {
+      const auto shown = bitmap.pixelAt(x, static_cast<int>(120 * scale) + y);
+      if (shown != bitmap.pixelAt(x, static_cast<int>(40 * scale) + y)) ++differing;
+      if (shown[3] > 0) ++drawn;
+    }
+  EXPECT_GT(drawn, 0);
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(KRVCollectionViewEditingController, ASectionSnapshotLeavesTheListsRasterisationAsItWas) {

@@ -54,8 +54,14 @@ inline std::shared_ptr<FixedRow> headerRow(const std::string& title) {
   return header;
 }
 
+// Appended piece by piece: GCC 12 warns falsely on "(" + std::to_string(...) at -O3.
 inline std::string path(platform::ui::IndexPath indexPath) {
-  return "(" + std::to_string(indexPath.section) + "," + std::to_string(indexPath.item()) + ")";
+  std::string text = "(";
+  text += std::to_string(indexPath.section);
+  text += ',';
+  text += std::to_string(indexPath.item());
+  text += ')';
+  return text;
 }
 
 // Records what the model tells its delegate, as "<notice> <paths>".
@@ -63,7 +69,10 @@ class RecordingScreen : public KRVCollectionViewController {
  public:
   void didDeleteItemsAtIndexPaths(KRVCollectionView&, const std::vector<IndexPath>& paths) override {
     std::string text = "didDelete";
-    for (const auto& p : paths) text += " " + path(p);
+    for (const auto& p : paths) {
+      text += ' ';
+      text += path(p);
+    }
     notices.push_back(text);
   }
   void willMoveItemAtIndexPath(KRVCollectionView&, IndexPath from, IndexPath to) override {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "platform/ui/animation/layer_animations.h"
 #include "uikit/Panel/PanelController/ZANPanelPanGestureRecognizer.h"
@@ -129,6 +130,27 @@ TEST_F(CarouselTest, ModeTwoHidesTheSmallAvatarsAndTheChevron) {
   ASSERT_NE(animations, nullptr);
   EXPECT_NE(animations->animationForKey(kZANChevronRotationAnimationKey), nullptr);
   EXPECT_TRUE(delegate->take().empty()) << "setting the mode tells no one";
+}
+
+TEST_F(CarouselTest, TheChevronTurnsPastHalfATurnAndEasesBackOnACurve) {
+  showProfiles(3);
+  constexpr double pi = std::numbers::pi;
+  const auto& layer = *carousel->chevronButton()->imageView()->layer();
+  // How far the chevron has turned beyond the swing's far point, -1.1 half turns (negative: further).
+  auto pastTheSwing = [&] {
+    const auto shown = platform::ui::layerValueAs<platform::ui::Transform3D>(layer.presentationValue("transform"));
+    const auto m = shown->affine();
+    return std::remainder(std::atan2(m.b, m.a) + 1.1 * pi, 2 * pi);
+  };
+  carousel->chevronTouched();
+  EXPECT_FALSE(carousel->chevronButton()->isEnabled()) << "no second turn while one runs";
+  // Three quarters of the turn's 0.2 s: a curve through the key frames still runs past the swing's
+  // far point here (a straight line would be on its way back); the turn ends upside down.
+  kit_test::wait(0.15);
+  EXPECT_LT(pastTheSwing(), -0.02 * pi);
+  kit_test::wait(0.1);
+  EXPECT_NEAR(pastTheSwing(), 0.1 * pi, 1e-9);
+  EXPECT_TRUE(carousel->chevronButton()->isEnabled());
 }
 
 TEST_F(CarouselTest, ChevronAndLabelsToggleTheProfileList) {

@@ -96,8 +96,11 @@ class SideViewPictureTest : public panel_test::PanelTest {
     ASSERT_TRUE(picture.ok());
     kit_test::checkAgainstReference(picture.value(), name, "tests/references");
   }
+  // Three profiles whose background pictures are plain backdrops, as a host's would be.
   void signIn() {
-    for (int i = 0; i < 3; ++i) profiles->profiles.push_back(side_view_test::profile(i, i == 1 ? std::optional<std::int64_t>(4) : std::nullopt));
+    for (int i = 0; i < 3; ++i)
+      profiles->profiles.push_back(
+          side_view_test::profile(i, i == 1 ? std::optional<std::int64_t>(4) : std::nullopt, /*markedBackground=*/false));
     side->setSelectedProfile(profiles->profiles[0]);
   }
 
