@@ -124,6 +124,7 @@ class ZANAlertView : public ZANModalView {
   using ZANModalView::addTitle;
 
   // --- Showing and hiding -----------------------------------------------------------------------
+  // Nothing once a dismissal has begun: the alert is shown once.
   void show() override;
   void dismiss() override { dismissWithCancelAction(false); }
   // Tells the delegate, then fades out (at once with VoiceOver running) and releases the card. A

@@ -1,7 +1,9 @@
 // The alert on the animation clock: its card in the room above the keyboard, the reveal, the
-// delegate calls before the fade, VoiceOver, the common dialogs and the action limit.
+// delegate calls before the fade, VoiceOver, the common dialogs, the action limit and a second
+// show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "components/FontDiskLoader/tests/LogCapture.h"
@@ -286,6 +288,35 @@ TEST_F(ZANAlertViewTest, TheAlertsOwnEntryKeepsThreeActionsAndLogsEachDroppedOne
   EXPECT_EQ(alert->dialogView()->actions().size(), 3u);
   EXPECT_EQ(logs.countContaining("dropped the action"), 2u);
   EXPECT_EQ(logs.countContaining("Five"), 1u);
+}
+
+TEST_F(ZANAlertViewTest, ShowingAgainAfterADismissalHasBegunDoesNothing) {
+  struct Case {
+    const char* name;
+    double afterDismissal;  // seconds between the dismissal and the second show
+  };
+  for (const Case c : {Case{"after the fade", 0.5}, Case{"during the fade", 0.1}}) {
+    SCOPED_TRACE(c.name);
+    kit_test::ScopedLogCapture logs;
+    auto alert = shortAlert();
+    alert->setDelegate(delegate);
+    alert->show();
+    wait(0.6);
+    alert->dismiss();
+    wait(c.afterDismissal);
+    alert->show();
+    wait(0.6);
+    EXPECT_FALSE(ZANModalWindowController::sharedController()->existingWindow()) << "no modal window left up";
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_FALSE(alert->superview());
+    EXPECT_EQ(logs.countContaining("shown once"), 1u);
+    // Nothing more to close, nothing told twice.
+    alert->dismiss();
+    alert->didTapBackground();
+    wait(0.4);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "didDisappear:NO"), 1);
+    log.clear();
+  }
 }
 
 }  // namespace
