@@ -166,7 +166,9 @@ TEST_F(ZANLockingDialogContainerViewTest, ADragTheSystemCancelsSnapsLikeARelease
     // Within the point that resizing leaves alone.
     EXPECT_NEAR(height(), container->frameForPositon(c.position)->height(), 1) << "the body rests where its position says";
     ASSERT_EQ(recorder->heightsWhenTold.size(), c.told ? 1u : 0u);
-    if (c.told) EXPECT_LE(recorder->heightsWhenTold[0], 1);
+    if (c.told) {
+      EXPECT_LE(recorder->heightsWhenTold[0], 1);
+    }
     container->removeFromSuperview();
     recorder->heightsWhenTold.clear();
   }

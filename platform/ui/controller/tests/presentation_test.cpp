@@ -348,11 +348,11 @@ class HalfSheet : public PresentationController {
     Rect b = containerView()->bounds();
     return Rect{0, b.height() / 2, b.width(), b.height() / 2};
   }
-  void presentationTransitionWillBegin() override { events.push_back("presentationWillBegin"); }
+  void presentationTransitionWillBegin() override { events.emplace_back("presentationWillBegin"); }
   void presentationTransitionDidEnd(bool completed) override {
     events.push_back(completed ? "presentationDidEnd" : "presentationCancelled");
   }
-  void dismissalTransitionWillBegin() override { events.push_back("dismissalWillBegin"); }
+  void dismissalTransitionWillBegin() override { events.emplace_back("dismissalWillBegin"); }
   void dismissalTransitionDidEnd(bool completed) override {
     events.push_back(completed ? "dismissalDidEnd" : "dismissalCancelled");
   }
