@@ -211,7 +211,12 @@ void ZANAlertView::didRotateFromInterfaceOrientation(platform::ui::InterfaceOrie
 // --- Showing and hiding -------------------------------------------------------------------------
 
 void ZANAlertView::show() {
-  dismissing_ = false;
+  // Dismissal releases the card: an alert that is going or gone has nothing left to show, and a
+  // card-less modal could never be dismissed again.
+  if (dismissing_ || !dialogView()) {
+    NFKLogger::sharedLogger()->logFuncError(__func__, "An alert is shown once; it has been dismissed");
+    return;
+  }
   prepareToShow();
   if (shouldPreserveKeyboard_) {
     keyboardHeight_ = ZANKeyboardWatcher::sharedKeyboardWatcher()->keyboardOffset();

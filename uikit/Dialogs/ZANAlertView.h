@@ -1,7 +1,8 @@
 // The kit's alert: a modal view whose card is centred in the modal window with the dialog-button
 // look, grows in with a spring when shown, fades out when dismissed, moves up out of the
 // keyboard's way when it hosts text input, and tells a weak delegate when it goes. The common
-// dialogs (plain, information, error, confirmation, retry) are its class operations.
+// dialogs (plain, information, error, confirmation, retry) are its class operations; it also makes
+// tables of the kit's table models for its custom content, and sizes their rows.
 //
 // Main thread only. Made with make() or a common-dialog operation; the modal window holds it while
 // it is shown, and the card is released when it has gone (dialogView() is then null). The
@@ -15,6 +16,9 @@
 #include <vector>
 
 #include "platform/base/notification_center.h"
+#include "platform/ui/table/table_view.h"
+#include "platform/ui/tablekit/table_actions.h"
+#include "platform/ui/tablekit/table_model.h"
 #include "uikit/Dialogs/ZANModalView.h"
 
 class ZANAlertView;
@@ -31,7 +35,7 @@ class ZANAlertViewDelegate {
   virtual void alertViewDidDisappear(ZANAlertView& alertView, bool cancelAction) { (void)alertView, (void)cancelAction; }
 };
 
-class ZANAlertView : public ZANModalView {
+class ZANAlertView : public ZANModalView, public platform::ui::TableViewDelegate {
  public:
   using Selector = ZANModalSelector;
 
@@ -123,7 +127,25 @@ class ZANAlertView : public ZANModalView {
                 Action action);
   using ZANModalView::addTitle;
 
+  // --- Tables for the custom content -------------------------------------------------------------
+  // A new plain table with a zero frame, no scrolling and no separators, the model as its data
+  // source and as its delegate `delegate`, or `actions` forwarding to it when actions are given. The
+  // table keeps the model and the actions (it holds its data source and delegate weakly); the
+  // delegate is the caller's to keep.
+  static std::shared_ptr<platform::ui::TableView> tableViewWithModel(
+      const std::shared_ptr<platform::ui::TableViewModel>& model,
+      const std::shared_ptr<platform::ui::TableActions>& actions,
+      const std::shared_ptr<platform::ui::TableViewDelegate>& delegate);
+  // The same with this alert as the delegate.
+  std::shared_ptr<platform::ui::TableView> tableViewWithModel(const std::shared_ptr<platform::ui::TableViewModel>& model,
+                                                              const std::shared_ptr<platform::ui::TableActions>& actions);
+  // The height the kit's cell factory gives the row when the table's data source is a kit table
+  // model; 0 otherwise.
+  std::optional<double> heightForRowAtIndexPath(platform::ui::TableView& tableView,
+                                                platform::ui::IndexPath indexPath) override;
+
   // --- Showing and hiding -----------------------------------------------------------------------
+  // Nothing once a dismissal has begun: the alert is shown once.
   void show() override;
   void dismiss() override { dismissWithCancelAction(false); }
   // Tells the delegate, then fades out (at once with VoiceOver running) and releases the card. A

@@ -3,6 +3,7 @@
 #include "uikit/Dialogs/ZANBottomSheetController.h"
 
 #include "platform/ui/window/screen.h"
+#include "uikit/Core/ZANPrimaryScrollView.h"
 #include "uikit/Dialogs/ZANDialogsInternal.h"
 
 namespace {
@@ -81,9 +82,7 @@ void ZANBottomSheetController::loadView() {
 void ZANBottomSheetController::viewDidLoad() {
   ViewController::viewDidLoad();
   const auto& contentView = content_->view();
-  // A collection or table view controller's view is its scroll view.
-  auto scrollView = std::dynamic_pointer_cast<platform::ui::ScrollView>(contentView);
-  lockingView_ = ZANLockingDialogContainerView::make(scrollView);
+  lockingView_ = ZANLockingDialogContainerView::make(ZANGetPrimaryScrollView(content_));
   lockingView_->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                                     platform::ui::kAutoresizingFlexibleTopMargin);
   lockingView_->setUsePreferredHeight(usePreferredHeight_);

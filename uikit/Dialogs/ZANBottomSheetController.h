@@ -5,8 +5,10 @@
 // ends hidden or the escape gesture tells its delegate bottomSheetControllerDidCancel, and the
 // delegate dismisses it.
 //
-// The scroll view the sheet follows: the content's view when it is a scroll view (a collection or
-// table view controller's view); otherwise none, and the sheet then moves only by position.
+// The scroll view the sheet follows: the one the content names as its primary scroll view (the
+// kit's list screens name their collection or table view); otherwise the content's view when it is
+// a scroll view, or its page's scroll view when it is a web view; otherwise none, and the sheet
+// then moves only by position.
 //
 // Main thread only. Made with make(); it is its own transitioning delegate. It holds its content
 // and locking view, its delegate weakly; its observations (the content's preferred size, the

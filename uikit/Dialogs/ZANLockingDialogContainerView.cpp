@@ -41,8 +41,18 @@ void ZANLockingDialogContainerView::startFollowing() {
       std::static_pointer_cast<ZANLockingDialogContainerView>(shared_from_this());
   scrollView_->panGestureRecognizer()->addTarget(shared_from_this(), [weak](platform::ui::GestureRecognizer& pan) {
     auto self = weak.lock();
-    if (!self || pan.state() != platform::ui::GestureRecognizerState::Ended) return;
-    self->snapAfterDrag(static_cast<platform::ui::PanGestureRecognizer&>(pan).velocityInView(pan.view().get()).y);
+    if (!self) return;
+    switch (pan.state()) {
+      case platform::ui::GestureRecognizerState::Ended:
+        self->snapAfterDrag(static_cast<platform::ui::PanGestureRecognizer&>(pan).velocityInView(pan.view().get()).y);
+        break;
+      case platform::ui::GestureRecognizerState::Cancelled:
+        // A drag the system takes away ends like one released at rest: the body snaps to a position.
+        self->snapAfterDrag(0);
+        break;
+      default:
+        break;
+    }
   });
   scrollView_->observable().addObserver(std::static_pointer_cast<ZANLockingDialogContainerView>(shared_from_this()),
                                         "contentOffset", platform::ui::ObservingOptions::None, &kContentOffsetContext);

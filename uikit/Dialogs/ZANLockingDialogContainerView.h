@@ -1,9 +1,10 @@
 // The draggable body of a bottom sheet. It sits at the bottom of its reference area (the screen in
 // its superview's coordinates), holds the sheet's content and follows a scroll view somewhere
 // inside that content: while the user scrolls, the body first grows or shrinks, and only what that
-// cannot absorb scrolls the content. When the finger lifts it snaps to hidden (0), default (1:
-// half the reference height, or the preferred height) or top (2: as tall as the content, at most
-// the reference height). Ending hidden tells the delegate, which then closes the sheet.
+// cannot absorb scrolls the content. When the finger lifts, or the system cancels the drag, it
+// snaps to hidden (0), default (1: half the reference height, or the preferred height) or top (2:
+// as tall as the content, at most the reference height). Ending hidden tells the delegate, which
+// then closes the sheet.
 //
 // Main thread only. Made with make(); the caller puts the scroll view (or a view holding it)
 // inside the container. The container holds the scroll view strongly and its delegate weakly, and
@@ -68,7 +69,8 @@ class ZANLockingDialogContainerView : public platform::ui::View, public platform
   double middleHeight() const;
   double minimumHeight() const { return 0; }
 
-  // The finger lifted with `velocityY` (points per second): snaps to the chosen position.
+  // The finger lifted with `velocityY` (points per second), or the system cancelled the drag (at
+  // 0): snaps to the chosen position.
   void snapAfterDrag(double velocityY);
   // Grows the container by `offset` (up to the maximum height, down to 0); what that cannot take
   // stays as scrolling. Animated over |offset / (velocity x 1000)| seconds, held to 0.05 to 0.3.

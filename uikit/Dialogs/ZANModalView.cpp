@@ -152,6 +152,11 @@ void ZANModalView::applyContainerShadowToLayer(platform::ui::Layer& layer) {
   if (auto* shadow = dynamic_cast<PVXShadowLayer*>(&layer)) shadow->setElevation(24);
 }
 
+void ZANModalView::sizeToFit() {
+  View::sizeToFit();
+  if (dialogView_) dialogView_->sizeToFit();
+}
+
 void ZANModalView::didTapBackground() {
   if (shouldDismissOnBackgroundTap_) dismissWithCancelAction(true);
 }

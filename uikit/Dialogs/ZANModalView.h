@@ -156,6 +156,9 @@ class ZANModalView : public ZANModalPresentation {
   void dismissDueToApplicationBackground() { dismissWithCancelAction(true); }
   // Elevation 24 for the kit's shadow layer; any other layer is left alone.
   static void applyContainerShadowToLayer(platform::ui::Layer& layer);
+  // The modal keeps its own size (it answers no fitting size of its own); the card takes the size
+  // it fits. The modal window runs it whenever it frames the modal.
+  void sizeToFit() override;
   void didTapBackground();
   const std::shared_ptr<platform::ui::TapGestureRecognizer>& backgroundTapRecognizer() const { return tap_; }
 

@@ -14,13 +14,14 @@
 #include "platform/ui/geometry/geometry.h"
 #include "platform/ui/scroll/scroll_view.h"
 #include "platform/ui/view/view.h"
+#include "uikit/Core/ZANPrimaryScrollView.h"
 #include "uikit/Navigation/internal/ZANNavigationControllerUpcalls.h"
 
 class ZANNavigationHeaderView;
 
 using ZANScrollViews = std::vector<std::shared_ptr<platform::ui::ScrollView>>;
 
-class ZANNavigationCustomization : public ZANNavigationStyleAnswering {
+class ZANNavigationCustomization : public ZANNavigationStyleAnswering, public ZANPrimaryScrollViewNaming {
  public:
   // nullptr: the screen brings no style of its own.
   std::shared_ptr<ZANNavigationStyle> navigationStyle() const override { return nullptr; }
@@ -34,6 +35,10 @@ class ZANNavigationCustomization : public ZANNavigationStyleAnswering {
   virtual std::optional<std::shared_ptr<platform::ui::ScrollView>> navigationPrimaryScrollView() const {
     return std::nullopt;
   }
+  // The answer above, as the kit's common lookup (ZANGetPrimaryScrollView) reads it.
+  std::optional<std::shared_ptr<platform::ui::ScrollView>> namedPrimaryScrollView() const final {
+    return navigationPrimaryScrollView();
+  }
   virtual std::optional<platform::ui::EdgeInsets> navigationPrimaryScrollInsets() const { return std::nullopt; }
   virtual std::optional<ZANScrollViews> navigationSecondaryScrollViews() const { return std::nullopt; }
   virtual std::optional<std::shared_ptr<platform::ui::View>> navigationCustomHeaderBackgroundView() const {
@@ -44,8 +49,11 @@ class ZANNavigationCustomization : public ZANNavigationStyleAnswering {
 
 // A screen that only names the scroll view whose scrolling moves its header. A screen adopts this
 // or ZANNavigationCustomization, not both.
-class ZANNavigationDependency {
+class ZANNavigationDependency : public ZANPrimaryScrollViewNaming {
  public:
-  virtual ~ZANNavigationDependency() = default;
   virtual std::shared_ptr<platform::ui::ScrollView> navigationPrimaryScrollView() const = 0;
+  // The answer above, as the kit's common lookup (ZANGetPrimaryScrollView) reads it.
+  std::optional<std::shared_ptr<platform::ui::ScrollView>> namedPrimaryScrollView() const final {
+    return navigationPrimaryScrollView();
+  }
 };

@@ -2,6 +2,7 @@
 #include "uikit/Navigation/ZANNavigationScreen.h"
 
 #include "platform/ui/navigation/navigation_controller.h"
+#include "uikit/Core/ZANPrimaryScrollView.h"
 #include "uikit/Navigation/ZANNavigationCustomization.h"
 #include "uikit/Navigation/internal/ZANNavigationControllerUpcalls.h"
 
@@ -18,15 +19,8 @@ std::shared_ptr<ZANNavigationStyle> zan_internalNavigationStyle(const std::share
 }
 
 std::shared_ptr<ScrollView> ZANNavigationGetPrimaryScrollView(const std::shared_ptr<ViewController>& viewController) {
-  if (!viewController) return nullptr;
-  viewController->loadViewIfNeeded();
-  if (auto* screen = dynamic_cast<ZANNavigationCustomization*>(viewController.get())) {
-    if (auto answer = screen->navigationPrimaryScrollView()) return *answer;
-  }
-  if (auto* dependent = dynamic_cast<ZANNavigationDependency*>(viewController.get())) {
-    return dependent->navigationPrimaryScrollView();
-  }
-  return std::dynamic_pointer_cast<ScrollView>(viewController->view());
+  // Both navigation protocols name the scroll view through the kit's common lookup.
+  return ZANGetPrimaryScrollView(viewController);
 }
 
 platform::ui::EdgeInsets ZANNavigationGetPrimaryScrollInsets(const std::shared_ptr<ViewController>& viewController) {

@@ -19,7 +19,7 @@ std::shared_ptr<ZANNavigationStyle> zan_internalNavigationStyle(const std::share
 
 // Loads the screen's view, then answers: the scroll view the screen names (ZANNavigationCustomization
 // or ZANNavigationDependency, an answered nullptr included); else its view when that is a scroll
-// view; else nullptr.
+// view; else the page's scroll view when its view is a web view; else nullptr.
 std::shared_ptr<platform::ui::ScrollView> ZANNavigationGetPrimaryScrollView(
     const std::shared_ptr<platform::ui::ViewController>& viewController);
 // The insets the screen names; else the primary scroll view's indicator insets; else zero.

@@ -110,7 +110,10 @@ class RecordingOwner : public SSOAccountSelectorDelegate {
 
   static std::string names(const Identities& identities) {
     std::string text = "[";
-    for (const auto& identity : identities) text += (text.size() > 1 ? " " : "") + nameOf(identity);
+    for (const auto& identity : identities) {
+      if (text.size() > 1) text += ' ';
+      text += nameOf(identity);
+    }
     return text + "]";
   }
 

@@ -40,7 +40,10 @@ TEST(SSOInterfaceControllerReaderProcess, ListsTheSharedKeychainsAccounts) {
   platform::Keychain::setShared(std::make_shared<platform::Keychain>(platform::KeychainSettings::fromEnvironment()));
   auto service = SSOService::make(SSOConfiguration::make(ssotest::kHostClientID));
   std::string line = "accounts:";
-  for (const auto& identity : service->identitiesSortedForDisplay()) line += " " + identity->userEmail().value_or("?");
+  for (const auto& identity : service->identitiesSortedForDisplay()) {
+    line += ' ';
+    line += identity->userEmail().value_or("?");
+  }
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
 }

@@ -42,7 +42,10 @@ inline std::string who(const Identity& identity) {
 inline std::string namesOf(const std::optional<std::vector<Identity>>& identities) {
   if (!identities) return "none";
   std::string text = "[";
-  for (const auto& identity : *identities) text += (text.size() > 1 ? " " : "") + who(identity);
+  for (const auto& identity : *identities) {
+    if (text.size() > 1) text += ' ';
+    text += who(identity);
+  }
   return text + "]";
 }
 

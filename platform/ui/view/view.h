@@ -6,8 +6,8 @@
 // layer's: frame, bounds and center are views of the layer's bounds, position and transform.
 //
 // Subclasses customise behaviour through the virtual hooks: layoutSubviews, sizeThatFits,
-// intrinsicContentSize, pointInside, hitTest, tintColorDidChange and the tree-move hooks. A view
-// class with a special layer passes it to the constructor.
+// sizeToFit, intrinsicContentSize, constrainedSize, pointInside, hitTest, tintColorDidChange and the
+// tree-move hooks. A view class with a special layer passes it to the constructor.
 #pragma once
 
 #include <cstdint>
@@ -170,8 +170,9 @@ class View : public Responder, public Accessible, public std::enable_shared_from
 
   // The size the view would like within `size`; the default is its current size.
   virtual Size sizeThatFits(Size size) const;
-  // Resizes the view to sizeThatFits(its size), keeping its frame's origin.
-  void sizeToFit();
+  // Resizes the view to sizeThatFits(its size), keeping its frame's origin. A view that sizes its
+  // parts too overrides it and calls the base.
+  virtual void sizeToFit();
   // The size the content needs, kNoIntrinsicMetric on a side that has none (the default).
   virtual Size intrinsicContentSize() const;
   // Tells the superview, whose layout places this view, to lay out again, and the constraints
@@ -259,6 +260,12 @@ class View : public Responder, public Accessible, public std::enable_shared_from
   Window* responderWindow() const override;
   // The layer tree of this root view waits for a layout pass; a window schedules one.
   virtual void treeNeedsLayout() {}
+  // A view that limits its own size turns this on (usually in its constructor): from then on every
+  // frame or bounds it is given, whoever gives it (setFrame, setBounds, autoresizing, the
+  // constraint pass, sizeToFit), passes constrainedSize first. Other views pay one flag test.
+  void setConstrainsSize(bool constrains) { constrainsSize_ = constrains; }
+  // The size the view takes when asked for `proposed`; the default takes it as asked.
+  virtual Size constrainedSize(Size proposed) const { return proposed; }
 
  private:
   friend class Layer;
@@ -306,6 +313,7 @@ class View : public Responder, public Accessible, public std::enable_shared_from
   // subviews all keep their frames (rows of a scroll view) then skips the walk over them.
   bool subviewsMayAutoresize_ = false;
   bool translatesAutoresizingMask_ = true;
+  bool constrainsSize_ = false;
   bool userInteractionEnabled_ = true;
   bool exclusiveTouch_ = false;
   bool needsUpdateConstraints_ = true;

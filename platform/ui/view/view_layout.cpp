@@ -35,6 +35,10 @@ std::pair<double, double> resizeAxis(double origin, double length, double oldExt
 void View::setFrame(Rect frame) {
   Size old = bounds().size;
   if (layer_->hasIdentityTransform()) {
+    if (constrainsSize_ && !frame.isNull()) {
+      frame = frame.standardized();
+      frame.size = constrainedSize(frame.size);
+    }
     layer_->setFrame(frame);
   } else if (!frame.isNull()) {
     layer_->setPosition(frame.center());
@@ -44,6 +48,7 @@ void View::setFrame(Rect frame) {
 
 void View::setBounds(Rect bounds) {
   Size old = this->bounds().size;
+  if (constrainsSize_) bounds.size = constrainedSize(bounds.size);
   layer_->setBounds(bounds);
   if (this->bounds().size != old) resizeSubviews(old);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "fetcher/NFKLogger.h"
 #include "platform/ui/accessibility/accessibility_bus.h"
 #include "platform/ui/animation/view_animation.h"
 #include "uikit/Core/KRVIcon.h"
@@ -180,6 +181,7 @@ ZANModalView::Image ZANActionSheet::cancelButtonIconImage() const {
 // --- Showing ------------------------------------------------------------------------------------------
 
 void ZANActionSheet::showWithCancelButton(bool withCancelButton, Action cancelAction) {
+  if (!canShow()) return;
   // The held row's own insets are dropped here: a sheet whose only row is also its first shows it
   // without the top margin.
   if (lastAddedAction_) handOverHeldRow(EdgeInsets{}, lastAddedAction_->style == ZANDialogActionStyleCancel);
@@ -189,13 +191,19 @@ void ZANActionSheet::showWithCancelButton(bool withCancelButton, Action cancelAc
              std::move(cancelAction));
   }
   lastAddedAction_.reset();
-  dismissing_ = false;
   prepareToShow();
   becomeFirstResponder();
   revealDialog();
   if (const auto& card = dialogView())
     platform::ui::postAccessibilityNotification(platform::ui::AccessibilityNotification::LayoutChanged,
                                                 card->accessibilityElementForVoiceOverPresentation());
+}
+
+bool ZANActionSheet::canShow() const {
+  if (!dismissing_ && dialogView()) return true;
+  // Dismissal releases the card: a card-less modal could never be dismissed again.
+  NFKLogger::sharedLogger()->logFuncError(__func__, "An action sheet is shown once; it has been dismissed");
+  return false;
 }
 
 void ZANActionSheet::showPointingAtView(const std::shared_ptr<platform::ui::View>&, platform::ui::Size,

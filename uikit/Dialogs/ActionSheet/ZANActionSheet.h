@@ -90,6 +90,7 @@ class ZANActionSheet : public ZANModalView {
   using ZANModalView::addTitle;
 
   // --- Showing and dismissing -------------------------------------------------------------------
+  // Each show does nothing once a dismissal has begun: the sheet is shown once.
   void show() override { showWithCancelButton(true); }
   void showWithCancelButton(bool withCancelButton) { showWithCancelButton(withCancelButton, nullptr); }
   // Hands over the held row and the cancel row (running `cancelAction`, which may be empty), shows
@@ -139,9 +140,12 @@ class ZANActionSheet : public ZANModalView {
   void assembleSheet();
   // Hands the held row to the card with `insets` and forgets it.
   void handOverHeldRow(const EdgeInsets& insets, bool showHorizontalDivider);
-  // Set while a dismissal runs, so that a second one does nothing.
+  // Set from the start of a dismissal on, so that a second one does nothing.
   bool isDismissing() const { return dismissing_; }
   void setDismissing(bool dismissing) { dismissing_ = dismissing; }
+  // Whether a show may go ahead: not once a dismissal has begun (it drops the card), with a log
+  // line when it may not.
+  bool canShow() const;
   std::optional<ZANModalViewAction>& heldRow() { return lastAddedAction_; }
 
  private:

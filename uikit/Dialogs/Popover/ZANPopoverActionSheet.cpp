@@ -42,6 +42,7 @@ void ZANPopoverActionSheet::configureView() {
 
 void ZANPopoverActionSheet::openViewBasedPopover(const std::shared_ptr<platform::ui::View>& view,
                                                  ZANPopoverArrowDirection directions, const PointingBlock& pointing) {
+  if (!canShow()) return;
   auto& held = heldRow();
   if (held) {
     // The last row gets the margin below it.
@@ -49,7 +50,6 @@ void ZANPopoverActionSheet::openViewBasedPopover(const std::shared_ptr<platform:
     handOverHeldRow({own.top, own.left, actionButtonsVerticalMargin(), own.right}, false);
   }
   held.reset();
-  setDismissing(false);
   ViewAnimation::performWithoutAnimation([&] {
     prepareToShow();
     if (const auto& card = dialogView()) card->sizeToFit();

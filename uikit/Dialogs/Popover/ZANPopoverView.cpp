@@ -38,6 +38,7 @@ std::shared_ptr<ZANPopoverView> ZANPopoverView::make(Rect frame, std::shared_ptr
 ZANPopoverView::ZANPopoverView(Rect frame, std::shared_ptr<platform::ui::Layer> layer,
                                std::shared_ptr<platform::ui::View> contentView, ZANPopoverFrameImages images)
     : View(frame, std::move(layer)), contentView_(std::move(contentView)), images_(std::move(images)) {
+  setConstrainsSize(true);
   setBackgroundColor(platform::ui::Color::clear());
   arrowRoom_ = images_.arrowRoom();
   const Size topLeft = images_.edgeSize(ZANPopoverEdgeTopLeft);
@@ -75,16 +76,9 @@ Size ZANPopoverView::sizeThatFits(Size size) const {
   return {content.width + insets.left + insets.right, content.height + insets.top + insets.bottom};
 }
 
-void ZANPopoverView::sizeToFit() {
-  const Size size = sizeThatFits(bounds().size);
-  Rect frame = this->frame();
-  frame.size = size;
-  setFrame(frame);
-}
-
-void ZANPopoverView::setFrame(Rect frame) {
-  if (const auto parent = superview()) frame.size.height = std::min(frame.height(), parent->bounds().height());
-  View::setFrame(frame);
+Size ZANPopoverView::constrainedSize(Size proposed) const {
+  if (const auto parent = superview()) proposed.height = std::min(proposed.height, parent->bounds().height());
+  return proposed;
 }
 
 void ZANPopoverView::layoutSubviews() {

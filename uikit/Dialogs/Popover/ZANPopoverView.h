@@ -61,10 +61,6 @@ class ZANPopoverView : public platform::ui::View {
   double minimumDistanceFromDeviceEdges() const;
   // The content's fitting size with the content insets around it.
   platform::ui::Size sizeThatFits(platform::ui::Size size) const override;
-  void sizeToFit();
-  // No taller than the superview (when set through this class; the platform's own calls through
-  // View, such as autoresizing, are not capped).
-  void setFrame(Rect frame);
   void layoutSubviews() override;
 
   // --- Placement ----------------------------------------------------------------------------------
@@ -101,6 +97,8 @@ class ZANPopoverView : public platform::ui::View {
   void didAnimateOut();
 
  protected:
+  // Never taller than the superview, however the frame is set.
+  platform::ui::Size constrainedSize(platform::ui::Size proposed) const override;
   ZANPopoverView(Rect frame, std::shared_ptr<platform::ui::Layer> layer, std::shared_ptr<platform::ui::View> contentView,
                  ZANPopoverFrameImages images);
   void assemble();

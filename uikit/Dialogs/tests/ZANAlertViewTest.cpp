@@ -1,12 +1,15 @@
 // The alert on the animation clock: its card in the room above the keyboard, the reveal, the
-// delegate calls before the fade, VoiceOver, the common dialogs and the action limit.
+// delegate calls before the fade, VoiceOver, the common dialogs, the action limit, a second show
+// and the tables of its custom content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "components/FontDiskLoader/tests/LogCapture.h"
 #include "platform/ui/accessibility/accessibility_bus.h"
 #include "platform/ui/keyboard/keyboard.h"
+#include "platform/ui/tablekit/cell_factory.h"
 #include "uikit/Core/Keyboard/ZANKeyboardWatcher.h"
 #include "uikit/Dialogs/ZANAlertView.h"
 #include "uikit/Dialogs/ZANResourcesDialogs.h"
@@ -286,6 +289,131 @@ TEST_F(ZANAlertViewTest, TheAlertsOwnEntryKeepsThreeActionsAndLogsEachDroppedOne
   EXPECT_EQ(alert->dialogView()->actions().size(), 3u);
   EXPECT_EQ(logs.countContaining("dropped the action"), 2u);
   EXPECT_EQ(logs.countContaining("Five"), 1u);
+}
+
+TEST_F(ZANAlertViewTest, ShowingAgainAfterADismissalHasBegunDoesNothing) {
+  struct Case {
+    const char* name;
+    double afterDismissal;  // seconds between the dismissal and the second show
+  };
+  for (const Case c : {Case{"after the fade", 0.5}, Case{"during the fade", 0.1}}) {
+    SCOPED_TRACE(c.name);
+    kit_test::ScopedLogCapture logs;
+    auto alert = shortAlert();
+    alert->setDelegate(delegate);
+    alert->show();
+    wait(0.6);
+    alert->dismiss();
+    wait(c.afterDismissal);
+    alert->show();
+    wait(0.6);
+    EXPECT_FALSE(ZANModalWindowController::sharedController()->existingWindow()) << "no modal window left up";
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_FALSE(alert->superview());
+    EXPECT_EQ(logs.countContaining("shown once"), 1u);
+    // Nothing more to close, nothing told twice.
+    alert->dismiss();
+    alert->didTapBackground();
+    wait(0.4);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "didDisappear:NO"), 1);
+    log.clear();
+  }
+}
+
+TEST_F(ZANAlertViewTest, ATableOfAKitModelSizesItsRowsByTheCellFactory) {
+  class TallRow : public platform::ui::TableCellObject {
+   public:
+    std::optional<platform::ui::TableCellClass> cellClass() const override {
+      platform::ui::TableCellClass cells;
+      cells.name = "TallRow";
+      cells.make = [](const std::string& identifier) {
+        return std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default, identifier);
+      };
+      cells.heightForObject = [](const platform::ui::TableCellObject&, platform::ui::IndexPath path,
+                                 platform::ui::TableView&) -> std::optional<double> { return 60.0 + path.row; };
+      return cells;
+    }
+  };
+  auto alert = ZANAlertView::make();
+  auto factory = std::make_shared<platform::ui::TableCellFactory>();
+  auto model = std::make_shared<platform::ui::TableViewModel>(
+      std::vector<std::shared_ptr<platform::ui::TableCellObject>>{std::make_shared<TallRow>(), std::make_shared<TallRow>()},
+      factory);
+  std::weak_ptr<platform::ui::TableViewModel> weakModel = model;
+  auto table = alert->tableViewWithModel(std::move(model), nullptr);
+  EXPECT_EQ(table->frame(), Rect{});
+  EXPECT_EQ(table->style(), platform::ui::TableViewStyle::Plain);
+  EXPECT_FALSE(table->isScrollEnabled());
+  EXPECT_EQ(table->separatorStyle(), platform::ui::TableViewCellSeparatorStyle::None);
+  EXPECT_FALSE(weakModel.expired()) << "the table keeps its model";
+  EXPECT_EQ(table->dataSource().lock(), weakModel.lock());
+  EXPECT_EQ(table->delegate().lock().get(), static_cast<platform::ui::TableViewDelegate*>(alert.get()));
+  EXPECT_EQ(alert->heightForRowAtIndexPath(*table, {0, 1}), 61.0);
+
+  // Laid out in the card, the rows take those heights.
+  table->setFrame({0, 0, 280, 200});
+  alert->setCustomContentView(table);
+  table->layoutIfNeeded();
+  EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).height(), 60);
+  EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}).height(), 61);
+
+  // Another data source than a kit model: no height.
+  class Rows : public platform::ui::TableViewDataSource {
+   public:
+    int numberOfRowsInSection(platform::ui::TableView&, int) override { return 1; }
+    std::shared_ptr<platform::ui::TableViewCell> cellForRowAtIndexPath(platform::ui::TableView&,
+                                                                       platform::ui::IndexPath) override {
+      return std::make_shared<platform::ui::TableViewCell>();
+    }
+  };
+  auto rows = std::make_shared<Rows>();
+  auto plain = std::make_shared<platform::ui::TableView>();
+  plain->setDataSource(rows);
+  EXPECT_EQ(alert->heightForRowAtIndexPath(*plain, {0, 0}), 0.0);
+}
+
+TEST_F(ZANAlertViewTest, TableActionsTakeTheTapsAndForwardTheRestToTheDelegate) {
+  class Row : public platform::ui::TableCellObject {
+   public:
+    std::optional<platform::ui::TableCellClass> cellClass() const override {
+      platform::ui::TableCellClass cells;
+      cells.name = "Row";
+      cells.make = [](const std::string& identifier) {
+        return std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default, identifier);
+      };
+      cells.heightForObject = [](const platform::ui::TableCellObject&, platform::ui::IndexPath,
+                                 platform::ui::TableView&) -> std::optional<double> { return 48.0; };
+      return cells;
+    }
+  };
+  class HeightDelegate : public platform::ui::TableViewDelegate {
+   public:
+    std::optional<double> heightForRowAtIndexPath(platform::ui::TableView&, platform::ui::IndexPath) override {
+      return 30.0;
+    }
+  };
+  auto row = std::make_shared<Row>();
+  auto model = std::make_shared<platform::ui::TableViewModel>(std::vector<std::shared_ptr<platform::ui::TableCellObject>>{row});
+  int taps = 0;
+  auto actions = std::make_shared<platform::ui::TableActions>();
+  actions->attachToObject(row, {[&](const std::shared_ptr<platform::ui::TableCellObject>&, platform::ui::IndexPath) {
+                                  ++taps;
+                                  return true;
+                                },
+                                {}, {}});
+  std::weak_ptr<platform::ui::TableActions> weakActions = actions;
+  auto delegate = std::make_shared<HeightDelegate>();
+  auto table = ZANAlertView::tableViewWithModel(model, std::move(actions), delegate);
+  ASSERT_FALSE(weakActions.expired()) << "the table keeps its actions";
+  EXPECT_EQ(table->delegate().lock(), weakActions.lock());
+  EXPECT_EQ(weakActions.lock()->forwardDelegate().lock(), delegate);
+  EXPECT_EQ(weakActions.lock()->heightForRowAtIndexPath(*table, {0, 0}), 30.0) << "forwarded to the delegate";
+  weakActions.lock()->didSelectRowAtIndexPath(*table, {0, 0});
+  EXPECT_EQ(taps, 1);
+
+  // Without actions the delegate is the table's own.
+  auto bare = ZANAlertView::tableViewWithModel(model, nullptr, delegate);
+  EXPECT_EQ(bare->delegate().lock(), delegate);
 }
 
 }  // namespace

@@ -129,16 +129,44 @@ TEST_F(ZANBottomSheetControllerTest, ANonAnimatedDismissalDropsTheDimmingReferen
   EXPECT_FALSE(window->rootViewController()->presentedViewController());
 }
 
-TEST_F(ZANBottomSheetControllerTest, ACollectionViewControllersCollectionViewDrivesTheSheet) {
-  auto content = std::make_shared<CollectionContent>();
-  auto sheet = present(content);
-  wait(0.3);
-  EXPECT_EQ(sheet->lockingView()->scrollView(), content->view());
-  auto plain = ZANBottomSheetController::make(std::make_shared<platform::ui::ViewController>());
-  plain->loadViewIfNeeded();
-  EXPECT_FALSE(plain->lockingView()->scrollView()) << "no scroll view to follow";
-  window->rootViewController()->dismissViewController(false);
-  wait(0.1);
+TEST_F(ZANBottomSheetControllerTest, TheContentsPrimaryScrollViewDrivesTheSheet) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<platform::ui::ViewController>()> make;
+    // The scroll view the sheet must follow; nullptr: none.
+    std::function<std::shared_ptr<platform::ui::ScrollView>(platform::ui::ViewController&)> expected;
+    bool tall = true;  // the content is taller than the sheet (the collection view holds no items)
+  };
+  const Case cases[] = {
+      {"a collection view as the view", [] { return std::make_shared<CollectionContent>(); },
+       [](platform::ui::ViewController& c) { return std::dynamic_pointer_cast<platform::ui::ScrollView>(c.view()); },
+       false},
+      {"a list named inside the view", [] { return std::make_shared<dialogs_test::NamingContent>(); },
+       [](platform::ui::ViewController& c) { return static_cast<dialogs_test::NamingContent&>(c).list; }},
+      {"a web page", [] { return std::make_shared<dialogs_test::WebPageContent>(); },
+       [](platform::ui::ViewController& c) { return std::static_pointer_cast<platform::ui::WebView>(c.view())->scrollView(); }},
+      {"a screen that names none", [] { return std::make_shared<dialogs_test::NamingContent>(true); },
+       [](platform::ui::ViewController&) { return std::shared_ptr<platform::ui::ScrollView>(); }},
+      {"a plain view", [] { return std::make_shared<platform::ui::ViewController>(); },
+       [](platform::ui::ViewController&) { return std::shared_ptr<platform::ui::ScrollView>(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto content = c.make();
+    auto sheet = present(content);
+    wait(0.3);
+    const auto expected = c.expected(*content);
+    EXPECT_EQ(sheet->lockingView()->scrollView(), expected);
+    if (expected && c.tall) {
+      // Scrolling the content up grows the sheet before the content itself moves.
+      const double before = sheet->lockingView()->frame().height();
+      expected->setContentOffset({0, 40});
+      EXPECT_EQ(sheet->lockingView()->frame().height(), before + 40);
+      EXPECT_NEAR(expected->contentOffset().y, 0, 1e-9);
+    }
+    window->rootViewController()->dismissViewController(false);
+    wait(0.1);
+  }
 }
 
 TEST_F(ZANBottomSheetControllerTest, TheDimmingCountNeverGoesBelowZero) {

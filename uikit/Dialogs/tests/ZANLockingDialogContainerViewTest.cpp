@@ -1,5 +1,6 @@
 // The locking container: its frames by position, resizing as the content scrolls, snapping on
-// release (up at 20 points, back below), the snap durations and refused positions.
+// release (up at 20 points, back below) and on a drag the system cancels, the snap durations and
+// refused positions.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -133,6 +134,44 @@ TEST_F(ZANLockingDialogContainerViewTest, AnInjectedPanDownHidesTheSheetAndTells
   wait(0.4);
   EXPECT_EQ(container->position(), 0);
   EXPECT_EQ(recorder->heightsWhenTold, std::vector<double>{0});
+}
+
+TEST_F(ZANLockingDialogContainerViewTest, ADragTheSystemCancelsSnapsLikeAReleaseAtRest) {
+  struct Case {
+    const char* name;
+    double drag;  // points the finger moves (negative: up)
+    ZANLockingDialogPosition position;
+    bool told;  // the delegate hears that the sheet hid
+  };
+  const Case cases[] = {
+      {"up 300 points: the top", -300, ZANLockingDialogPositionTop, false},
+      {"up 15 points: back to the default", -15, ZANLockingDialogPositionDefault, false},
+      {"down past the bottom: hidden", 600, ZANLockingDialogPositionHidden, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    make(2000);
+    container->setPositon(ZANLockingDialogPositionDefault, false);
+    const double top = container->frame().minY();
+    const platform::ui::Point from{100, top + 40}, to{100, top + 40 + c.drag};
+    const double start = dialogs_test::clock().now() + 0.01;
+    platform::ui::TouchSequence drag;
+    drag.began(0, from, start);
+    for (int step = 1; step <= 12; ++step)
+      drag.moved(0, {from.x, from.y + c.drag * step / 12}, start + 0.3 * step / 12);
+    drag.cancelled(0, to, start + 0.4);
+    platform::ui::injectTouches(*window, drag);
+    wait(0.5);
+    EXPECT_EQ(container->position(), c.position);
+    // Within the point that resizing leaves alone.
+    EXPECT_NEAR(height(), container->frameForPositon(c.position)->height(), 1) << "the body rests where its position says";
+    ASSERT_EQ(recorder->heightsWhenTold.size(), c.told ? 1u : 0u);
+    if (c.told) {
+      EXPECT_LE(recorder->heightsWhenTold[0], 1);
+    }
+    container->removeFromSuperview();
+    recorder->heightsWhenTold.clear();
+  }
 }
 
 TEST_F(ZANLockingDialogContainerViewTest, UnknownPositionsAreRefused) {

@@ -1,6 +1,7 @@
 // The modal view: the 24 ways of adding an action and the core each goes through, the cancel
 // marker by identity, selector actions with one and two arguments, ready-made buttons, the
-// background tap, the Korvel durations and the application-background dismissal.
+// background tap, the Korvel durations, the application-background dismissal and the card's
+// sizing by the modal window.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -289,6 +290,26 @@ TEST_F(ZANModalViewTest, ForwardedSettingsLiveInTheCard) {
   EXPECT_DOUBLE_EQ(modal->dialogView()->actionButtonOpacity(), 0.5);
   EXPECT_EQ(modal->frame(), window->rootViewController()->view()->bounds());
   EXPECT_TRUE(modal->accessibilityViewIsModal());
+}
+
+TEST_F(ZANModalViewTest, TheModalWindowSizesTheCardAndLeavesTheModalFullSize) {
+  modal->dialogView()->titleLabel()->setText("Remove account?");
+  modal->addTitle("Remove", [] {});
+  const auto card = modal->dialogView();
+  ASSERT_EQ(card->frame().size, modal->bounds().size) << "the card starts as large as the modal";
+  modal->show();
+  const auto windowBounds = ZANModalWindowController::sharedController()->window()->bounds();
+  EXPECT_EQ(modal->frame(), windowBounds);
+  EXPECT_EQ(card->frame().size, card->sizeThatFits(modal->bounds().size));
+  EXPECT_LT(card->frame().height(), windowBounds.height());
+
+  // Through a plain view reference too, as the modal window holds it.
+  card->setFrame({0, 0, 10, 10});
+  platform::ui::View& plain = *modal;
+  plain.sizeToFit();
+  EXPECT_EQ(card->frame().size, card->sizeThatFits(modal->bounds().size));
+  EXPECT_EQ(modal->frame(), windowBounds);
+  modal->dismiss();
 }
 
 }  // namespace

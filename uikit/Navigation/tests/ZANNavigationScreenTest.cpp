@@ -1,7 +1,9 @@
-// What the navigation asks of a screen: its primary scroll view (named through either protocol, or
-// its own view), that view's base insets, its style, and the top inset kept on a scroll view.
+// What the navigation asks of a screen: its primary scroll view (named through either protocol, its
+// own view, or its web page's), that view's base insets, its style, and the top inset kept on a
+// scroll view.
 #include <gtest/gtest.h>
 
+#include "platform/ui/webview/web_view.h"
 #include "uikit/Navigation/ZANNavigationCustomization.h"
 #include "uikit/Navigation/ZANNavigationScreen.h"
 #include "uikit/Navigation/tests/NavigationTestSupport.h"
@@ -32,6 +34,11 @@ class ScrollViewScreen : public ViewController {
   void loadView() override { setView(std::make_shared<ScrollView>()); }
 };
 
+class WebPageScreen : public ViewController {
+ public:
+  void loadView() override { setView(std::make_shared<platform::ui::WebView>()); }
+};
+
 TEST(ZANNavigationScreenTest, ThePrimaryScrollViewIsTheNamedOneElseTheScreensOwnView) {
   auto named = std::make_shared<ScrollView>();
   auto customizing = std::make_shared<CustomizingScreen>();
@@ -48,6 +55,11 @@ TEST(ZANNavigationScreenTest, ThePrimaryScrollViewIsTheNamedOneElseTheScreensOwn
 
   auto scrolling = std::make_shared<ScrollViewScreen>();
   EXPECT_EQ(ZANNavigationGetPrimaryScrollView(scrolling), scrolling->view());
+
+  auto page = std::make_shared<WebPageScreen>();
+  const auto pageScrollView = ZANNavigationGetPrimaryScrollView(page);
+  ASSERT_TRUE(pageScrollView) << "a web page scrolls in its web view's scroll view";
+  EXPECT_EQ(pageScrollView, std::static_pointer_cast<platform::ui::WebView>(page->view())->scrollView());
 
   EXPECT_EQ(ZANNavigationGetPrimaryScrollView(std::make_shared<ViewController>()), nullptr);
   EXPECT_EQ(ZANNavigationGetPrimaryScrollView(nullptr), nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,61 @@ TEST(Layout, SizeToFitKeepsTheOriginAndInvalidationMarksTheSuperview) {
   EXPECT_FALSE(parent->needsLayout());
   child->invalidateIntrinsicContentSize();
   EXPECT_TRUE(parent->needsLayout());
+}
+
+// No wider than 50 points, however it is resized, while it limits its size.
+class NarrowView : public View {
+ public:
+  explicit NarrowView(Rect frame) : View(frame) { setConstrainsSize(true); }
+  void stopLimiting() { setConstrainsSize(false); }
+
+ protected:
+  Size constrainedSize(Size proposed) const override { return {std::min(proposed.width, 50.0), proposed.height}; }
+};
+
+TEST(Layout, EveryResizeOfAViewPassesItsSizeLimit) {
+  auto parent = std::make_shared<View>(Rect{0, 0, 100, 100});
+  auto view = std::make_shared<NarrowView>(Rect{0, 0, 10, 10});
+  parent->addSubview(view);
+  View& plain = *view;
+
+  plain.setFrame({5, 5, 80, 20});
+  EXPECT_EQ(view->frame(), (Rect{5, 5, 50, 20}));
+  plain.setBounds({0, 0, 90, 30});
+  EXPECT_EQ(view->bounds().size, (Size{50, 30}));
+  plain.setFrame({0, 0, 20, 20});
+  view->setAutoresizingMask(kAutoresizingFlexibleWidth);
+  parent->setFrame({0, 0, 400, 100});
+  EXPECT_EQ(view->frame().width(), 50);
+
+  // A frame of the view's current size passes the limit too (the limit may have changed since).
+  auto wide = std::make_shared<NarrowView>(Rect{0, 0, 300, 10});
+  wide->setFrame(wide->frame());
+  EXPECT_EQ(wide->frame().width(), 50);
+
+  view->stopLimiting();
+  plain.setFrame({0, 0, 80, 20});
+  EXPECT_EQ(view->frame().width(), 80);
+}
+
+// Sizes its subview with itself.
+class SizingParent : public View {
+ public:
+  using View::View;
+  void sizeToFit() override {
+    View::sizeToFit();
+    if (!subviews().empty()) subviews().front()->setFrame({0, 0, 7, 8});
+  }
+};
+
+TEST(Layout, SizeToFitReachesTheViewsOwnFormThroughAPlainView) {
+  auto view = std::make_shared<SizingParent>(Rect{0, 0, 30, 30});
+  auto child = std::make_shared<View>();
+  view->addSubview(child);
+  View& plain = *view;
+  plain.sizeToFit();
+  EXPECT_EQ(child->frame(), (Rect{0, 0, 7, 8}));
+  EXPECT_EQ(view->frame(), (Rect{0, 0, 30, 30}));
 }
 
 TEST(Layout, AViewMadeWithASpecialLayerLaysOutThroughIt) {

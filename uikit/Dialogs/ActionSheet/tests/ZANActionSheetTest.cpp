@@ -1,6 +1,7 @@
 // The action sheet in the modal window on the animation clock: the deferral of its rows and their
 // insets, row heights, the slide in from the bottom edge and out again, the scrolling of a long
-// list, the cancel icon and the delegate calls for each way of dismissing.
+// list, the cancel icon, the delegate calls for each way of dismissing, and a show after a
+// dismissal.
 #include <gtest/gtest.h>
 
 #include "uikit/Core/KRVIcon.h"
@@ -196,7 +197,9 @@ TEST_P(DismissalReports, TheDelegateHearsWhetherTheDismissalWasACancel) {
   EXPECT_FALSE(sheet->superview());
   EXPECT_FALSE(sheet->dialogView()) << "the card is dropped";
   EXPECT_FALSE(card->superview());
-  if (GetParam().way == Way::OtherRow) EXPECT_EQ(ran, std::vector<int>{1});
+  if (GetParam().way == Way::OtherRow) {
+    EXPECT_EQ(ran, std::vector<int>{1});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DismissalReports,
@@ -244,6 +247,31 @@ TEST_F(ZANActionSheetTest, OverAnotherModalTheSheetStillCleansUpAndTellsItsDeleg
   EXPECT_FALSE(sheet->dialogView());
   EXPECT_TRUE(below->called("revealDialog"));
   controller->dismissModal(below);
+}
+
+TEST_F(ZANActionSheetTest, ShowingAgainAfterADismissalHasBegunDoesNothing) {
+  struct Case {
+    const char* name;
+    double afterDismissal;  // seconds between the dismissal and the second show
+  };
+  for (const Case c : {Case{"after the slide out", 0.5}, Case{"during the slide out", 0.1}}) {
+    SCOPED_TRACE(c.name);
+    auto sheet = sheetWithRows(2);
+    auto delegate = std::make_shared<RecordingSheetDelegate>(false, true, false);
+    sheet->setDelegate(delegate);
+    sheet->show();
+    wait(0.4);
+    sheet->dismiss();
+    wait(c.afterDismissal);
+    sheet->show();
+    wait(0.5);
+    EXPECT_FALSE(ZANModalWindowController::sharedController()->existingWindow()) << "no modal window left up";
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_FALSE(sheet->superview());
+    sheet->didTapBackground();
+    wait(0.4);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"did"})) << "told once";
+  }
 }
 
 }  // namespace

@@ -195,6 +195,31 @@ TEST_F(ZANPopoverActionSheetTest, ATapOutsideTheCardDismissesItAsACancelAndEvery
   EXPECT_FALSE(popover->superview());
 }
 
+TEST_F(ZANPopoverActionSheetTest, ShowingAgainAfterADismissalHasBegunDoesNothing) {
+  struct Case {
+    const char* name;
+    double afterDismissal;  // seconds between the dismissal and the second show
+  };
+  for (const Case c : {Case{"after the fade", 0.5}, Case{"during the fade", 0.1}}) {
+    SCOPED_TRACE(c.name);
+    auto sheet = sheetWithRows(2);
+    auto delegate = std::make_shared<RecordingPopoverDelegate>(false, false, true, false);
+    sheet->setDelegate(delegate);
+    sheet->showPointingAtView(anchor, ZANPopoverArrowDirectionAny);
+    wait(0.7);
+    sheet->dismiss();
+    wait(c.afterDismissal);
+    sheet->showPointingAtView(anchor, ZANPopoverArrowDirectionAny);
+    wait(0.7);
+    EXPECT_FALSE(ZANModalWindowController::sharedController()->existingWindow()) << "no modal window left up";
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_FALSE(sheet->superview());
+    sheet->didTapBackground();
+    wait(0.4);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"sheet:NO"})) << "told once";
+  }
+}
+
 struct Precedence {
   bool popoverCancel, popoverPlain, sheetCancel, sheetPlain;
   std::vector<std::string> calls;

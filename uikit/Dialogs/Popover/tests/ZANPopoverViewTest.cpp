@@ -67,7 +67,9 @@ TEST_P(PopoverPlacement, ThePopoverTakesTheFirstDirectionThatFits) {
   view->showAtPoint(c.point, c.allowed);
   EXPECT_EQ(view->frame(), c.frame);
   EXPECT_EQ(view->arrowEdge(), c.edge);
-  if (c.edge != ZANPopoverEdgeNone) EXPECT_EQ(view->arrowOffset(), c.offset);
+  if (c.edge != ZANPopoverEdgeNone) {
+    EXPECT_EQ(view->arrowOffset(), c.offset);
+  }
   EXPECT_EQ(view->point(), c.point);
 }
 
@@ -120,6 +122,19 @@ TEST_F(ZANPopoverViewTest, AFrameTallerThanTheSuperviewIsCutToItsHeight) {
   view->showAtPoint({100, 100}, 0);
   EXPECT_EQ(view->frame().height(), 480);
   EXPECT_EQ(view->frame().minY(), 5);
+
+  // However the frame is set: through a plain view, by sizing, by autoresizing, as bounds.
+  platform::ui::View& plain = *view;
+  plain.setFrame({0, 0, 118, 900});
+  EXPECT_EQ(view->frame().height(), 480);
+  plain.sizeToFit();
+  EXPECT_EQ(view->frame().height(), 480);
+  plain.setBounds({0, 0, 118, 700});
+  EXPECT_EQ(view->bounds().height(), 480);
+  plain.setFrame({0, 100, 118, 400});
+  view->setAutoresizingMask(platform::ui::kAutoresizingFlexibleTopMargin);
+  area->setFrame({0, 0, 320, 300});  // the superview shrinks below the popover's height
+  EXPECT_EQ(view->frame().height(), 300);
 }
 
 TEST_F(ZANPopoverViewTest, TheArrowIsDrawnWhereTheOffsetSays) {
