@@ -237,7 +237,8 @@ void NTRComposeServiceViewController::updateLabels() {
   for (const auto& label : selectedLabels_) {
     auto name = label->name();
     if (!name) continue;
-    joined = first ? *name : NTRSendletConstants::joinLabel(*name, joined);
+    const std::string shown = NTRSendletConstants::shownLabelName(*name);
+    joined = first ? shown : NTRSendletConstants::joinLabel(shown, joined);
     first = false;
   }
   labelsItem_->setValue(joined);

@@ -216,6 +216,33 @@ TEST_F(SendletSheetTest, TickedLabelsAreListedByNameAndATapTogglesOne) {
   });
 }
 
+TEST_F(SendletSheetTest, ALabelNameFromTheServerIsShownCutToASensibleLength) {
+  // 100 KB of name, with an emoji where the cut falls: the cut moves before it.
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const std::string name = std::string(99, 'a') + emoji + std::string(100000, 'b');
+  ASSERT_EQ(mainApp("add-label 1001 l-long " + sendlettest::quoted(name)).status, 0);
+  const std::string shown = std::string(99, 'a') + "\u2026";
+  host({item(std::nullopt, "x")}, [&](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
+    ASSERT_TRUE(sheet.tapConfigurationItem(1));
+    auto picker = std::dynamic_pointer_cast<NTRSendletLabelPickerController>(sheet.sheetNavigationController()->topViewController());
+    ASSERT_TRUE(picker);
+    session.runUntil([&] { return !sheet.sheetNavigationController()->transitionCoordinator(); });
+    int row = -1;
+    for (std::size_t i = 0; i < picker->labels().size(); ++i)
+      if (picker->labels()[i]->labelId() == "l-long") row = static_cast<int>(i);
+    ASSERT_GE(row, 0);
+    picker->tableView()->layoutIfNeeded();
+    auto cell = picker->tableView()->cellForRowAtIndexPath({0, row});
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->textLabel()->text(), shown);
+    picker->tapRow(row);
+    EXPECT_EQ(sheet.labelsItem()->value(), shown);
+    // Only what is shown is cut: the label ticked is the server's.
+    ASSERT_EQ(sheet.selectedLabels().size(), 1u);
+    EXPECT_EQ(sheet.selectedLabels()[0]->name(), name);
+  });
+}
+
 TEST_F(SendletSheetTest, ChoosingAnotherAccountClosesThePickerAndClearsTheLabels) {
   ASSERT_EQ(mainApp("add-account 3003 cy@example.com add-label 3003 l-cy Cyan").status, 0);
   host({item(std::nullopt, "x")}, [](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
