@@ -3,8 +3,10 @@
 // accounts and labels it offers and how the pickers change them, a Post pressed while items load,
 // the body's rule, and the picture of the sheet.
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -241,6 +243,41 @@ TEST_F(SendletSheetTest, ALabelNameFromTheServerIsShownCutToASensibleLength) {
     ASSERT_EQ(sheet.selectedLabels().size(), 1u);
     EXPECT_EQ(sheet.selectedLabels()[0]->name(), name);
   });
+}
+
+// Each image is read and made on the sheet's one image queue, in the order shared; one that cannot
+// be read is named with its reason and the rest go ahead.
+TEST_F(SendletSheetTest, SharedImagesAreMadeOneAtATimeInTheirOrderAndOneLeftOutIsNamed) {
+  auto inFlight = std::make_shared<std::atomic<int>>(0);
+  auto most = std::make_shared<std::atomic<int>>(0);
+  auto slowImage = [=](platform::Bytes data) {
+    auto provider = std::make_shared<ItemProvider>();
+    provider->registerItem(platform::kTypeIdentifierPNG, [=]() -> platform::Expected<platform::ProvidedItem> {
+      const int now = ++*inFlight;
+      for (int seen = most->load(); now > seen && !most->compare_exchange_weak(seen, now);) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      --*inFlight;
+      return platform::ProvidedItem(data);
+    });
+    return provider;
+  };
+  const auto png = [](int width) { return *platform::Image::blank({width, 20})->pngData(); };
+  platform::Bytes corrupt = png(60);
+  corrupt.resize(corrupt.size() / 2);
+  const auto unreadable = slowImage(corrupt);
+  host({item(std::nullopt, "x", {slowImage(png(30)), unreadable, slowImage(png(40)), slowImage(png(50))})},
+       [&](auto&, NTRComposeServiceViewController& sheet) {
+         EXPECT_EQ(most->load(), 1) << "images made side by side";
+         ASSERT_EQ(sheet.noteImages().size(), 3u);
+         EXPECT_EQ(sheet.noteImages()[0].size.width, 30);
+         EXPECT_EQ(sheet.noteImages()[1].size.width, 40);
+         EXPECT_EQ(sheet.noteImages()[2].size.width, 50);
+         ASSERT_EQ(sheet.leftOutImages().size(), 1u);
+         EXPECT_EQ(sheet.leftOutImages()[0].provider, unreadable);
+         EXPECT_EQ(sheet.leftOutImages()[0].reason.domain(), platform::kImageErrorDomain);
+         EXPECT_EQ(sheet.leftOutImages()[0].reason.code(), platform::kImageErrorCorruptData);
+       });
 }
 
 TEST_F(SendletSheetTest, ChoosingAnotherAccountClosesThePickerAndClearsTheLabels) {
