@@ -188,7 +188,7 @@ struct PngFormat {
   int colorType;
   int bitDepth;
   bool interlaced = false;
-  std::optional<double> gamma;
+  std::optional<double> gamma = std::nullopt;
   bool transparentPaletteEntry = false;
 };
 
