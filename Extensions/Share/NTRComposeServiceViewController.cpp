@@ -24,6 +24,8 @@ NTRComposeServiceViewController::NTRComposeServiceViewController() {
   labelsItem_ = std::make_shared<platform::ComposeSheetConfigurationItem>();
   labelsItem_->setTitle(NTRSendletConstants::labelString());
   analyticsLogger_ = std::make_shared<NTRAnalyticsLogger>();
+  imageQueue_ = platform::DispatchQueue::makeSerial("com.zantor.Vell.Sendlet.images");
+  imageAllowance_ = std::make_shared<NTRSharedImageAllowance>();
 }
 
 NTRComposeServiceViewController::~NTRComposeServiceViewController() {
@@ -167,42 +169,50 @@ void NTRComposeServiceViewController::loadURLFromItemProvider(const std::shared_
 void NTRComposeServiceViewController::loadImageFromItemProvider(const std::shared_ptr<platform::ItemProvider>& provider) {
   ++numberOfLoadingItems_;
   std::weak_ptr<NTRComposeServiceViewController> weak = self();
-  // The picture's bytes, not its bitmap: on the load queue they become the note's JPEG and the
-  // store's reduced copy in one row-wise pass, so Post only writes files.
+  // The picture's file (or its bytes when it has none), not its bitmap: it becomes the note's JPEG
+  // and the store's reduced copy in one row-wise pass, so Post only writes files. The sheet's image
+  // queue reads and makes one image at a time, within what one share may hold.
   const double screenScale = platform::mainScreen().scale;
-  provider->loadItem(platform::kTypeIdentifierImage, platform::ItemValueKind::Data,
-                     [weak, provider, screenScale](platform::Expected<platform::ProvidedItem> item) {
-                       std::optional<NTRSharedImage> image;
-                       std::optional<platform::Error> failure;
-                       if (item && std::holds_alternative<platform::Bytes>(*item)) {
-                         auto made = NTRSharedImage::make(std::get<platform::Bytes>(*item), screenScale);
-                         if (made)
-                           image = std::move(made).value();
-                         else
-                           failure = made.error();
-                       } else if (!item) {
-                         failure = item.error();
-                       }
-                       platform::MainQueue::instance()->async([weak, provider, image = std::move(image), failure]() mutable {
-                         auto sheet = weak.lock();
-                         if (!sheet || sheet->itemLoadsAbandoned_) return;
-                         --sheet->numberOfLoadingItems_;
-                         if (image) {
-                           sheet->noteImages_.push_back(std::move(*image));
-                         } else {
-                           // The rest of the note goes ahead without this image.
-                           NFKLogger::sharedLogger()->logFuncError(
-                               "-[NTRComposeServiceViewController loadImageFromItemProvider:]",
-                               "The shared image could not be read and is left out: %@",
-                               failure ? failure->description() : std::string("not an image"));
-                           sheet->leftOutItems_.push_back(
-                               {provider, failure.value_or(platform::Error::withDescription(
-                                              platform::kItemProviderErrorDomain,
-                                              platform::kItemProviderUnavailableCoercionError, "The item is not an image."))});
-                         }
-                         sheet->finishLoadingItem();
-                       });
-                     });
+  const bool inFile = provider->hasItemConformingToTypeIdentifier(platform::kTypeIdentifierFileURL);
+  provider->setLoadQueue(imageQueue_);
+  provider->loadItem(
+      inFile ? platform::kTypeIdentifierFileURL : platform::kTypeIdentifierImage,
+      inFile ? platform::ItemValueKind::Url : platform::ItemValueKind::Data,
+      [weak, screenScale, provider, allowance = imageAllowance_](platform::Expected<platform::ProvidedItem> item) {
+        std::optional<NTRSharedImage> image;
+        std::optional<platform::Error> failure;
+        const auto* bytes = item ? std::get_if<platform::Bytes>(&*item) : nullptr;
+        const auto* url = item ? std::get_if<platform::Url>(&*item) : nullptr;
+        const auto file = url ? url->filePath() : std::nullopt;
+        if (bytes || file) {
+          auto made = bytes ? NTRSharedImage::make(*bytes, screenScale, *allowance)
+                            : NTRSharedImage::makeFromFile(*file, screenScale, *allowance);
+          if (made)
+            image = std::move(made).value();
+          else
+            failure = made.error();
+        } else {
+          failure = item ? platform::Error::withDescription(platform::kItemProviderErrorDomain,
+                                                            platform::kItemProviderUnexpectedValueClassError,
+                                                            "The shared image is neither data nor a file")
+                         : item.error();
+        }
+        platform::MainQueue::instance()->async([weak, provider, image = std::move(image), failure]() mutable {
+          auto sheet = weak.lock();
+          if (!sheet || sheet->itemLoadsAbandoned_) return;
+          --sheet->numberOfLoadingItems_;
+          if (image) {
+            sheet->noteImages_.push_back(std::move(*image));
+          } else {
+            // The rest of the note goes ahead without this image.
+            NFKLogger::sharedLogger()->logFuncError("-[NTRComposeServiceViewController loadImageFromItemProvider:]",
+                                                    "The shared image could not be read and is left out: %@",
+                                                    failure->description());
+            sheet->leftOutImages_.push_back({provider, *failure});
+          }
+          sheet->finishLoadingItem();
+        });
+      });
 }
 
 void NTRComposeServiceViewController::finishLoadingItem() {
@@ -241,7 +251,8 @@ void NTRComposeServiceViewController::updateLabels() {
   for (const auto& label : selectedLabels_) {
     auto name = label->name();
     if (!name) continue;
-    joined = first ? *name : NTRSendletConstants::joinLabel(*name, joined);
+    const std::string shown = NTRSendletConstants::shownLabelName(*name);
+    joined = first ? shown : NTRSendletConstants::joinLabel(shown, joined);
     first = false;
   }
   labelsItem_->setValue(joined);

@@ -36,6 +36,7 @@
 #include "Source/Store/NTRStoreManager.h"
 #include "Source/Sync/NTRBlobSyncManager.h"
 #include "Source/Sync/NTRNodeSyncManager.h"
+#include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/timer.h"
 #include "platform/ext/compose/compose_service_view_controller.h"
 #include "platform/ext/host/item_provider.h"
@@ -49,6 +50,14 @@ inline constexpr const char* kNTRNoteDeepLinkFormat = "comzantorvell://node/?id=
 inline constexpr double kNTRSendletDefaultPostDeadline = 45;
 // How often the sheet looks whether its waiting images were uploaded by another program, in seconds.
 inline constexpr double kNTRSendletWaitingBlobsCheckInterval = 0.5;
+
+// A shared image that is not in the note, and why: it could not be read, it is not a picture this
+// sheet reads, or it is past what one share may hold (kItemProviderItemUnavailableError in
+// kItemProviderErrorDomain, see NTRSharedImage).
+struct NTRLeftOutImage {
+  std::shared_ptr<platform::ItemProvider> provider;
+  platform::Error reason;
+};
 
 class NTRComposeServiceViewController : public platform::ComposeServiceViewController,
                                         public NTRNodeSyncManagerDelegate,
@@ -127,6 +136,8 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   const std::string& noteTitle() const { return noteTitle_; }
   const std::optional<std::string>& noteUrl() const { return noteUrl_; }
   const std::vector<NTRSharedImage>& noteImages() const { return noteImages_; }
+  // The shared images left out of the note, in the order their loads finished.
+  const std::vector<NTRLeftOutImage>& leftOutImages() const { return leftOutImages_; }
   const std::shared_ptr<platform::ComposeSheetConfigurationItem>& accountsItem() const { return accountsItem_; }
   const std::shared_ptr<platform::ComposeSheetConfigurationItem>& labelsItem() const { return labelsItem_; }
   const std::vector<std::shared_ptr<NTRAccount>>& accounts() const { return accounts_; }
@@ -138,12 +149,6 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   const std::set<std::string>& blobsWaitingForUpload() const { return blobsWaitingForUpload_; }
   // The client id of the note the post made, once made.
   const std::optional<std::string>& postedNoteClientId() const { return postedNoteClientId_; }
-  // A shared item left out of the note, and why (an image that could not be read or made ready).
-  struct LeftOutItem {
-    std::shared_ptr<platform::ItemProvider> provider;
-    platform::Error error;
-  };
-  const std::vector<LeftOutItem>& leftOutItems() const { return leftOutItems_; }
   // Why the saved note was not sent whole before the request closed (its sign-in could not be used,
   // the first sync failed, the post deadline passed); nothing while it was sent or not yet tried.
   const std::optional<platform::Error>& sendFailure() const { return sendFailure_; }
@@ -178,6 +183,11 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   std::string noteTitle_;
   std::optional<std::string> noteUrl_;
   std::vector<NTRSharedImage> noteImages_;
+  std::vector<NTRLeftOutImage> leftOutImages_;
+  // The shared images are read, decoded and reduced here one at a time, in the request's order,
+  // each charged to the share's allowance (used on this queue only).
+  std::shared_ptr<platform::DispatchQueue> imageQueue_;
+  std::shared_ptr<NTRSharedImageAllowance> imageAllowance_;
   std::shared_ptr<platform::ComposeSheetConfigurationItem> accountsItem_;
   std::shared_ptr<platform::ComposeSheetConfigurationItem> labelsItem_;
   std::vector<std::shared_ptr<NTRAccount>> accounts_;
@@ -196,7 +206,6 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   bool itemLoadsAbandoned_ = false;
   bool firstSyncFinished_ = false;
   std::optional<std::string> postedNoteClientId_;
-  std::vector<LeftOutItem> leftOutItems_;
   std::optional<platform::Error> sendFailure_;
   // Why the store could not be opened; nothing can be posted then.
   std::optional<platform::Error> storeOpenError_;

@@ -2,6 +2,7 @@
 
 #include "platform/base/bundle.h"
 #include "platform/base/format.h"
+#include "platform/base/utf.h"
 
 namespace {
 
@@ -38,4 +39,10 @@ std::string NTRSendletConstants::notesNotOpenedString(const std::string& reason)
   const std::string format = localized("SENDLET_NOTES_NOT_OPENED", kNotesNotOpenedFormat);
   return platform::formatWithFallback(format, kNotesNotOpenedFormat, reason)
       .value_or("The notes could not be opened: " + reason);
+}
+
+std::string NTRSendletConstants::shownLabelName(const std::string& name) {
+  std::string shown = platform::composedCharacterPrefix(name, shownLabelNameLength);
+  if (shown != name) shown += "\u2026";
+  return shown;
 }

@@ -5,6 +5,7 @@
 // Stateless; every value is built on each call. Any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/ui/font/font.h"
@@ -30,4 +31,8 @@ class NTRSendletConstants {
   // The names joined so far, then the new name, by the table's format (default "%@, %@"). A
   // translated format that does not take two objects falls back to the default.
   static std::string joinLabel(const std::string& label, const std::string& labels);
+  // A label's name as the Label row and the label picker show it (the server's names have no bound):
+  // at most shownLabelNameLength UTF-16 units, cut at the end of a character, with "…" after a cut.
+  static std::string shownLabelName(const std::string& name);
+  static constexpr std::size_t shownLabelNameLength = 100;
 };

@@ -88,7 +88,8 @@ std::shared_ptr<TableViewCell> NTRSendletLabelPickerController::cellForRowAtInde
                                                                                       IndexPath indexPath) {
   auto cell = tableView.dequeueReusableCellWithIdentifier(kLabelCell, indexPath);
   const auto& label = labels_.at(static_cast<std::size_t>(indexPath.row));
-  cell->textLabel()->setText(label->name());
+  const auto name = label->name();
+  cell->textLabel()->setText(name ? std::optional(NTRSendletConstants::shownLabelName(*name)) : std::nullopt);
   const auto id = label->labelId().value_or("");
   const bool ticked = !id.empty() && selectedLabelIds_.contains(id);
   cell->setAccessoryType(ticked ? TableViewCellAccessoryType::Checkmark : TableViewCellAccessoryType::None);

@@ -17,6 +17,21 @@ Expected<std::shared_ptr<FileHandle>> FileHandle::fileHandleForReadingAtPath(con
   return std::make_shared<FileHandle>(Passkey{}, fd, path);
 }
 
+Expected<std::shared_ptr<FileHandle>> FileHandle::fileHandleForReadingRegularFileAtPath(const std::filesystem::path& path) {
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) return posixError(errno, "Cannot open", path);
+  if (!S_ISREG(named.st_mode)) return posixError(EINVAL, "Not a regular file:", path);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return posixError(errno, "Cannot open", path);
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
+      opened.st_ino != named.st_ino) {
+    ::close(fd);
+    return posixError(EINVAL, "Not a regular file:", path);
+  }
+  return std::make_shared<FileHandle>(Passkey{}, fd, path);
+}
+
 FileHandle::~FileHandle() { ::close(fd_); }
 
 Expected<std::int64_t> FileHandle::seekToEndOfFile() const {

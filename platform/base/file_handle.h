@@ -18,6 +18,10 @@ class FileHandle {
  public:
   // Opens `path` for reading; the error is in the POSIX domain with the errno value.
   static Expected<std::shared_ptr<FileHandle>> fileHandleForReadingAtPath(const std::filesystem::path& path);
+  // The same for a file that must be a regular file (a shared or stored file): anything else there
+  // (a folder, a FIFO, a device, or a file swapped for one while it is opened) fails with EINVAL,
+  // and the open never waits on it.
+  static Expected<std::shared_ptr<FileHandle>> fileHandleForReadingRegularFileAtPath(const std::filesystem::path& path);
 
   FileHandle(Passkey, int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
   FileHandle(const FileHandle&) = delete;

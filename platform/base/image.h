@@ -45,6 +45,10 @@ struct ImageDecodeOptions {
   PixelSize minimumSize{};
   // Pictures with more pixels than this are refused before anything is decoded.
   std::uint64_t maxPixels = kMaxImagePixels;
+  // The most memory, in bytes, a decoder may hold for a picture it cannot decode a row at a time:
+  // a progressive JPEG's coefficients, and an interlaced PNG's whole bitmap when it is read by
+  // rows. A picture that needs more is refused as too large before its pixels are decoded.
+  std::uint64_t maxDecoderMemory = UINT64_MAX;
 };
 
 // An immutable-size bitmap of 8-bit RGBA pixels with premultiplied alpha (each colour already

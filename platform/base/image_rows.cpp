@@ -2,12 +2,58 @@
 #include "platform/base/image_rows.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "platform/base/assert.h"
+#include "platform/base/file_handle.h"
 #include "platform/base/internal/image_codecs.h"
 
 namespace platform {
 
 using image_detail::imageError;
+
+namespace image_detail {
+
+std::ptrdiff_t ImageInput::read(std::uint8_t* out, std::size_t size) {
+  if (!file_) {
+    const std::size_t count = std::min<std::size_t>(size, data_.size() - static_cast<std::size_t>(position_));
+    if (count > 0) std::memcpy(out, data_.data() + position_, count);
+    position_ += count;
+    return static_cast<std::ptrdiff_t>(count);
+  }
+  const std::uint64_t count = std::min<std::uint64_t>(size, size_ - position_);
+  if (count == 0) return 0;
+  auto bytes = file_->readDataAtOffset(static_cast<std::int64_t>(position_), static_cast<std::int64_t>(count));
+  if (!bytes) {
+    failure_ = bytes.error().description();
+    return -1;
+  }
+  if (bytes->empty()) return 0;  // the file ends before the size it had
+  std::memcpy(out, bytes->data(), bytes->size());
+  position_ += bytes->size();
+  return static_cast<std::ptrdiff_t>(bytes->size());
+}
+
+std::optional<std::span<const std::uint8_t>> ImageInput::memory() const {
+  if (file_) return std::nullopt;
+  return data_;
+}
+
+}  // namespace image_detail
+
+namespace {
+
+// The reader for a picture whose first bytes are `head`.
+Expected<std::unique_ptr<image_detail::RowSource>> openRows(std::span<const std::uint8_t> head, image_detail::ImageInput input,
+                                                            const ImageDecodeOptions& options) {
+  ImageDecodeOptions bounded = options;
+  bounded.maxPixels = std::min(options.maxPixels, kMaxImagePixels);
+  if (image_detail::looksLikeJpeg(head)) return image_detail::openJpegRows(std::move(input), bounded);
+  if (image_detail::looksLikePng(head)) return image_detail::openPngRows(std::move(input), bounded);
+  return imageError(kImageErrorUnsupportedFormat, "The data is neither JPEG nor PNG");
+}
+
+}  // namespace
 
 PixelSize jpegDecodedSize(PixelSize full, const ImageDecodeOptions& options) {
   return image_detail::jpegDecodedSize(full, options.minimumSize);
@@ -21,15 +67,23 @@ ImageRowReader& ImageRowReader::operator=(ImageRowReader&&) noexcept = default;
 ImageRowReader::~ImageRowReader() = default;
 
 Expected<ImageRowReader> ImageRowReader::open(std::span<const std::uint8_t> data, const ImageDecodeOptions& options) {
-  ImageDecodeOptions bounded = options;
-  bounded.maxPixels = std::min(options.maxPixels, kMaxImagePixels);
-  auto source = image_detail::looksLikeJpeg(data)  ? image_detail::openJpegRows(data, bounded)
-                : image_detail::looksLikePng(data) ? image_detail::openPngRows(data, bounded)
-                                                   : Expected<std::unique_ptr<image_detail::RowSource>>(imageError(
-                                                         kImageErrorUnsupportedFormat, "The data is neither JPEG nor PNG"));
+  auto source = openRows(data, image_detail::ImageInput(data), options);
   if (!source) return source.error();
   return ImageRowReader(std::move(source).value());
 }
+
+Expected<ImageRowReader> ImageRowReader::open(std::shared_ptr<const FileHandle> file, const ImageDecodeOptions& options) {
+  PLATFORM_ASSERT(file != nullptr, "A picture file must be open to be read.");
+  auto size = file->seekToEndOfFile();
+  if (!size) return size.error();
+  auto head = file->readDataAtOffset(0, 8);
+  if (!head) return head.error();
+  auto source = openRows(*head, image_detail::ImageInput(std::move(file), static_cast<std::uint64_t>(*size)), options);
+  if (!source) return source.error();
+  return ImageRowReader(std::move(source).value());
+}
+
+std::uint64_t ImageRowReader::decoderMemory() const { return source_->decoderMemory(); }
 
 Expected<std::span<const std::uint8_t>> ImageRowReader::readRow() {
   if (failed_ || rowsRead_ >= size_.height) return imageError(kImageErrorInvalidArgument, "No rows are left to read");
@@ -64,5 +118,7 @@ Expected<void> JpegRowWriter::writeRow(std::span<const std::uint8_t> row) {
 }
 
 Expected<Bytes> JpegRowWriter::finish() { return sink_->finish(); }
+
+std::size_t JpegRowWriter::outputSize() const { return sink_->outputSize(); }
 
 }  // namespace platform

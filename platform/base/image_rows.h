@@ -16,6 +16,8 @@
 
 namespace platform {
 
+class FileHandle;
+
 namespace image_detail {
 class RowSource;
 class JpegRowSink;
@@ -29,14 +31,22 @@ class ImageRowReader {
  public:
   // Reads the header of JPEG or PNG data with the checks of Image::decode (its errors for another
   // format, corrupt data and more pixels than the options allow). `data` must outlive the reader.
-  // A JPEG's rows are decoded as they are read (a few rows of memory); a PNG is decoded whole here.
+  // Rows are decoded as they are read (a few rows of memory), except where the format needs the
+  // whole picture first: a progressive JPEG holds its coefficients, an interlaced PNG is decoded
+  // whole here; either is refused as too large when it needs more than options.maxDecoderMemory.
   static Expected<ImageRowReader> open(std::span<const std::uint8_t> data, const ImageDecodeOptions& options = {});
+  // The same for the picture in `file`, read as the rows need it (a piece at a time), up to the
+  // size the file has now. A file that cannot be read fails the open or the read with its error.
+  static Expected<ImageRowReader> open(std::shared_ptr<const FileHandle> file, const ImageDecodeOptions& options = {});
 
   ImageRowReader(ImageRowReader&&) noexcept;
   ImageRowReader& operator=(ImageRowReader&&) noexcept;
   ~ImageRowReader();
 
   PixelSize pixelSize() const { return size_; }
+  // What the decoder holds for this picture besides a few rows, in bytes: a progressive JPEG's
+  // coefficients, an interlaced PNG's bitmap; 0 for most pictures.
+  std::uint64_t decoderMemory() const;
   // Rows not read yet.
   int rowsLeft() const { return size_.height - rowsRead_; }
   // The next row; valid until the next call. Corrupt data fails the read (Image::decode's error)
@@ -89,6 +99,8 @@ class JpegRowWriter {
   Expected<void> writeRow(std::span<const std::uint8_t> row);
   // After the last row: the JPEG. Fails when rows are missing; the writer is spent either way.
   Expected<Bytes> finish();
+  // The bytes of the JPEG made so far.
+  std::size_t outputSize() const;
 
  private:
   JpegRowWriter(std::unique_ptr<image_detail::JpegRowSink> sink, PixelSize size);

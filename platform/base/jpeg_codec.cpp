@@ -3,8 +3,10 @@
 // objects on their stack frames (a longjmp would skip their destructors); everything they touch
 // lives in the decoder or encoder object, which the calling C++ code owns and destroys.
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include <jpeglib.h>
 // after jpeglib.h, which it needs
@@ -62,10 +64,52 @@ void installErrorManager(ErrorManager& error) {
   error.message[0] = '\0';
 }
 
+// A source that reads the picture a piece at a time from an ImageInput (a file); its end reads as
+// an end-of-image marker, as libjpeg's memory source does.
+struct InputSource {
+  jpeg_source_mgr pub;  // first, so that the library's pointer is also ours
+  ImageInput* input;
+  JOCTET buffer[16 * 1024];
+};
+
+void initSource(j_decompress_ptr) {}
+void termSource(j_decompress_ptr) {}
+
+boolean fillInput(j_decompress_ptr info) {
+  auto* source = reinterpret_cast<InputSource*>(info->src);
+  std::ptrdiff_t got = source->input->read(source->buffer, sizeof source->buffer);
+  if (got < 0) {
+    auto* error = reinterpret_cast<ErrorManager*>(info->err);
+    std::snprintf(error->message, sizeof error->message, "%s", source->input->failure().c_str());
+    std::longjmp(error->jump, 1);
+  }
+  if (got == 0) {
+    WARNMS(info, JWRN_JPEG_EOF);
+    source->buffer[0] = 0xFF;
+    source->buffer[1] = JPEG_EOI;
+    got = 2;
+  }
+  source->pub.next_input_byte = source->buffer;
+  source->pub.bytes_in_buffer = static_cast<std::size_t>(got);
+  return TRUE;
+}
+
+void skipInput(j_decompress_ptr info, long count) {
+  if (count <= 0) return;
+  auto* source = reinterpret_cast<InputSource*>(info->src);
+  while (static_cast<unsigned long>(count) > source->pub.bytes_in_buffer) {
+    count -= static_cast<long>(source->pub.bytes_in_buffer);
+    fillInput(info);
+  }
+  source->pub.next_input_byte += count;
+  source->pub.bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
 struct Decoder {
   jpeg_decompress_struct info{};
   ErrorManager error{};
   jpeg_progress_mgr progress{};
+  InputSource source{};
   bool created = false;
 
   Decoder() {
@@ -81,12 +125,22 @@ struct Decoder {
 };
 
 // Steps that call into libjpeg: each returns false after a libjpeg error.
-bool readHeader(Decoder* decoder, const std::uint8_t* data, std::size_t size) {
+bool readHeader(Decoder* decoder, ImageInput* input) {
   if (setjmp(decoder->error.jump)) return false;
   decoder->created = true;  // destroying a half-created object is safe: it checks its memory manager
   jpeg_create_decompress(&decoder->info);
   decoder->info.progress = &decoder->progress;
-  jpeg_mem_src(&decoder->info, data, static_cast<unsigned long>(size));
+  if (const auto memory = input->memory()) {
+    jpeg_mem_src(&decoder->info, memory->data(), static_cast<unsigned long>(memory->size()));
+  } else {
+    decoder->source.input = input;
+    decoder->source.pub.init_source = initSource;
+    decoder->source.pub.fill_input_buffer = fillInput;
+    decoder->source.pub.skip_input_data = skipInput;
+    decoder->source.pub.resync_to_restart = jpeg_resync_to_restart;
+    decoder->source.pub.term_source = termSource;
+    decoder->info.src = &decoder->source.pub;
+  }
   jpeg_read_header(&decoder->info, TRUE);
   return true;
 }
@@ -136,6 +190,23 @@ unsigned reductionFor(PixelSize full, PixelSize minimum) {
     if (width >= minimum.width && height >= minimum.height) return denominator;
   }
   return 1;
+}
+
+// What the decoder holds besides its few rows: a progressive JPEG, or one whose components come in
+// scans of their own, keeps every block's coefficients (64 of 2 bytes) until the last scan. Known
+// once the header is read.
+std::uint64_t coefficientMemory(const jpeg_decompress_struct& info) {
+  if (!info.progressive_mode && info.comps_in_scan >= info.num_components) return 0;
+  std::uint64_t bytes = 0;
+  for (int i = 0; i < info.num_components; ++i) {
+    const jpeg_component_info& component = info.comp_info[i];
+    const auto roundUp = [](std::uint64_t value, int multiple) {
+      return multiple > 0 ? (value + multiple - 1) / multiple * multiple : value;
+    };
+    bytes += roundUp(component.width_in_blocks, component.h_samp_factor) *
+             roundUp(component.height_in_blocks, component.v_samp_factor) * DCTSIZE2 * sizeof(JCOEF);
+  }
+  return bytes;
 }
 
 // A destination that appends to a vector; growth failures become libjpeg errors.
@@ -189,6 +260,7 @@ boolean emptyBuffer(j_compress_ptr info) {
 void termDestination(j_compress_ptr info) {
   auto* destination = reinterpret_cast<VectorDestination*>(info->dest);
   destination->bytes->resize(destination->bytes->size() - destination->pub.free_in_buffer);
+  destination->pub.free_in_buffer = 0;
 }
 
 struct Encoder {
@@ -254,14 +326,18 @@ Error encodeFailure(const Encoder& encoder) {
 // the data's tail fails the last read as it fails a whole decode.
 class JpegRows final : public RowSource {
  public:
-  explicit JpegRows(std::span<const std::uint8_t> data) : data_(data) {}
+  explicit JpegRows(ImageInput input) : input_(std::move(input)) {}
 
   Expected<void> open(const ImageDecodeOptions& options) {
-    if (!readHeader(&decoder_, data_.data(), data_.size())) return decodeFailure(decoder_);
+    if (!readHeader(&decoder_, &input_)) return decodeFailure(decoder_);
     PixelSize full{static_cast<int>(decoder_.info.image_width), static_cast<int>(decoder_.info.image_height)};
     if (static_cast<std::uint64_t>(full.width) * static_cast<std::uint64_t>(full.height) > options.maxPixels)
       return imageError(kImageErrorTooLarge, "The JPEG image is " + std::to_string(full.width) + "x" +
                                                  std::to_string(full.height) + " pixels: too large to decode");
+    held_ = coefficientMemory(decoder_.info);
+    if (held_ > options.maxDecoderMemory)
+      return imageError(kImageErrorTooLarge, "The JPEG image needs " + std::to_string(held_) +
+                                                 " bytes to decode: more than allowed");
     cmyk_ = decoder_.info.jpeg_color_space == JCS_CMYK || decoder_.info.jpeg_color_space == JCS_YCCK;
     decoder_.info.out_color_space = cmyk_ ? JCS_CMYK : JCS_EXT_RGBA;
     decoder_.info.scale_num = 1;
@@ -274,6 +350,7 @@ class JpegRows final : public RowSource {
   }
 
   PixelSize size() const override { return size_; }
+  std::uint64_t decoderMemory() const override { return held_; }
 
   Expected<void> readRow(std::uint8_t* row) override {
     if (failed_ || decoder_.info.output_scanline >= decoder_.info.output_height)
@@ -290,9 +367,10 @@ class JpegRows final : public RowSource {
   }
 
  private:
-  std::span<const std::uint8_t> data_;
+  ImageInput input_;
   Decoder decoder_;
   PixelSize size_;
+  std::uint64_t held_ = 0;
   bool cmyk_ = false;
   bool failed_ = false;
 };
@@ -314,6 +392,8 @@ class JpegSink final : public JpegRowSink {
     }
     return {};
   }
+
+  std::size_t outputSize() const override { return encoder_.bytes.size() - encoder_.destination.pub.free_in_buffer; }
 
   Expected<Bytes> finish() override {
     if (failed_ || encoder_.info.next_scanline != encoder_.info.image_height)
@@ -340,14 +420,14 @@ PixelSize jpegDecodedSize(PixelSize full, PixelSize minimum) {
   return {(full.width + denominator - 1) / denominator, (full.height + denominator - 1) / denominator};
 }
 
-Expected<std::unique_ptr<RowSource>> openJpegRows(std::span<const std::uint8_t> data, const ImageDecodeOptions& options) {
-  auto rows = std::make_unique<JpegRows>(data);
+Expected<std::unique_ptr<RowSource>> openJpegRows(ImageInput input, const ImageDecodeOptions& options) {
+  auto rows = std::make_unique<JpegRows>(std::move(input));
   if (auto opened = rows->open(options); !opened) return opened.error();
   return std::unique_ptr<RowSource>(std::move(rows));
 }
 
 Expected<DecodedPixels> decodeJpeg(std::span<const std::uint8_t> data, const ImageDecodeOptions& options) {
-  auto rows = openJpegRows(data, options);
+  auto rows = openJpegRows(ImageInput(data), options);
   if (!rows) return rows.error();
   DecodedPixels result;
   result.size = (*rows)->size();

@@ -1,5 +1,6 @@
 #include "platform/base/utf.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -7,6 +8,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "platform/base/internal/icu_support.h"
 
@@ -186,6 +188,21 @@ std::u16string_view utf16Prefix(std::u16string_view text, std::size_t maxUnits) 
   if (maxUnits >= text.size()) return text;
   if (maxUnits > 0 && isHighSurrogate(text[maxUnits - 1]) && isLowSurrogate(text[maxUnits])) --maxUnits;
   return text.substr(0, maxUnits);
+}
+
+std::string composedCharacterPrefix(std::string_view text, std::size_t maxUnits) {
+  // Whether a character ends at the cut depends on the character after it: look one code point
+  // (two units at most) past the cut, no further.
+  const std::string_view head = text.substr(0, utf8IndexOfUtf16Offset(text, maxUnits + 2));
+  const icu::UnicodeString units = toICU(head);
+  if (head.size() == text.size() && static_cast<std::size_t>(units.length()) <= maxUnits) return std::string(text);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status) || !characters) return utf16Prefix(text, maxUnits);
+  characters->setText(units);
+  const int32_t cut = characters->preceding(static_cast<int32_t>(maxUnits) + 1);
+  if (cut <= 0) return utf16Prefix(text, maxUnits);
+  return fromICU(units.tempSubString(0, cut));
 }
 
 std::string utf16Substring(std::string_view text, std::size_t location, std::size_t length) {

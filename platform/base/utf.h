@@ -46,6 +46,12 @@ std::size_t utf8IndexOfUtf16Offset(std::string_view text, std::size_t utf16Offse
 std::string utf16Prefix(std::string_view text, std::size_t maxUnits);
 std::u16string_view utf16Prefix(std::u16string_view text, std::size_t maxUnits);
 
+// The text cut to at most `maxUnits` UTF-16 code units where a reader sees a cut: at the end of a
+// user-perceived character (a grapheme cluster: a letter with its accents, an emoji sequence), so
+// never inside a surrogate pair either. Only a single character longer than `maxUnits` is cut
+// inside, between its code points. Reads no further into the text than the cut.
+std::string composedCharacterPrefix(std::string_view text, std::size_t maxUnits);
+
 // The UTF-16 range [location, location + length) of the text, clamped to the text. Both ends move
 // back before a surrogate pair they would split, so the range never holds half a pair.
 std::string utf16Substring(std::string_view text, std::size_t location, std::size_t length);

@@ -87,10 +87,10 @@ int reportShare(const SendletRequest& request, const SendletScript& script, int 
   if (!sheet || !sheet->postedNoteClientId() || script.refused()) return reportNothingSaved(script, hostStatus, out);
 
   std::size_t leftOut = 0;
-  for (const auto& item : sheet->leftOutItems()) {
+  for (const auto& item : sheet->leftOutImages()) {
     const auto file = request.imageOf(item.provider);
     err << "Sendlet: image " << (file ? file->string() : std::string("(shared item)")) << " left out: "
-        << item.error.localizedDescription() << std::endl;
+        << item.reason.localizedDescription() << std::endl;
     ++leftOut;
   }
   const auto accountId = sheet->selectedAccount() ? sheet->selectedAccount()->accountId() : std::nullopt;

@@ -1,17 +1,22 @@
 // A shared picture made by rows against what Post made of it before, from the whole bitmap: the
 // content re-encoded at quality 0.9, and the store's reduced copy made by decoding that content.
 #include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Extensions/Share/NTRSharedImage.h"
 #include "Source/Store/NTRBlobStore.h"
 #include "platform/base/device.h"
 #include "platform/base/file_io.h"
+#include "platform/ext/host/item_provider.h"
 
 namespace {
 
@@ -93,7 +98,8 @@ TEST_F(SendletSharedImageTest, TheContentIsTheWholePicturesJpegAndTheReducedCopy
     const Image picture = photo(c.size, c.png);
     const Bytes shared = c.png ? *picture.pngData() : *picture.jpegData(0.92);
 
-    auto image = NTRSharedImage::make(shared, 2);
+    NTRSharedImageAllowance allowance;
+    auto image = NTRSharedImage::make(shared, 2, allowance);
     ASSERT_TRUE(image) << image.error().description();
     EXPECT_EQ(image->size, c.size);
 
@@ -138,10 +144,141 @@ TEST_F(SendletSharedImageTest, AnythingButAWholeReadablePictureIsAClearError) {
       {"900 megapixels", huge, platform::kImageErrorTooLarge},
   };
   for (const auto& c : cases) {
-    auto image = NTRSharedImage::make(c.data, 2);
+    NTRSharedImageAllowance allowance;
+    auto image = NTRSharedImage::make(c.data, 2, allowance);
     ASSERT_FALSE(image) << c.name;
     EXPECT_EQ(image.error().domain(), platform::kImageErrorDomain) << c.name;
     EXPECT_EQ(image.error().code(), c.code) << c.name;
+  }
+}
+
+bool isUnavailable(const platform::Error& error) {
+  return error.domain() == platform::kItemProviderErrorDomain && error.code() == platform::kItemProviderItemUnavailableError;
+}
+
+TEST_F(SendletSharedImageTest, ImagesPastWhatOneShareMayHoldAreLeftOutAndTakeNothing) {
+  const Bytes png = *photo({300, 200}).pngData();
+  // At screen scale 2 the copy of a picture this small is the picture itself.
+  const std::uint64_t onePicture = 2 * 300 * 200;
+  NTRSharedImageAllowance plenty;
+  auto made = NTRSharedImage::make(png, 2, plenty);
+  ASSERT_TRUE(made) << made.error().description();
+  const std::uint64_t oneJpegPair = made->content.size() + made->reducedCopy.size();
+
+  struct Case {
+    const char* name;
+    std::uint64_t pixels;
+    std::uint64_t bytes;
+    int kept;
+  };
+  const Case cases[] = {
+      {"room for two pictures' pixels", 2 * onePicture + onePicture / 2, UINT64_MAX, 2},
+      {"room for two pictures' JPEGs (and the shared data while one is made)", UINT64_MAX, 2 * oneJpegPair + png.size(), 2},
+      {"room for no picture's data", UINT64_MAX, png.size() - 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NTRSharedImageAllowance allowance(c.pixels, c.bytes);
+    int kept = 0;
+    for (int i = 0; i < 3; ++i) {
+      const auto pixelsBefore = allowance.pixelsLeft(), bytesBefore = allowance.bytesLeft();
+      auto image = NTRSharedImage::make(png, 2, allowance);
+      if (image) {
+        ++kept;
+        continue;
+      }
+      EXPECT_TRUE(isUnavailable(image.error())) << image.error().description();
+      EXPECT_EQ(allowance.pixelsLeft(), pixelsBefore) << "a picture left out takes nothing";
+      EXPECT_EQ(allowance.bytesLeft(), bytesBefore);
+    }
+    EXPECT_EQ(kept, c.kept);
+  }
+
+  // A picture that turns out corrupt gives back what it took.
+  NTRSharedImageAllowance allowance;
+  const Bytes cut(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() * 3 / 4));
+  auto corrupt = NTRSharedImage::make(cut, 2, allowance);
+  ASSERT_FALSE(corrupt);
+  EXPECT_EQ(corrupt.error().domain(), platform::kImageErrorDomain);
+  EXPECT_EQ(allowance.pixelsLeft(), kNTRSharedImagesMaximumPixels);
+  EXPECT_EQ(allowance.bytesLeft(), kNTRSharedImagesMaximumBytes);
+}
+
+TEST_F(SendletSharedImageTest, OnePictureAtTheLargestSizeFitsAShareAndASecondIsLeftOutUndecoded) {
+  // A PNG header claiming 10000 x 10000 pixels over a few rows of data: the allowance is charged
+  // before any row is decoded, so the second such picture is refused without decoding it.
+  Bytes png = *photo({16, 16}).pngData();
+  const auto put = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+  };
+  put(16, 10000);
+  put(20, 10000);
+  put(29, static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17)));
+  NTRSharedImageAllowance allowance;
+  auto first = NTRSharedImage::make(png, 2, allowance);
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error().domain(), platform::kImageErrorDomain) << "decoded, and its data ends early";
+  ASSERT_TRUE(allowance.takePixels(std::uint64_t{10000} * 10000 + 1200 * 1200)) << "what the first would have kept";
+  auto second = NTRSharedImage::make(png, 2, allowance);
+  ASSERT_FALSE(second);
+  EXPECT_TRUE(isUnavailable(second.error())) << second.error().description();
+}
+
+TEST_F(SendletSharedImageTest, APictureThatItsDecoderMustHoldWholeCountsAgainstTheShare) {
+  // An interlaced PNG is decoded whole before its rows: 4 bytes a pixel held while it is made.
+  Bytes interlaced;
+  {
+    std::vector<std::uint8_t> pixels(200 * 100 * 4, 200);
+    // libpng's simplified writer cannot interlace; its row writer can.
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &interlaced, [](png_structp p, png_bytep data, png_size_t length) {
+      auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
+      bytes->insert(bytes->end(), data, data + length);
+    }, nullptr);
+    png_set_IHDR(png, info, 200, 100, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < 100; ++y) rows.push_back(&pixels[static_cast<std::size_t>(y) * 800]);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+  }
+  NTRSharedImageAllowance tight(UINT64_MAX, interlaced.size() + 200 * 100 * 4 - 1);
+  auto refused = NTRSharedImage::make(interlaced, 2, tight);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code(), platform::kImageErrorTooLarge) << refused.error().description();
+  NTRSharedImageAllowance enough(UINT64_MAX, interlaced.size() + 200 * 100 * 4 + 64 * 1024);
+  EXPECT_TRUE(NTRSharedImage::make(interlaced, 2, enough));
+}
+
+TEST_F(SendletSharedImageTest, ASharedFileIsMadeAsItsDataWouldBeAndOnlyARegularFileIsRead) {
+  const Bytes jpeg = *photo({640, 480}).jpegData(0.92);
+  const auto path = folder_ / "photo.jpg";
+  ASSERT_TRUE(platform::writeFileAtomically(path, jpeg));
+  NTRSharedImageAllowance fromData, fromFile;
+  auto expected = NTRSharedImage::make(jpeg, 2, fromData);
+  ASSERT_TRUE(expected);
+  auto made = NTRSharedImage::makeFromFile(path, 2, fromFile);
+  ASSERT_TRUE(made) << made.error().description();
+  EXPECT_EQ(made->content, expected->content);
+  EXPECT_EQ(made->reducedCopy, expected->reducedCopy);
+  EXPECT_EQ(fromFile.pixelsLeft(), fromData.pixelsLeft());
+  EXPECT_EQ(fromFile.bytesLeft(), fromData.bytesLeft());
+
+  // Nothing else is opened in a way that could wait, and nothing past the shared-file bound read.
+  const auto fifo = folder_ / "fifo.jpg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto huge = folder_ / "huge.jpg";
+  ASSERT_TRUE(platform::writeFileAtomically(huge, jpeg));
+  ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(platform::kItemProviderMaximumFileSize + 1)), 0);
+  for (const auto& refused : {fifo, folder_, folder_ / "missing.jpg", huge}) {
+    NTRSharedImageAllowance allowance;
+    auto image = NTRSharedImage::makeFromFile(refused, 2, allowance);
+    ASSERT_FALSE(image) << refused;
+    EXPECT_TRUE(isUnavailable(image.error())) << image.error().description();
+    EXPECT_EQ(allowance.pixelsLeft(), kNTRSharedImagesMaximumPixels);
   }
 }
 

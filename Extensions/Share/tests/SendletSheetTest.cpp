@@ -3,9 +3,11 @@
 // accounts and labels it offers and how the pickers change them, a Post pressed while items load,
 // the body's rule, and the picture of the sheet.
 #include <atomic>
-#include <set>
+#include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -180,11 +182,11 @@ TEST_F(SendletSheetTest, AnImageThatCannotBeReadIsListedAsLeftOutWithItsReason) 
   auto missing = ItemProvider::withFile(file("missing.png"));
   host({item("Pictures", std::nullopt, {readable, unreadable, missing})}, [&](auto&, NTRComposeServiceViewController& sheet) {
     EXPECT_EQ(sheet.noteImages().size(), 1u);
-    ASSERT_EQ(sheet.leftOutItems().size(), 2u);
+    ASSERT_EQ(sheet.leftOutImages().size(), 2u);
     std::set<std::shared_ptr<ItemProvider>> listed;
-    for (const auto& left : sheet.leftOutItems()) {
+    for (const auto& left : sheet.leftOutImages()) {
       listed.insert(left.provider);
-      EXPECT_FALSE(left.error.localizedDescription().empty());
+      EXPECT_FALSE(left.reason.localizedDescription().empty());
     }
     EXPECT_EQ(listed, (std::set<std::shared_ptr<ItemProvider>>{unreadable, missing}));
   });
@@ -238,6 +240,68 @@ TEST_F(SendletSheetTest, TickedLabelsAreListedByNameAndATapTogglesOne) {
     EXPECT_EQ(sheet.sheetNavigationController()->topViewController(), picker);
     EXPECT_EQ(sheet.createLabelPicker()->selectedLabelIds(), (std::set<std::string>{"l-beta", "l-Alpha", "l-alpha"}));
   });
+}
+
+TEST_F(SendletSheetTest, ALabelNameFromTheServerIsShownCutToASensibleLength) {
+  // 100 KB of name, with an emoji where the cut falls: the cut moves before it.
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const std::string name = std::string(99, 'a') + emoji + std::string(100000, 'b');
+  ASSERT_EQ(mainApp("add-label 1001 l-long " + sendlettest::quoted(name)).status, 0);
+  const std::string shown = std::string(99, 'a') + "\u2026";
+  host({item(std::nullopt, "x")}, [&](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
+    ASSERT_TRUE(sheet.tapConfigurationItem(1));
+    auto picker = std::dynamic_pointer_cast<NTRSendletLabelPickerController>(sheet.sheetNavigationController()->topViewController());
+    ASSERT_TRUE(picker);
+    session.runUntil([&] { return !sheet.sheetNavigationController()->transitionCoordinator(); });
+    int row = -1;
+    for (std::size_t i = 0; i < picker->labels().size(); ++i)
+      if (picker->labels()[i]->labelId() == "l-long") row = static_cast<int>(i);
+    ASSERT_GE(row, 0);
+    picker->tableView()->layoutIfNeeded();
+    auto cell = picker->tableView()->cellForRowAtIndexPath({0, row});
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->textLabel()->text(), shown);
+    picker->tapRow(row);
+    EXPECT_EQ(sheet.labelsItem()->value(), shown);
+    // Only what is shown is cut: the label ticked is the server's.
+    ASSERT_EQ(sheet.selectedLabels().size(), 1u);
+    EXPECT_EQ(sheet.selectedLabels()[0]->name(), name);
+  });
+}
+
+// Each image is read and made on the sheet's one image queue, in the order shared; one that cannot
+// be read is named with its reason and the rest go ahead.
+TEST_F(SendletSheetTest, SharedImagesAreMadeOneAtATimeInTheirOrderAndOneLeftOutIsNamed) {
+  auto inFlight = std::make_shared<std::atomic<int>>(0);
+  auto most = std::make_shared<std::atomic<int>>(0);
+  auto slowImage = [=](platform::Bytes data) {
+    auto provider = std::make_shared<ItemProvider>();
+    provider->registerItem(platform::kTypeIdentifierPNG, [=]() -> platform::Expected<platform::ProvidedItem> {
+      const int now = ++*inFlight;
+      for (int seen = most->load(); now > seen && !most->compare_exchange_weak(seen, now);) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      --*inFlight;
+      return platform::ProvidedItem(data);
+    });
+    return provider;
+  };
+  const auto png = [](int width) { return *platform::Image::blank({width, 20})->pngData(); };
+  platform::Bytes corrupt = png(60);
+  corrupt.resize(corrupt.size() / 2);
+  const auto unreadable = slowImage(corrupt);
+  host({item(std::nullopt, "x", {slowImage(png(30)), unreadable, slowImage(png(40)), slowImage(png(50))})},
+       [&](auto&, NTRComposeServiceViewController& sheet) {
+         EXPECT_EQ(most->load(), 1) << "images made side by side";
+         ASSERT_EQ(sheet.noteImages().size(), 3u);
+         EXPECT_EQ(sheet.noteImages()[0].size.width, 30);
+         EXPECT_EQ(sheet.noteImages()[1].size.width, 40);
+         EXPECT_EQ(sheet.noteImages()[2].size.width, 50);
+         ASSERT_EQ(sheet.leftOutImages().size(), 1u);
+         EXPECT_EQ(sheet.leftOutImages()[0].provider, unreadable);
+         EXPECT_EQ(sheet.leftOutImages()[0].reason.domain(), platform::kImageErrorDomain);
+         EXPECT_EQ(sheet.leftOutImages()[0].reason.code(), platform::kImageErrorCorruptData);
+       });
 }
 
 TEST_F(SendletSheetTest, ChoosingAnotherAccountClosesThePickerAndClearsTheLabels) {

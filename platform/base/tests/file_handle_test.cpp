@@ -1,6 +1,7 @@
 #include "platform/base/file_handle.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -84,6 +85,34 @@ TEST_F(FileHandleTest, ThreadsReadOneHandleAtTheirOwnOffsets) {
   }
   for (auto& thread : threads) thread.join();
   for (char ok : same) EXPECT_TRUE(ok);
+}
+
+TEST_F(FileHandleTest, OnlyARegularFileOpensAsOneAndNothingElseIsWaitedOn) {
+  const auto file = write("file", "contents");
+  auto opened = FileHandle::fileHandleForReadingRegularFileAtPath(file);
+  ASSERT_TRUE(opened) << opened.error().description();
+  EXPECT_EQ(textOf(*(*opened)->readDataAtOffset(0, 100)), "contents");
+
+  // A FIFO without a writer would hold a plain open for ever.
+  const auto fifo = folder_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::filesystem::path path;
+    std::int64_t code;
+  };
+  const Case cases[] = {
+      {"a FIFO", fifo, EINVAL},
+      {"a folder", folder_, EINVAL},
+      {"a device", "/dev/zero", EINVAL},
+      {"nothing", folder_ / "missing", ENOENT},
+  };
+  for (const auto& c : cases) {
+    auto refused = FileHandle::fileHandleForReadingRegularFileAtPath(c.path);
+    ASSERT_FALSE(refused) << c.name;
+    EXPECT_EQ(refused.error().domain(), platform::kPosixErrorDomain) << c.name;
+    EXPECT_EQ(refused.error().code(), c.code) << c.name;
+  }
 }
 
 TEST_F(FileHandleTest, AMissingFileIsAPosixError) {

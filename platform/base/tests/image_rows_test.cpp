@@ -1,9 +1,18 @@
 #include "platform/base/image_rows.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 
+#include "platform/base/file_handle.h"
+#include "platform/base/file_io.h"
 #include "platform/base/tests/test_support.h"
 
 namespace platform {
@@ -155,9 +164,12 @@ TEST(ImageRowsTest, TheWriterMakesTheBytesOfJpegDataAndRefusesTooFewOrTooManyRow
   ASSERT_TRUE(writer);
   for (int y = 0; y < 30; ++y) ASSERT_TRUE(writer->writeRow(row(y)));
   EXPECT_FALSE(writer->writeRow(row(0))) << "a row too many";
+  const std::size_t beforeFinish = writer->outputSize();
   auto bytes = writer->finish();
   ASSERT_TRUE(bytes) << bytes.error().description();
   EXPECT_EQ(*bytes, *picture.jpegData(0.75));
+  EXPECT_GT(beforeFinish, 0u);
+  EXPECT_LE(beforeFinish, bytes->size()) << "what the rows made so far, without the end";
 
   auto short_ = JpegRowWriter::start({45, 30}, 0.75);
   ASSERT_TRUE(short_);
@@ -167,6 +179,246 @@ TEST(ImageRowsTest, TheWriterMakesTheBytesOfJpegDataAndRefusesTooFewOrTooManyRow
 
   EXPECT_EQ(JpegRowWriter::start({0, 10}, 0.9).error().code(), kImageErrorInvalidArgument);
   EXPECT_EQ(JpegRowWriter::start({20000, 10000}, 0.9).error().code(), kImageErrorTooLarge);
+}
+
+// A PNG written with libpng itself: any colour type, depth, interlacing and gamma; the samples
+// come from `sample` (row, column, channel) in the file's own layout.
+struct PngFormat {
+  const char* name;
+  int colorType;
+  int bitDepth;
+  bool interlaced = false;
+  std::optional<double> gamma = std::nullopt;
+  bool transparentPaletteEntry = false;
+};
+
+Bytes writePng(const PngFormat& format, int width, int height) {
+  Bytes out;
+  // The formats are valid: a libpng error here is a broken test, which stops.
+  png_structp png = png_create_write_struct(
+      PNG_LIBPNG_VER_STRING, nullptr,
+      [](png_structp, png_const_charp message) {
+        std::fprintf(stderr, "libpng could not write the test picture: %s\n", message);
+        std::abort();
+      },
+      nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, [](png_structp p, png_bytep data, png_size_t length) {
+    auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
+    bytes->insert(bytes->end(), data, data + length);
+  }, nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), format.bitDepth,
+               format.colorType, format.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (format.colorType == PNG_COLOR_TYPE_PALETTE) {
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i)
+      palette[i] = {static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 16), static_cast<png_byte>(i * 7)};
+    png_set_PLTE(png, info, palette, std::min(16, 1 << format.bitDepth));
+    if (format.transparentPaletteEntry) {
+      png_byte alpha[3] = {0, 128, 200};
+      png_set_tRNS(png, info, alpha, 3, nullptr);
+    }
+  }
+  if (format.gamma) png_set_gAMA(png, info, *format.gamma);
+  png_write_info(png, info);
+  const int channels = png_get_channels(png, info);
+  const std::size_t sampleBytes = format.bitDepth == 16 ? 2 : 1;
+  std::vector<std::vector<png_byte>> rows(static_cast<std::size_t>(height));
+  std::vector<png_bytep> pointers;
+  for (int y = 0; y < height; ++y) {
+    auto& row = rows[static_cast<std::size_t>(y)];
+    row.assign(png_get_rowbytes(png, info), 0);
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < channels; ++c) {
+        unsigned value = static_cast<unsigned>((x * 37 + y * 11 + c * 91) ^ (x * y));
+        if (format.colorType == PNG_COLOR_TYPE_PALETTE) value %= static_cast<unsigned>(std::min(16, 1 << format.bitDepth));
+        if (format.bitDepth == 16) {
+          const std::size_t at = (static_cast<std::size_t>(x) * channels + c) * sampleBytes;
+          row[at] = static_cast<png_byte>(value >> 3), row[at + 1] = static_cast<png_byte>(value * 13);
+        } else if (format.bitDepth == 8) {
+          row[static_cast<std::size_t>(x) * channels + c] = static_cast<png_byte>(value);
+        } else {
+          // Packed samples, the first in the highest bits.
+          const int perByte = 8 / format.bitDepth;
+          const unsigned sample = value & ((1u << format.bitDepth) - 1);
+          row[static_cast<std::size_t>(x / perByte)] |=
+              static_cast<png_byte>(sample << (8 - format.bitDepth * (x % perByte + 1)));
+        }
+      }
+    pointers.push_back(row.data());
+  }
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// libpng's simplified reader's answer, premultiplied: what pictures decoded as before rows.
+std::vector<std::uint8_t> simplifiedRead(const Bytes& data) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  EXPECT_TRUE(png_image_begin_read_from_memory(&image, data.data(), data.size())) << image.message;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  EXPECT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) << image.message;
+  png_image_free(&image);
+  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
+    for (int c = 0; c < 3; ++c) pixels[i + c] = static_cast<std::uint8_t>((pixels[i + c] * pixels[i + 3] + 127) / 255);
+  return pixels;
+}
+
+TEST(ImageRowsTest, PngRowsAreThePixelsOfLibpngsOwnReaderInEveryFormat) {
+  const PngFormat formats[] = {
+      {.name = "RGB", .colorType = PNG_COLOR_TYPE_RGB, .bitDepth = 8},
+      {.name = "RGBA", .colorType = PNG_COLOR_TYPE_RGB_ALPHA, .bitDepth = 8},
+      {.name = "palette", .colorType = PNG_COLOR_TYPE_PALETTE, .bitDepth = 4},
+      {.name = "palette with transparent entries", .colorType = PNG_COLOR_TYPE_PALETTE, .bitDepth = 8,
+       .transparentPaletteEntry = true},
+      {.name = "grey, one bit", .colorType = PNG_COLOR_TYPE_GRAY, .bitDepth = 1},
+      {.name = "grey with alpha", .colorType = PNG_COLOR_TYPE_GRAY_ALPHA, .bitDepth = 8},
+      {.name = "16-bit RGBA, linear without a gamma", .colorType = PNG_COLOR_TYPE_RGB_ALPHA, .bitDepth = 16},
+      {.name = "16-bit grey with an sRGB gamma", .colorType = PNG_COLOR_TYPE_GRAY, .bitDepth = 16, .gamma = 1 / 2.2},
+      {.name = "RGB with a gamma of 1", .colorType = PNG_COLOR_TYPE_RGB, .bitDepth = 8, .gamma = 1.0},
+      {.name = "interlaced RGBA", .colorType = PNG_COLOR_TYPE_RGB_ALPHA, .bitDepth = 8, .interlaced = true},
+      {.name = "interlaced palette", .colorType = PNG_COLOR_TYPE_PALETTE, .bitDepth = 2, .interlaced = true},
+  };
+  for (const auto& format : formats) {
+    SCOPED_TRACE(format.name);
+    const Bytes png = writePng(format, 37, 23);
+    const auto expected = simplifiedRead(png);
+    auto reader = ImageRowReader::open(png);
+    ASSERT_TRUE(reader) << reader.error().description();
+    EXPECT_EQ(reader->pixelSize(), (PixelSize{37, 23}));
+    EXPECT_EQ(readAll(*reader), expected);
+    auto whole = Image::decode(png);
+    ASSERT_TRUE(whole) << whole.error().description();
+    EXPECT_EQ(whole->pixels(), expected);
+  }
+}
+
+TEST(ImageRowsTest, APngIsDecodedAsItsRowsAreRead) {
+  // The image data cut short: the rows before the cut come (libpng reads the data 8 KB at a time),
+  // the first after it fails, with the error a whole decode gives.
+  const Bytes png = *textured(1000, 800).pngData();
+  const Bytes cut(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
+  auto reader = ImageRowReader::open(cut);
+  ASSERT_TRUE(reader) << reader.error().description();
+  auto first = reader->readRow();
+  ASSERT_TRUE(first) << first.error().description();
+  EXPECT_EQ(reader->decoderMemory(), 0u) << "nothing held besides rows";
+  std::optional<Error> failure;
+  while (reader->rowsLeft() > 0 && !failure)
+    if (auto row = reader->readRow(); !row) failure = row.error();
+  ASSERT_TRUE(failure) << "rows past the cut";
+  EXPECT_EQ(failure->code(), kImageErrorCorruptData);
+  EXPECT_FALSE(reader->readRow()) << "nothing after a failure";
+  EXPECT_EQ(Image::decode(cut).error().code(), kImageErrorCorruptData);
+}
+
+// A progressive JPEG written with libjpeg itself.
+Bytes progressiveJpeg(const Image& picture) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(picture.pixelSize().width);
+  info.image_height = static_cast<JDIMENSION>(picture.pixelSize().height);
+  info.input_components = 4;
+  info.in_color_space = JCS_EXT_RGBX;
+  jpeg_set_defaults(&info);
+  jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  const std::size_t stride = static_cast<std::size_t>(picture.pixelSize().width) * 4;
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<std::uint8_t*>(&picture.pixels()[info.next_scanline * stride]);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes bytes(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
+TEST(ImageRowsTest, PicturesThatMustBeHeldWholeAreRefusedPastTheDecodersBound) {
+  const Image picture = textured(300, 200);
+  struct Case {
+    const char* name;
+    Bytes data;
+    std::uint64_t held;  // what the decoder holds for the whole picture
+  };
+  // A progressive JPEG keeps each 8x8 block's 64 coefficients of 2 bytes: 38 x 25 blocks of
+  // luminance, half as many each way of the two colours.
+  const Case cases[] = {
+      {"a progressive JPEG", progressiveJpeg(picture), (38 * 26 + 2 * 19 * 13) * 128},
+      {"an interlaced PNG", writePng({.name = "interlaced", .colorType = PNG_COLOR_TYPE_RGB, .bitDepth = 8, .interlaced = true}, 300, 200), 300 * 200 * 4},
+      {"a JPEG", *picture.jpegData(0.8), 0},
+      {"a PNG", *picture.pngData(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto reader = ImageRowReader::open(c.data);
+    ASSERT_TRUE(reader) << reader.error().description();
+    EXPECT_EQ(reader->decoderMemory(), c.held);
+    EXPECT_EQ(readAll(*reader), Image::decode(c.data)->pixels());
+    EXPECT_TRUE(ImageRowReader::open(c.data, {.maxDecoderMemory = c.held}));
+    if (c.held == 0) continue;
+    auto refused = ImageRowReader::open(c.data, {.maxDecoderMemory = c.held - 1});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code(), kImageErrorTooLarge);
+  }
+}
+
+TEST(ImageRowsTest, APictureFileIsReadAsTheRowsNeedIt) {
+  test_support::TempFolder folder;
+  const Image picture = textured(120, 90);
+  struct Case {
+    const char* name;
+    Bytes data;
+  };
+  const Case cases[] = {
+      {"JPEG", *picture.jpegData(0.9)},
+      {"progressive JPEG", progressiveJpeg(picture)},
+      {"PNG", *translucent(120, 90).pngData()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder.path() / c.name;
+    ASSERT_TRUE(writeFileAtomically(path, c.data));
+    auto file = FileHandle::fileHandleForReadingAtPath(path);
+    ASSERT_TRUE(file);
+    auto fromFile = ImageRowReader::open(*file);
+    ASSERT_TRUE(fromFile) << fromFile.error().description();
+    auto fromMemory = ImageRowReader::open(c.data);
+    ASSERT_TRUE(fromMemory);
+    EXPECT_EQ(readAll(*fromFile), readAll(*fromMemory));
+  }
+
+  // A file that shrinks under the reader ends early: the PNG's next rows fail, nothing crashes.
+  const Bytes png = *textured(200, 200).pngData();
+  const auto path = folder.path() / "shrinks.png";
+  ASSERT_TRUE(writeFileAtomically(path, png));
+  auto file = FileHandle::fileHandleForReadingAtPath(path);
+  ASSERT_TRUE(file);
+  auto reader = ImageRowReader::open(*file);
+  ASSERT_TRUE(reader) << reader.error().description();
+  ASSERT_EQ(::truncate(path.c_str(), 200), 0);
+  std::optional<Error> failure;
+  while (reader->rowsLeft() > 0 && !failure)
+    if (auto row = reader->readRow(); !row) failure = row.error();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->code(), kImageErrorCorruptData);
+
+  // What is not a picture says so before anything is decoded.
+  ASSERT_TRUE(writeFileAtomically(folder.path() / "text", Bytes{'G', 'I', 'F', '8', '9', 'a'}));
+  auto text = ImageRowReader::open(*FileHandle::fileHandleForReadingAtPath(folder.path() / "text"));
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error().code(), kImageErrorUnsupportedFormat);
 }
 
 }  // namespace

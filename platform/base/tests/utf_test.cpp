@@ -77,6 +77,43 @@ TEST(UtfTest, PrefixNeverSplitsASurrogatePair) {
   }
 }
 
+TEST(UtfTest, ComposedCharacterPrefixCutsBetweenWhatAReaderSeesAsCharacters) {
+  const std::string accented = "e\xCC\x81";                                   // e and a combining acute
+  const std::string flag = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";           // two regional indicators
+  const std::string family = kEmoji + "\xE2\x80\x8D" + kEmoji;               // joined by a zero-width joiner
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t maxUnits;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"short enough", "label", 5, "label"},
+      {"plain letters", "labels", 5, "label"},
+      {"an accent stays with its letter", "ab" + accented, 3, "ab"},
+      {"the letter with its accent fits", "ab" + accented + "c", 4, "ab" + accented},
+      {"an emoji is not split", "a" + kEmoji, 2, "a"},
+      {"a flag is not split", "a" + flag + "b", 3, "a"},
+      {"a flag fits", "a" + flag + "b", 5, "a" + flag},
+      {"a joined sequence is not split", "a" + family, 4, "a"},
+      {"nothing", "abc", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string cut = composedCharacterPrefix(c.text, c.maxUnits);
+    EXPECT_EQ(cut, c.want);
+    EXPECT_LE(utf16Length(cut), c.maxUnits);
+  }
+  // An accent longer than the cut: only then is a character cut, and never inside a pair.
+  std::string marks = "a";
+  for (int i = 0; i < 10; ++i) marks += "\xCC\x81";
+  EXPECT_EQ(composedCharacterPrefix(marks, 3), "a\xCC\x81\xCC\x81");
+  EXPECT_EQ(composedCharacterPrefix(family + "\xE2\x80\x8D" + kEmoji, 4), kEmoji + "\xE2\x80\x8D");
+  // A very long text is read only as far as the cut.
+  const std::string huge(16 << 20, 'x');
+  EXPECT_EQ(composedCharacterPrefix(huge, 100), std::string(100, 'x'));
+}
+
 TEST(UtfTest, RangesNeverHoldHalfAPair) {
   struct Case {
     std::size_t location, length;

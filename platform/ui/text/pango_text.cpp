@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/base/utf.h"
 #include "platform/ui/font/internal/font_system.h"
 #include "platform/ui/text/bidi.h"
+#include "platform/ui/text/internal/overlong_words.h"
 
 namespace platform::ui::detail {
 
@@ -42,13 +44,10 @@ PangoUnderline pangoUnderline(UnderlineStyle style) {
   return PANGO_UNDERLINE_NONE;
 }
 
-void addRun(PangoAttrList* list, const TextAttributes& a, std::size_t start, std::size_t end) {
-  const Font font = a.font ? *a.font : Font::systemFont(kDefaultTextFontSize);
-  const auto& face = font.face();
-  PangoFontDescription* description =
-      newFontDescription(face.pangoFamily, face.pangoWeight, face.descriptor.italic, font.pointSize());
-  insert(list, pango_attr_font_desc_new(description), start, end);  // copies the description
-  pango_font_description_free(description);
+// A run's attributes over bytes [start, end). Its font ends at each of `breaks` inside the run (and
+// starts again with the same face), which makes each piece an item of its own.
+void addRun(PangoAttrList* list, const TextAttributes& a, std::size_t start, std::size_t end,
+            const std::vector<std::size_t>& breaks) {
   if (a.foregroundColor) addColor(list, *a.foregroundColor, true, start, end);
   if (a.backgroundColor) addColor(list, *a.backgroundColor, false, start, end);
   if (a.underlineStyle && *a.underlineStyle != UnderlineStyle::None)
@@ -57,6 +56,31 @@ void addRun(PangoAttrList* list, const TextAttributes& a, std::size_t start, std
   if (a.kern) insert(list, pango_attr_letter_spacing_new(static_cast<int>(std::lround(*a.kern * PANGO_SCALE))), start, end);
   if (a.baselineOffset)
     insert(list, pango_attr_rise_new(static_cast<int>(std::lround(*a.baselineOffset * PANGO_SCALE))), start, end);
+
+  const Font font = a.font ? *a.font : Font::systemFont(kDefaultTextFontSize);
+  const auto& face = font.face();
+  PangoFontDescription* description =
+      newFontDescription(face.pangoFamily, face.pangoWeight, face.descriptor.italic, font.pointSize());
+  // Inserted last and in order, so that each insertion appends to the list.
+  std::size_t pieceStart = start;
+  for (auto at = std::upper_bound(breaks.begin(), breaks.end(), start); at != breaks.end() && *at < end; ++at) {
+    insert(list, pango_attr_font_desc_new(description), pieceStart, *at);  // copies the description
+    pieceStart = *at;
+  }
+  insert(list, pango_attr_font_desc_new(description), pieceStart, end);
+  pango_font_description_free(description);
+}
+
+// The runs' attributes, each font broken at `breaks` (ascending byte offsets).
+void setAttributes(PangoLayout* layout, const AttributedString& text, const std::string& utf8,
+                   const std::vector<std::size_t>& breaks) {
+  PangoAttrList* list = pango_attr_list_new();
+  for (const auto& run : text.runs())
+    addRun(list, run.attributes, utf8IndexOfUtf16Offset(utf8, run.range.location),
+           utf8IndexOfUtf16Offset(utf8, run.range.end()), breaks);
+  if (text.runs().empty()) addRun(list, {}, 0, G_MAXUINT, breaks);
+  pango_layout_set_attributes(layout, list);
+  pango_attr_list_unref(list);
 }
 
 PangoAlignment pangoAlignment(TextAlignment visual, bool rightToLeftParagraph) {
@@ -128,13 +152,7 @@ TextLayout layoutText(const AttributedString& text, const TextLayoutOptions& opt
   PangoLayout* layout = out.layout.get();
   pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
 
-  PangoAttrList* list = pango_attr_list_new();
-  for (const auto& run : text.runs())
-    addRun(list, run.attributes, utf8IndexOfUtf16Offset(utf8, run.range.location),
-           utf8IndexOfUtf16Offset(utf8, run.range.end()));
-  if (text.runs().empty()) addRun(list, {}, 0, G_MAXUINT);
-  pango_layout_set_attributes(layout, list);
-  pango_attr_list_unref(list);
+  setAttributes(layout, text, utf8, {});
 
   TextAlignment visual = visualAlignment(style.alignment, direction, utf8);
   pango_layout_set_alignment(layout, pangoAlignment(visual, rtl && !fixedDirection));
@@ -153,10 +171,19 @@ TextLayout layoutText(const AttributedString& text, const TextLayoutOptions& opt
   // Pango indents the first line relative to the others: the smaller indent moves the whole text.
   double base = std::min(style.firstLineHeadIndent, style.headIndent);
   out.xOffset = rtl ? 0 : base;
-  pango_layout_set_indent(layout, static_cast<int>(std::lround((style.firstLineHeadIndent - style.headIndent) * PANGO_SCALE)));
+  const int indent = static_cast<int>(std::lround((style.firstLineHeadIndent - style.headIndent) * PANGO_SCALE));
+  pango_layout_set_indent(layout, indent);
 
   bool wraps = std::isfinite(options.width) && options.width >= 0;
-  if (wraps) pango_layout_set_width(layout, static_cast<int>(std::lround(std::max(0.0, options.width - base) * PANGO_SCALE)));
+  if (wraps) {
+    const int width = static_cast<int>(std::lround(std::max(0.0, options.width - base) * PANGO_SCALE));
+    // Character wrapping breaks anywhere: there a long word costs Pango no more than short ones.
+    if (mode != LineBreakMode::CharWrap) {
+      auto breaks = overlongWordBreaks(layout, utf8, {width - std::max(0, indent), width - std::max(0, -indent)});
+      if (!breaks.empty()) setAttributes(layout, text, utf8, breaks);
+    }
+    pango_layout_set_width(layout, width);
+  }
   applyLineBreaking(layout, mode, options.maximumLines, wraps);
 
   // Lines past the limit: Pango keeps them when it does not ellipsize; they are measured out.
