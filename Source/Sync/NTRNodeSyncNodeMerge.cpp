@@ -14,6 +14,7 @@
 #include "Source/Store/NTRNodeStore.h"
 #include "Source/Sync/NTRNodeSyncManager.h"
 #include "Source/Sync/internal/NTRNodeSyncWire.h"
+#include "Source/Sync/internal/NTRParentLoops.h"
 #include "Source/Util/NTRSortValueUtil.h"
 #include "fetcher/NFKLogger.h"
 #include "platform/base/optional_text.h"
@@ -144,24 +145,17 @@ bool changesKind(const JRCRNotes_Node& serverNode, bool (*isSameKind)(const JRCR
 void NTRNodeSyncManager::refuseParentCycles(std::map<std::string, std::shared_ptr<JRCRNotes_Node>>& byId) {
   // A node whose parent chain within the answer comes back to it (its own id as parent, or a loop
   // through other nodes) would be detached from its note: all of the loop is refused.
-  std::set<std::string> refused;
-  for (const auto& [id, serverNode] : byId) {
-    std::set<std::string> chain{id};
-    std::string current = id;
-    while (true) {
-      auto found = byId.find(current);
-      if (found == byId.end()) break;
-      const auto parent = found->second->parentId();
-      if (!parent || parent.value().empty()) break;
-      if (chain.contains(parent.value())) {
-        if (parent.value() == id) refused.insert(id);
-        break;
-      }
-      chain.insert(parent.value());
-      current = parent.value();
-    }
-  }
-  for (const auto& id : refused) {
+  std::vector<std::string_view> ids;
+  ids.reserve(byId.size());
+  for (const auto& entry : byId) ids.emplace_back(entry.first);
+  const auto parentOf = [&byId](std::string_view id) -> std::optional<std::string> {
+    auto found = byId.find(std::string(id));
+    if (found == byId.end()) return std::nullopt;
+    auto parent = found->second->parentId();
+    if (!parent || parent.value().empty()) return std::nullopt;
+    return parent.value();
+  };
+  for (const auto& id : ntr_parent_loops::nodesOnParentLoops(ids, parentOf)) {
     logRefused(id, "its parent chain is a loop");
     byId.erase(id);
   }
