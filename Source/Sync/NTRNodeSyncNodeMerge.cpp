@@ -132,10 +132,12 @@ void logRefused(const std::string& id, const char* why) {
 }
 
 // Whether a server node would turn a local node into another kind (a note into a list item or a
-// media entry): such a copy is refused and the local node kept as it was. A deletion is no change
-// of kind.
+// media entry): such a copy is refused and the local node kept as it was. So is a deletion that
+// names another kind: it is not meant for this node. A deletion that names no type is taken.
 bool changesKind(const JRCRNotes_Node& serverNode, bool (*isSameKind)(const JRCRNotes_Node&)) {
-  if (NTRNodeSyncManager::isServerNodeDeleted(serverNode) || isSameKind(serverNode)) return false;
+  if (isSameKind(serverNode)) return false;
+  const auto type = serverNode.type();
+  if (NTRNodeSyncManager::isServerNodeDeleted(serverNode) && (!type || type.value().empty())) return false;
   logRefused(serverNode.identifier().value_or(""), "it names another kind of node");
   return true;
 }
