@@ -81,6 +81,11 @@ TEST_F(NFKSessionUploadResumeTest, DroppedChunkGoesOnFromTheServersOffsetInTheSa
     ASSERT_FALSE(result->error) << result->error->description();
     EXPECT_EQ(upload->statusCode(), 200);
     EXPECT_FALSE(upload->uploadLocationURL());
+    // The answer's fields are the final answer's, whichever request brought it.
+    auto headers = upload->responseHeaders();
+    ASSERT_TRUE(headers);
+    EXPECT_EQ(headers->value("X-Zant-Upload-Status"), "final");
+    EXPECT_EQ(headers->value("Content-Type"), "application/json");
 
     // One upload, one URL, every byte exactly once in place.
     ASSERT_EQ(server_->uploadIDs().size(), 1u);
