@@ -214,6 +214,22 @@ TEST_F(NFKSessionUploadResumeTest, UploadContinuedFromItsURLSendsOnlyWhatTheServ
   EXPECT_EQ(resumed->offset, 1000);
 }
 
+// Continued from a URL the server no longer knows (its session was lost), the upload ends at the
+// first query with the server's 404: asking again would get the same answer.
+TEST_F(NFKSessionUploadResumeTest, UploadContinuedFromAnUnknownURLEndsAtTheFirstQuery) {
+  auto upload = NFKSessionUploadFetcher::uploadFetcherWithLocation(
+      platform::Url::parse(server_->url("/upload/session/u404")), "image/png", 30000, nullptr);
+  upload->setAllowLocalhostRequest(true);
+  upload->setUploadData(std::make_shared<const platform::Bytes>(patternBytes(5000)));
+  auto result = run(upload);
+  ASSERT_EQ(result->calls, 1);
+  ASSERT_TRUE(result->error);
+  EXPECT_TRUE(result->error->is(kNFKSessionFetcherStatusDomain, 404)) << result->error->description();
+  EXPECT_EQ(requestsWithCommand("query").size(), 1u);
+  EXPECT_TRUE(chunkRequests().empty());
+  EXPECT_FALSE(upload->isFetching());
+}
+
 // How a scripted peer answers one chunk.
 enum class ChunkAnswer {
   Taken,     // 200 "active" ("final" for a chunk that closes the upload)
