@@ -34,6 +34,10 @@ inline constexpr const char* kAccountId = "u1";
 inline constexpr const char* kEmail = "Ada@Example.com";
 inline constexpr const char* kToken = "token-u1";
 
+// "<prefix><n>", the id of a numbered test node. Appended rather than added to the literal: g++ 12
+// warns falsely when a literal is added to a temporary string (GCC bug 105329).
+inline std::string numberedId(const char* prefix, int n) { return std::string(prefix).append(std::to_string(n)); }
+
 // The reports in the order they came, as short lines:
 //   "start", "nodes U|D|I" (each set's ids joined by ","), "account", "finish", "finish <domain> <code>",
 //   "upgrade".

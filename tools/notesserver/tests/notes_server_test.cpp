@@ -34,6 +34,17 @@ std::string note(const std::string& id, const std::string& extra = "") {
          (extra.empty() ? "" : ", " + extra) + "}";
 }
 
+// The notes "n0" to "n<count - 1>", joined by commas. Appended piece by piece: g++ 12 warns falsely
+// when a literal is added to a temporary string (GCC bug 105329).
+std::string numberedNotes(int count) {
+  std::string joined;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) joined += ',';
+    joined += note(std::string("n").append(std::to_string(i)));
+  }
+  return joined;
+}
+
 TEST(NotesRequestChecksTest, AGoodRequestPasses) {
   EXPECT_EQ(notesserver::checkUpSync(parse(upSync(R"("nodes": [)" + note("a") + "]"))), std::vector<std::string>{});
 }
@@ -45,8 +56,7 @@ TEST(NotesRequestChecksTest, BrokenRulesAreNamed) {
   };
   const std::string item =
       R"({"kind": "notes#node", "id": "i", "type": "LIST_ITEM", "timestamps": {"kind": "notes#timestamp"}, "checked": )";
-  std::string hundredAndOne;
-  for (int i = 0; i <= 100; ++i) hundredAndOne += (i ? "," : "") + note("n" + std::to_string(i));
+  const std::string hundredAndOne = numberedNotes(101);
   const std::vector<Case> cases = {
       {"[]", "the body is not a JSON object"},
       {R"({"clientTimestamp": "2024-05-01T10:20:30Z"})", "upSync.requestHeader is missing"},
@@ -132,8 +142,7 @@ TEST(NotesAccountStateTest, NewNodesGetServerIdsAndComeBackUntilTheClientHasThem
 TEST(NotesAccountStateTest, LongAnswersAreCutAndMarkedTruncated) {
   AccountState state;
   std::string problem;
-  std::string nodes;
-  for (int i = 0; i < 5; ++i) nodes += (i ? "," : "") + note("n" + std::to_string(i));
+  const std::string nodes = numberedNotes(5);
   AnswerOptions options;
   options.maxNodesPerAnswer = 2;
   auto first = state.applyUpSync(*parse(upSync(R"("nodes": [)" + nodes + "]")).object(), options, problem);
