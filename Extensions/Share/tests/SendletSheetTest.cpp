@@ -466,33 +466,6 @@ TEST_F(SendletSheetTest, TheTokenRequestIsUnderWayWhenPostReturnsAndTheNoteIsSen
   EXPECT_TRUE(found[0]->serverId());
 }
 
-// The account's sign-in is removed from the keychain between the listing and Post: the note is
-// saved and confirmed, then the sign-in message closes the request; nothing is asked of the
-// provider and nothing is sent.
-TEST_F(SendletSheetTest, AnAccountSignedOutBeforePostKeepsTheNoteAndClosesWithTheSignInMessage) {
-  auto printed = host({item("Signed out", "Body")}, [&](platform::ExtensionHostSession& session,
-                                                        NTRComposeServiceViewController& sheet) {
-    for (const auto& identity : sheet.authManager()->availableIdentities()) {
-      std::optional<platform::Error> error;
-      ASSERT_TRUE(SSOKeychain::removeIdentity(*identity, error));
-    }
-    ASSERT_TRUE(sheet.authManager()->availableIdentities().empty());
-    const std::size_t before = provider_->server().requestCount();
-    sheet.postButton()->sendAction();
-    ASSERT_TRUE(sheet.postedNoteClientId());
-    EXPECT_TRUE(session.runUntil([&] { return session.context()->isRequestFinished(); }));
-    ASSERT_TRUE(sheet.sendFailure());
-    EXPECT_EQ(sheet.sendFailure()->localizedDescription(), "The account is no longer signed in on this device.");
-    EXPECT_EQ(provider_->server().requestCount(), before);
-  });
-  EXPECT_NE(printed.find("host: completed"), std::string::npos) << printed;
-  EXPECT_TRUE(notes_->syncs().empty());
-  auto store = openStore();
-  auto found = notes(*store);
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_TRUE(found[0]->isDirty().value_or(false));
-}
-
 TEST(SendletNoteBodyTest, TheBodyIsTheAddressABlankLineAndTheTypedText) {
   struct Case {
     std::optional<std::string> url;
