@@ -25,7 +25,15 @@ std::shared_ptr<NFKSessionFetcher> SSOService::fetcherWithRequest(const platform
     // Library requests carry their own authorisation.
     if (fetcher) fetcher->setAuthorizer(nullptr);
   }
-  if (!fetcher) fetcher = NFKSessionFetcher::fetcherWithRequest(request);
+  if (!fetcher) {
+    fetcher = NFKSessionFetcher::fetcherWithRequest(request);
+    // The fetcher makes a session for this one request: it runs off the main run loop, so that the
+    // connection, its handshake and the request go on while the main thread works (a share builds
+    // and saves its note while its token is fetched). Its answer reaches the main queue as before.
+    fetcher->setConfigurationBlock([](NFKSessionFetcher&, platform::UrlSessionConfiguration& configuration) {
+      configuration.setRunsOffMainLoop(true);
+    });
+  }
   fetcher->setProperty(std::any(true), kSSOFetcherPropertyKey);
   fetcher->setRetryEnabled(true);
   fetcher->setRequestValue(NFKFetcherApplicationIdentifier(nullptr) + " iSL/1.0 " + NFKFetcherSystemVersionString() +

@@ -82,7 +82,15 @@ std::shared_ptr<NFKSessionFetcher> NFKOAuth2Authentication::beginTokenFetchWithD
     fetcher = service->fetcherWithRequest(request);
     if (fetcher) fetcher->setAuthorizer(nullptr);  // the token request carries no "Authorization"
   }
-  if (!fetcher) fetcher = NFKSessionFetcher::fetcherWithRequest(request);
+  if (!fetcher) {
+    fetcher = NFKSessionFetcher::fetcherWithRequest(request);
+    // The fetcher makes a session for this one request: it runs off the main run loop, so that the
+    // connection, its handshake and the request go on while the main thread works (a share builds
+    // and saves its note while its token is fetched). Its answer reaches the main queue as before.
+    fetcher->setConfigurationBlock([](NFKSessionFetcher&, platform::UrlSessionConfiguration& configuration) {
+      configuration.setRunsOffMainLoop(true);
+    });
+  }
 
   std::string host = url && url->host() ? *url->host() : std::string();
   auto email = userEmail();

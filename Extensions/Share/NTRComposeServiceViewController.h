@@ -100,6 +100,11 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   // request is then cancelled with that error, nothing of the note is kept and nothing claims it
   // was saved).
   bool createNote();
+  // Asks for the selected account's authorisation once (nothing when offline or when no signed-in
+  // identity has the account's id) and starts its token request.
+  void requestAuthorization();
+  // Once the note is saved: closes when offline, closes with the sign-in message when the account
+  // cannot be authorised, else starts the first node sync as soon as the authorisation has come.
   void syncNodes();
   void dismissWithMessage(const std::string& message);
   void dismiss();
@@ -172,6 +177,11 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   // (they count as reported) and passes the rest to this program's uploads again.
   void watchWaitingBlobs();
   void checkWaitingBlobs();
+  // With the authorisation come and the note saved: the impressions session, the authoriser handed
+  // to both sync managers, the first node sync.
+  void startNodeSync();
+
+  enum class AuthorizationState { NotAsked, Offline, NoIdentity, Waiting, Answered };
 
   std::shared_ptr<NTRExtensionsAuthManager> authManager_;
   std::shared_ptr<NTRStoreManager> storeManager_;
@@ -213,4 +223,9 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   double postDeadline_ = kNTRSendletDefaultPostDeadline;
   std::shared_ptr<platform::Timer> deadlineTimer_;
   std::shared_ptr<platform::Timer> waitingBlobsTimer_;
+  AuthorizationState authorizationState_ = AuthorizationState::NotAsked;
+  std::shared_ptr<SSOAuthorization> authorizer_;
+  std::optional<platform::Error> authorizationError_;
+  // The note is saved and the authorisation has not come yet: its arrival starts the sync.
+  bool syncWaitsForAuthorization_ = false;
 };

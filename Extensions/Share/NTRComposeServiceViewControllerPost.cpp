@@ -51,6 +51,9 @@ void NTRComposeServiceViewController::didSelectPost() {
     dismissWithMessage(NTRSendletConstants::noSelectedAccountString());
     return;
   }
+  // The account's authorisation is asked for first, so that its token request is in flight while
+  // the note is built, saved and confirmed.
+  requestAuthorization();
   if (!createNote()) return;
   syncNodes();
 }
@@ -193,12 +196,13 @@ void NTRComposeServiceViewController::showNoteSavedMessage(const std::string& cl
   ZANHUDManager::showMessage(message);
 }
 
-void NTRComposeServiceViewController::syncNodes() {
+void NTRComposeServiceViewController::requestAuthorization() {
+  if (authorizationState_ != AuthorizationState::NotAsked) return;
   if (NTRReachability::isOffline()) {
-    dismiss();
+    authorizationState_ = AuthorizationState::Offline;
     return;
   }
-  const auto accountId = selectedAccount_->accountId();
+  const auto accountId = selectedAccount_ ? selectedAccount_->accountId() : std::nullopt;
   std::shared_ptr<SSOIdentityPrivate> identity;
   for (const auto& candidate : authManager_->availableIdentities()) {
     if (candidate->userID() == accountId) {
@@ -206,30 +210,66 @@ void NTRComposeServiceViewController::syncNodes() {
       break;
     }
   }
-  // The account lost its login between the listing and Post: nothing can be sent now.
   if (!identity) {
-    sendFailure_ = platform::Error::withDescription(kNTRErrorDomain, -1, "The account is no longer signed in on this device.");
-    dismissWithMessage(NTRSendletConstants::noSelectedAccountString());
+    authorizationState_ = AuthorizationState::NoIdentity;
     return;
   }
+  authorizationState_ = AuthorizationState::Waiting;
   std::weak_ptr<NTRComposeServiceViewController> weak = self();
   authManager_->authorizeIdentity(identity, [weak](std::shared_ptr<SSOAuthorization> authorizer,
                                                    std::optional<platform::Error> error) {
     auto sheet = weak.lock();
-    if (!sheet || sheet->dismissed_) return;
-    if (!authorizer || error) {
-      sheet->sendFailure_ =
-          error.value_or(platform::Error::withDescription(kNTRErrorDomain, -1, "The account's sign-in could not be used."));
-      sheet->dismissWithMessage(NTRSendletConstants::noSelectedAccountString());
-      return;
+    if (!sheet) return;
+    sheet->authorizationState_ = AuthorizationState::Answered;
+    sheet->authorizer_ = authorizer;
+    sheet->authorizationError_ = error;
+    // The token the up-sync needs is fetched now (nothing is fetched while a valid one is held);
+    // the up-sync's own authorisation waits for this fetch instead of starting another. Its
+    // failure, if any, is met again by the up-sync and reported as the sync's.
+    if (authorizer && !error && !sheet->dismissed_)
+      authorizer->authorizeRequest(std::shared_ptr<platform::UrlRequest>(), [](std::optional<platform::Error>) {});
+    if (sheet->syncWaitsForAuthorization_) {
+      sheet->syncWaitsForAuthorization_ = false;
+      sheet->startNodeSync();
     }
-    auto owner = authorizer->identity();
-    sheet->analyticsLogger_->startImpressionsSessionForUser(owner ? owner->userEmail() : std::nullopt, authorizer);
-    sheet->analyticsLogger_->logImpression(kNTRImpressionActionSendToVell);
-    sheet->nodeSyncManager_->setAuthorizer(authorizer);
-    sheet->blobSyncManager_->setAuthorizer(authorizer);
-    sheet->nodeSyncManager_->syncNodes();
   });
+}
+
+void NTRComposeServiceViewController::syncNodes() {
+  requestAuthorization();
+  switch (authorizationState_) {
+    case AuthorizationState::NotAsked:
+    case AuthorizationState::Offline:
+      dismiss();
+      return;
+    case AuthorizationState::NoIdentity:
+      // The account lost its login between the listing and Post: nothing can be sent now.
+      sendFailure_ = platform::Error::withDescription(kNTRErrorDomain, -1, "The account is no longer signed in on this device.");
+      dismissWithMessage(NTRSendletConstants::noSelectedAccountString());
+      return;
+    case AuthorizationState::Waiting:
+      syncWaitsForAuthorization_ = true;
+      return;
+    case AuthorizationState::Answered:
+      startNodeSync();
+      return;
+  }
+}
+
+void NTRComposeServiceViewController::startNodeSync() {
+  if (dismissed_) return;
+  if (!authorizer_ || authorizationError_) {
+    sendFailure_ = authorizationError_.value_or(
+        platform::Error::withDescription(kNTRErrorDomain, -1, "The account's sign-in could not be used."));
+    dismissWithMessage(NTRSendletConstants::noSelectedAccountString());
+    return;
+  }
+  auto owner = authorizer_->identity();
+  analyticsLogger_->startImpressionsSessionForUser(owner ? owner->userEmail() : std::nullopt, authorizer_);
+  analyticsLogger_->logImpression(kNTRImpressionActionSendToVell);
+  nodeSyncManager_->setAuthorizer(authorizer_);
+  blobSyncManager_->setAuthorizer(authorizer_);
+  nodeSyncManager_->syncNodes();
 }
 
 void NTRComposeServiceViewController::nodeSyncManagerDidFinishSyncForAccount(NTRNodeSyncManager&,

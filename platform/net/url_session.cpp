@@ -265,7 +265,7 @@ UrlSession::UrlSession(UrlSessionConfiguration configuration, std::shared_ptr<Ur
                        std::shared_ptr<Executor> delegateQueue)
     : configuration_(std::move(configuration)),
       delegateQueue_(std::move(delegateQueue)),
-      runsOnMainLoop_(Engine::runsOnMainLoop(delegateQueue_)),
+      runsOnMainLoop_(!configuration_.runsOffMainLoop() && Engine::runsOnMainLoop(delegateQueue_)),
       delegate_(std::move(delegate)) {}
 
 namespace {

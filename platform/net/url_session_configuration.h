@@ -48,6 +48,16 @@ class UrlSessionConfiguration {
   int httpMaximumConnectionsPerHost() const { return maxConnectionsPerHost_; }
   void setHttpMaximumConnectionsPerHost(int count) { maxConnectionsPerHost_ = count; }
 
+  // A session whose delegate queue is the main queue runs its transfers on the main run loop: its
+  // events reach the delegate without a thread hop, but its sockets are served only when the main
+  // thread turns its loop. With this set, its transfers run on the network thread instead: a
+  // connection, its TLS handshake and the request go on while the main thread works, and each batch
+  // of events then crosses once to the main queue. For a session made for one request whose reply
+  // the main thread does not wait for idly (a token request sent before other work). No effect on
+  // sessions with another delegate queue, which always run on the network thread.
+  bool runsOffMainLoop() const { return runsOffMainLoop_; }
+  void setRunsOffMainLoop(bool value) { runsOffMainLoop_ = value; }
+
  private:
   std::optional<std::string> identifier_;
   std::shared_ptr<HttpCookieStorage> cookieStorage_;
@@ -57,6 +67,7 @@ class UrlSessionConfiguration {
   double resourceTimeout_ = 7 * 24 * 3600.0;
   TlsProtocolVersion tlsMinimum_ = TlsProtocolVersion::TLSv12;
   int maxConnectionsPerHost_ = 6;
+  bool runsOffMainLoop_ = false;
 };
 
 }  // namespace platform

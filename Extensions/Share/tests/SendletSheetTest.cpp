@@ -461,8 +461,9 @@ TEST_F(SendletSheetTest, AnImageThatCannotBeUploadedClosesTheRequestAtTheDeadlin
   EXPECT_EQ(notes_->syncs().size(), 1u);
 }
 
+// Offline, and online, where the account's token request has already gone out when the save fails:
+// either way the request is cancelled with the save's error and nothing is sent.
 TEST_F(SendletSheetTest, ASaveThatFailsCancelsTheRequestWithItsErrorAndClaimsNothing) {
-  setenv("VELL_FORCE_OFFLINE", "1");
   // The database refuses every new note, as a full disk would.
   {
     sqlite3* db = nullptr;
@@ -478,22 +479,53 @@ TEST_F(SendletSheetTest, ASaveThatFailsCancelsTheRequestWithItsErrorAndClaimsNot
   ASSERT_TRUE(jpeg);
   auto path = file("unsaved.jpg");
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
-  auto printed = host({item("Lost?", "Body", {ItemProvider::withFile(path)})},
-                      [](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
+  for (const bool offline : {true, false}) {
+    SCOPED_TRACE(offline ? "offline" : "online");
+    if (offline) setenv("VELL_FORCE_OFFLINE", "1");
+    auto printed = host({item("Lost?", "Body", {ItemProvider::withFile(path)})},
+                        [](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
+      sheet.postButton()->sendAction();
+      EXPECT_TRUE(session.runUntil([&] { return session.context()->isRequestFinished(); }));
+      EXPECT_TRUE(sheet.isDismissed());
+      EXPECT_FALSE(sheet.postedNoteClientId());
+      // Nothing says "Note saved".
+      (void)platform::runMainLoopUntil([] { return false; }, 0.3);
+      EXPECT_EQ(messageView(*session.window()), nullptr);
+    });
+    ::unsetenv("VELL_FORCE_OFFLINE");
+    EXPECT_NE(printed.find("host: cancelled"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("host: completed"), std::string::npos) << printed;
+    EXPECT_TRUE(notes_->syncs().empty());
+    EXPECT_EQ(eventLog_->uploadCount(), 0u);
+    // The image file the failed save wrote went with it.
+    for (const auto& folder : {folder_ / "group" / sendlettest::kAccount, folder_ / "group" / "compressed" / sendlettest::kAccount})
+      EXPECT_TRUE(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder)) << folder;
+  }
+}
+
+// Post asks for the account's token before it builds and saves the note: the token request is
+// under way by the time Post returns, before the main loop turns again, and the note then goes
+// out under that token.
+TEST_F(SendletSheetTest, TheTokenRequestIsUnderWayWhenPostReturnsAndTheNoteIsSentWithIt) {
+  auto printed = host({item("Early token", "Body")}, [&](platform::ExtensionHostSession& session,
+                                                         NTRComposeServiceViewController& sheet) {
+    const std::size_t before = provider_->server().requestCount();
     sheet.postButton()->sendAction();
+    ASSERT_TRUE(sheet.postedNoteClientId());
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (provider_->server().requestCount() == before && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(provider_->server().requestCount(), before);
     EXPECT_TRUE(session.runUntil([&] { return session.context()->isRequestFinished(); }));
-    EXPECT_TRUE(sheet.isDismissed());
-    EXPECT_FALSE(sheet.postedNoteClientId());
-    // Nothing says "Note saved".
-    (void)platform::runMainLoopUntil([] { return false; }, 0.3);
-    EXPECT_EQ(messageView(*session.window()), nullptr);
+    EXPECT_FALSE(sheet.sendFailure());
   });
-  ::unsetenv("VELL_FORCE_OFFLINE");
-  EXPECT_NE(printed.find("host: cancelled"), std::string::npos) << printed;
-  EXPECT_EQ(printed.find("host: completed"), std::string::npos) << printed;
-  // The image file the failed save wrote went with it.
-  for (const auto& folder : {folder_ / "group" / sendlettest::kAccount, folder_ / "group" / "compressed" / sendlettest::kAccount})
-    EXPECT_TRUE(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder)) << folder;
+  EXPECT_NE(printed.find("host: completed"), std::string::npos) << printed;
+  ASSERT_EQ(notes_->syncs().size(), 1u);
+  EXPECT_EQ(notes_->syncs()[0].status, 200);
+  auto store = openStore();
+  auto found = notes(*store);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_TRUE(found[0]->serverId());
 }
 
 TEST(SendletNoteBodyTest, TheBodyIsTheAddressABlankLineAndTheTypedText) {

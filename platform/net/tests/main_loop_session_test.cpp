@@ -109,6 +109,31 @@ TEST(MainLoopSessionTest, RequestsCompleteWhileTheMainLoopSleepsWithoutDeadline)
   }
 }
 
+// A main-queue session set to run off the main loop: its connection and request go out while the
+// main thread works without turning its loop, and its events still arrive on the main thread.
+TEST(MainLoopSessionTest, ASessionSetToRunOffTheMainLoopSendsWhileTheMainThreadWorks) {
+  auto server = LoopbackServer::http();
+  server->on("GET", "/hello", respond::with(200, "hello there"));
+  Watchdog watchdog;
+  auto recorder = std::make_shared<MainThreadRecorder>();
+  auto configuration = UrlSessionConfiguration::ephemeralSessionConfiguration();
+  configuration.setRunsOffMainLoop(true);
+  auto session = makeSession(recorder, configuration);
+  EXPECT_FALSE(session->runsOnMainLoop());
+  session->dataTaskWithRequest(UrlRequest(url(server->url("/hello"))))->resume();
+  // The main thread is busy: it waits for the server without turning its loop.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (server->requestCount() == 0 && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(server->requestCount(), 1u);
+  EXPECT_EQ(recorder->completions, 0);
+  ASSERT_TRUE(sleepInMainLoopUntil([&] { return recorder->completions > 0; }));
+  EXPECT_FALSE(recorder->error);
+  EXPECT_EQ(recorder->body(), "hello there");
+  EXPECT_EQ(recorder->events, (std::vector<std::string>{"response", "data", "complete"}));
+  EXPECT_TRUE(recorder->allOnMainThread);
+}
+
 // Keeps cores busy while alive, so that the main thread, the server and the wakers are preempted
 // at every point of their hand-overs.
 class CpuLoad {
