@@ -81,7 +81,7 @@ TEST(ZANResourcesDialogsTest, PopoverPiecesFitTogether) {
   };
   for (ZANPopoverEdge edge = 0; edge < 4; ++edge) {
     EXPECT_EQ(size(edge, false), size(edge + 4, false)) << edge;
-    if (edge % 2 == 1) EXPECT_EQ(size(edge, true), size(edge + 4, true)) << edge;
+    if (edge % 2 == 1) { EXPECT_EQ(size(edge, true), size(edge + 4, true)) << edge; }
   }
   for (ZANPopoverEdge edge : {ZANPopoverEdgeTop, ZANPopoverEdgeBottom}) {
     EXPECT_GT(size(edge, true).height, size(edge, false).height);

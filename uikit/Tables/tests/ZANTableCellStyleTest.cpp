@@ -172,7 +172,7 @@ TEST(ZANTableCellStyleTest, ACellWithoutACardBackgroundKeepsTheTableCellsFrames)
     card.table->addSubview(cell);
     cell->layoutIfNeeded();
     EXPECT_EQ(cell->contentView()->frame(), (Rect{0, 0, 320, 60}));
-    if (cell->backgroundView()) EXPECT_EQ(cell->backgroundView()->frame(), (Rect{0, 0, 320, 60}));
+    if (cell->backgroundView()) { EXPECT_EQ(cell->backgroundView()->frame(), (Rect{0, 0, 320, 60})); }
     cell->removeFromSuperview();
   }
 }

@@ -84,10 +84,10 @@ TEST_P(ZANUINavigationMovementTest, TheViewsStandHalfWay) {
   halfWay(c.push);
   auto lower = a->view();
   auto upper = b->view();
-  if (c.bottomScale >= 0) EXPECT_NEAR(shownScale(*lower), c.bottomScale, 1e-3);
-  if (c.topCenterXShare > -9) EXPECT_NEAR(shownPosition(*upper).x, c.topCenterXShare * W, 1e-3);
-  if (c.topOpacity >= 0) EXPECT_NEAR(shownOpacity(*upper), c.topOpacity, 1e-3);
-  if (c.topScale >= 0) EXPECT_NEAR(shownScale(*upper), c.topScale, 1e-3);
+  if (c.bottomScale >= 0) { EXPECT_NEAR(shownScale(*lower), c.bottomScale, 1e-3); }
+  if (c.topCenterXShare > -9) { EXPECT_NEAR(shownPosition(*upper).x, c.topCenterXShare * W, 1e-3); }
+  if (c.topOpacity >= 0) { EXPECT_NEAR(shownOpacity(*upper), c.topOpacity, 1e-3); }
+  if (c.topScale >= 0) { EXPECT_NEAR(shownScale(*upper), c.topScale, 1e-3); }
   kit_test::wait(0.5);
   EXPECT_EQ(upper->superview() != nullptr, c.push) << "the popped view leaves, the pushed one stays";
   EXPECT_EQ(lower->superview() != nullptr, !c.push);

@@ -126,7 +126,7 @@ TEST_F(ZANUIViewControllerWrapperTest, TheWrapperRespondsToItsOwnOperationsAndTh
   }
   for (int i = 0; i < kZANUIViewControllerOperationCount; ++i) {
     const auto op = static_cast<Op>(i);
-    if (!plain->respondsToOperation(op)) EXPECT_EQ(plain->objectForwardingWithOperation(op), nullptr);
+    if (!plain->respondsToOperation(op)) { EXPECT_EQ(plain->objectForwardingWithOperation(op), nullptr); }
   }
   EXPECT_FALSE(wrapper->respondsToOperation(Op::viewportWillChangeAnimated));
   EXPECT_FALSE(wrapper->respondsToOperation(Op::transitionDuration));

@@ -175,7 +175,7 @@ TEST_F(TextFieldEventsTest, TheClearButtonClearsThroughTheDelegateAndSendsEditin
   for (const auto& c : cases) {
     field->setClearButtonMode(c.mode);
     field->setText("name");
-    if (c.editing) ASSERT_TRUE(field->becomeFirstResponder());
+    if (c.editing) { ASSERT_TRUE(field->becomeFirstResponder()); }
     take();
     delegate->clear = c.answer;
     tapClear();

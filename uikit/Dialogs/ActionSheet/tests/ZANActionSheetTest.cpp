@@ -196,7 +196,7 @@ TEST_P(DismissalReports, TheDelegateHearsWhetherTheDismissalWasACancel) {
   EXPECT_FALSE(sheet->superview());
   EXPECT_FALSE(sheet->dialogView()) << "the card is dropped";
   EXPECT_FALSE(card->superview());
-  if (GetParam().way == Way::OtherRow) EXPECT_EQ(ran, std::vector<int>{1});
+  if (GetParam().way == Way::OtherRow) { EXPECT_EQ(ran, std::vector<int>{1}); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DismissalReports,

@@ -67,7 +67,7 @@ TEST_P(PopoverPlacement, ThePopoverTakesTheFirstDirectionThatFits) {
   view->showAtPoint(c.point, c.allowed);
   EXPECT_EQ(view->frame(), c.frame);
   EXPECT_EQ(view->arrowEdge(), c.edge);
-  if (c.edge != ZANPopoverEdgeNone) EXPECT_EQ(view->arrowOffset(), c.offset);
+  if (c.edge != ZANPopoverEdgeNone) { EXPECT_EQ(view->arrowOffset(), c.offset); }
   EXPECT_EQ(view->point(), c.point);
 }
 

@@ -88,7 +88,7 @@ TEST_F(CarouselItemTest, AvatarGeometryByLocationAndProfileCount) {
     EXPECT_DOUBLE_EQ(avatar->transform().a, c.scale) << name;
     EXPECT_DOUBLE_EQ(avatar->alpha(), c.alpha) << name;
     EXPECT_EQ(avatar->superview() == container, c.inContainer) << name;
-    if (c.inContainer) EXPECT_EQ(avatar->frame(), (Rect{c.position, {64 * c.scale, 64 * c.scale}})) << name;
+    if (c.inContainer) { EXPECT_EQ(avatar->frame(), (Rect{c.position, {64 * c.scale, 64 * c.scale}})) << name; }
   }
 }
 
