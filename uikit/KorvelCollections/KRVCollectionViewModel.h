@@ -36,7 +36,7 @@ class KRVSectionedElement {
   KRVSectionedElement(const char* text) : value_(std::string(text)) {}
   template <class T, std::enable_if_t<std::is_base_of_v<ZANContentViewObject, T>, int> = 0>
   KRVSectionedElement(std::shared_ptr<T> object) : value_(std::shared_ptr<ZANContentViewObject>(std::move(object))) {}
-  static KRVSectionedElement other(std::any value) { return KRVSectionedElement(std::move(value)); }
+  static KRVSectionedElement other(std::any value) { return KRVSectionedElement(Other{}, std::move(value)); }
 
   const std::string* text() const { return std::get_if<std::string>(&value_); }
   const std::shared_ptr<ZANContentViewObject>* object() const {
@@ -44,7 +44,10 @@ class KRVSectionedElement {
   }
 
  private:
-  explicit KRVSectionedElement(std::any value) : value_(std::move(value)) {}
+  // Tagged, so that copying an element never weighs turning it into a std::any: g++ refuses that
+  // recursion (whether the element is copyable would depend on itself).
+  struct Other {};
+  KRVSectionedElement(Other, std::any value) : value_(std::move(value)) {}
   std::variant<std::string, std::shared_ptr<ZANContentViewObject>, std::any> value_;
 };
 
