@@ -7,10 +7,6 @@ set(CMAKE_CXX_FLAGS_ASAN "${_vell_san}" CACHE STRING "" FORCE)
 set(CMAKE_EXE_LINKER_FLAGS_ASAN "-fsanitize=address,undefined" CACHE STRING "" FORCE)
 set(CMAKE_SHARED_LINKER_FLAGS_ASAN "-fsanitize=address,undefined" CACHE STRING "" FORCE)
 
-# Test programs are compiled without optimisation under the sanitizers: most of a test file's
-# compile time goes to optimising code that runs once, while the libraries they test keep -O1.
-set(VELL_TEST_COMPILE_OPTIONS $<$<CONFIG:Asan>:-O0>)
-
 # Fuzzing: the libraries and the fuzz targets are also instrumented for coverage, which the
 # sanitizers' runtime answers when no fuzzer is linked, so one build runs the tests and the fuzz
 # targets alike; only the fuzz targets link the fuzzer's main. Combine with the Asan build type.

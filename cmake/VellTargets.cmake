@@ -11,12 +11,18 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   list(APPEND VELL_WARNINGS -Wno-restrict)
 endif()
 
+# Test programs are compiled without optimisation in every configuration: most of a test file's
+# compile time goes to optimising code that runs once, while the libraries they test keep their
+# configuration's optimisation (-O3 in Release, -O1 under the sanitizers).
+set(VELL_TEST_COMPILE_OPTIONS -O0)
+
 # Most of a source file's compile time goes to parsing the standard library's headers. With clang the
 # common ones are parsed once for the whole build, into one precompiled header that every library and
 # fuzz target reuses, and once more with GoogleTest and GoogleMock into one that every test program
 # reuses (test programs are compiled with other optimisation settings, which a precompiled header
 # must match). g++'s precompiled headers are five times larger and save it nothing here, so its
-# builds go without, apart from GoogleTest's per test program.
+# builds go without: one of GoogleTest per test program takes longer to write than the parses it
+# saves, as most test programs are compiled in one or two batches.
 set(VELL_COMMON_HEADERS
     <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <deque> <filesystem>
     <functional> <map> <memory> <mutex> <optional> <ostream> <set> <sstream> <string>
@@ -81,22 +87,51 @@ endfunction()
 # per eight test files; SHARDS sets it for programs whose files hold long tests.
 set(VELL_TEST_RESULTS_DIR ${CMAKE_BINARY_DIR}/test-results)
 
+# `vell_test_objects` compiles every test program and fuzz target, and builds what they need first,
+# without linking them: what a check that the tests compile needs (scripts/test, with g++).
+# VELL_TESTS_SYNTAX_ONLY makes that check cheaper still: their files are checked (parsed, templates
+# instantiated, the same warnings) but no code is generated, which halves its cost. The programs
+# then cannot be linked: they are left out of the default build and CTest does not run them.
+option(VELL_TESTS_SYNTAX_ONLY "Only check that the test programs and fuzz targets compile" OFF)
+set(VELL_SYNTAX_ONLY_OPTIONS "")
+if(VELL_TESTS_SYNTAX_ONLY)
+  set(VELL_SYNTAX_ONLY_OPTIONS -fsyntax-only)
+endif()
+if(VELL_TESTS)
+  function(vell_add_test_objects_target)
+    get_property(programs GLOBAL PROPERTY VELL_TEST_PROGRAMS)
+    set(objects "")
+    foreach(program ${programs})
+      list(APPEND objects $<TARGET_OBJECTS:${program}>)
+    endforeach()
+    add_custom_target(vell_test_objects DEPENDS ${objects})
+    if(TARGET vell_fuzz_replay)
+      add_dependencies(vell_test_objects vell_fuzz_replay)
+    endif()
+  endfunction()
+  # Once every folder has declared its programs.
+  cmake_language(DEFER CALL vell_add_test_objects_target)
+endif()
+
 function(vell_test name)
   if(NOT VELL_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${VELL_WARNINGS} ${VELL_TEST_COMPILE_OPTIONS})
+  target_compile_options(${name} PRIVATE ${VELL_WARNINGS} ${VELL_TEST_COMPILE_OPTIONS} ${VELL_SYNTAX_ONLY_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   if(VELL_UNITY_BUILD)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELL_UNITY_BATCH_SIZE})
   endif()
-  # Every test file includes GoogleTest and GoogleMock: parse them once per build, or per program.
+  # Every test file includes GoogleTest and GoogleMock: parse them once per build.
   if(VELL_PRECOMPILE_COMMON_HEADERS)
     target_precompile_headers(${name} REUSE_FROM vell_test_headers)
-  else()
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VELL_TEST_PROGRAMS ${name})
+  if(VELL_TESTS_SYNTAX_ONLY)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
   endif()
 
   set(shards ${ARG_SHARDS})
@@ -135,10 +170,15 @@ function(vell_fuzzer name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${VELL_WARNINGS} ${VELL_FUZZ_COMPILE_OPTIONS})
+  target_compile_options(${name} PRIVATE ${VELL_WARNINGS} ${VELL_FUZZ_COMPILE_OPTIONS} ${VELL_SYNTAX_ONLY_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY VELL_TEST_PROGRAMS ${name})
   if(VELL_PRECOMPILE_COMMON_HEADERS)
     target_precompile_headers(${name} REUSE_FROM vell_common_headers)
+  endif()
+  if(VELL_TESTS_SYNTAX_ONLY)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
   endif()
   if(ARG_CORPUS)
     set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS})

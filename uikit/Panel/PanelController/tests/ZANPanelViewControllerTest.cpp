@@ -114,7 +114,7 @@ TEST_F(PanelTest, EdgeOnlyPanStartsWithin25PointsOfTheEdge) {
     panel->attachPanelSlideGestureRecognizerToView(*main, c.edgeOnly);
     drag({c.x, 200}, 100, 0, 0.2, false);
     EXPECT_EQ(panelLoaded(), c.tracks) << "x " << c.x;
-    if (c.tracks) EXPECT_NEAR(panelOffset(), 100, 1e-9) << "x " << c.x;
+    if (c.tracks) { EXPECT_NEAR(panelOffset(), 100, 1e-9) << "x " << c.x; }
     lift({c.x + 100, 200});
     run(0.5);
     panel->setPanelHidden(true, false);
