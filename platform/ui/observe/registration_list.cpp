@@ -82,8 +82,8 @@ void releaseRegistrations(RegistrationsRef list) {
       handed.lists.push_back(std::move(list));
       anyHandedOver.store(true, std::memory_order_relaxed);
     }
-    // Pairs with the fence in MainThreadRead: either the main thread is seen reading (and frees the
-    // lists when it is done), or its next read finds the lists that replaced these.
+    // Pairs with MainThreadRead: either the main thread is seen reading (and frees the lists when it
+    // is done), or its next read finds the lists that replaced these.
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!mainThreadReading.load(std::memory_order_acquire)) freeHandedOver();
     return;
@@ -98,10 +98,10 @@ void releaseRegistrations(RegistrationsRef list) {
 
 MainThreadRead::MainThreadRead(const PublishedRegistrations& registrations) {
   auto& reading = readsInProgress();
-  if (reading.empty()) {
-    mainThreadReading.store(true, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-  }
+  // Pairs with the fence in releaseRegistrations: the flag is stored and the list loaded in the
+  // single total order, so either that thread sees the flag or this load sees its replacement. (A
+  // sequentially consistent store costs less than a full fence after a relaxed one.)
+  if (reading.empty()) mainThreadReading.store(true, std::memory_order_seq_cst);
   list_ = registrations.published();
   reading.push_back(list_);
 }

@@ -8,7 +8,8 @@
 //   - a list replaced on the main thread is freed at once unless one of the main thread's
 //     announcements in progress reads it; then it is freed when the last of those ends;
 //   - a list replaced on another thread is freed at once when the main thread reads no list (a
-//     flag the main thread sets around its outermost read, with a fence on both sides, says so);
+//     flag the main thread sets around its outermost read says so, ordered against the replacement
+//     by a sequentially consistent store and load there and a full fence on the replacing side);
 //     otherwise it is handed over and freed when the main thread's outermost read ends.
 // Registration changes are rare beside announcements; copying a short list for each costs less
 // than a lock for each announcement.
@@ -61,7 +62,7 @@ class PublishedRegistrations {
   [[nodiscard]] RegistrationsRef replace(RegistrationsRef next);
 
   // Main thread only, through MainThreadRead.
-  const Registrations* published() const { return published_.load(std::memory_order_acquire); }
+  const Registrations* published() const { return published_.load(std::memory_order_seq_cst); }
 
  private:
   RegistrationsRef current_;
