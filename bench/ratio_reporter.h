@@ -1,4 +1,4 @@
-// A console reporter that also keeps each benchmark's real time per iteration (the median of the
+// A console reporter that also keeps each benchmark's time per iteration (the median of the
 // repetitions when there are several), so that a program can end with its
 // "ratio: <what> <ours divided by peer>" lines. For a noisy comparison a program may run ours and
 // the peer alternately in rounds and print the median of the per-round ratios.
@@ -55,19 +55,24 @@ inline std::vector<std::pair<std::string, std::string>> roundPairs(int rounds, c
   return pairs;
 }
 
+// The time a ratio compares: the real time, or the CPU time of the thread that runs the benchmark.
+// The CPU time suits single-threaded work on a loaded machine, where the real time of a run counts
+// whatever time the scheduler gave other processes, differently for each run.
+enum class RatioClock { Real, Cpu };
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+  explicit RatioReporter(RatioClock clock = RatioClock::Real) : ConsoleReporter(OO_Tabular), clock_(clock) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       const std::string name = run.run_name.str();
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times_[name] = run.GetAdjustedRealTime();
+        times_[name] = timeOf(run);
         medians_.insert(name);
       } else if (run.run_type == Run::RT_Iteration && !medians_.contains(name)) {
-        times_[name] = run.GetAdjustedRealTime();
+        times_[name] = timeOf(run);
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -109,6 +114,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  double timeOf(const Run& run) const {
+    return clock_ == RatioClock::Cpu ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
+  }
+
+  RatioClock clock_;
   std::map<std::string, double> times_;
   std::set<std::string> medians_;
 };

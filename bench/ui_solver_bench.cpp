@@ -83,11 +83,13 @@ void solve(benchmark::State& state, int constraints) {
 
 }  // namespace
 
-// The two sizes run in alternating rounds; the figure is the median of the rounds' ratios.
+// The two sizes run in alternating rounds; the figure is the median of the rounds' ratios of CPU
+// time. The solver runs on one thread; on a loaded machine the real time of a round counts how long
+// other processes held the processor, which differs from round to round and from run to run.
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   auto rounds = registerAlternatingRounds("solver", solve, 1000, 10000);
-  RatioReporter reporter;
+  RatioReporter reporter(RatioClock::Cpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printMedianRatio("solver-10k-vs-1k", rounds);
   benchmark::Shutdown();

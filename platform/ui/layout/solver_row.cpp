@@ -39,8 +39,9 @@ void Row::addRow(const Row& other, double coefficient, std::vector<Symbol>* adde
     return;
   }
   // A merge of the two sorted lists: linear, where repeated insertion would be quadratic. It goes
-  // into a buffer kept per thread that then trades places with this row's cells, so that a merge
-  // reuses memory instead of allocating it.
+  // into a buffer kept per thread and is copied back, so that the row keeps its own storage and
+  // allocates only when it outgrows it (trading places with the buffer instead handed rows storage
+  // of whatever size the buffer last had, and most merges then allocated).
   thread_local std::vector<Cell> merged;
   merged.clear();
   merged.reserve(cells_.size() + other.cells_.size());
@@ -63,7 +64,7 @@ void Row::addRow(const Row& other, double coefficient, std::vector<Symbol>* adde
       ++b;
     }
   }
-  cells_.swap(merged);
+  cells_.assign(merged.begin(), merged.end());
 }
 
 void Row::remove(Symbol symbol) {

@@ -1,7 +1,10 @@
 // Key-value observing: registrations, the links of dotted key paths through intermediate objects,
 // and the announcements that turn into observer calls.
 #include <algorithm>
+#include <iterator>
+#include <optional>
 
+#include "platform/dispatch/current_thread.h"
 #include "platform/ui/observe/internal/observable_state.h"
 #include "platform/ui/observe/observable_object.h"
 
@@ -23,30 +26,135 @@ PropertyValue currentValue(const Observation& observation) {
 }
 
 // Calls the observer unless the observation has ended; an observer that has gone ends it.
-void deliver(const std::shared_ptr<Observation>& observation, const KeyValueChange& change) {
-  if (observation->removed) return;
-  auto observer = observation->observer.lock();
+void deliver(Observation& observation, const KeyValueChange& change) {
+  if (observation.removed) return;
+  auto observer = observation.observer.lock();
   if (!observer) {
     ObservationLinks::end(observation);
     return;
   }
-  observer->observeValue(observation->keyPath, *observation->root, change, observation->context);
+  observer->observeValue(observation.keyPath, *observation.root, change, observation.context);
 }
+
+// The observers of one automatic change, found once before it. On the main thread the object's list
+// is read without a lock and kept alive by the read; elsewhere it is taken under the lock and held.
+class ChangeObservers {
+ public:
+  ChangeObservers(ObservableObject& object, std::string_view key, std::uint64_t keyBit) {
+    if (cachedIsMainThread()) {
+      read_.emplace(ObservationLinks::registrations(object));
+      list_.collect(read_->list(), key, keyBit);
+    } else {
+      {
+        std::lock_guard lock(ObservationLinks::mutex(object));
+        held_ = ObservationLinks::registrations(object).current();
+      }
+      list_.collect(held_.get(), key, keyBit);
+    }
+  }
+  ChangeObserverList& list() { return list_; }
+
+ private:
+  // Declared before the list, which points into the registrations they keep.
+  std::optional<MainThreadRead> read_;
+  RegistrationsRef held_;
+  ChangeObserverList list_;
+};
 
 }  // namespace
 
+void ChangeObserverList::collect(const Registrations* list, std::string_view key, std::uint64_t keyBit) {
+  if (!list) return;
+  for (const Registration& registration : *list) {
+    if (registration.keyBit != keyBit || registration.key != key) continue;
+    const Observation& observation = *registration.observation;
+    if (observation.removed) continue;
+    anyPrior_ = anyPrior_ || hasOption(observation.options, ObservingOptions::Prior);
+    anyOld_ = anyOld_ || hasOption(observation.options, ObservingOptions::Old);
+    registrations_.push_back(&registration);
+  }
+}
+
+void ChangeObserverList::recordOldValues() {
+  if (!anyOld_) return;
+  for (std::size_t i = 0; i < registrations_.size(); ++i) {
+    const Observation& observation = *registrations_[i]->observation;
+    if (hasOption(observation.options, ObservingOptions::Old) && !observation.removed)
+      oldValues_.push_back(currentValue(observation));
+    else
+      oldValues_.push_back(std::nullopt);
+  }
+}
+
+void ChangeObserverList::announcePrior() {
+  for (std::size_t i = 0; i < registrations_.size(); ++i) {
+    Observation& observation = *registrations_[i]->observation;
+    if (!hasOption(observation.options, ObservingOptions::Prior)) continue;
+    KeyValueChange change;
+    change.isPrior = true;
+    if (i < oldValues_.size()) change.oldValue = oldValues_[i];
+    deliver(observation, change);
+  }
+}
+
+void ChangeObserverList::announceDid() {
+  for (std::size_t i = 0; i < registrations_.size(); ++i) {
+    const Registration& registration = *registrations_[i];
+    Observation& observation = *registration.observation;
+    if (observation.removed) continue;
+    if (registration.depth + 1 < observation.keys.size())
+      ObservationLinks::relink(registration.observation, registration.depth + 1);
+    KeyValueChange change;
+    if (hasOption(observation.options, ObservingOptions::New)) change.newValue = currentValue(observation);
+    if (i < oldValues_.size()) change.oldValue = std::move(oldValues_[i]);
+    deliver(observation, change);
+  }
+}
+
+ChangeObserverList ChangeObserverList::priors() {
+  ChangeObserverList priors;
+  priors.anyPrior_ = true;
+  priors.anyOld_ = anyOld_;
+  for (std::size_t i = 0; i < registrations_.size(); ++i) {
+    if (!hasOption(registrations_[i]->observation->options, ObservingOptions::Prior)) continue;
+    priors.registrations_.push_back(registrations_[i]);
+    if (i < oldValues_.size()) priors.oldValues_.push_back(oldValues_[i]);
+  }
+  return priors;
+}
+
 void ObservationLinks::attach(ObservableObject& object, const std::shared_ptr<Observation>& observation,
                               std::size_t depth) {
-  std::lock_guard lock(object.state_->mutex);
-  object.state_->registrations.push_back({observation->keys[depth], observation, depth});
-  object.state_->registrationCount = object.state_->registrations.size();
+  RegistrationsRef replaced;
+  {
+    std::lock_guard lock(mutex(object));
+    auto& published = registrations(object);
+    auto next = std::make_shared<Registrations>();
+    if (const auto& current = published.current()) {
+      next->reserve(current->size() + 1);
+      next->assign(current->begin(), current->end());
+    }
+    const std::string& key = observation->keys[depth];
+    next->push_back({key, observation, depth, PublishedRegistrations::keyBit(key)});
+    replaced = published.replace(std::move(next));
+  }
+  releaseRegistrations(std::move(replaced));
 }
 
 void ObservationLinks::detach(ObservableObject& object, const Observation& observation) {
-  std::lock_guard lock(object.state_->mutex);
-  std::erase_if(object.state_->registrations,
-                [&](const Registration& registration) { return registration.observation.get() == &observation; });
-  object.state_->registrationCount = object.state_->registrations.size();
+  auto isThis = [&](const Registration& registration) { return registration.observation.get() == &observation; };
+  RegistrationsRef replaced;
+  {
+    std::lock_guard lock(mutex(object));
+    auto& published = registrations(object);
+    const auto& current = published.current();
+    if (!current || std::none_of(current->begin(), current->end(), isThis)) return;
+    auto next = std::make_shared<Registrations>();
+    next->reserve(current->size() - 1);
+    std::remove_copy_if(current->begin(), current->end(), std::back_inserter(*next), isThis);
+    replaced = published.replace(std::move(next));
+  }
+  releaseRegistrations(std::move(replaced));
 }
 
 void ObservationLinks::relink(const std::shared_ptr<Observation>& observation, std::size_t depth) {
@@ -78,16 +186,16 @@ void ObservationLinks::relink(const std::shared_ptr<Observation>& observation, s
   }
 }
 
-void ObservationLinks::end(const std::shared_ptr<Observation>& observation, const ObservableObject* skip) {
-  observation->removed = true;
+void ObservationLinks::end(Observation& observation, const ObservableObject* skip) {
+  observation.removed = true;
   std::vector<std::weak_ptr<ObservableObject>> links;
   {
-    std::lock_guard lock(observation->linksMutex);
-    links.swap(observation->links);
+    std::lock_guard lock(observation.linksMutex);
+    links.swap(observation.links);
   }
-  if (observation->root != skip) detach(*observation->root, *observation);
+  if (observation.root != skip) detach(*observation.root, observation);
   for (auto& link : links)
-    if (auto object = link.lock(); object && object.get() != skip) detach(*object, *observation);
+    if (auto object = link.lock(); object && object.get() != skip) detach(*object, observation);
 }
 
 void ObservableObject::addObserver(const std::shared_ptr<KeyValueObserver>& observer, std::string_view keyPath,
@@ -107,7 +215,7 @@ void ObservableObject::addObserver(const std::shared_ptr<KeyValueObserver>& obse
   if (hasOption(options, ObservingOptions::Initial)) {
     KeyValueChange change;
     if (hasOption(options, ObservingOptions::New)) change.newValue = currentValue(*observation);
-    deliver(observation, change);
+    deliver(*observation, change);
   }
 }
 
@@ -116,17 +224,18 @@ bool ObservableObject::removeObserver(const KeyValueObserver& observer, std::str
   std::shared_ptr<Observation> found;
   {
     std::lock_guard lock(state_->mutex);
-    for (auto it = state_->registrations.rbegin(); it != state_->registrations.rend(); ++it) {
-      auto& observation = *it->observation;
-      if (it->depth == 0 && !observation.removed && observation.observerIdentity == &observer &&
-          observation.keyPath == keyPath && observation.context == context) {
-        found = it->observation;
-        break;
+    if (const auto& list = state_->registrations.current())
+      for (auto it = list->rbegin(); it != list->rend(); ++it) {
+        auto& observation = *it->observation;
+        if (it->depth == 0 && !observation.removed && observation.observerIdentity == &observer &&
+            observation.keyPath == keyPath && observation.context == context) {
+          found = it->observation;
+          break;
+        }
       }
-    }
   }
   if (!found) return false;
-  ObservationLinks::end(found);
+  ObservationLinks::end(*found);
   return true;
 }
 
@@ -134,11 +243,13 @@ bool ObservableObject::removeObserver(const KeyValueObserver& observer, std::str
   const void* context = nullptr;
   {
     std::lock_guard lock(state_->mutex);
-    auto it = std::find_if(state_->registrations.rbegin(), state_->registrations.rend(), [&](const Registration& r) {
+    const auto& list = state_->registrations.current();
+    if (!list) return false;
+    auto it = std::find_if(list->rbegin(), list->rend(), [&](const Registration& r) {
       return r.depth == 0 && !r.observation->removed && r.observation->observerIdentity == &observer &&
              r.observation->keyPath == keyPath;
     });
-    if (it == state_->registrations.rend()) return false;
+    if (it == list->rend()) return false;
     context = it->observation->context;
   }
   return removeObserver(observer, keyPath, context);
@@ -147,96 +258,58 @@ bool ObservableObject::removeObserver(const KeyValueObserver& observer, std::str
 bool ObservableObject::automaticallyNotifiesObserversForKey(std::string_view) const { return true; }
 
 void ObservableObject::willChangeValueForKey(std::string_view key) {
-  PendingChange pending{std::string(key), {}};
-  const bool anyPrior = ObservationLinks::gather(*this, key, pending.entries);
-  ObservationLinks::prepare(pending.entries);
-  // The prior notifications may change the registrations: they go out from a copy of their own,
-  // made only when some observer asked for them.
-  InlineList<PendingChange::Entry, 2> priors;
-  if (anyPrior)
-    for (std::size_t i = 0; i < pending.entries.size(); ++i)
-      if (hasOption(pending.entries[i].observation->options, ObservingOptions::Prior)) priors.push_back(pending.entries[i]);
+  PendingChange pending{std::string(key), {}, {}};
+  {
+    std::lock_guard lock(state_->mutex);
+    pending.registrations = state_->registrations.current();
+  }
+  pending.observers.collect(pending.registrations.get(), key, PublishedRegistrations::keyBit(key));
+  pending.observers.recordOldValues();
+  // The prior notifications may end this announcement (a didChange of the key in an observer): they
+  // go out from a copy of their own, holding the list, made only when some observer asked for them.
+  RegistrationsRef priorsList;
+  ChangeObserverList priors;
+  if (pending.observers.anyPrior()) {
+    priorsList = pending.registrations;
+    priors = pending.observers.priors();
+  }
   {
     std::lock_guard lock(state_->mutex);
     state_->pending.push_back(std::move(pending));
   }
-  ObservationLinks::announcePrior(priors);
+  priors.announcePrior();
 }
 
 void ObservableObject::didChangeValueForKey(std::string_view key) {
-  InlineList<PendingChange::Entry, 2> entries;
+  PendingChange taken;
+  bool paired = false;
   {
     std::lock_guard lock(state_->mutex);
     auto it = std::find_if(state_->pending.rbegin(), state_->pending.rend(),
                            [&](const PendingChange& pending) { return pending.key == key; });
     if (it != state_->pending.rend()) {
-      entries = std::move(it->entries);
+      taken = std::move(*it);
       state_->pending.erase(std::next(it).base());
+      paired = true;
     } else {
-      // A didChange without its willChange: tell the current observers, without old values.
-      for (auto& registration : state_->registrations)
-        if (registration.key == key) entries.push_back({registration.observation, registration.depth, std::nullopt});
+      taken.registrations = state_->registrations.current();
     }
   }
-  ObservationLinks::announceDid(entries);
+  // A didChange without its willChange tells the current observers, without old values.
+  if (!paired) taken.observers.collect(taken.registrations.get(), key, PublishedRegistrations::keyBit(key));
+  taken.observers.announceDid();
 }
 
 void ObservableObject::runAnnouncedChange(std::string_view key, void (*body)(void*), void* change) {
-  if (state_->registrationCount.load(std::memory_order_acquire) == 0 || !automaticallyNotifiesObserversForKey(key))
-    return body(change);
-  InlineList<PendingChange::Entry, 2> entries;
-  const bool anyPrior = ObservationLinks::gather(*this, key, entries);
-  if (entries.empty()) return body(change);
-  ObservationLinks::prepare(entries);
-  if (anyPrior) {
-    InlineList<PendingChange::Entry, 2> priors;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-      if (hasOption(entries[i].observation->options, ObservingOptions::Prior)) priors.push_back(entries[i]);
-    ObservationLinks::announcePrior(priors);
-  }
+  const std::uint64_t keyBit = PublishedRegistrations::keyBit(key);
+  if (!state_->registrations.mayWatch(keyBit) || !automaticallyNotifiesObserversForKey(key)) return body(change);
+  ChangeObservers observers(*this, key, keyBit);
+  ChangeObserverList& list = observers.list();
+  if (list.empty()) return body(change);
+  list.recordOldValues();
+  if (list.anyPrior()) list.announcePrior();
   body(change);
-  ObservationLinks::announceDid(entries);
-}
-
-bool ObservationLinks::gather(ObservableObject& object, std::string_view key, InlineList<PendingChange::Entry, 2>& entries) {
-  bool anyPrior = false;
-  std::lock_guard lock(object.state_->mutex);
-  for (auto& registration : object.state_->registrations)
-    if (registration.key == key && !registration.observation->removed) {
-      anyPrior = anyPrior || hasOption(registration.observation->options, ObservingOptions::Prior);
-      entries.push_back({registration.observation, registration.depth, std::nullopt});
-    }
-  return anyPrior;
-}
-
-void ObservationLinks::prepare(InlineList<PendingChange::Entry, 2>& entries) {
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    auto& entry = entries[i];
-    if (hasOption(entry.observation->options, ObservingOptions::Old) && !entry.observation->removed)
-      entry.oldValue = currentValue(*entry.observation);
-  }
-}
-
-void ObservationLinks::announcePrior(InlineList<PendingChange::Entry, 2>& priors) {
-  for (std::size_t i = 0; i < priors.size(); ++i) {
-    KeyValueChange change;
-    change.isPrior = true;
-    change.oldValue = priors[i].oldValue;
-    deliver(priors[i].observation, change);
-  }
-}
-
-void ObservationLinks::announceDid(InlineList<PendingChange::Entry, 2>& entries) {
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    auto& entry = entries[i];
-    auto& observation = entry.observation;
-    if (observation->removed) continue;
-    if (entry.depth + 1 < observation->keys.size()) relink(observation, entry.depth + 1);
-    KeyValueChange change;
-    if (hasOption(observation->options, ObservingOptions::New)) change.newValue = currentValue(*observation);
-    change.oldValue = std::move(entry.oldValue);
-    deliver(observation, change);
-  }
+  list.announceDid();
 }
 
 }  // namespace platform::ui

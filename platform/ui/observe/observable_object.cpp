@@ -9,15 +9,17 @@ namespace platform::ui {
 ObservableObject::ObservableObject() : state_(std::make_unique<State>()) {}
 
 ObservableObject::~ObservableObject() {
-  std::vector<Registration> registrations;
+  RegistrationsRef registrations;
   {
     std::lock_guard lock(state_->mutex);
-    registrations.swap(state_->registrations);
-    state_->registrationCount = 0;
+    registrations = state_->registrations.replace(nullptr);
   }
   // Observations rooted here end; those passing through here just lose this link.
-  for (auto& registration : registrations)
-    if (registration.depth == 0) ObservationLinks::end(registration.observation, this);
+  if (registrations)
+    for (const auto& registration : *registrations)
+      if (registration.depth == 0) ObservationLinks::end(*registration.observation, this);
+  // An announcement of this object's may still be reading the list (an observer let go of the object).
+  releaseRegistrations(std::move(registrations));
   removeAssociatedObjects();
 }
 

@@ -19,7 +19,10 @@
 // object's key from one thread at a time, as they pair up); an observer is called on the thread that
 // made the change, with no lock held, so it may register or remove observers. An
 // observer removed is never called again, also when it is removed while a notification is being
-// delivered to the observers of the same change.
+// delivered to the observers of the same change. The cost of a change: one load when nobody observes
+// the key; on the main thread, where the view system makes its changes, the observers are found
+// without a lock, and a notification allocates nothing (the values asked for aside); other threads
+// take the object's lock once per change.
 #pragma once
 
 #include <functional>
@@ -151,7 +154,7 @@ class ObservableObject : public std::enable_shared_from_this<ObservableObject> {
 
   // changeProperty without the template: runs `body(change)` between the key's announcements. The
   // observers it tells are found once, before the change, and kept on the stack rather than in the
-  // pending list, so that a change nobody observes takes no lock and one that is observed takes one.
+  // pending list.
   void runAnnouncedChange(std::string_view key, void (*body)(void*), void* change);
   void setAssociation(const void* key, std::shared_ptr<void> value, std::type_index type, bool weak);
   std::shared_ptr<void> association(const void* key, std::type_index type) const;

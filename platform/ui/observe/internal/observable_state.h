@@ -1,21 +1,26 @@
 // The private state behind ObservableObject: declared properties, observation registrations with the
 // announcements in progress, and the associated-object side table.
 //
-// Each object's registrations are guarded by its own mutex; no code holds two objects' mutexes at
-// once, and no observer or property accessor is called with a mutex held.
+// Each object's registrations are guarded by its own mutex (the main thread reads them without it, as
+// registration_list.h says); no code holds two objects' mutexes at once, and no observer or property
+// accessor is called with a mutex held.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <utility>
 #include <vector>
 
+#include "platform/ui/observe/internal/registration_list.h"
 #include "platform/ui/observe/observable_object.h"
 
 namespace platform::ui {
@@ -36,17 +41,10 @@ struct Observation {
   std::vector<std::weak_ptr<ObservableObject>> links;
 };
 
-// An observation watching one key of one object; `depth` is the key's index in its path.
-struct Registration {
-  std::string key;
-  std::shared_ptr<Observation> observation;
-  std::size_t depth = 0;
-};
-
 // A list that keeps its first N items in place and the rest on the heap. A change usually has one
 // or two observers; keeping them in place lets its announcement run without allocating. The
-// in-place slots are raw storage, built only when used: the entries are large, and clearing unused
-// ones cost more than the announcement.
+// in-place slots are raw storage, built only when used: values are large, and clearing unused ones
+// cost more than the announcement.
 template <class T, std::size_t N>
 class InlineList {
  public:
@@ -90,15 +88,39 @@ class InlineList {
   std::size_t size_ = 0;
 };
 
+// The observers one announcement of a change tells, found once before the change: registrations in
+// a list that the announcement keeps alive, with their old values when some observer asked for them.
+class ChangeObserverList {
+ public:
+  ChangeObserverList() = default;
+  ChangeObserverList(ChangeObserverList&&) = default;
+  ChangeObserverList& operator=(ChangeObserverList&&) = default;
+
+  // Adds the live registrations of `key` in `list`; `keyBit` is the key's PublishedRegistrations bit.
+  void collect(const Registrations* list, std::string_view key, std::uint64_t keyBit);
+  bool empty() const { return registrations_.empty(); }
+  bool anyPrior() const { return anyPrior_; }
+  // The steps of the announcement: the old values where asked for (before the change), the prior
+  // notifications, and the notifications after the change.
+  void recordOldValues();
+  void announcePrior();
+  void announceDid();
+  // The entries that asked for prior notifications, with their old values.
+  ChangeObserverList priors();
+
+ private:
+  InlineList<const Registration*, 4> registrations_;
+  // By index in registrations_; empty until recordOldValues, and then only when some asked for them.
+  InlineList<std::optional<PropertyValue>, 2> oldValues_;
+  bool anyPrior_ = false;
+  bool anyOld_ = false;
+};
+
 // What willChange recorded for didChange: the registrations of the key then, with their old values.
 struct PendingChange {
   std::string key;
-  struct Entry {
-    std::shared_ptr<Observation> observation;
-    std::size_t depth = 0;
-    std::optional<PropertyValue> oldValue;
-  };
-  InlineList<Entry, 2> entries;
+  RegistrationsRef registrations;  // keeps the observers' registrations alive
+  ChangeObserverList observers;
 };
 
 struct Association {
@@ -114,11 +136,8 @@ struct ObservableObject::State {
   };
   std::map<std::string, Property, std::less<>> properties;
 
-  mutable std::mutex mutex;  // guards the members below
-  std::vector<Registration> registrations;
-  // registrations.size(), written under the mutex; read without it so that a change nobody
-  // observes takes no lock.
-  std::atomic<std::size_t> registrationCount{0};
+  mutable std::mutex mutex;  // guards the members below (the registrations' list as it says)
+  PublishedRegistrations registrations;
   std::vector<PendingChange> pending;
   std::map<const void*, Association> associations;
 };
@@ -131,15 +150,10 @@ class ObservationLinks {
   // Re-finds the objects from `depth` on, after the object at depth - 1 changed its key.
   static void relink(const std::shared_ptr<Observation>& observation, std::size_t depth);
   // Marks the observation removed and detaches it from every object it watches except `skip`.
-  static void end(const std::shared_ptr<Observation>& observation, const ObservableObject* skip = nullptr);
+  static void end(Observation& observation, const ObservableObject* skip = nullptr);
 
-  // The announcement of one change of a key, in steps: the live registrations of `key` on `object`
-  // (true when one of them asked for prior notifications), their old values where asked for, the
-  // prior notifications, and the notifications after the change.
-  static bool gather(ObservableObject& object, std::string_view key, InlineList<PendingChange::Entry, 2>& entries);
-  static void prepare(InlineList<PendingChange::Entry, 2>& entries);
-  static void announcePrior(InlineList<PendingChange::Entry, 2>& priors);
-  static void announceDid(InlineList<PendingChange::Entry, 2>& entries);
+  static PublishedRegistrations& registrations(ObservableObject& object) { return object.state_->registrations; }
+  static std::mutex& mutex(ObservableObject& object) { return object.state_->mutex; }
 };
 
 }  // namespace platform::ui
