@@ -6,6 +6,11 @@
 //
 //   ratio: sync-merge-10k-vs-1k   time for 10 000 over time for 1 000 (about 10 when linear)
 //   ratio: sync-merge-10k         our merge of 10 000 over the plain inserts of 10 000
+//   ratio: sync-merge-10k-chain-vs-flat
+//                                 the merge of one note and 9 999 list items whose parents form one
+//                                 chain (item i's parent is item i-1) over the same items all under
+//                                 the note, in alternating rounds (about 1 when the parent check
+//                                 visits each node once)
 //   ratio: sync-merge-10k-same-schema
 //                                 our merge of 10 000 over plain SQLite writing the rows our merge
 //                                 wrote into the store's own tables and indexes, in one transaction;
@@ -134,6 +139,48 @@ void mergeServerNodes(benchmark::State& state, int count) {
   }
 }
 void BM_Merge(benchmark::State& state) { mergeServerNodes(state, static_cast<int>(state.range(0))); }
+
+// One note and `count - 1` list items: each item's parent is the item before it (the first one's is
+// the note), or every item's parent is the note.
+std::vector<Row> itemRows(int count, bool chained) {
+  std::vector<Row> all;
+  all.reserve(static_cast<std::size_t>(count));
+  all.push_back({"chain-note", "srv-chain-note", "", "NOTE", "Chained items", "", "", 1048576});
+  for (int i = 0; i + 1 < count; ++i) {
+    const auto id = "chain-item-" + std::to_string(i);
+    const auto parent = chained && i > 0 ? "chain-item-" + std::to_string(i - 1) : std::string("chain-note");
+    all.push_back({id, "srv-" + id, parent, "LIST_ITEM", "", "Item text " + std::to_string(i), "", 0});
+  }
+  return all;
+}
+
+// The merge of `count` server nodes made by itemRows.
+void mergeItems(benchmark::State& state, int count, bool chained) {
+  const auto all = itemRows(count, chained);
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto nodes = serverNodes(all);
+    auto store = makeStore(std::string(chained ? "chain-" : "flat-") + std::to_string(run++));
+    auto manager = NTRNodeSyncManager::make(store);
+    NTRDownsyncedNodeIds report;
+    state.ResumeTiming();
+
+    manager->updateNodesFromServerNodes(nodes, kAccount, *store->nodeStore(), *store->blobStore(),
+                                        *store->labelStore(), *store->shareeStore(), {}, report);
+    const auto failed = store->saveChanges();
+
+    state.PauseTiming();
+    const auto items = store->nodeStore()->listItemsForIds(std::vector<std::string>{all.back().id}, kAccount);
+    if (failed || !items || items->size() != 1) {
+      state.SkipWithError("the merge did not store the items");
+      break;
+    }
+    manager.reset();
+    store.reset();
+    state.ResumeTiming();
+  }
+}
 BENCHMARK(BM_Merge)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void check(int result, sqlite3* db) {
@@ -312,6 +359,7 @@ void insertWithSameSchema(benchmark::State& state, int count) {
 }
 
 constexpr int kSameSchemaCount = 10000;
+constexpr int kChainCount = 10000;
 
 }  // namespace
 
@@ -325,12 +373,16 @@ int main(int argc, char** argv) {
   const auto sameSchemaRounds = registerAlternatingRoundPairs(
       "merge-10k", [](benchmark::State& state) { mergeServerNodes(state, kSameSchemaCount); }, "same-schema-insert-10k",
       [](benchmark::State& state) { insertWithSameSchema(state, kSameSchemaCount); });
+  const auto chainRounds = registerAlternatingRoundPairs(
+      "merge-chain-10k", [](benchmark::State& state) { mergeItems(state, kChainCount, true); }, "merge-flat-10k",
+      [](benchmark::State& state) { mergeItems(state, kChainCount, false); });
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   reporter.printRatio("sync-merge-10k-vs-1k", "BM_Merge/10000/real_time", "BM_Merge/1000/real_time");
   reporter.printRatio("sync-merge-10k", "BM_Merge/10000/real_time", "BM_PlainInsert/10000/real_time");
   reporter.printMedianRatio("sync-merge-10k-same-schema", sameSchemaRounds);
+  reporter.printMedianRatio("sync-merge-10k-chain-vs-flat", chainRounds);
   fs::remove_all(scratchRoot());
   return 0;
 }

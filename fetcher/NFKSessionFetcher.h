@@ -183,7 +183,8 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate,
       const std::optional<std::string>& sessionIdentifier);
   // Where the identifiers of running background fetches are persisted: the standard user defaults.
   static std::shared_ptr<platform::UserDefaults> fetcherUserDefaults();
-  // Called once when the program starts: re-attaches the background fetches of an earlier run.
+  // Re-attaches, once per process, the background fetches of an earlier run. Registered as the
+  // class's load function (platform::ClassRegistry), which the program's host runs at its start.
   static void load();
 
   // ---- Beginning and stopping

@@ -8,6 +8,7 @@
 #include "fetcher/NFKSessionFetcher.h"
 #include "fetcher/NFKSessionFetcherLog.h"
 #include "fetcher/internal/NFKProgramFolders.h"
+#include "platform/base/class_registry.h"
 #include "platform/base/file_manager.h"
 #include "platform/base/json.h"
 #include "platform/base/user_defaults.h"
@@ -178,6 +179,15 @@ void NFKSessionFetcher::load() {
   static std::once_flag once;
   std::call_once(once, [] { fetchersForBackgroundSessions(); });
 }
+
+namespace {
+// The class's load, run by the program's host at its start: the background fetches an earlier
+// process left are taken up before any client code runs.
+[[maybe_unused]] const bool sessionFetcherLoadRegistered = [] {
+  platform::ClassRegistry::shared().registerLoadFunction("NFKSessionFetcher", [] { NFKSessionFetcher::load(); });
+  return true;
+}();
+}  // namespace
 
 void NFKSessionFetcher::application(const std::shared_ptr<platform::Application>&,
                                     const std::string& handleEventsForBackgroundURLSession,

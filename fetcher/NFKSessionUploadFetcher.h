@@ -86,8 +86,9 @@ class NFKSessionUploadFetcher : public NFKSessionFetcher {
   static std::shared_ptr<NFKSessionUploadFetcher> uploadFetcherForSessionIdentifier(const std::string& identifier);
   // The class-wide list of uploads with useBackgroundSession set, live ones only.
   static std::vector<std::shared_ptr<NFKSessionUploadFetcher>> uploadFetcherPointerArrayForBackgroundSessions();
-  // Rebuilds, once per process, the uploads left in background sessions; a program calls it at
-  // start, before its own code uploads anything. Main thread.
+  // Rebuilds, once per process, the uploads left in background sessions. Registered as the class's
+  // load function (platform::ClassRegistry), which the program's host runs at its start, before
+  // the program's own code uploads anything. Main thread.
   static void load();
   static NFKUploadFetcherStatus uploadStatusFromResponseHeaders(const std::optional<platform::HttpHeaderFields>& headers);
   // The chunk to send for a requested offset (size cap, granularity, small tail folded in).

@@ -6,6 +6,7 @@
 #include "fetcher/NFKSessionFetcherLog.h"
 #include "fetcher/NFKSessionUploadFetcher.h"
 #include "fetcher/internal/NFKSessionUploadFetcherInternal.h"
+#include "platform/base/class_registry.h"
 #include "platform/dispatch/dispatch_queue.h"
 
 using nfk_upload_internal::ChunkParent;
@@ -100,6 +101,16 @@ void NFKSessionUploadFetcher::load() {
   static std::once_flag once;
   std::call_once(once, [] { uploadFetchersForBackgroundSessions(); });
 }
+
+namespace {
+// The class's load, run by the program's host at its start: uploads whose chunks an earlier
+// process left in background sessions are rebuilt before any client code runs.
+[[maybe_unused]] const bool uploadFetcherLoadRegistered = [] {
+  platform::ClassRegistry::shared().registerLoadFunction("NFKSessionUploadFetcher",
+                                                         [] { NFKSessionUploadFetcher::load(); });
+  return true;
+}();
+}  // namespace
 
 void NFKSessionUploadFetcher::adoptRestoredChunkFetcher(const std::shared_ptr<NFKSessionFetcher>& restored) {
   {

@@ -356,8 +356,11 @@ void NFKSessionUploadFetcher::chunkFetcherFinished(const std::shared_ptr<NFKSess
       } else {
         setDownloadedData(data);
         {
+          // The final answer may come from a query (the closing chunk's answer was lost): its
+          // fields, with its status, are the upload's answer, as its body is.
           std::lock_guard lock(uploadLock_);
           lastChunkStatusCode_ = fetcher->statusCode();
+          lastChunkResponseHeaders_ = fetcher->responseHeaders();
         }
         invokeFinalCallbackWithData(data, std::nullopt, true);
       }

@@ -41,6 +41,12 @@ void NFKSessionUploadFetcher::queryFetcherFinished(const std::shared_ptr<NFKSess
   }
   auto headers = fetcher->responseHeaders();
   auto status = uploadStatusFromResponseHeaders(headers);
+  if (error && error->domain() == kNFKSessionFetcherStatusDomain && error->code() >= 400 && error->code() <= 499) {
+    // The server refused the query itself (it does not know the upload, or no longer takes it):
+    // asking again gets the same answer. The upload ends with it, its URL kept as after a 404 chunk.
+    invokeFinalCallbackWithData(data, error, false);
+    return;
+  }
   if (error) {
     chunkFetcherFinished(fetcher, std::move(data), std::move(error));
     return;

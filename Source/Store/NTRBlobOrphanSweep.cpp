@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Source/Store/NTRBlobStore.h"
+#include "Source/Store/NTRBlobUploadRecord.h"
 #include "Source/Store/NTRWorkClaim.h"
 #include "Source/Util/NTRError.h"
 #include "fetcher/NFKLogger.h"
@@ -119,6 +120,8 @@ std::size_t NTRBlobOrphanSweep::removeOrphanFiles(platform::ManagedObjectContext
     if (!platform::isSafePathComponent(accountId)) continue;
     sweep(fs::path(base) / accountId, accountId);
     sweep(fs::path(blobStore.compressedImagesDirectory()) / accountId, accountId);
+    // Recorded media uploads of blobs that are gone.
+    if (const auto records = NTRBlobUploadRecord::recordsDirectory()) sweep(*records / accountId, accountId);
   }
 
   // Upload claims whose holder was killed: a claim that can be taken is held by nobody, and giving

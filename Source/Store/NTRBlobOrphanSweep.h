@@ -1,6 +1,7 @@
 // The sweep of orphan blob files: content files, reduced copies and unfinished atomic writes in the
 // app-group container that no Blob row names, left by a program that was killed or whose save
-// failed, and upload claims left by a killed holder. It runs when a store opens.
+// failed, records of media uploads of blobs that are gone, and upload claims left by a killed holder.
+// It runs when a store opens.
 //
 // Only the folders of accounts the store knows are looked at, only regular files are removed, and
 // a file is removed only when it is older than kSafeAgeSeconds: a younger one may belong to a save

@@ -3,6 +3,7 @@
 #include "Source/Sync/NTRBlobSyncManager.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "SSOAuth/SSOAuthorization.h"
 #include "Source/Model/NTRBlob.h"
@@ -10,6 +11,7 @@
 #include "Source/Service/Notes/JRCRNotesQuery.h"
 #include "Source/Store/NTRBlobPaths.h"
 #include "Source/Store/NTRBlobStore.h"
+#include "Source/Store/NTRBlobUploadRecord.h"
 #include "Source/Store/NTRContextSave.h"
 #include "Source/Store/NTRStoreManager.h"
 #include "Source/Store/NTRWorkClaim.h"
@@ -17,12 +19,15 @@
 #include "Source/Util/NTRError.h"
 #include "fetcher/NFKLogger.h"
 #include "fetcher/NFKSessionFetcher.h"
+#include "fetcher/NFKSessionUploadFetcher.h"
 #include "platform/base/assert.h"
 #include "platform/base/image.h"
+#include "platform/base/json_reader.h"
 #include "platform/base/optional_text.h"
 #include "platform/base/percent_encoding.h"
 #include "platform/base/settings.h"
 #include "platform/base/url.h"
+#include "rest_client/service/JRCRServiceTicket.h"
 
 namespace {
 
@@ -46,6 +51,10 @@ NTRBlobSyncManager::NTRBlobSyncManager(Passkey, std::shared_ptr<NTRStoreManager>
     : storeManager_(std::move(storeManager)),
       downloadQueue_(platform::DispatchQueue::makeConcurrent(kDownloadQueueLabel)),
       notesService_(JRCRNotesService::make()) {}
+
+NTRBlobSyncManager::~NTRBlobSyncManager() {
+  if (uploadLocationObserver_) platform::NotificationCenter::defaultCenter().removeObserver(uploadLocationObserver_);
+}
 
 void NTRBlobSyncManager::setAuthorizer(std::shared_ptr<SSOAuthorization> authorizer) {
   authorizer_ = std::move(authorizer);
@@ -89,38 +98,129 @@ void NTRBlobSyncManager::uploadBlob(const std::shared_ptr<NTRBlob>& blob) {
   if (!blobStore) return;
   // Another program sharing the container (the other extension, a second share) may upload the
   // same blob: the one holding the claim uploads it, the others leave it.
-  auto claim = NTRWorkClaim::claimUpload(*accountId, blob->clientId().value_or(""));
+  const auto clientId = blob->clientId().value_or("");
+  auto claim = NTRWorkClaim::claimUpload(*accountId, clientId);
   if (!claim) return;
   // Its upload may have ended in another program since this one read the blob.
-  if (!blobStore->checkBlobExistence(blob) || platform::hasText(blob->mediaId())) return;
+  if (!blobStore->checkBlobExistence(blob) || platform::hasText(blob->mediaId())) {
+    NTRBlobUploadRecord::remove(*accountId, clientId);
+    return;
+  }
   auto content = blobStore->contentForBlob(blob);
   if (!content) return;
 
-  blobsUploading_.insert(*serverId);
-  uploadClaims_[*serverId] = std::move(claim);
-  const auto mimeType = uploadMIMEType(blob->blobType(), *content);
-  auto data = std::make_shared<const platform::Bytes>(std::move(*content));
-  auto body = JRCRNotes_InsertMedia::object();
-  body->setKind(kJRCRNotesKindInsertMedia);
-  auto query = JRCRNotesQuery_ChangesInsertmedia::queryWithObject(
-      body, *serverId, JRCRUploadParameters::uploadParametersWithData(data, mimeType));
+  const auto length = static_cast<std::int64_t>(content->size());
+  auto record = NTRBlobUploadRecord::read(*accountId, clientId);
+  if (record && (record->serverId != *serverId || record->length != length)) {
+    // Begun for another server id or other bytes: that upload is not this blob's media.
+    NTRBlobUploadRecord::remove(*accountId, clientId);
+    record.reset();
+  }
+  Upload upload{std::move(claim), *accountId, clientId, length, nullptr, record.has_value()};
+  beginUpload(blob, *serverId, std::move(upload), std::move(*content), record);
+}
+
+std::shared_ptr<NFKSessionUploadFetcher> NTRBlobSyncManager::rebuiltUploadAt(const platform::Url& location) {
+  for (auto& upload : NFKSessionUploadFetcher::uploadFetcherPointerArrayForBackgroundSessions()) {
+    if (upload->uploadLocationURL() == location && upload->isFetching() && !upload->delegateCompletionHandler())
+      return upload;
+  }
+  return nullptr;
+}
+
+void NTRBlobSyncManager::beginUpload(const std::shared_ptr<NTRBlob>& blob, const std::string& serverId, Upload upload,
+                                     platform::Bytes content, const std::optional<NTRBlobUploadRecord::Upload>& record) {
+  const std::string accountId = upload.accountId;
+  const auto mimeType = uploadMIMEType(blob->blobType(), content);
+  blobsUploading_.insert(serverId);
+  uploads_[serverId] = std::move(upload);
+  auto self = shared_from_this();
+  auto finished = [self, blob, serverId, accountId](const std::shared_ptr<JRCRObject>& object,
+                                                     const std::optional<platform::Error>& error) {
+    self->uploadFinished(blob, serverId, accountId, object, error);
+  };
   // The blob keeps its stored state while it uploads: "uploading" only holds for this process (the
   // in-flight set says it), and a state 1 that another save wrote to the store would outlive a
   // process that ended mid-upload and keep the blob from every later pass.
 
-  auto self = shared_from_this();
-  notesService_->executeQuery(query, [self, blob, serverId = *serverId, accountId = *accountId](
-                                         const std::shared_ptr<JRCRServiceTicket>&,
-                                         const std::shared_ptr<JRCRObject>& object,
-                                         const std::optional<platform::Error>& error) {
-    self->uploadFinished(blob, serverId, accountId, object, error);
-  });
+  if (record) {
+    if (auto rebuilt = rebuiltUploadAt(record->location)) {
+      // Its answer comes on the main queue, as the upload's own would.
+      rebuilt->setCompletionHandler([finished](NFKData data, std::optional<platform::Error> error) {
+        std::shared_ptr<JRCRObject> object;
+        if (!error && data) {
+          auto parsed = platform::json::parse(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+          if (parsed && parsed->object()) object = JRCRNotes_Blob::objectWithJSON(parsed->object());
+        }
+        finished(object, error);
+      });
+      return;
+    }
+  }
+
+  std::shared_ptr<JRCRUploadParameters> parameters;
+  if (record) {
+    // The server holds what it received of the recorded upload: the rest goes from the content file.
+    const auto file = std::filesystem::path(storeManager_->blobStore()->blobContentsDirectory()) / *blob->localPath();
+    parameters = JRCRUploadParameters::uploadParametersWithFileURL(platform::Url::fileUrl(file), mimeType);
+    parameters->setUploadLocationURL(record->location);
+  } else {
+    parameters = JRCRUploadParameters::uploadParametersWithData(
+        std::make_shared<const platform::Bytes>(std::move(content)), mimeType);
+    if (!uploadLocationObserver_) {
+      std::weak_ptr<NTRBlobSyncManager> weak = self;
+      uploadLocationObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+          kNFKSessionFetcherUploadLocationObtainedNotification, nullptr, nullptr,
+          [weak](const platform::Notification& notification) {
+            if (auto manager = weak.lock()) manager->uploadLocationObtained(notification);
+          });
+    }
+  }
+  auto body = JRCRNotes_InsertMedia::object();
+  body->setKind(kJRCRNotesKindInsertMedia);
+  auto query = JRCRNotesQuery_ChangesInsertmedia::queryWithObject(body, serverId, parameters);
+  auto ticket = notesService_->executeQuery(
+      query, [finished](const std::shared_ptr<JRCRServiceTicket>&, const std::shared_ptr<JRCRObject>& object,
+                        const std::optional<platform::Error>& error) { finished(object, error); });
+  // The answer may have come already.
+  if (auto running = uploads_.find(serverId); running != uploads_.end() && !running->second.recorded)
+    running->second.ticket = std::move(ticket);
 }
+
+void NTRBlobSyncManager::uploadLocationObtained(const platform::Notification& notification) {
+  // Posted on the main thread, before the upload's first bytes are sent (they are sent from a block
+  // the upload queues on the main queue after this notification).
+  auto fetcher = notification.objectAs<NFKSessionFetcher>();
+  if (!fetcher) return;
+  for (auto& [serverId, upload] : uploads_) {
+    if (upload.recorded || !upload.ticket || upload.ticket->objectFetcher().get() != fetcher.get()) continue;
+    auto uploadFetcher = std::dynamic_pointer_cast<const NFKSessionUploadFetcher>(fetcher);
+    auto location = uploadFetcher ? uploadFetcher->uploadLocationURL() : std::nullopt;
+    if (location && location->scheme() == "https")
+      upload.recorded = NTRBlobUploadRecord::write(upload.accountId, upload.clientId, {*location, serverId, upload.length});
+    return;
+  }
+}
+
+namespace {
+
+// Whether the server refused the upload at its URL for good (it no longer knows the upload,
+// cancelled it, or refused what was sent): continuing it again would fail the same way.
+bool serverRefusedUpload(const platform::Error& error) {
+  if (error.domain() != kNFKSessionFetcherStatusDomain) return false;
+  return (error.code() >= 400 && error.code() <= 499) || error.code() == 501;
+}
+
+}  // namespace
 
 void NTRBlobSyncManager::uploadFinished(const std::shared_ptr<NTRBlob>& blob, const std::string& serverId,
                                         const std::string& accountId, const std::shared_ptr<JRCRObject>& object,
                                         const std::optional<platform::Error>& error) {
   blobsUploading_.erase(serverId);
+  auto running = uploads_.find(serverId);
+  const bool recorded = running != uploads_.end() && running->second.recorded;
+  const std::string clientId = running != uploads_.end() ? running->second.clientId : blob->clientId().value_or("");
+  bool forget = false;
   auto blobStore = storeManager_->blobStore();
   if (blobStore && blobStore->checkBlobExistence(blob)) {
     auto serverBlob = std::dynamic_pointer_cast<JRCRNotes_Blob>(object);
@@ -131,15 +231,21 @@ void NTRBlobSyncManager::uploadFinished(const std::shared_ptr<NTRBlob>& blob, co
       NFKLogger::sharedLogger()->logFuncError("-[NTRBlobSyncManager uploadBlob:]", "Failed to upload blob: %@, %@",
                                               failure, NTRUserInfoDescription(failure));
       blob->setUploadState(NTRBlobUploadStateFailed);
+      forget = error && serverRefusedUpload(*error);
       uploadFailed(serverId, accountId);
     } else {
       uploadFailures_.erase(serverId);
       updateLocalBlob(blob, serverBlob);
+      // Kept while the media id is not saved: the next attempt asks the finished upload again.
+      forget = !blob->hasChanges();
       if (auto delegate = this->delegate()) delegate->blobSyncManagerDidUploadBlob(blob);
     }
+  } else {
+    forget = true;  // deleted meanwhile
   }
+  if (recorded && forget) NTRBlobUploadRecord::remove(accountId, clientId);
   // Given up only now: the media id is saved, or the blob is left eligible.
-  uploadClaims_.erase(serverId);
+  if (running != uploads_.end()) uploads_.erase(running);
   // The next pass takes the blobs that waited for a free slot.
   uploadBlobsForAccount(accountId);
 }

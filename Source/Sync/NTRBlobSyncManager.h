@@ -11,6 +11,15 @@
 // A blob never takes the state "uploading" (1): an upload in flight is known only to
 // the manager that runs it, so a process that ends mid-upload leaves the blob eligible. A media entry is fetched by at most one download at a time.
 //
+// Each blob's media is finished once on the server, however the programs before ended: the upload
+// URL the server gives an upload is recorded for the blob (NTRBlobUploadRecord) before any of its
+// bytes are sent, and whichever program uploads the blob next continues that upload from the
+// blob's content file (a query, then the bytes the server lacks; a finished upload answers its
+// media again) instead of beginning another. When this program's start rebuilt that upload (its
+// chunk ran in a background session an ended program left), the rebuilt upload is adopted rather
+// than continued a second time. The record goes once the media id is saved, or when the server has
+// refused the upload (it no longer knows it, or cancelled it): the next attempt then begins anew.
+//
 // The notes web host is the setting VELL_NOTES_WEB_HOST ("host" or "host:port"), by default
 // kNTRNotesDefaultWebHost; media lives at "https://<host>/media/<media id>".
 //
@@ -31,11 +40,15 @@
 
 #include "Source/Service/Notes/JRCRNotesObjects.h"
 #include "Source/Service/Notes/JRCRNotesService.h"
+#include "Source/Store/NTRBlobUploadRecord.h"
 #include "Source/Store/NTRWorkClaim.h"
 #include "platform/base/bytes.h"
 #include "platform/base/date.h"
+#include "platform/base/notification_center.h"
 #include "platform/dispatch/dispatch_queue.h"
 
+class JRCRServiceTicket;
+class NFKSessionUploadFetcher;
 class NTRBlob;
 class NTRStoreManager;
 class SSOAuthorization;
@@ -82,6 +95,7 @@ class NTRBlobSyncManager : public std::enable_shared_from_this<NTRBlobSyncManage
   // construction without a store manager.
   static std::shared_ptr<NTRBlobSyncManager> make(std::shared_ptr<NTRStoreManager> storeManager);
   NTRBlobSyncManager(Passkey, std::shared_ptr<NTRStoreManager> storeManager);
+  ~NTRBlobSyncManager();
   NTRBlobSyncManager(const NTRBlobSyncManager&) = delete;
   NTRBlobSyncManager& operator=(const NTRBlobSyncManager&) = delete;
 
@@ -122,6 +136,25 @@ class NTRBlobSyncManager : public std::enable_shared_from_this<NTRBlobSyncManage
     platform::Date retryAfter;
   };
 
+  // One upload in flight, by the blob's server id.
+  struct Upload {
+    std::unique_ptr<NTRWorkClaim> claim;  // held until the upload's outcome is applied
+    std::string accountId;
+    std::string clientId;
+    std::int64_t length = 0;
+    // The query's ticket, whose upload fetcher announces the upload URL; none for an adopted upload.
+    std::shared_ptr<JRCRServiceTicket> ticket;
+    bool recorded = false;  // the blob's record names this upload
+  };
+
+  // Begins the blob's upload: continues the recorded one, or adopts it when it was rebuilt at this
+  // program's start, or begins a new one.
+  void beginUpload(const std::shared_ptr<NTRBlob>& blob, const std::string& serverId, Upload upload,
+                   platform::Bytes content, const std::optional<NTRBlobUploadRecord::Upload>& record);
+  // A live upload rebuilt at this program's start that still runs at `location` with no client.
+  static std::shared_ptr<NFKSessionUploadFetcher> rebuiltUploadAt(const platform::Url& location);
+  // Records the upload URL of the upload whose fetcher announced it.
+  void uploadLocationObtained(const platform::Notification& notification);
   void uploadFinished(const std::shared_ptr<NTRBlob>& blob, const std::string& serverId, const std::string& accountId,
                       const std::shared_ptr<JRCRObject>& object, const std::optional<platform::Error>& error);
   void downloadFinished(const std::shared_ptr<NTRBlob>& blob, const std::string& key, const std::string& url,
@@ -136,8 +169,8 @@ class NTRBlobSyncManager : public std::enable_shared_from_this<NTRBlobSyncManage
   std::shared_ptr<JRCRNotesService> notesService_;
   std::shared_ptr<SSOAuthorization> authorizer_;
   std::set<std::string> blobsUploading_;
-  // By server id: the claim across programs of each upload in flight.
-  std::map<std::string, std::unique_ptr<NTRWorkClaim>> uploadClaims_;
+  std::map<std::string, Upload> uploads_;
+  platform::NotificationCenter::ObserverToken uploadLocationObserver_;
   // "<accountId>/<clientId>" of the blobs whose download is in flight.
   std::set<std::string> blobsDownloading_;
   // By server id; cleared by a successful upload.

@@ -259,7 +259,8 @@ class NTRNodeSyncManager : public std::enable_shared_from_this<NTRNodeSyncManage
   // What makes a down-sync answer fail its pass before anything is merged: a version that is not a
   // text, or a truncated answer that brings neither a node nor a new version.
   static std::optional<platform::Error> checkAnswer(const Pass& pass, const JRCRNotes_DownSync& answer);
-  // Drops the answer's nodes whose parent chain within the answer loops back to them.
+  // Drops the answer's nodes whose parent chain within the answer loops back to them; each node is
+  // visited once, so a long chain costs what as many separate nodes cost.
   static void refuseParentCycles(std::map<std::string, std::shared_ptr<JRCRNotes_Node>>& byId);
   void merge(const std::shared_ptr<Pass>& pass, const std::shared_ptr<JRCRNotes_DownSync>& answer,
              const std::shared_ptr<MergeOutcome>& outcome, NTRAccountStore& accountStore, NTRBlobStore& blobStore,

@@ -14,6 +14,7 @@
 #include "Source/Store/NTRNodeStore.h"
 #include "Source/Sync/NTRNodeSyncManager.h"
 #include "Source/Sync/internal/NTRNodeSyncWire.h"
+#include "Source/Sync/internal/NTRParentLoops.h"
 #include "Source/Util/NTRSortValueUtil.h"
 #include "fetcher/NFKLogger.h"
 #include "platform/base/optional_text.h"
@@ -131,10 +132,12 @@ void logRefused(const std::string& id, const char* why) {
 }
 
 // Whether a server node would turn a local node into another kind (a note into a list item or a
-// media entry): such a copy is refused and the local node kept as it was. A deletion is no change
-// of kind.
+// media entry): such a copy is refused and the local node kept as it was. So is a deletion that
+// names another kind: it is not meant for this node. A deletion that names no type is taken.
 bool changesKind(const JRCRNotes_Node& serverNode, bool (*isSameKind)(const JRCRNotes_Node&)) {
-  if (NTRNodeSyncManager::isServerNodeDeleted(serverNode) || isSameKind(serverNode)) return false;
+  if (isSameKind(serverNode)) return false;
+  const auto type = serverNode.type();
+  if (NTRNodeSyncManager::isServerNodeDeleted(serverNode) && (!type || type.value().empty())) return false;
   logRefused(serverNode.identifier().value_or(""), "it names another kind of node");
   return true;
 }
@@ -144,24 +147,17 @@ bool changesKind(const JRCRNotes_Node& serverNode, bool (*isSameKind)(const JRCR
 void NTRNodeSyncManager::refuseParentCycles(std::map<std::string, std::shared_ptr<JRCRNotes_Node>>& byId) {
   // A node whose parent chain within the answer comes back to it (its own id as parent, or a loop
   // through other nodes) would be detached from its note: all of the loop is refused.
-  std::set<std::string> refused;
-  for (const auto& [id, serverNode] : byId) {
-    std::set<std::string> chain{id};
-    std::string current = id;
-    while (true) {
-      auto found = byId.find(current);
-      if (found == byId.end()) break;
-      const auto parent = found->second->parentId();
-      if (!parent || parent.value().empty()) break;
-      if (chain.contains(parent.value())) {
-        if (parent.value() == id) refused.insert(id);
-        break;
-      }
-      chain.insert(parent.value());
-      current = parent.value();
-    }
-  }
-  for (const auto& id : refused) {
+  std::vector<std::string_view> ids;
+  ids.reserve(byId.size());
+  for (const auto& entry : byId) ids.emplace_back(entry.first);
+  const auto parentOf = [&byId](std::string_view id) -> std::optional<std::string> {
+    auto found = byId.find(std::string(id));
+    if (found == byId.end()) return std::nullopt;
+    auto parent = found->second->parentId();
+    if (!parent || parent.value().empty()) return std::nullopt;
+    return parent.value();
+  };
+  for (const auto& id : ntr_parent_loops::nodesOnParentLoops(ids, parentOf)) {
     logRefused(id, "its parent chain is a loop");
     byId.erase(id);
   }

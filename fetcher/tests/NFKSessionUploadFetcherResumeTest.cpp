@@ -81,6 +81,11 @@ TEST_F(NFKSessionUploadResumeTest, DroppedChunkGoesOnFromTheServersOffsetInTheSa
     ASSERT_FALSE(result->error) << result->error->description();
     EXPECT_EQ(upload->statusCode(), 200);
     EXPECT_FALSE(upload->uploadLocationURL());
+    // The answer's fields are the final answer's, whichever request brought it.
+    auto headers = upload->responseHeaders();
+    ASSERT_TRUE(headers);
+    EXPECT_EQ(headers->value("X-Zant-Upload-Status"), "final");
+    EXPECT_EQ(headers->value("Content-Type"), "application/json");
 
     // One upload, one URL, every byte exactly once in place.
     ASSERT_EQ(server_->uploadIDs().size(), 1u);
@@ -207,6 +212,22 @@ TEST_F(NFKSessionUploadResumeTest, UploadContinuedFromItsURLSendsOnlyWhatTheServ
   auto resumed = chunkAfterFirstQuery();
   ASSERT_TRUE(resumed);
   EXPECT_EQ(resumed->offset, 1000);
+}
+
+// Continued from a URL the server no longer knows (its session was lost), the upload ends at the
+// first query with the server's 404: asking again would get the same answer.
+TEST_F(NFKSessionUploadResumeTest, UploadContinuedFromAnUnknownURLEndsAtTheFirstQuery) {
+  auto upload = NFKSessionUploadFetcher::uploadFetcherWithLocation(
+      platform::Url::parse(server_->url("/upload/session/u404")), "image/png", 30000, nullptr);
+  upload->setAllowLocalhostRequest(true);
+  upload->setUploadData(std::make_shared<const platform::Bytes>(patternBytes(5000)));
+  auto result = run(upload);
+  ASSERT_EQ(result->calls, 1);
+  ASSERT_TRUE(result->error);
+  EXPECT_TRUE(result->error->is(kNFKSessionFetcherStatusDomain, 404)) << result->error->description();
+  EXPECT_EQ(requestsWithCommand("query").size(), 1u);
+  EXPECT_TRUE(chunkRequests().empty());
+  EXPECT_FALSE(upload->isFetching());
 }
 
 // How a scripted peer answers one chunk.

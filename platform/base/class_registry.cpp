@@ -33,4 +33,28 @@ std::shared_ptr<const ClassRegistry::Entry> ClassRegistry::find(std::string_view
 
 bool ClassRegistry::hasClass(std::string_view name) const { return find(name) != nullptr; }
 
+void ClassRegistry::registerLoadFunction(std::string className, std::function<void()> load) {
+  PLATFORM_ASSERT(load != nullptr, "Class \"" + className + "\" needs a load function.");
+  std::unique_lock lock(mutex_);
+  for (auto& [name, function] : loadFunctions_) {
+    if (name != className) continue;
+    if (function) function = std::move(load);  // one that ran stays run
+    return;
+  }
+  loadFunctions_.emplace_back(std::move(className), std::move(load));
+}
+
+void ClassRegistry::runLoadFunctions() {
+  // One at a time, outside the lock: a load function may register classes or use the registry.
+  for (std::size_t i = 0;; ++i) {
+    std::function<void()> load;
+    {
+      std::unique_lock lock(mutex_);
+      if (i >= loadFunctions_.size()) return;
+      load = std::exchange(loadFunctions_[i].second, nullptr);
+    }
+    if (load) load();
+  }
+}
+
 }  // namespace platform

@@ -1,6 +1,11 @@
 // The process's classes by name: code registers each class it wants to be creatable by name with a
 // factory (explicitly, at start-up), and callers create instances by name as the base type they
 // expect. A class that does not derive from that base is refused.
+//
+// A class may also have a load function: work it does once when the program starts, before any
+// client code uses it (a fetcher class taking up the transfers an earlier process left). Its code
+// registers the function when it is linked into the program; the program's host runs the load
+// functions at its start.
 #pragma once
 
 #include <functional>
@@ -11,6 +16,8 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <utility>
+#include <vector>
 
 #include "platform/base/assert.h"
 
@@ -35,6 +42,13 @@ class ClassRegistry {
 
   bool hasClass(std::string_view name) const;
 
+  // Registers the load function of the class named `className`; registering it again before the
+  // load functions ran replaces it. Any thread, also during static initialisation.
+  void registerLoadFunction(std::string className, std::function<void()> load);
+  // Runs, in the order of registration, each registered load function that has not run yet in
+  // this process. The program's host calls it at its start; main thread.
+  void runLoadFunctions();
+
   // Makes an instance of the class registered under `name` as a `Base`. nullptr when no class has
   // that name, when the class is not `Base` or publicly derived from it, or when its factory
   // returned nothing.
@@ -55,6 +69,8 @@ class ClassRegistry {
 
   mutable std::shared_mutex mutex_;
   std::map<std::string, std::shared_ptr<const Entry>, std::less<>> entries_;
+  // Load functions by class name, in the order of registration; a run one is left empty.
+  std::vector<std::pair<std::string, std::function<void()>>> loadFunctions_;
 };
 
 template <class T>

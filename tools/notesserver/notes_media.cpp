@@ -67,6 +67,12 @@ void NotesServer::answerMediaUpload(const uploadserver::UploadState& state, http
 
   const auto account = accountForAuthorization(state.startAuthorization);
   std::lock_guard lock(mutex_);
+  // An upload becomes one media: asked again (a query of the finished upload, a finalize sent
+  // again), the server answers the media it made.
+  if (auto made = mediaByUpload_.find(state.id); made != mediaByUpload_.end()) {
+    response.set_content(made->second, kJSONType);
+    return;
+  }
   StoredMedia media{account.value_or(""), lastComponent(state.startPath), state.contentType, std::move(bytes)};
   const std::string mediaId = "media" + std::to_string(nextMediaId_++);
   Object blob{{"kind", "notes#blob"},
@@ -76,7 +82,9 @@ void NotesServer::answerMediaUpload(const uploadserver::UploadState& state, http
               {"mimetype", media.contentType},
               {"type", media.contentType.rfind("audio/", 0) == 0 ? "AUDIO" : "IMAGE"}};
   media_[mediaId] = std::move(media);
-  response.set_content(written(Value(std::make_shared<Object>(std::move(blob)))), kJSONType);
+  const auto answer = written(Value(std::make_shared<Object>(std::move(blob))));
+  mediaByUpload_[state.id] = answer;
+  response.set_content(answer, kJSONType);
 }
 
 void NotesServer::handleMediaDownload(const httplib::Request& request, httplib::Response& response) {
@@ -103,6 +111,14 @@ Object dumpMedia(const std::map<std::string, StoredMedia>& media) {
                                                          {"sha256", platform::lowercaseHex(digest)}})));
   }
   return dumped;
+}
+
+std::vector<std::string> NotesServer::mediaIdsOfNode(const std::string& nodeServerId) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> ids;
+  for (const auto& [id, stored] : media_)
+    if (stored.nodeServerId == nodeServerId) ids.push_back(id);
+  return ids;
 }
 
 std::optional<StoredMedia> NotesServer::media(const std::string& mediaId) const {

@@ -66,7 +66,10 @@ NotesServer::NotesServer(std::unique_ptr<testserver::LoopbackServer> server) : s
   serveMedia();
 }
 
-NotesServer::~NotesServer() = default;
+NotesServer::~NotesServer() {
+  // Held upload requests end first: stopping the server waits for every request it serves.
+  if (uploads_) uploads_->releaseHeld();
+}
 
 int NotesServer::port() const { return server_->port(); }
 std::string NotesServer::host() const { return "localhost:" + std::to_string(server_->port()); }

@@ -11,7 +11,8 @@
 //
 // Media: the resumable upload of a node's media (start: POST
 // /resumable/upload/notes/v1/media/<server id>, then the upload protocol of tools/uploadserver) for
-// a node the account holds, answered with the media's description (a "notes#blob"), and authorised
+// a node the account holds, answered with the media's description (a "notes#blob"; each upload
+// makes one media, and asking a finished upload again answers the same one), and authorised
 // downloads of uploaded media at GET /media/<media id>, refused with 406 when the "accept" list
 // leaves out the media's type.
 //
@@ -104,6 +105,8 @@ class NotesServer {
   const testserver::LoopbackServer& loopback() const { return *server_; }
   // The media uploaded under this id, or nothing.
   std::optional<StoredMedia> media(const std::string& mediaId) const;
+  // The ids of every media uploaded for the node, in id order.
+  std::vector<std::string> mediaIdsOfNode(const std::string& nodeServerId) const;
   // A copy of the account's state; an empty state for an unknown account.
   AccountState account(const std::string& account) const;
   // {"accounts": {"<id>": {"version": n, "nodes": [...], "userInfo": {...}}}, "media": {...}} (see
@@ -136,6 +139,8 @@ class NotesServer {
   std::map<std::string, AccountState> accounts_;
   std::vector<ReceivedSync> syncs_;
   std::map<std::string, StoredMedia> media_;
+  // By upload id: the answer that made the upload's media.
+  std::map<std::string, std::string> mediaByUpload_;
   std::uint64_t nextMediaId_ = 1;
   // Declared last: the server stops before the upload protocol it serves and the state go.
   std::unique_ptr<uploadserver::UploadServer> uploads_;

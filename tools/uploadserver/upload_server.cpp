@@ -131,6 +131,7 @@ void UploadServer::giveBackBodyBuffer(std::string buffer) {
 }
 
 UploadServer::~UploadServer() {
+  releaseHeld();
   if (server_) server_->stop();
   if (thread_.joinable()) thread_.join();
   std::error_code ignored;
@@ -156,6 +157,25 @@ void UploadServer::setGranularity(std::int64_t granularity) {
 void UploadServer::queueFault(Fault fault) {
   std::lock_guard lock(mutex_);
   faults_.push_back(fault);
+}
+
+std::size_t UploadServer::heldRequests() const {
+  std::lock_guard lock(mutex_);
+  return held_;
+}
+
+void UploadServer::releaseHeld() {
+  std::lock_guard lock(mutex_);
+  ++releases_;
+  heldChanged_.notify_all();
+}
+
+void UploadServer::holdAndDrop(std::unique_lock<std::mutex>& lock, httplib::Response& response) {
+  const auto release = releases_;
+  ++held_;
+  heldChanged_.wait_for(lock, std::chrono::seconds(kMaxHoldSeconds), [&] { return releases_ != release; });
+  --held_;
+  dropConnection(response);
 }
 
 void UploadServer::setOmitUploadURL(bool omit) {
@@ -318,7 +338,7 @@ void UploadServer::handleStart(const httplib::Request& request, httplib::Respons
 }
 
 void UploadServer::handlePut(const httplib::Request& request, httplib::Response& response) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   std::string id = request.path.substr(request.path.rfind('/') + 1);
   std::string command = request.get_header_value(kCommandHeader);
   std::string offsetText = request.get_header_value(kOffsetHeader);
@@ -378,18 +398,24 @@ void UploadServer::handlePut(const httplib::Request& request, httplib::Response&
   }
 
   bool dropAnswer = false;
+  bool holdAnswer = false;
   if (carriesBytes && length > 0 && !faults_.empty()) {
     Fault fault = faults_.front();
     faults_.pop_front();
     switch (fault.kind) {
-      case Fault::Kind::DropMidChunk: {
+      case Fault::Kind::DropMidChunk:
+      case Fault::Kind::HoldMidChunk: {
         std::int64_t keep = std::min(std::max<std::int64_t>(fault.keepBytes, 0), length);
         storeBytes(state, *offset, request.body.data(), keep);
+        if (fault.kind == Fault::Kind::HoldMidChunk) return holdAndDrop(lock, response);
         dropConnection(response);
         return;
       }
       case Fault::Kind::DropAnswer:
         dropAnswer = true;
+        break;
+      case Fault::Kind::HoldAnswer:
+        holdAnswer = true;
         break;
       case Fault::Kind::Answer503:
         response.status = 503;
@@ -422,9 +448,16 @@ void UploadServer::handlePut(const httplib::Request& request, httplib::Response&
       return;
     }
     state.status = UploadState::Status::Final;
+    if (holdAnswer) {
+      // Whatever the server does on finishing an upload is done; only the answer waits.
+      httplib::Response made;
+      answerFinal(state, made);
+      return holdAndDrop(lock, response);
+    }
     if (dropAnswer) return dropConnection(response);
     return answerFinal(state, response);
   }
+  if (holdAnswer) return holdAndDrop(lock, response);
   if (dropAnswer) return dropConnection(response);
   response.status = 200;
   answerStatus(state, response);

@@ -5,10 +5,12 @@
 // offsets), so memory stays at one request body however large the upload is. Faults can be queued
 // for the next byte-carrying PUTs: a connection dropped after part of the chunk was kept, or after
 // all of it was taken but before the answer, a 503, or a lost upload session; a later "query" then
-// reports what was kept. Start requests can be refused with a status.
+// reports what was kept. A chunk can also be held unanswered until the test lets it go, so that a
+// test ends the client while its upload hangs. Start requests can be refused with a status.
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -47,6 +49,8 @@ struct Fault {
     DropAnswer,    // take the whole chunk (and finalize when asked), then close the connection unanswered
     Answer503,     // answer 503 and keep nothing
     LoseSession,   // forget the upload; this and later requests to it are answered 404
+    HoldMidChunk,  // keep the first `keepBytes` of the chunk, then hold the request unanswered
+    HoldAnswer,    // take the whole chunk (and finalize when asked), then hold the answer
   };
   Kind kind;
   std::int64_t keepBytes = 0;
@@ -100,6 +104,11 @@ class UploadServer {
   // Every byte-carrying chunk except the last must be a multiple of this; 0: no rule.
   void setGranularity(std::int64_t granularity);
   void queueFault(Fault fault);
+  // The requests held now by the Hold faults. A held request waits until releaseHeld() (or for at
+  // most kMaxHoldSeconds), then its connection closes unanswered.
+  std::size_t heldRequests() const;
+  void releaseHeld();
+  static constexpr int kMaxHoldSeconds = 60;
   // The next start requests are answered without an upload URL.
   void setOmitUploadURL(bool omit);
   // The next start requests are answered with these statuses, one each, before any opens an upload.
@@ -140,6 +149,8 @@ class UploadServer {
   void answerStatus(const UploadState& state, httplib::Response& response) const;
   void answerFinal(const UploadState& state, httplib::Response& response) const;
   static void dropConnection(httplib::Response& response);
+  // Holds the calling request (its lock on mutex_ given up meanwhile) until released, then drops it.
+  void holdAndDrop(std::unique_lock<std::mutex>& lock, httplib::Response& response);
   bool storeBytes(UploadState& state, std::int64_t offset, const char* data, std::int64_t length);
   std::optional<std::string> sha256OfFile(const std::filesystem::path& file, std::int64_t length) const;
 
@@ -151,6 +162,9 @@ class UploadServer {
   mutable std::mutex mutex_;
   std::map<std::string, UploadState> uploads_;
   std::deque<Fault> faults_;
+  std::condition_variable heldChanged_;
+  std::size_t held_ = 0;
+  std::uint64_t releases_ = 0;  // raised by each releaseHeld()
   std::deque<int> startFailures_;
   std::vector<SeenRequest> requests_;
   std::int64_t granularity_ = 0;

@@ -1,7 +1,11 @@
 // The share extension's program end to end over loopback: the road of one share request from the
 // loaded items to the completed request, and its failures (offline, no account, a failed first
 // sync, a dropped upload connection, a large photo beside a damaged image file).
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
@@ -14,6 +18,9 @@
 #include "Source/Model/NTRNodeLabel.h"
 #include "impressions.pb.h"
 #include "platform/base/image.h"
+#include "platform/dispatch/run_main_loop.h"
+
+extern char** environ;
 
 namespace {
 
@@ -197,6 +204,83 @@ TEST_F(SendletRoadTest, FourSharesAtOnceEachFinishWithTheirImagesInsideTheDeadli
   }
   EXPECT_EQ(finished, static_cast<std::size_t>(kShares)) << "no image uploaded twice";
   EXPECT_EQ(finishedImages.size(), static_cast<std::size_t>(kShares));
+}
+
+// A Sendlet program started apart, with its output in a file, so that the test can kill it.
+class SendletProgram {
+ public:
+  SendletProgram(const std::vector<std::string>& arguments, const std::filesystem::path& output) {
+    std::vector<std::string> all{VELL_SENDLET};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (::posix_spawn(&pid_, VELL_SENDLET, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    ::posix_spawn_file_actions_destroy(&actions);
+  }
+  ~SendletProgram() { kill(); }
+  bool started() const { return pid_ > 0; }
+  // SIGKILL, and waits until it is gone.
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A share killed while its image's chunk is under way leaves a half-sent upload. The next share's
+// program takes the image up and continues that same upload, so the server finishes it once.
+TEST_F(SendletRoadTest, AShareKilledMidChunkHasThatUploadFinishedOnceByTheNextProgram) {
+  auto killedImage = photo("killed.jpg", 300, 200);
+  notes_->uploads().queueFault({uploadserver::Fault::Kind::HoldMidChunk, 500});
+  {
+    SendletProgram share({"--text", "Killed", "--image", killedImage.string(), "--post"}, file("killed.log"));
+    ASSERT_TRUE(share.started());
+    ASSERT_TRUE(platform::runMainLoopUntil([&] { return notes_->uploads().heldRequests() == 1; }, 60))
+        << "the image's chunk never reached the server";
+    share.kill();
+  }
+  notes_->uploads().releaseHeld();
+  ASSERT_EQ(notes_->uploads().uploadIDs().size(), 1u);
+  const auto killedUpload = notes_->uploads().uploadIDs().front();
+
+  // A share closes once its own note is sent: the image it took up may still be on its way when
+  // the program ends, and the share after it goes on with the same upload.
+  std::shared_ptr<NTRStoreManager> store;
+  std::shared_ptr<NTRBlob> blob;
+  for (int share = 0; share < 3; ++share) {
+    auto next = photo("next-" + std::to_string(share) + ".jpg", 80, 60);
+    auto run = sendlet("--text 'Next " + std::to_string(share) + "' --image " + quoted(next.string()) + " --post");
+    ASSERT_EQ(run.status, 0) << run.output;
+    store = openStore();
+    for (const auto& note : notes(*store))
+      if (note->listItems().size() == 1 && note->listItems()[0]->text() == "Killed" && note->blobs().size() == 1)
+        blob = note->blobs()[0];
+    ASSERT_TRUE(blob) << "the killed share's note is in the store";
+    if (blob->mediaId()) break;
+  }
+  ASSERT_TRUE(blob->mediaId()) << "no later share finished the image";
+  const auto nodeId = blob->serverId().value_or("");
+  EXPECT_EQ(notes_->mediaIdsOfNode(nodeId), std::vector<std::string>{*blob->mediaId()}) << "the server holds one copy";
+  std::vector<std::string> uploadsOfImage;
+  for (const auto& id : notes_->uploads().uploadIDs())
+    if (auto upload = notes_->uploads().upload(id); upload && upload->startPath.ends_with("/" + nodeId))
+      uploadsOfImage.push_back(id);
+  EXPECT_EQ(uploadsOfImage, std::vector<std::string>{killedUpload}) << "the killed share's upload, begun once";
+  EXPECT_EQ(notes_->uploads().upload(killedUpload)->status, uploadserver::UploadState::Status::Final);
+  auto content = store->blobStore()->contentForBlob(blob);
+  ASSERT_TRUE(content);
+  EXPECT_EQ(notes_->media(*blob->mediaId())->bytes, std::string(content->begin(), content->end()));
 }
 
 TEST_F(SendletRoadTest, OfflineTheRequestCompletesAtOnceAndTheNoteStaysDirty) {

@@ -32,6 +32,8 @@ class NTRBlobOrphanSweepTest : public ntr_test::NTRStoreTest {
     write("acct/orphan");
     write("compressed/acct/orphan");
     write("acct/.tmp-0123456789abcdef");  // an atomic write cut short
+    write(".uploads/acct/kept");           // the recorded media upload of a blob
+    write(".uploads/acct/orphan");         // ... of a blob that is gone
     write("Library/VendorIdentifier");     // not an account's folder
     write("stranger/orphan");              // no account of the store
   }
@@ -59,6 +61,8 @@ TEST_F(NTRBlobOrphanSweepTest, OpeningAStoreRemovesOldFilesNoRowNamesAndNothingE
   EXPECT_FALSE(exists("compressed/acct/orphan"));
   EXPECT_FALSE(exists("acct/.tmp-0123456789abcdef"));
   EXPECT_TRUE(exists("acct/kept"));
+  EXPECT_FALSE(exists(".uploads/acct/orphan"));
+  EXPECT_TRUE(exists(".uploads/acct/kept"));
   EXPECT_TRUE(exists("Library/VendorIdentifier"));
   EXPECT_TRUE(exists("stranger/orphan"));
   EXPECT_TRUE(exists("VellStore.sqlite"));

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "Source/Service/Notes/JRCRNotesQuery.h"
+#include "Source/Store/NTRBlobUploadRecord.h"
 #include "rest_client/service/JRCRServiceTicket.h"
 #include "Source/Sync/tests/NTRMediaTestSupport.h"
 #include "Source/Sync/tests/NTRSyncTestSupport.h"
@@ -230,6 +231,63 @@ TEST_F(NTRBlobSyncManagerTest, TwoProgramsSharingTheContainerUploadEachPendingIm
   EXPECT_EQ(uploadStarts(), 3) << "one upload per image";
   EXPECT_TRUE(other->blobsUploading().empty());
   EXPECT_TRUE(makeStore()->blobStore()->blobsNeedingUpload(std::string_view(kAccountId))->empty());
+}
+
+// A record left by an earlier program that cannot be continued: the server no longer knows the
+// upload (it is asked once, then the record goes and a new upload finishes the image), or the
+// record is not this blob's or not a record at all (a new upload at once).
+TEST_F(NTRBlobSyncManagerTest, ARecordedUploadThatCannotGoOnGivesWayToANewUpload) {
+  const auto lost = server_->uploads().url("/upload/session/u999");
+  struct Case {
+    const char* name;
+    std::string record;  // the file's content
+    int queriesOfTheLostUpload;
+  };
+  const std::vector<Case> cases = {
+      {"an upload the server does not know", "", 1},
+      {"another server id", R"({"location": ")" + lost + R"(", "serverId": "other", "length": LENGTH})", 0},
+      {"other bytes", R"({"location": ")" + lost + R"(", "serverId": "SERVERID", "length": 1})", 0},
+      {"not https", R"({"location": "http://127.0.0.1:1/x", "serverId": "SERVERID", "length": LENGTH})", 0},
+      {"not a record", "{\"location\": 12", 0},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string clientId = "recorded-" + std::to_string(n++);
+    const auto bytes = ntr_sync_test::imageBytes(30 + n, true);
+    auto blob = addMedia(clientId, kBlobTypeImage, bytes);
+    save();
+    syncAndWait();
+    const auto serverId = *blob->serverId();
+    if (c.record.empty()) {
+      ASSERT_TRUE(NTRBlobUploadRecord::write(kAccountId, clientId,
+                                             {*platform::Url::parse(lost), serverId, static_cast<std::int64_t>(bytes.size())}));
+    } else {
+      std::string text = c.record;
+      for (auto [key, value] : {std::pair<std::string, std::string>{"LENGTH", std::to_string(bytes.size())},
+                                {"SERVERID", serverId}})
+        if (auto at = text.find(key); at != std::string::npos) text.replace(at, key.size(), value);
+      const auto file = *NTRBlobUploadRecord::recordsDirectory() / kAccountId / clientId;
+      std::filesystem::create_directories(file.parent_path());
+      ASSERT_TRUE(platform::writeFileAtomically(file, platform::Bytes(text.begin(), text.end())));
+    }
+    auto queriesOfTheLostUpload = [&] {
+      int queries = 0;
+      for (const auto& request : server_->uploads().requests())
+        queries += request.path == "/upload/session/u999" && request.command == "query" ? 1 : 0;
+      return queries;
+    };
+    const int queriesBefore = queriesOfTheLostUpload();
+    const int startsBefore = uploadStarts();
+    const std::size_t uploadedBefore = delegate_->uploaded.size();
+    blobs_->uploadBlob(blob);
+    ASSERT_TRUE(waitFor([&] { return delegate_->uploaded.size() == uploadedBefore + 1; }));
+    EXPECT_EQ(uploadStarts() - startsBefore, 1);
+    EXPECT_EQ(queriesOfTheLostUpload() - queriesBefore, c.queriesOfTheLostUpload);
+    ASSERT_TRUE(blob->mediaId());
+    EXPECT_EQ(server_->mediaIdsOfNode(serverId), std::vector<std::string>{*blob->mediaId()});
+    EXPECT_FALSE(NTRBlobUploadRecord::read(kAccountId, clientId)) << "forgotten once the media id is saved";
+  }
 }
 
 TEST_F(NTRBlobSyncManagerTest, ABlobDeletedDuringItsUploadIsNotReported) {

@@ -206,6 +206,48 @@ TEST_F(NTRNodeSyncNodeMergeTest, AServerCopyOfAnotherKindIsRefused) {
   }
 }
 
+// A deletion that names another kind of node than the local one (a note, a list item or media sent
+// back as a deleted image) is refused like any other change of kind: the local node stays. A
+// deletion of the same kind, or one that names no type, deletes it.
+TEST_F(NTRNodeSyncNodeMergeTest, ADeletionNamingAnotherKindIsRefusedAndTheLocalNodeKept) {
+  syncedNote("owner");
+  save();
+  struct Case {
+    const char* local;    // "NOTE", "LIST_ITEM" or "BLOB"
+    const char* deleted;  // the type the deletion names; "" for none
+    bool deletes;
+  };
+  int n = 0;
+  for (const auto& c : {Case{"NOTE", "BLOB", false}, Case{"NOTE", "LIST_ITEM", false}, Case{"LIST_ITEM", "BLOB", false},
+                        Case{"LIST_ITEM", "NOTE", false}, Case{"BLOB", "NOTE", false}, Case{"BLOB", "SOMETHING", false},
+                        Case{"NOTE", "LIST", true}, Case{"LIST_ITEM", "LIST_ITEM", true}, Case{"BLOB", "BLOB", true},
+                        Case{"NOTE", "", true}}) {
+    const std::string id = "del-" + std::to_string(n++);
+    SCOPED_TRACE(id + ": local " + c.local + ", deleted as " + (*c.deleted ? c.deleted : "(no type)"));
+    std::shared_ptr<NTRNode> local;
+    if (std::string(c.local) == "NOTE") {
+      local = syncedNote(id);
+    } else if (std::string(c.local) == "LIST_ITEM") {
+      local = addListItem(id, std::string("owner"));
+    } else {
+      local = addBlob(id, "owner", kBlobTypeImage);
+    }
+    local->setLocalClientVersion(4);
+    save();
+    const std::string type = *c.deleted ? R"("type": ")" + std::string(c.deleted) + R"(", )" : "";
+    merge({wire(R"({"id": ")" + id + R"(", )" + type + R"("parentId": "owner",
+                  "timestamps": {"deleted": "2024-05-01T10:00:00Z"}})")},
+          {{id, 4}});
+    EXPECT_EQ(local->isDeleted(), c.deletes);
+    if (!c.deletes) {
+      EXPECT_EQ(local->localClientVersion(), 4) << "nothing of the deletion is written";
+      EXPECT_TRUE(reported(NTRDownsyncedNodesDeleted).empty());
+    }
+    save();
+  }
+  EXPECT_TRUE(note("owner")) << "the note of the refused children stays";
+}
+
 TEST_F(NTRNodeSyncNodeMergeTest, NewlySharedNotesGoOnTopNewestShareFirst) {
   auto top = syncedNote("top");
   top->setSortValue(9000000);

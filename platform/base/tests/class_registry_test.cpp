@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -91,6 +92,25 @@ TEST(ClassRegistryTest, ReRegisteringReplacesTheFactoryButANameBelongsToOneClass
   ScopedThrowingAssertions throwing;
   EXPECT_THROW(registry.registerClass<ComposeController>("Named"), AssertionFailure);
   EXPECT_EQ(registry.create<ViewController>("Named")->title(), "second");
+}
+
+// Load functions run once each, in the order their classes registered them; one registered again
+// before the run replaces the first, and one registered while they run (by a load function) runs
+// in the same run.
+TEST(ClassRegistryTest, LoadFunctionsRunOnceInTheirOrder) {
+  ClassRegistry registry;
+  std::vector<std::string> ran;
+  registry.registerLoadFunction("Base", [&] { ran.push_back("base (replaced)"); });
+  registry.registerLoadFunction("Derived", [&] {
+    ran.push_back("derived");
+    registry.registerLoadFunction("Late", [&] { ran.push_back("late"); });
+  });
+  registry.registerLoadFunction("Base", [&] { ran.push_back("base"); });
+  registry.runLoadFunctions();
+  EXPECT_EQ(ran, (std::vector<std::string>{"base", "derived", "late"}));
+  registry.registerLoadFunction("Base", [&] { ran.push_back("base again"); });
+  registry.runLoadFunctions();
+  EXPECT_EQ(ran.size(), 3u) << "a class loads once per process";
 }
 
 TEST(ClassRegistryTest, RegistersAndCreatesFromManyThreads) {

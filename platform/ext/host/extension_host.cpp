@@ -81,6 +81,9 @@ class ExtensionHostRun {
   }
 
   int run() {
+    // The classes' start-up work (transfers an earlier process left) comes before any of the
+    // extension's code runs.
+    ClassRegistry::shared().runLoadFunctions();
     session_.deadline_ = deadlineAfter(options_.deadlineSeconds);
     // Only what this run asks for is reported.
     session_.reportedApplicationURLs_ = Application::sharedApplication()->openedURLs().size();

@@ -1,5 +1,5 @@
 // The extension host: what a program of an extension bundle runs in `main` to play the system that
-// would start it. It loads the bundle description (the folder holding the program, or one given),
+// would start it. It runs the classes' load functions (ClassRegistry), loads the bundle description (the folder holding the program, or one given),
 // creates the principal controller by its class name, gives it the request's context with its
 // input items, shows its view in a window of the given size (load, will appear, did appear), posts
 // the application's life-cycle notifications, turns the main run loop until the request completes

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/base/application.h"
@@ -133,6 +134,19 @@ TEST_F(ExtensionHostTest, CompletedRequestRunsTheWholeLifeCycle) {
       kApplicationWillTerminateNotification,
   };
   EXPECT_EQ(events, expected);
+}
+
+// A class's load function (start-up work such as taking up what an earlier process left) runs at
+// the host's start, before the principal controller is made, and once per process.
+TEST_F(ExtensionHostTest, ClassLoadFunctionsRunBeforeThePrincipalIsMadeAndOnce) {
+  ClassRegistry::shared().registerLoadFunction("HostTestLoader", [] { events.push_back("class-load"); });
+  EXPECT_EQ(run(), 0);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), "class-load");
+  EXPECT_EQ(events.at(1), "load items=0");
+  events.clear();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "class-load"), 0);
 }
 
 TEST_F(ExtensionHostTest, UrlsOpenedThroughTheApplicationArePrintedOncePerRun) {
