@@ -44,7 +44,7 @@ class NTRBlobSyncManagerTest : public ntr_sync_test::NTRSyncTest {
 };
 
 TEST_F(NTRBlobSyncManagerTest, AtMostThreeUploadsRunAndTheFourthFollowsTheFirstCompletion) {
-  for (int i = 0; i < 4; ++i) addMedia("b" + std::to_string(i), kBlobTypeImage, ntr_sync_test::imageBytes(i, false));
+  for (int i = 0; i < 4; ++i) addMedia(std::string("b").append(std::to_string(i)), kBlobTypeImage, ntr_sync_test::imageBytes(i, false));
   auto unsent = addMedia("unsent", kBlobTypeImage, ntr_sync_test::imageBytes(9, false));
   save();
   syncAndWait();

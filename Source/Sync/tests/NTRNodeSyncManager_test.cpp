@@ -118,7 +118,7 @@ TEST_F(NTRNodeSyncManagerTest, AnOldProtocolVersionRestartsFromVersionZero) {
 }
 
 TEST_F(NTRNodeSyncManagerTest, LeftOverNodesLeadToTheNextPassAfterEachFinish) {
-  for (int i = 0; i < 230; ++i) addNote("n" + std::to_string(i));
+  for (int i = 0; i < 230; ++i) addNote(std::string("n").append(std::to_string(i)));
   save();
   syncAndWait(3);  // a pass that leaves dirty nodes behind reports its finish and starts the next
   EXPECT_FALSE(manager_->hasPendingBatch());
@@ -131,7 +131,7 @@ TEST_F(NTRNodeSyncManagerTest, LeftOverNodesLeadToTheNextPassAfterEachFinish) {
 }
 
 TEST_F(NTRNodeSyncManagerTest, TruncatedAnswersChainPassesWithOneFinish) {
-  for (int i = 0; i < 90; ++i) addNote("n" + std::to_string(i));
+  for (int i = 0; i < 90; ++i) addNote(std::string("n").append(std::to_string(i)));
   save();
   syncAndWait();
   // The device starts over from version "0" while the server cuts its answers after 40 nodes.
@@ -151,7 +151,7 @@ TEST_F(NTRNodeSyncManagerTest, TruncatedAnswersChainPassesWithOneFinish) {
 }
 
 TEST_F(NTRNodeSyncManagerTest, AChainStopsAtItsBoundWithWorkLeft) {
-  for (int i = 0; i < 250; ++i) addNote("n" + std::to_string(i));
+  for (int i = 0; i < 250; ++i) addNote(std::string("n").append(std::to_string(i)));
   save();
   manager_->setMaxChainedPasses(2);
   delegate_->onFinish = [](NTRNodeSyncManager&, const std::optional<platform::Error>&) {};

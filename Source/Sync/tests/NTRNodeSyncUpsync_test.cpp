@@ -50,7 +50,7 @@ TEST_F(NTRNodeSyncUpsyncTest, ARequestCarriesAtMostAHundredNodes) {
   int made = 0;
   for (const Case c : {Case{99, 99, false}, Case{100, 100, true}, Case{101, 100, true}}) {
     SCOPED_TRACE(c.notes);
-    while (made < c.notes) addNote("n" + std::to_string(made++));
+    while (made < c.notes) addNote(std::string("n").append(std::to_string(made++)));
     save();
     auto body = build();
     EXPECT_EQ(body->nodes().value()->size(), c.sent);
