@@ -42,8 +42,8 @@ bool NTRNodeSyncManager::updateAccount(const std::shared_ptr<NTRAccount>& accoun
     }
   }
   if (auto timestamps = userInfo->timestamps()) {
-    account->setTimeCreated(dateOrEmpty(timestamps.value()->created()));
-    account->setTimeUpdated(dateOrEmpty(timestamps.value()->updated()));
+    account->setTimeCreated(dateOrEmpty(timestamps.value()->createdAsDate()));
+    account->setTimeUpdated(dateOrEmpty(timestamps.value()->updatedAsDate()));
   }
 
   std::optional<std::vector<std::shared_ptr<JRCRNotes_UserInfoLabelsItem>>> labels;
@@ -94,7 +94,7 @@ void NTRNodeSyncManager::updateLabel(NTRLabel& label, const JRCRNotes_UserInfoLa
   } else {
     label.setMergedLabelIds(std::nullopt);
   }
-  label.setTimeMerged(dateOrEmpty(serverLabel.lastMerged()));
+  label.setTimeMerged(dateOrEmpty(serverLabel.lastMergedAsDate()));
   auto timestamps = serverLabel.timestamps();
   if (!timestamps) {
     label.setTimeCreated(NTRDate::emptyDate());
@@ -103,8 +103,8 @@ void NTRNodeSyncManager::updateLabel(NTRLabel& label, const JRCRNotes_UserInfoLa
     label.setTimeDeleted(NTRDate::emptyDate());
     return;
   }
-  label.setTimeCreated(dateOrEmpty(timestamps.value()->created()));
-  label.setTimeLastUsed(dateOrEmpty(timestamps.value()->updated()));
-  label.setTimeUserEdited(dateOrEmpty(timestamps.value()->userEdited()));
-  label.setTimeDeleted(dateOrEmpty(timestamps.value()->deleted()));
+  label.setTimeCreated(dateOrEmpty(timestamps.value()->createdAsDate()));
+  label.setTimeLastUsed(dateOrEmpty(timestamps.value()->updatedAsDate()));
+  label.setTimeUserEdited(dateOrEmpty(timestamps.value()->userEditedAsDate()));
+  label.setTimeDeleted(dateOrEmpty(timestamps.value()->deletedAsDate()));
 }

@@ -158,10 +158,10 @@ void NTRNodeSyncManager::updateBlob(const std::shared_ptr<NTRBlob>& blob,
 void NTRNodeSyncManager::updateTimestampsFromDownsync(const std::shared_ptr<JRCRNotes_NodeTimestamps>& timestamps,
                                                       NTRNode& node) {
   if (!timestamps) return;
-  node.setTimeCreated(dateOrEmpty(timestamps->created()));
-  node.setTimeTrashed(dateOrEmpty(timestamps->trashed()));
-  node.setTimeDeleted(dateOrEmpty(timestamps->deleted()));
-  const auto updated = dateOrEmpty(timestamps->updated());
+  node.setTimeCreated(dateOrEmpty(timestamps->createdAsDate()));
+  node.setTimeTrashed(dateOrEmpty(timestamps->trashedAsDate()));
+  node.setTimeDeleted(dateOrEmpty(timestamps->deletedAsDate()));
+  const auto updated = dateOrEmpty(timestamps->updatedAsDate());
   if (node.mergeConflictToken())
     node.setMergeConflictTimeUpdated(updated);
   else
@@ -171,9 +171,9 @@ void NTRNodeSyncManager::updateTimestampsFromDownsync(const std::shared_ptr<JRCR
 void NTRNodeSyncManager::updateTimestampsFromDownsync(const std::shared_ptr<JRCRNotes_NodeTimestamps>& timestamps,
                                                       NTRTopLevelNode& node) {
   if (!timestamps) return;
-  if (auto date = dateOrAbsent(timestamps->userEdited())) node.setTimeUserEdited(date);
-  if (auto date = dateOrAbsent(timestamps->recentSharedChangesSeen())) node.setTimeRecentSharedChangesSeen(date);
-  if (auto date = dateOrAbsent(timestamps->shareRequestProcessed())) node.setTimeShared(date);
+  if (auto date = timestamps->userEditedAsDate()) node.setTimeUserEdited(date);
+  if (auto date = timestamps->recentSharedChangesSeenAsDate()) node.setTimeRecentSharedChangesSeen(date);
+  if (auto date = timestamps->shareRequestProcessedAsDate()) node.setTimeShared(date);
 }
 
 void NTRNodeSyncManager::updateShareesFromDownsync(

@@ -97,7 +97,9 @@ void JRCRObject::setCacheChild(JRCRAPIValue value, std::string_view key) const {
     return;
   }
   if (value.isNone()) return;
-  if (childCache_.empty()) childCache_.reserve(4);
+  // Most objects cache one or two children; a larger first block only costs memory and time at
+  // every first read.
+  if (childCache_.empty()) childCache_.reserve(2);
   childCache_.emplace_back(std::string(key), std::move(value));
 }
 

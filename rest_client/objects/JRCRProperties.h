@@ -63,7 +63,15 @@ struct JRCRPropertyTraits<std::shared_ptr<JRCRArray>> {
 template <class T>
   requires std::is_base_of_v<JRCRObject, T>
 struct JRCRPropertyTraits<std::shared_ptr<T>> {
-  static bool has(const JRCRAPIValue& value) { return value.objectAs<T>() != nullptr; }
+  // Checked without taking a reference: the getter's result is tested before it is read.
+  static bool has(const JRCRAPIValue& value) {
+    const auto* held = value.object();
+    if (held == nullptr || *held == nullptr) return false;
+    if constexpr (requires { T::staticClass(); }) {
+      if (&(*held)->objectClass() == &T::staticClass()) return true;
+    }
+    return dynamic_cast<const T*>(held->get()) != nullptr;
+  }
   static std::shared_ptr<T> get(const JRCRAPIValue& value) { return value.objectAs<T>(); }
 };
 

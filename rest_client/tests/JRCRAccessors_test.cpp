@@ -196,6 +196,28 @@ TEST(JRCRAccessorsTest, EmptyChildDictionaryIsHeldSoChangesReachTheOwner) {
   EXPECT_EQ(jsonText(owner->JSON()), R"({"child":{"name":"x"}})");
 }
 
+TEST(JRCRAccessorsTest, ClassPropertyHoldsAValueOnlyForItsClassAndSubclasses) {
+  struct Case {
+    const char* what;
+    std::shared_ptr<JRCRObject> held;
+    bool hasValue;
+  };
+  const Case cases[] = {
+      {"its class", TestChild::object(), true},
+      {"a subclass", TestSpecialChild::object(), true},
+      {"the base class", JRCRObject::object(), false},
+      {"an unrelated class", TestSibling::object(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto owner = TestObject::object();
+    owner->setChild(c.held);
+    const auto child = owner->child();
+    EXPECT_EQ(child.hasValue(), c.hasValue);
+    EXPECT_EQ(child.value_or(nullptr), c.hasValue ? std::static_pointer_cast<TestChild>(c.held) : nullptr);
+  }
+}
+
 TEST(JRCRAccessorsTest, ObjectPropertyHoldingAnotherKindIsHandedBackUncached) {
   auto owner = objectFrom(R"({"child":"text"})");
   auto child = owner->child();

@@ -20,15 +20,10 @@ inline std::optional<std::string> stringOrAbsent(const JRCRPropertyValue<std::st
   return value ? std::optional<std::string>(value.value()) : std::nullopt;
 }
 
-// The date of a date-time field, or nothing when the field is absent or holds no date.
-inline std::optional<platform::Date> dateOrAbsent(const JRCRPropertyValue<std::shared_ptr<JRCRDateTime>>& value) {
-  if (value) return value.value()->date();
-  return std::nullopt;
-}
-
-// The date of a date-time field, or the empty date when the field is absent.
-inline platform::Date dateOrEmpty(const JRCRPropertyValue<std::shared_ptr<JRCRDateTime>>& value) {
-  return dateOrAbsent(value).value_or(NTRDate::emptyDate());
+// The date of a date-time field read as its instant (its `...AsDate()` reader, which builds no
+// date-time value), or the empty date when the field is absent or holds no date.
+inline platform::Date dateOrEmpty(const std::optional<platform::Date>& date) {
+  return date.value_or(NTRDate::emptyDate());
 }
 
 // A decimal integer text, or nothing when the text is not one.
