@@ -35,6 +35,20 @@ std::string everythingWritten(const fs::path& root) {
 }
 
 // Logging on into a fresh root folder while alive; the process-wide log state starts over.
+// A case of a table of logged fetches: none of its `secrets` is in `log`, each of its `kept` is.
+template <class Case>
+void expectSecretsCutAndRestKept(const std::string& log, const Case& c) {
+  for (const auto& secret : c.secrets) EXPECT_EQ(log.find(secret), std::string::npos) << c.name << ": " << secret;
+  for (const auto& kept : c.kept) EXPECT_NE(log.find(kept), std::string::npos) << c.name << ": " << kept;
+}
+
+// None of any case's secrets in `written`, everything the log wrote.
+template <class Cases>
+void expectNoSecretInAnyFile(const std::string& written, const Cases& cases) {
+  for (const auto& c : cases)
+    for (const auto& secret : c.secrets) EXPECT_EQ(written.find(secret), std::string::npos) << c.name << ": " << secret << " in a file";
+}
+
 class LoggingTest : public FetcherTest {
  protected:
   void SetUp() override {
@@ -173,13 +187,10 @@ TEST_F(LoggingTest, SecretsAreCutByTheirMeaningWhateverTheContentType) {
     auto outcome = fetch(fetcher);
     ASSERT_FALSE(outcome->error) << c.name;
     ASSERT_TRUE(fetcher->log()) << c.name;
-    for (const auto& secret : c.secrets) EXPECT_EQ(fetcher->log()->find(secret), std::string::npos) << c.name << ": " << secret;
-    for (const auto& kept : c.kept) EXPECT_NE(fetcher->log()->find(kept), std::string::npos) << c.name << ": " << kept;
+    expectSecretsCutAndRestKept(*fetcher->log(), c);
   }
   // The page and every file: nothing of any case's secrets.
-  const std::string all = everythingWritten(root_);
-  for (const auto& c : cases)
-    for (const auto& secret : c.secrets) EXPECT_EQ(all.find(secret), std::string::npos) << c.name << ": " << secret << " in a file";
+  expectNoSecretInAnyFile(everythingWritten(root_), cases);
 }
 
 // URLs carry secrets too: a redirect's target in its query or fragment, any URL a password in its
@@ -207,12 +218,9 @@ TEST_F(LoggingTest, SecretsInURLsAndRedirectTargetsAreCut) {
     auto outcome = fetch(fetcher);
     ASSERT_FALSE(outcome->error) << c.name;
     ASSERT_TRUE(fetcher->log()) << c.name;
-    for (const auto& secret : c.secrets) EXPECT_EQ(fetcher->log()->find(secret), std::string::npos) << c.name << ": " << secret;
-    for (const auto& kept : c.kept) EXPECT_NE(fetcher->log()->find(kept), std::string::npos) << c.name << ": " << kept;
+    expectSecretsCutAndRestKept(*fetcher->log(), c);
   }
-  const std::string all = everythingWritten(root_);
-  for (const auto& c : cases)
-    for (const auto& secret : c.secrets) EXPECT_EQ(all.find(secret), std::string::npos) << c.name << ": " << secret << " in a file";
+  expectNoSecretInAnyFile(everythingWritten(root_), cases);
 }
 
 TEST(FetchLogTexts, URLsLoseThePasswordOfTheirUserPartAndSecretParameters) {

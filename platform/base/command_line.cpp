@@ -1,6 +1,8 @@
 #include "platform/base/command_line.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 
 namespace platform {
 
@@ -14,6 +16,16 @@ std::optional<std::int64_t> wholeNumberFromText(std::string_view text, std::int6
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;  // past 64 bits
   if (value < minimum || value > maximum) return std::nullopt;
   return value;
+}
+
+std::optional<int> answerHelpOnlyCommandLine(int argc, const char* const* argv, const char* program, const char* usage) {
+  if (argc <= 1) return std::nullopt;
+  if (std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  std::fprintf(stderr, "%s: unknown option %s\n%s", program, argv[1], usage);
+  return kUsageExitStatus;
 }
 
 }  // namespace platform

@@ -16,4 +16,9 @@ inline constexpr int kUsageExitStatus = 64;
 // outside the range however many digits it has) is nothing: never cut, wrapped or thrown.
 std::optional<std::int64_t> wholeNumberFromText(std::string_view text, std::int64_t minimum, std::int64_t maximum);
 
+// For a program that takes no options but --help: with none, nothing (go on); with --help, `usage`
+// printed on stdout and 0; with anything else, "PROGRAM: unknown option X" and `usage` on stderr and
+// kUsageExitStatus.
+std::optional<int> answerHelpOnlyCommandLine(int argc, const char* const* argv, const char* program, const char* usage);
+
 }  // namespace platform

@@ -107,14 +107,7 @@ int main(int argc, char** argv) {
       "usage: vell-demo\n"
       "Shows the platform layer at work: formatting, dates, JSON and URLs, run loops and queues, the\n"
       "keychain and images. It takes no options but --help.\n";
-  if (argc > 1) {
-    if (std::string(argv[1]) == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    std::fprintf(stderr, "vell-demo: unknown option %s\n%s", argv[1], kUsage);
-    return platform::kUsageExitStatus;
-  }
+  if (auto status = platform::answerHelpOnlyCommandLine(argc, argv, "vell-demo", kUsage)) return *status;
   if (int status = platform::refuseInvalidSettings("vell-demo")) return status;
   std::printf("Vell platform demo\n");
   auto folder = std::filesystem::temp_directory_path() / ("vell-demo-" + std::to_string(::getpid()));

@@ -4,7 +4,6 @@
 // it with VELL_CA_FILE), prints one line per upload received, and runs until its standard input ends
 // or it gets SIGINT or SIGTERM. It takes no options but --help.
 #include <cstdio>
-#include <cstring>
 #include <exception>
 
 #include "platform/base/command_line.h"
@@ -22,14 +21,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    if (std::strcmp(argv[1], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    std::fprintf(stderr, "vell-eventlogserver: unknown option %s\n%s", argv[1], kUsage);
-    return platform::kUsageExitStatus;
-  }
+  if (auto status = platform::answerHelpOnlyCommandLine(argc, argv, "vell-eventlogserver", kUsage)) return *status;
   if (int refused = platform::refuseInvalidSettings("vell-eventlogserver")) return refused;
   testserver::prepareServeUntilClosed();
 

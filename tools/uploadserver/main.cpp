@@ -5,7 +5,6 @@
 // closed the pipe or exited) or it gets SIGINT or SIGTERM; the folder is removed on the way out.
 // It takes no options but --help.
 #include <cstdio>
-#include <cstring>
 #include <exception>
 
 #include "platform/base/command_line.h"
@@ -23,14 +22,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    if (std::strcmp(argv[1], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    std::fprintf(stderr, "vell-uploadserver: unknown option %s\n%s", argv[1], kUsage);
-    return platform::kUsageExitStatus;
-  }
+  if (auto status = platform::answerHelpOnlyCommandLine(argc, argv, "vell-uploadserver", kUsage)) return *status;
   if (int refused = platform::refuseInvalidSettings("vell-uploadserver")) return refused;
   testserver::prepareServeUntilClosed();
   std::unique_ptr<uploadserver::UploadServer> server;

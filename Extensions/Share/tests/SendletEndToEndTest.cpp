@@ -1,11 +1,8 @@
 // The share extension's program end to end over loopback: the road of one share request from the
 // loaded items to the completed request, and its failures (offline, no account, a failed first
 // sync, a dropped upload connection, a large photo beside a damaged image file).
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
@@ -19,6 +16,7 @@
 #include "impressions.pb.h"
 #include "platform/base/image.h"
 #include "platform/dispatch/run_main_loop.h"
+#include "tools/testserver/killable_program.h"
 
 extern char** environ;
 
@@ -206,45 +204,14 @@ TEST_F(SendletRoadTest, FourSharesAtOnceEachFinishWithTheirImagesInsideTheDeadli
   EXPECT_EQ(finishedImages.size(), static_cast<std::size_t>(kShares));
 }
 
-// A Sendlet program started apart, with its output in a file, so that the test can kill it.
-class SendletProgram {
- public:
-  SendletProgram(const std::vector<std::string>& arguments, const std::filesystem::path& output) {
-    std::vector<std::string> all{VELL_SENDLET};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : all) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (::posix_spawn(&pid_, VELL_SENDLET, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    ::posix_spawn_file_actions_destroy(&actions);
-  }
-  ~SendletProgram() { kill(); }
-  bool started() const { return pid_ > 0; }
-  // SIGKILL, and waits until it is gone.
-  void kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
 // A share killed while its image's chunk is under way leaves a half-sent upload. The next share's
 // program takes the image up and continues that same upload, so the server finishes it once.
 TEST_F(SendletRoadTest, AShareKilledMidChunkHasThatUploadFinishedOnceByTheNextProgram) {
   auto killedImage = photo("killed.jpg", 300, 200);
   notes_->uploads().queueFault({uploadserver::Fault::Kind::HoldMidChunk, 500});
   {
-    SendletProgram share({"--text", "Killed", "--image", killedImage.string(), "--post"}, file("killed.log"));
+    testserver::KillableProgram share(VELL_SENDLET, {"--text", "Killed", "--image", killedImage.string(), "--post"},
+                                      file("killed.log"), true);
     ASSERT_TRUE(share.started());
     ASSERT_TRUE(platform::runMainLoopUntil([&] { return notes_->uploads().heldRequests() == 1; }, 60))
         << "the image's chunk never reached the server";

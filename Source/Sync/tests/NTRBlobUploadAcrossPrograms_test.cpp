@@ -4,10 +4,6 @@
 // background session that the next program's start rebuilds. The programs are this test program
 // run again as children on the same container and server, each ended while the server holds its
 // request, so every ordering is fixed.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,6 +17,7 @@
 #include "platform/base/class_registry.h"
 #include "platform/base/optional_text.h"
 #include "platform/base/tests/test_support.h"
+#include "tools/testserver/killable_program.h"
 
 extern char** environ;
 
@@ -51,36 +48,20 @@ TEST(NTRMediaSyncChildProgram, UploadsTheAccountsMediaUntilEnded) {
 // This test program run as one more program on the same container and servers.
 class ChildProgram {
  public:
-  explicit ChildProgram(const std::filesystem::path& caFile) {
+  explicit ChildProgram(const std::filesystem::path& caFile) : program_(start(caFile)) {}
+  bool started() const { return program_.started(); }
+  // Ends the program at once, whatever it is doing, and waits until it is gone.
+  void end() { program_.kill(); }
+
+ private:
+  static testserver::KillableProgram start(const std::filesystem::path& caFile) {
     platform::test_support::ScopedEnvironment child(kChildSetting, std::string("1"));
     platform::test_support::ScopedEnvironment trusted("VELL_CA_FILE", caFile.string());
     platform::test_support::ScopedNoTestShards unsharded;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=NTRMediaSyncChildProgram.*";
-    char* argv[] = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (::posix_spawn(&pid_, self.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    ::posix_spawn_file_actions_destroy(&actions);
+    return testserver::KillableProgram(std::filesystem::read_symlink("/proc/self/exe").string(),
+                                       {"--gtest_filter=NTRMediaSyncChildProgram.*"}, "/dev/null", false);
   }
-  ~ChildProgram() { end(); }
-  ChildProgram(const ChildProgram&) = delete;
-  ChildProgram& operator=(const ChildProgram&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  // Ends the program at once, whatever it is doing, and waits until it is gone.
-  void end() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
+  testserver::KillableProgram program_;
 };
 
 class NTRBlobUploadAcrossProgramsTest : public ntr_sync_test::NTRSyncTest {
