@@ -45,6 +45,17 @@ Transform3D mix(const Transform3D& a, const Transform3D& b, double t) {
   return parts.transform();
 }
 
+// Adds to `path` an element of `kind` through the points it uses of `p`.
+void appendElement(Path& path, Path::ElementKind kind, const Point (&p)[3]) {
+  switch (kind) {
+    case Path::ElementKind::MoveTo: path.moveTo(p[0]); break;
+    case Path::ElementKind::LineTo: path.lineTo(p[0]); break;
+    case Path::ElementKind::QuadCurveTo: path.quadCurveTo(p[0], p[1]); break;
+    case Path::ElementKind::CurveTo: path.curveTo(p[0], p[1], p[2]); break;
+    case Path::ElementKind::Close: path.close(); break;
+  }
+}
+
 std::optional<Path> mix(const Path& a, const Path& b, double t) {
   auto& from = a.elements();
   auto& to = b.elements();
@@ -54,13 +65,7 @@ std::optional<Path> mix(const Path& a, const Path& b, double t) {
     if (from[i].kind != to[i].kind) return std::nullopt;
     Point p[3];
     for (int k = 0; k < 3; ++k) p[k] = mix(from[i].points[k], to[i].points[k], t);
-    switch (from[i].kind) {
-      case Path::ElementKind::MoveTo: result.moveTo(p[0]); break;
-      case Path::ElementKind::LineTo: result.lineTo(p[0]); break;
-      case Path::ElementKind::QuadCurveTo: result.quadCurveTo(p[0], p[1]); break;
-      case Path::ElementKind::CurveTo: result.curveTo(p[0], p[1], p[2]); break;
-      case Path::ElementKind::Close: result.close(); break;
-    }
+    appendElement(result, from[i].kind, p);
   }
   return result;
 }
@@ -188,13 +193,7 @@ std::optional<Path> weightedPath(std::span<const WeightedValue> terms) {
       p[k] = {sum(terms, [&](const AnimatableValue& v) { return point(v).x; }),
               sum(terms, [&](const AnimatableValue& v) { return point(v).y; })};
     }
-    switch (first[i].kind) {
-      case Path::ElementKind::MoveTo: result.moveTo(p[0]); break;
-      case Path::ElementKind::LineTo: result.lineTo(p[0]); break;
-      case Path::ElementKind::QuadCurveTo: result.quadCurveTo(p[0], p[1]); break;
-      case Path::ElementKind::CurveTo: result.curveTo(p[0], p[1], p[2]); break;
-      case Path::ElementKind::Close: result.close(); break;
-    }
+    appendElement(result, first[i].kind, p);
   }
   return result;
 }
