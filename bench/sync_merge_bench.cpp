@@ -112,14 +112,16 @@ std::shared_ptr<NTRStoreManager> makeStore(const std::string& name) {
   return manager;
 }
 
-// The merge of `count` server nodes.
-void mergeServerNodes(benchmark::State& state, int count) {
-  const auto all = rows(count);
+// Times the merge of `all` into a new store (and its save), each round; `stored` says whether the
+// answer is in the store afterwards, else the benchmark ends with `problem`.
+template <class Stored>
+void timeMerges(benchmark::State& state, const std::vector<Row>& all, const std::string& storePrefix, Stored stored,
+                const char* problem) {
   int run = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto nodes = serverNodes(all);
-    auto store = makeStore("merge-" + std::to_string(all.size()) + "-" + std::to_string(run++));
+    auto store = makeStore(storePrefix + std::to_string(run++));
     auto manager = NTRNodeSyncManager::make(store);
     NTRDownsyncedNodeIds report;
     state.ResumeTiming();
@@ -129,14 +131,23 @@ void mergeServerNodes(benchmark::State& state, int count) {
     const auto failed = store->saveChanges();
 
     state.PauseTiming();
-    if (failed || report[NTRDownsyncedNodesInserted].empty()) {
-      state.SkipWithError("the merge did not store the answer");
+    if (failed || !stored(*store, report)) {
+      state.SkipWithError(problem);
       break;
     }
     manager.reset();
     store.reset();
     state.ResumeTiming();
   }
+}
+
+// The merge of `count` server nodes.
+void mergeServerNodes(benchmark::State& state, int count) {
+  const auto all = rows(count);
+  timeMerges(
+      state, all, "merge-" + std::to_string(all.size()) + "-",
+      [](NTRStoreManager&, NTRDownsyncedNodeIds& report) { return !report[NTRDownsyncedNodesInserted].empty(); },
+      "the merge did not store the answer");
 }
 void BM_Merge(benchmark::State& state) { mergeServerNodes(state, static_cast<int>(state.range(0))); }
 
@@ -157,29 +168,13 @@ std::vector<Row> itemRows(int count, bool chained) {
 // The merge of `count` server nodes made by itemRows.
 void mergeItems(benchmark::State& state, int count, bool chained) {
   const auto all = itemRows(count, chained);
-  int run = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto nodes = serverNodes(all);
-    auto store = makeStore(std::string(chained ? "chain-" : "flat-") + std::to_string(run++));
-    auto manager = NTRNodeSyncManager::make(store);
-    NTRDownsyncedNodeIds report;
-    state.ResumeTiming();
-
-    manager->updateNodesFromServerNodes(nodes, kAccount, *store->nodeStore(), *store->blobStore(),
-                                        *store->labelStore(), *store->shareeStore(), {}, report);
-    const auto failed = store->saveChanges();
-
-    state.PauseTiming();
-    const auto items = store->nodeStore()->listItemsForIds(std::vector<std::string>{all.back().id}, kAccount);
-    if (failed || !items || items->size() != 1) {
-      state.SkipWithError("the merge did not store the items");
-      break;
-    }
-    manager.reset();
-    store.reset();
-    state.ResumeTiming();
-  }
+  timeMerges(
+      state, all, chained ? "chain-" : "flat-",
+      [&all](NTRStoreManager& store, NTRDownsyncedNodeIds&) {
+        const auto items = store.nodeStore()->listItemsForIds(std::vector<std::string>{all.back().id}, kAccount);
+        return items && items->size() == 1;
+      },
+      "the merge did not store the items");
 }
 BENCHMARK(BM_Merge)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

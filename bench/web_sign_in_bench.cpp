@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "bench/ratio_reporter.h"
-#include "fetcher/signin_view/tests/UserStandIn.h"
+#include "tools/accountprovider/user_stand_in.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/run_main_loop.h"
 #include "platform/net/http_cookie_storage.h"

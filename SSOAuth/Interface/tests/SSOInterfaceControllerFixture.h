@@ -21,7 +21,7 @@
 #include "SSOAuth/Interface/SSOInterfaceController.h"
 #include "SSOAuth/Interface/tests/SSOAccountSelectorFixture.h"
 #include "SSOAuth/WebSignIn/SSOSignInViewController.h"
-#include "fetcher/signin_view/tests/UserStandIn.h"
+#include "tools/accountprovider/user_stand_in.h"
 #include "platform/ui/navigation/navigation_controller.h"
 #include "platform/ui/window/interface.h"
 #include "uikit/Dialogs/ZANModalWindowController.h"

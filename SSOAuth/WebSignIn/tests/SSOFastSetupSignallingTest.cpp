@@ -7,7 +7,7 @@
 #include "SSOAuth/SSOConfiguration.h"
 #include "SSOAuth/WebSignIn/SSOFastSetupSignInViewController.h"
 #include "SSOAuth/WebSignIn/SSONFKOAuth2SignIn.h"
-#include "fetcher/signin_view/tests/UserStandIn.h"
+#include "tools/accountprovider/user_stand_in.h"
 #include "platform/dispatch/run_main_loop.h"
 #include "platform/net/server_trust.h"
 #include "platform/ui/image/image_view.h"

@@ -5,7 +5,7 @@
 
 #include "fetcher/signin_view/NFKOAuth2ViewControllerTouch.h"
 #include "fetcher/signin_view/tests/SignInViewTestSupport.h"
-#include "fetcher/signin_view/tests/UserStandIn.h"
+#include "tools/accountprovider/user_stand_in.h"
 #include "platform/base/date.h"
 #include "platform/dispatch/run_main_loop.h"
 #include "platform/net/http_cookie_storage.h"

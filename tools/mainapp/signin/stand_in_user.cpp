@@ -7,7 +7,7 @@
 #include "SSOAuth/SSOUtilities.h"
 #include "SSOAuth/WebSignIn/SSOSignInViewController.h"
 #include "fetcher/signin_view/NFKOAuth2ViewControllerTouch.h"
-#include "fetcher/signin_view/tests/UserStandIn.h"
+#include "tools/accountprovider/user_stand_in.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/ui/navigation/bar_button_item.h"
 #include "tools/accountprovider/account_provider.h"

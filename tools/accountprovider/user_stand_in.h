@@ -1,4 +1,5 @@
-// The user stand-in: plays the person at the stand-in provider's pages, and the pages' script.
+// The user stand-in: plays the person at the stand-in provider's pages, and the pages' script, for the
+// tests, the benchmarks and the stand-in main app.
 // It fills in and submits the sign-in form (a POST of the form's fields with the form-submitted
 // navigation type, as a browser sends it) and follows the fast-setup signalling links the page lists.
 #pragma once
