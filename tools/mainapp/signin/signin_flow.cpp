@@ -17,6 +17,7 @@
 #include "tools/mainapp/signin/accounts.h"
 #include "tools/mainapp/signin/flow_outcome.h"
 #include "tools/mainapp/signin/host_screens.h"
+#include "tools/mainapp/signin/keychain_accounts.h"
 #include "tools/mainapp/signin/screen_pictures.h"
 #include "tools/mainapp/signin/screens.h"
 #include "tools/mainapp/signin/stand_in_user.h"
@@ -99,6 +100,42 @@ void printResult(const Options& options, const FlowOutcome& outcome) {
   std::fflush(stdout);
 }
 
+// Prints how the flow ended and what was wrong with it; the exit status (see runSignIn).
+int reportEnd(const Options& options, const std::optional<std::string>& signInAs, const FlowOutcome& outcome, bool ended,
+              const std::string& screenOnTop) {
+  if (!ended) {
+    if (outcome.standInFailure) {
+      std::fprintf(stderr, "vell-mainapp: %s; the %s flow did not end after it and was cancelled\n",
+                   outcome.standInFailure->c_str(), flowName(options.flow));
+    } else {
+      std::fprintf(stderr, "vell-mainapp: the %s flow did not end within %lld s (the screen on top: %s)\n",
+                   flowName(options.flow), static_cast<long long>(kFlowTimeout.count()), screenOnTop.c_str());
+    }
+    return 1;
+  }
+  printResult(options, outcome);
+  if (outcome.standInFailure) {
+    std::fprintf(stderr, "vell-mainapp: %s\n", outcome.standInFailure->c_str());
+    return 1;
+  }
+  // A cancel is the result only when the user was told to cancel.
+  if (outcome.error) return options.cancel && SSOError::isCanceledError(*outcome.error) ? 0 : 1;
+  if (auto difference = differenceFromTheOptions(options, signInAs, outcome)) {
+    std::fprintf(stderr, "vell-mainapp: the user was told otherwise: %s\n", difference->c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// Takes back what a flow reported as failed stored in the keychain (keychain_accounts.h).
+void putAccountsBack(const KeychainAccounts& before) {
+  const auto restored = before.restore();
+  for (const auto& line : restored.lines) std::printf("keychain: %s\n", line.c_str());
+  std::fflush(stdout);
+  for (const auto& failure : restored.failures)
+    std::fprintf(stderr, "vell-mainapp: the keychain's accounts could not all be put back as they were: %s\n", failure.c_str());
+}
+
 }  // namespace
 
 int runSignIn(const Options& options) {
@@ -121,6 +158,14 @@ int runSignIn(const Options& options) {
   auto service = SSOService::make(configuration);
   if (auto missing = missingAccount(options, *service)) {
     std::fprintf(stderr, "vell-mainapp: %s\n", missing->c_str());
+    return 1;
+  }
+  // The library stores what a flow signs in before the flow ends: a flow that fails is undone
+  // from what the keychain held before it.
+  const auto before = KeychainAccounts::read();
+  if (!before) {
+    std::fprintf(stderr, "vell-mainapp: the shared keychain cannot be read, so a failed flow could not be undone: %s\n",
+                 describe(before.error()).c_str());
     return 1;
   }
   auto controller = SSOInterfaceController::make(service);
@@ -216,28 +261,9 @@ int runSignIn(const Options& options) {
     if (pictures->error()) std::fprintf(stderr, "vell-mainapp: a picture was not written: %s\n", describe(*pictures->error()).c_str());
   }
 
-  if (!ended) {
-    if (outcome.standInFailure) {
-      std::fprintf(stderr, "vell-mainapp: %s; the %s flow did not end after it and was cancelled\n",
-                   outcome.standInFailure->c_str(), flowName(options.flow));
-    } else {
-      std::fprintf(stderr, "vell-mainapp: the %s flow did not end within %lld s (the screen on top: %s)\n",
-                   flowName(options.flow), static_cast<long long>(kFlowTimeout.count()), watch.current().name.c_str());
-    }
-    return 1;
-  }
-  printResult(options, outcome);
-  if (outcome.standInFailure) {
-    std::fprintf(stderr, "vell-mainapp: %s\n", outcome.standInFailure->c_str());
-    return 1;
-  }
-  // A cancel is the result only when the user was told to cancel.
-  if (outcome.error) return options.cancel && SSOError::isCanceledError(*outcome.error) ? 0 : 1;
-  if (auto difference = differenceFromTheOptions(options, signInAs, outcome)) {
-    std::fprintf(stderr, "vell-mainapp: the user was told otherwise: %s\n", difference->c_str());
-    return 1;
-  }
-  return 0;
+  const int status = reportEnd(options, signInAs, outcome, ended, watch.current().name);
+  if (status != 0) putAccountsBack(*before);
+  return status;
 }
 
 }  // namespace mainapp_signin

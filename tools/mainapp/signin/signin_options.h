@@ -54,7 +54,8 @@ inline constexpr const char* kSignInUsage =
     "              page starts to load, before the provider can sign anyone in\n"
     "  --picture   write a PNG of each screen into this folder once it has settled, before the\n"
     "              user acts on it, and one of the screen that remains when the flow has ended\n"
-    "Prints the flow's result; a signed-in account stays in the shared keychain. A dialog on the\n"
+    "Prints the flow's result; a signed-in account stays in the shared keychain, unless the flow\n"
+    "failed: then the keychain's accounts are put back as they were before it. A dialog on the\n"
     "way (\"No connection\") is answered and printed, the provider's refusal is recognised, and the\n"
     "screens are closed. Exits 0 when the flow did what the options say (a cancel when told to\n"
     "cancel), 1 when it did not or could not, 64 for a command line it cannot run.\n";

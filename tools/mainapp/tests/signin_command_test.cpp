@@ -2,21 +2,26 @@
 // pages sign the approved account in as soon as they load. An account added through the web
 // sign-in stays in the shared keychain, where a second run finds it in the account list; a cancel
 // signs nobody in; the user stand-in fails when the flow does not do what it was told, and says at
-// once what stopped a sign-in; each screen is drawn once it has settled; and command lines it
-// cannot run are refused with the reason.
+// once what stopped a sign-in; a flow that fails leaves the keychain's and the store's accounts as
+// they were; each screen is drawn once it has settled; and command lines it cannot run are refused
+// with the reason.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "SSOAuth/SSOConfiguration.h"
 #include "SSOAuth/SSOIdentity.h"
 #include "SSOAuth/SSOKeychain.h"
+#include "Source/Model/NTRAccount.h"
 #include "platform/base/image.h"
+#include "platform/security/digest.h"
 #include "platform/security/keychain.h"
 #include "tools/accountprovider/account_provider.h"
 #include "tools/mainapp/tests/mainapp_fixture.h"
@@ -56,16 +61,53 @@ class SignInCommandTest : public mainapp_test::MainAppFixture {
     ASSERT_EQ(added.status, 0) << added.output;
   }
 
-  // The e-mails of the accounts in the shared keychain, as another program reads them.
-  std::vector<std::string> keychainEmails() {
+  // This process reads the programs' keychain afresh, as another program would.
+  static void readTheProgramsKeychain() {
     platform::Keychain::setShared(std::make_shared<platform::Keychain>(platform::KeychainSettings::fromEnvironment()));
     SSOKeychain::resetAccessGroupCache();
+  }
+
+  // The e-mails of the accounts in the shared keychain, as another program reads them.
+  std::vector<std::string> keychainEmails() {
+    readTheProgramsKeychain();
     std::optional<platform::Error> error;
     auto identities = SSOKeychain::identitiesForConfiguration(SSOConfiguration::make("extension.client"), error);
     std::vector<std::string> emails;
     for (const auto& [id, identity] : identities.value_or(SSOIdentityMap{})) emails.push_back(identity->userEmail().value_or(""));
     std::sort(emails.begin(), emails.end());
     return emails;
+  }
+
+  // The accounts' items of the shared keychain (identities and their optional data: tokens, last
+  // use), as another program reads them: "service account" with a digest of the item's data.
+  std::map<std::string, std::string> accountItems() {
+    readTheProgramsKeychain();
+    platform::KeychainQuery query;  // every item of the shared group
+    query.accessGroup = SSOSharedKeychain::accessGroup();
+    query.matchLimit = platform::KeychainMatchLimit::All;
+    query.returnAttributes = true;
+    query.returnData = true;
+    std::vector<platform::KeychainItem> items;
+    const auto status = SSOSharedKeychain::secItemCopyMatching(query, &items);
+    EXPECT_TRUE(status == platform::kKeychainSuccess || status == platform::kKeychainItemNotFound) << status;
+    std::map<std::string, std::string> found;
+    for (const auto& item : items) {
+      const std::string service = item.service.value_or("");
+      if (service != kSSOKeychainServiceName && service.rfind(kSSOOptionalDataServicePrefix, 0) != 0) continue;
+      const auto digest = platform::sha256(item.data.value_or(platform::Bytes{}));
+      found[service + " " + item.account.value_or("")] = platform::lowercaseHex(digest);
+    }
+    return found;
+  }
+
+  // The ids of the store's accounts, as an extension opens the store.
+  std::vector<std::string> storeAccountIds() {
+    std::vector<std::string> ids;
+    auto accounts = openStore()->accountStore()->getAccounts();
+    EXPECT_TRUE(accounts);
+    for (const auto& account : accounts.value_or(std::vector<std::shared_ptr<NTRAccount>>{}))
+      ids.push_back(account->accountId().value_or(""));
+    return ids;
   }
 
   // The picture files of a folder, by name.
@@ -196,6 +238,54 @@ TEST_F(SignInCommandTest, AFlowThatDoesNotDoWhatTheUserWasToldFails) {
   EXPECT_EQ(signin("--flow express --choose nobody@zmail.com").output.find("express: signed in"), std::string::npos);
 }
 
+TEST_F(SignInCommandTest, AFlowThatEndsWithAnotherAccountLeavesTheKeychainAndTheStoreAsTheyWere) {
+  provider_->addAccount({"1006", "fay@zmail.com", true, "Fay"});
+  struct Case {
+    bool danBefore;  // Dan is signed in before the flow, in the store and the keychain
+    const char* approves;
+    const char* arguments;
+    const char* says;
+  };
+  const Case cases[] = {
+      {false, "1004", "--flow add-account --as eve@zmail.com", "the flow ended with dan@zmail.com, not eve@zmail.com"},
+      // Dan signed in again, with new tokens.
+      {true, "1004", "--flow sign-in --as eve@zmail.com", "the flow ended with dan@zmail.com, not eve@zmail.com"},
+      // Eve added beside Dan, who was chosen as told (a new last use).
+      {true, "1005", "--flow select --choose dan@zmail.com --as fay@zmail.com",
+       "the flow ended with dan@zmail.com, eve@zmail.com, not fay@zmail.com"},
+      // The library itself refuses another account than the one to sign in again; what it cached
+      // for Dan on the way (an access token, his name) is undone.
+      {true, "1005", "--flow reauth --choose dan@zmail.com", "reauth: failed"},
+  };
+  SSOConfiguration library("vell-mainapp-test");
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(container());
+    std::filesystem::remove_all(folder_ / "keychains");
+    std::string danToken;
+    if (c.danBefore) {
+      danToken = provider_->issueRefreshToken(library.libraryClientID(), "1004", kSSOLoginScope);
+      auto added = mainApp("add-account 1004 dan@zmail.com --refresh-token " + danToken);
+      ASSERT_EQ(added.status, 0) << added.output;
+    } else {
+      auto created = mainApp("create-store");
+      ASSERT_EQ(created.status, 0) << created.output;
+    }
+    const auto keychainBefore = accountItems();
+    const auto storeBefore = storeAccountIds();
+
+    provider_->setApprovingAccount(std::string(c.approves));
+    auto run = signin(c.arguments);
+    EXPECT_EQ(run.status, 1) << c.arguments << ": " << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << ": " << run.output;
+    EXPECT_EQ(accountItems(), keychainBefore) << c.arguments << ": " << run.output;
+    EXPECT_EQ(storeAccountIds(), storeBefore) << c.arguments;
+    // Dan's own sign-in still works: his token was not revoked.
+    if (c.danBefore) {
+      EXPECT_FALSE(provider_->isRevoked(danToken)) << c.arguments;
+    }
+  }
+}
+
 TEST_F(SignInCommandTest, WhatStopsASignInIsSaidAtOnce) {
   struct Case {
     const char* what;
@@ -227,6 +317,14 @@ TEST_F(SignInCommandTest, WhatStopsASignInIsSaidAtOnce) {
   EXPECT_NE(stopped.output.find("dialog: No connection"), std::string::npos) << stopped.output;
   EXPECT_NE(stopped.output.find("vell-mainapp: the sign-in stopped with a dialog"), std::string::npos) << stopped.output;
   EXPECT_TRUE(keychainEmails().empty());
+
+  // A keychain it cannot read: no flow starts, as a failed one could not be undone.
+  const auto notAFolder = folder_ / "not-a-folder";
+  std::ofstream(notAFolder) << "a file";
+  auto unreadable =
+      runCommand("VELL_KEYCHAIN_DIR='" + notAFolder.string() + "' " + program + "--flow add-account --as dan@zmail.com");
+  EXPECT_EQ(unreadable.status, 1) << unreadable.output;
+  EXPECT_NE(unreadable.output.find("the shared keychain cannot be read"), std::string::npos) << unreadable.output;
 }
 
 TEST_F(SignInCommandTest, CommandLinesItCannotRunAreRefusedWithTheReason) {
