@@ -62,8 +62,9 @@ class Image {
   // colour must not exceed its alpha.
   static Expected<Image> fromPremultipliedRGBA(PixelSize size, std::vector<std::uint8_t> pixels, double scale = 1);
 
-  // Decodes JPEG or PNG data, told apart by their signatures. Corrupt data gives an error; a JPEG
-  // cut short inside its image data decodes with the missing rows grey, as other viewers show it.
+  // Decodes JPEG or PNG data, told apart by their signatures. Corrupt data gives an error, and so
+  // does data that ends before the picture's last rows; a JPEG that lacks only its end marker
+  // decodes.
   static Expected<Image> decode(std::span<const std::uint8_t> data, const ImageDecodeOptions& options = {});
   static Expected<Image> decodeFile(const std::filesystem::path& path, const ImageDecodeOptions& options = {});
 

@@ -49,8 +49,9 @@ class ImageRowReader {
   std::uint64_t decoderMemory() const;
   // Rows not read yet.
   int rowsLeft() const { return size_.height - rowsRead_; }
-  // The next row; valid until the next call. Corrupt data fails the read (Image::decode's error)
-  // and every read after it, as does a read past the last row.
+  // The next row; valid until the next call. Corrupt data, or data that ends before this row,
+  // fails the read (Image::decode's error) and every read after it, as does a read past the last
+  // row.
   Expected<std::span<const std::uint8_t>> readRow();
 
  private:

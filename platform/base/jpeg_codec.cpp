@@ -2,6 +2,18 @@
 // so ours longjmps back to the setjmp in the step that called the library. Those steps keep no C++
 // objects on their stack frames (a longjmp would skip their destructors); everything they touch
 // lives in the decoder or encoder object, which the calling C++ code owns and destroys.
+//
+// Data that ends early is only a warning to libjpeg, which makes up the missing rows (grey). We
+// refuse such a picture, as a PNG cut short is refused, but keep one that lacks only its end marker:
+// - a scan whose data runs out before its blocks do warns JWRN_HIT_MARKER (reading ahead past the
+//   last data does not). When the marker it ran into ends the image (the end marker, or the one the
+//   source puts where the data stops), the picture lacks rows. A scan cut short by another marker,
+//   which corrupt data can cause, stays a warning.
+// - a file of several scans that stops between two of them (JWRN_JPEG_EOF, no end marker) lacks
+//   scans when some component was in none of them or, progressive, some coefficient has not had
+//   its last bit.
+// Arithmetic-coded scans give no warning when their data runs out (it is allowed there), so a
+// single-scan arithmetic-coded file cut short still decodes with its missing rows grey.
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +37,7 @@ struct ErrorManager {
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
   int warnings;
+  bool dataEnded;  // the data stopped before an end-of-image marker
 };
 
 [[noreturn]] void failWithMessage(j_common_ptr info) {
@@ -33,27 +46,30 @@ struct ErrorManager {
   std::longjmp(error->jump, 1);
 }
 
+[[noreturn]] void failWith(j_common_ptr info, const char* message) {
+  auto* error = reinterpret_cast<ErrorManager*>(info->err);
+  std::snprintf(error->message, sizeof error->message, "%s", message);
+  std::longjmp(error->jump, 1);
+}
+
 void onErrorExit(j_common_ptr info) { failWithMessage(info); }
 
-// Warnings (level -1) are tolerated, as other decoders do, but not without bound; trace messages
-// are dropped. Nothing is printed.
+// Warnings (level -1) are tolerated, as other decoders do, but not without bound, and not where the
+// data ends before the rows (see the top of the file); trace messages are dropped. Nothing is
+// printed.
 void onEmitMessage(j_common_ptr info, int level) {
   if (level >= 0) return;
   auto* error = reinterpret_cast<ErrorManager*>(info->err);
+  if (info->is_decompressor) {
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (info->err->msg_code == JWRN_JPEG_EOF) error->dataEnded = true;
+    if (info->err->msg_code == JWRN_HIT_MARKER && decompress->unread_marker == JPEG_EOI)
+      failWith(info, "it ends before the picture's last rows");
+  }
   if (++error->warnings > kMaxWarnings) failWithMessage(info);
 }
 
 void onOutputMessage(j_common_ptr) {}
-
-void onProgress(j_common_ptr info) {
-  if (!info->is_decompressor) return;
-  auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-  if (decompress->input_scan_number > kMaxScans) {
-    auto* error = reinterpret_cast<ErrorManager*>(info->err);
-    std::snprintf(error->message, sizeof error->message, "Too many scans in the JPEG data");
-    std::longjmp(error->jump, 1);
-  }
-}
 
 void installErrorManager(ErrorManager& error) {
   jpeg_std_error(&error.pub);
@@ -62,6 +78,23 @@ void installErrorManager(ErrorManager& error) {
   error.pub.output_message = onOutputMessage;
   error.warnings = 0;
   error.message[0] = '\0';
+  error.dataEnded = false;
+}
+
+// libjpeg calls onProgress before each step of the decoder's input, the current scan's header read:
+// it bounds the number of scans and notes the components each scan holds.
+struct ProgressMonitor {
+  jpeg_progress_mgr pub;  // first, so that the library's pointer is also ours
+  unsigned componentsInScans = 0;  // bit i: component i was in a scan
+};
+
+void onProgress(j_common_ptr info) {
+  if (!info->is_decompressor) return;
+  auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (decompress->input_scan_number > kMaxScans) failWith(info, "Too many scans in the JPEG data");
+  auto* progress = reinterpret_cast<ProgressMonitor*>(decompress->progress);
+  for (int i = 0; i < decompress->comps_in_scan; ++i)
+    progress->componentsInScans |= 1u << decompress->cur_comp_info[i]->component_index;
 }
 
 // A source that reads the picture a piece at a time from an ImageInput (a file); its end reads as
@@ -78,11 +111,7 @@ void termSource(j_decompress_ptr) {}
 boolean fillInput(j_decompress_ptr info) {
   auto* source = reinterpret_cast<InputSource*>(info->src);
   std::ptrdiff_t got = source->input->read(source->buffer, sizeof source->buffer);
-  if (got < 0) {
-    auto* error = reinterpret_cast<ErrorManager*>(info->err);
-    std::snprintf(error->message, sizeof error->message, "%s", source->input->failure().c_str());
-    std::longjmp(error->jump, 1);
-  }
+  if (got < 0) failWith(reinterpret_cast<j_common_ptr>(info), source->input->failure().c_str());
   if (got == 0) {
     WARNMS(info, JWRN_JPEG_EOF);
     source->buffer[0] = 0xFF;
@@ -108,14 +137,15 @@ void skipInput(j_decompress_ptr info, long count) {
 struct Decoder {
   jpeg_decompress_struct info{};
   ErrorManager error{};
-  jpeg_progress_mgr progress{};
+  ProgressMonitor progress{};
   InputSource source{};
   bool created = false;
+  bool multipleScans = false;  // progressive, or its components in scans of their own
 
   Decoder() {
     installErrorManager(error);
     info.err = &error.pub;
-    progress.progress_monitor = onProgress;
+    progress.pub.progress_monitor = onProgress;
   }
   ~Decoder() {
     if (created) jpeg_destroy_decompress(&info);
@@ -129,7 +159,7 @@ bool readHeader(Decoder* decoder, ImageInput* input) {
   if (setjmp(decoder->error.jump)) return false;
   decoder->created = true;  // destroying a half-created object is safe: it checks its memory manager
   jpeg_create_decompress(&decoder->info);
-  decoder->info.progress = &decoder->progress;
+  decoder->info.progress = &decoder->progress.pub;
   if (const auto memory = input->memory()) {
     jpeg_mem_src(&decoder->info, memory->data(), static_cast<unsigned long>(memory->size()));
   } else {
@@ -142,6 +172,7 @@ bool readHeader(Decoder* decoder, ImageInput* input) {
     decoder->info.src = &decoder->source.pub;
   }
   jpeg_read_header(&decoder->info, TRUE);
+  decoder->multipleScans = jpeg_has_multiple_scans(&decoder->info);
   return true;
 }
 
@@ -167,6 +198,19 @@ bool finishDecompress(Decoder* decoder) {
   if (setjmp(decoder->error.jump)) return false;
   jpeg_finish_decompress(&decoder->info);
   return true;
+}
+
+// After jpeg_start_decompress, which reads every scan of a file of several: whether a file that
+// stopped without its end marker still had all its scans (see the top of the file).
+bool lacksScans(const Decoder& decoder) {
+  if (!decoder.error.dataEnded || !decoder.multipleScans) return false;
+  const jpeg_decompress_struct& info = decoder.info;
+  if (decoder.progress.componentsInScans != (1u << info.num_components) - 1) return true;
+  if (info.progressive_mode)
+    for (int component = 0; component < info.num_components; ++component)
+      for (int k = 0; k < DCTSIZE2; ++k)
+        if (info.coef_bits[component][k] != 0) return true;
+  return false;
 }
 
 // CMYK as Adobe writes it (inverted) or plain, to RGBA.
@@ -346,6 +390,7 @@ class JpegRows final : public RowSource {
     if (decoder_.info.output_components != 4) return imageError(kImageErrorCorruptData, "Unexpected JPEG output format");
     size_ = {static_cast<int>(decoder_.info.output_width), static_cast<int>(decoder_.info.output_height)};
     if (!startDecompress(&decoder_)) return decodeFailure(decoder_);
+    if (lacksScans(decoder_)) return imageError(kImageErrorCorruptData, "Cannot decode the JPEG data: it ends before its last scan");
     return {};
   }
 

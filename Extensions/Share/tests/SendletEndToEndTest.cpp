@@ -1,6 +1,7 @@
 // The share extension's program end to end over loopback: the road of one share request from the
 // loaded items to the completed request, and its failures (offline, no account, a failed first
-// sync, a dropped upload connection, a large photo beside a damaged image file).
+// sync, a dropped upload connection, a large photo beside a damaged image file, a JPEG that ends
+// before its rows).
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #include "Source/Model/NTRListItem.h"
 #include "Source/Model/NTRNodeLabel.h"
 #include "impressions.pb.h"
+#include "platform/base/file_io.h"
 #include "platform/base/image.h"
 #include "platform/dispatch/run_main_loop.h"
 #include "tools/testserver/killable_program.h"
@@ -356,6 +358,52 @@ TEST_F(SendletRoadTest, AFifoADeviceLinkAndAHugeSparseFileAreLeftOutAtOnce) {
   ASSERT_TRUE(note);
   EXPECT_EQ(note->listItems().at(0)->text(), "Odd files");
   EXPECT_TRUE(note->blobs().empty());
+}
+
+// A JPEG whose data ends before its last rows, cut short or with more rows in its header than its
+// data holds, is left out as a damaged image is: named on standard error, and nothing of it stored
+// or sent.
+TEST_F(SendletRoadTest, AJpegWhoseDataEndsBeforeItsRowsIsLeftOutAndNothingOfItIsKept) {
+  const auto whole = photo("whole.jpg", 400, 300);
+  auto bytes = platform::readFile(whole);
+  ASSERT_TRUE(bytes);
+  const platform::Bytes jpeg = *bytes;
+  platform::Bytes taller = jpeg;
+  for (std::size_t i = 2; i + 8 < taller.size(); ++i)
+    if (taller[i] == 0xFF && taller[i + 1] == 0xC0) {
+      taller[i + 5] = 900 >> 8, taller[i + 6] = 900 & 0xFF;  // 900 rows, the data holds 300
+      break;
+    }
+  struct Case {
+    const char* name;
+    platform::Bytes data;
+  };
+  const Case cases[] = {
+      {"cut.jpg", platform::Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 3))},
+      {"taller.jpg", taller},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = file(c.name);
+    ASSERT_TRUE(platform::writeFileAtomically(path, c.data));
+    // Standard error through the pipe, standard output to a file.
+    auto run = command("(" + quoted(VELL_SENDLET) + " --title 'Cut short' --image " + quoted(path.string()) +
+                       " --post 2>&1 >" + quoted(file("stdout").string()) + ")");
+    auto out = platform::readFile(file("stdout"));
+    ASSERT_TRUE(out);
+    const std::string output(out->begin(), out->end());
+    ASSERT_EQ(run.status, 4) << run.output << output;
+    EXPECT_NE(run.output.find("Sendlet: image " + path.string() + " left out: "), std::string::npos) << run.output;
+    EXPECT_NE(output.find("share: note saved, synced, 1 image left out\n"), std::string::npos) << output;
+  }
+
+  auto store = openStore();
+  const auto saved = notes(*store);
+  EXPECT_EQ(saved.size(), 2u);
+  for (const auto& note : saved) EXPECT_TRUE(note->blobs().empty());
+  EXPECT_EQ(filesUnder(kAccount), std::vector<std::string>{}) << "no image file stored";
+  EXPECT_EQ(filesUnder(std::string("compressed/") + kAccount), std::vector<std::string>{});
+  EXPECT_TRUE(notes_->uploads().uploadIDs().empty()) << "nothing sent";
 }
 
 TEST_F(SendletRoadTest, AnImageThatDoesNotFitOnTheDiskCancelsTheRequestAndKeepsNothingOfTheNote) {

@@ -5,9 +5,11 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -317,8 +319,14 @@ TEST(ImageRowsTest, APngIsDecodedAsItsRowsAreRead) {
   EXPECT_EQ(Image::decode(cut).error().code(), kImageErrorCorruptData);
 }
 
-// A progressive JPEG written with libjpeg itself.
-Bytes progressiveJpeg(const Image& picture) {
+// JPEG layouts our encoder does not write, written with libjpeg itself.
+enum class JpegLayout {
+  Progressive,       // libjpeg's standard progression: ten scans, the later ones refining the earlier
+  RestartMarkers,    // one scan, a restart marker after every row of blocks
+  ScanPerComponent,  // sequential, one scan for each of the three components
+};
+
+Bytes libjpegFile(const Image& picture, JpegLayout layout) {
   jpeg_compress_struct info{};
   jpeg_error_mgr error{};
   info.err = jpeg_std_error(&error);
@@ -331,7 +339,20 @@ Bytes progressiveJpeg(const Image& picture) {
   info.input_components = 4;
   info.in_color_space = JCS_EXT_RGBX;
   jpeg_set_defaults(&info);
-  jpeg_simple_progression(&info);
+  static const jpeg_scan_info kScanPerComponent[] = {
+      {1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
+  switch (layout) {
+    case JpegLayout::Progressive:
+      jpeg_simple_progression(&info);
+      break;
+    case JpegLayout::RestartMarkers:
+      info.restart_in_rows = 1;
+      break;
+    case JpegLayout::ScanPerComponent:
+      info.scan_info = kScanPerComponent;
+      info.num_scans = 3;
+      break;
+  }
   jpeg_start_compress(&info, TRUE);
   const std::size_t stride = static_cast<std::size_t>(picture.pixelSize().width) * 4;
   while (info.next_scanline < info.image_height) {
@@ -355,7 +376,7 @@ TEST(ImageRowsTest, PicturesThatMustBeHeldWholeAreRefusedPastTheDecodersBound) {
   // A progressive JPEG keeps each 8x8 block's 64 coefficients of 2 bytes: 38 x 25 blocks of
   // luminance, half as many each way of the two colours.
   const Case cases[] = {
-      {"a progressive JPEG", progressiveJpeg(picture), (38 * 26 + 2 * 19 * 13) * 128},
+      {"a progressive JPEG", libjpegFile(picture, JpegLayout::Progressive), (38 * 26 + 2 * 19 * 13) * 128},
       {"an interlaced PNG", writePng({.name = "interlaced", .colorType = PNG_COLOR_TYPE_RGB, .bitDepth = 8, .interlaced = true}, 300, 200), 300 * 200 * 4},
       {"a JPEG", *picture.jpegData(0.8), 0},
       {"a PNG", *picture.pngData(), 0},
@@ -383,7 +404,7 @@ TEST(ImageRowsTest, APictureFileIsReadAsTheRowsNeedIt) {
   };
   const Case cases[] = {
       {"JPEG", *picture.jpegData(0.9)},
-      {"progressive JPEG", progressiveJpeg(picture)},
+      {"progressive JPEG", libjpegFile(picture, JpegLayout::Progressive)},
       {"PNG", *translucent(120, 90).pngData()},
   };
   for (const auto& c : cases) {
@@ -419,6 +440,128 @@ TEST(ImageRowsTest, APictureFileIsReadAsTheRowsNeedIt) {
   auto text = ImageRowReader::open(*FileHandle::fileHandleForReadingAtPath(folder.path() / "text"));
   ASSERT_FALSE(text);
   EXPECT_EQ(text.error().code(), kImageErrorUnsupportedFormat);
+}
+
+using Pixels = std::vector<std::uint8_t>;
+
+Expected<Pixels> pixelsOf(Expected<Image> image) {
+  if (!image) return image.error();
+  return image->pixels();
+}
+
+Expected<Pixels> everyRow(Expected<ImageRowReader> reader) {
+  if (!reader) return reader.error();
+  Pixels pixels;
+  while (reader->rowsLeft() > 0) {
+    auto row = reader->readRow();
+    if (!row) return row.error();
+    pixels.insert(pixels.end(), row->begin(), row->end());
+  }
+  return pixels;
+}
+
+// What a decoding gave, against the whole picture's rows.
+std::string outcomeOf(const Expected<Pixels>& decoded, const Pixels& whole) {
+  if (!decoded)
+    return decoded.error().domain() == kImageErrorDomain && decoded.error().code() == kImageErrorCorruptData
+               ? "refused as corrupt"
+               : "refused: " + decoded.error().description();
+  if (*decoded == whole) return "the same rows";
+  return decoded->size() == whole.size() ? "other rows" : "another size";
+}
+
+// A JPEG whose data ends before its rows do is refused, as a cut PNG is, rather than shown with the
+// missing rows grey as libjpeg makes them; one that lacks only its end marker has every row.
+TEST(ImageRowsTest, AJpegMissingDataIsRefusedByEveryDecodingAndOneMissingOnlyItsEndMarkerIsNot) {
+  test_support::TempFolder folder;
+  const Image picture = textured(128, 96);
+  // Every way a JPEG is decoded: whole, at a reduced size, by rows, and by rows from a file (read
+  // through a source of our own rather than libjpeg's).
+  struct Way {
+    const char* name;
+    std::function<Expected<Pixels>(const Bytes&)> decode;
+  };
+  const Way ways[] = {
+      {"whole", [](const Bytes& data) { return pixelsOf(Image::decode(data)); }},
+      {"whole at a quarter", [](const Bytes& data) { return pixelsOf(Image::decode(data, {.minimumSize = {32, 24}})); }},
+      {"by rows", [](const Bytes& data) { return everyRow(ImageRowReader::open(data)); }},
+      {"by rows from a file",
+       [&](const Bytes& data) -> Expected<Pixels> {
+         const auto path = folder / "picture.jpg";
+         EXPECT_TRUE(writeFileAtomically(path, data));
+         auto file = FileHandle::fileHandleForReadingAtPath(path);
+         if (!file) return file.error();
+         return everyRow(ImageRowReader::open(*file));
+       }},
+  };
+  struct Layout {
+    const char* name;
+    Bytes data;
+  };
+  const Layout layouts[] = {
+      {"baseline", *picture.jpegData(0.9)},
+      {"progressive", libjpegFile(picture, JpegLayout::Progressive)},
+      {"with restart markers", libjpegFile(picture, JpegLayout::RestartMarkers)},
+      {"a scan per component", libjpegFile(picture, JpegLayout::ScanPerComponent)},
+  };
+  const auto startOfScan = [](const Bytes& jpeg, bool last) {
+    std::size_t found = 0;
+    for (std::size_t i = 2; i + 1 < jpeg.size() && (last || found == 0); ++i)
+      if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) found = i;
+    EXPECT_NE(found, 0u) << "no scan";
+    return static_cast<std::ptrdiff_t>(found);
+  };
+  const auto taller = [](Bytes jpeg) {
+    const std::size_t sof = test_support::jpegFrameHeader(jpeg);
+    jpeg[sof + 5] = (96 * 3) >> 8, jpeg[sof + 6] = (96 * 3) & 0xFF;
+    return jpeg;
+  };
+  // Sixteen 1 bits (two stuffed 0xFF bytes) half way through the first scan's data, where no
+  // Huffman code is all ones: corrupt data, but none missing.
+  const auto corrupt = [&](Bytes jpeg) {
+    const std::size_t start = static_cast<std::size_t>(startOfScan(jpeg, false));
+    const std::size_t data = start + 2 + ((std::size_t{jpeg[start + 2]} << 8) | jpeg[start + 3]);
+    // The scan's data ends at the first marker that is neither a stuffed 0xFF nor a restart marker.
+    std::size_t end = data;
+    while (end + 1 < jpeg.size() && !(jpeg[end] == 0xFF && jpeg[end + 1] != 0 && (jpeg[end + 1] & 0xF8) != 0xD0))
+      ++end;
+    const Bytes ones = {0xFF, 0x00, 0xFF, 0x00};
+    std::copy(ones.begin(), ones.end(), jpeg.begin() + static_cast<std::ptrdiff_t>((data + end) / 2));
+    return jpeg;
+  };
+  const std::string refused = "refused as corrupt", theSameRows = "the same rows", otherRows = "other rows";
+  struct Cut {
+    const char* name;
+    std::function<Bytes(const Bytes&)> make;
+    std::string outcome;
+  };
+  const Cut cuts[] = {
+      {"cut half way to its first scan",
+       [&](const Bytes& jpeg) { return Bytes(jpeg.begin(), jpeg.begin() + startOfScan(jpeg, false) / 2); }, refused},
+      {"cut before its last scan", [&](const Bytes& jpeg) { return Bytes(jpeg.begin(), jpeg.begin() + startOfScan(jpeg, true)); },
+       refused},
+      {"cut a third in",
+       [](const Bytes& jpeg) { return Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 3)); },
+       refused},
+      {"cut one byte of data before its end marker", [](const Bytes& jpeg) { return Bytes(jpeg.begin(), jpeg.end() - 3); },
+       refused},
+      {"with three times the rows in its header that its data holds", taller, refused},
+      {"without its end marker", [](const Bytes& jpeg) { return Bytes(jpeg.begin(), jpeg.end() - 2); }, theSameRows},
+      // Corrupt but whole: decoded with the damage, as other viewers show it.
+      {"with corrupt bits in its data", corrupt, otherRows},
+  };
+  for (const auto& layout : layouts) {
+    ASSERT_TRUE(layout.data.size() > 2 && layout.data.end()[-2] == 0xFF && layout.data.end()[-1] == 0xD9)
+        << layout.name << " ends with its end marker";
+    for (const auto& way : ways) {
+      const auto whole = way.decode(layout.data);
+      ASSERT_TRUE(whole) << layout.name << ", " << way.name << ": " << whole.error().description();
+      for (const auto& cut : cuts) {
+        SCOPED_TRACE(std::string(layout.name) + ", " + cut.name + ", decoded " + way.name);
+        EXPECT_EQ(outcomeOf(way.decode(cut.make(layout.data)), *whole), cut.outcome);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -124,14 +124,6 @@ TEST(ImageTest, BadDataIsAnErrorNotACrash) {
   }
 }
 
-TEST(ImageTest, JpegCutInItsImageDataStillDecodes) {
-  Bytes jpeg = *gradient(64, 64).jpegData(0.9);
-  Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * 3 / 4));
-  auto decoded = Image::decode(cut);
-  ASSERT_TRUE(decoded) << decoded.error().description();
-  EXPECT_EQ(decoded->pixelSize(), (PixelSize{64, 64}));
-}
-
 TEST(ImageTest, RefusesPicturesAboveOneHundredMegapixels) {
   // The headers claim 10001 x 10000 pixels; nothing of that size is allocated.
   Bytes jpeg = *gradient(16, 16).jpegData(0.8);

@@ -165,11 +165,12 @@ inline void writeTextFile(const std::filesystem::path& path, const std::string& 
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// The offset of a JPEG's baseline frame header (SOF0) marker; a test failure and 0 when it has none.
+// The offset of a JPEG's frame header marker (SOF0, SOF1 or SOF2: baseline, extended sequential or
+// progressive); a test failure and 0 when it has none. Its height is at +5, its width at +7.
 inline std::size_t jpegFrameHeader(const std::vector<std::uint8_t>& jpeg) {
   for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) return i;
-  ADD_FAILURE() << "no SOF0";
+    if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2) return i;
+  ADD_FAILURE() << "no SOF0, SOF1 or SOF2";
   return 0;
 }
 
