@@ -343,7 +343,9 @@ TEST_F(UploadTest, ALinkedFolderDoesNotLeadTheQueueOutOfItsFolder) {
     logger_->setLogDirectory(queue.path());
     fs::create_directories((outside.path() / c.outsideFile).parent_path());
     ASSERT_TRUE(ZVLFellwoodWriter(outside.path() / c.outsideFile).writeLogEvent(*eventWithCode(9)));
-    if (!c.contextFile.empty()) ASSERT_TRUE(platform::writeFileAtomically(outside.path() / c.contextFile, foreign.value()));
+    if (!c.contextFile.empty()) {
+      ASSERT_TRUE(platform::writeFileAtomically(outside.path() / c.contextFile, foreign.value()));
+    }
     const platform::Bytes before = fileBytes(outside.path() / c.outsideFile);
     fs::create_directories((queue.path() / c.linked).parent_path());
     fs::create_directory_symlink(outside.path(), queue.path() / c.linked);
@@ -359,7 +361,9 @@ TEST_F(UploadTest, ALinkedFolderDoesNotLeadTheQueueOutOfItsFolder) {
     for (std::size_t i = uploads; i < received.size(); ++i)
       for (const auto& event : received[i].events) EXPECT_NE(event->eventCode(), 9);
     // With "logs" linked the queue's own file went there too (written, not walked): it waits.
-    if (c.linked != "logs") EXPECT_EQ(received.size(), uploads + 1);
+    if (c.linked != "logs") {
+      EXPECT_EQ(received.size(), uploads + 1);
+    }
   }
 }
 

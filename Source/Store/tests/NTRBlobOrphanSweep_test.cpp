@@ -121,8 +121,11 @@ TEST_P(NTRBlobOrphanSweepLinkTest, TheSweepDoesNotLeaveTheContainerThroughALinke
   EXPECT_TRUE(fs::exists(outside / outsideFile));
   // The orphans in the container's own folders still go.
   for (const std::string orphan :
-       {"acct/orphan", "compressed/acct/orphan", "acct/.tmp-0123456789abcdef", ".uploads/acct/orphan", ".claims/acct/killed"})
-    if (!orphan.starts_with(std::string(linked) + "/")) EXPECT_FALSE(exists(orphan)) << orphan;
+       {"acct/orphan", "compressed/acct/orphan", "acct/.tmp-0123456789abcdef", ".uploads/acct/orphan", ".claims/acct/killed"}) {
+    if (!orphan.starts_with(std::string(linked) + "/")) {
+      EXPECT_FALSE(exists(orphan)) << orphan;
+    }
+  }
   // The link is reported once, and left.
   int reports = 0;
   for (const auto& line : log().lines())

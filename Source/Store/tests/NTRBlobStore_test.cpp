@@ -419,8 +419,11 @@ TEST_F(NTRBlobStoreTest, DeletingABlobDoesNotFollowALinkedFolder) {
     store_->deleteBlobContentsForBlob(image);
 
     EXPECT_EQ(contents(outside / c.outsideFile), bytes("not the store's"));
-    for (const auto& file : files)
-      if (!file.string().starts_with(c.linked.string() + "/")) EXPECT_FALSE(fs::exists(file)) << file;
+    for (const auto& file : files) {
+      if (!file.string().starts_with(c.linked.string() + "/")) {
+        EXPECT_FALSE(fs::exists(file)) << file;
+      }
+    }
     fs::remove(c.linked);
     fs::remove_all(outside);
   }
