@@ -188,7 +188,7 @@ SSOImage SSOProfileSource::cachedImageObject(SSOProfileItemType itemType, const 
   // A picture cached under another tag is of no use any more.
   if (tag) {
     if (auto untagged = cachedObjectFileURL(userID, itemType, std::nullopt, false))
-      removeCachedItem(std::filesystem::path(kSSOProfileSourceCacheDirectoryName) / userID, untagged->filename());
+      removeCachedItem(std::filesystem::path(kSSOProfileSourceCacheDirectoryName) / userID, untagged->filename().string());
   }
   return nullptr;
 }

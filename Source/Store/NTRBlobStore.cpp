@@ -439,11 +439,13 @@ void NTRBlobStore::removeContentsAtLocalPath(std::string_view localPath) {
   // In this order: content, old content, copy, old copy. Without a container only the old folder
   // is reachable. The container and the documents folder are trusted as configured; no link below
   // them is followed.
+  const fs::path base = blobContentsDirectory();
+  const fs::path old = oldBlobContentsDirectory();
   std::vector<std::pair<fs::path, fs::path>> folders;  // root, folder below it
-  if (const auto base = blobContentsDirectory(); !base.empty()) folders.emplace_back(base, accountId);
-  folders.emplace_back(oldBlobContentsDirectory(), accountId);
-  if (const auto base = blobContentsDirectory(); !base.empty()) folders.emplace_back(base, kCompressedFolder / accountId);
-  folders.emplace_back(oldBlobContentsDirectory(), kCompressedFolder / accountId);
+  if (!base.empty()) folders.emplace_back(base, accountId);
+  folders.emplace_back(old, accountId);
+  if (!base.empty()) folders.emplace_back(base, kCompressedFolder / accountId);
+  folders.emplace_back(old, kCompressedFolder / accountId);
 
   std::optional<platform::Error> lastFailure;
   for (const auto& [root, folder] : folders)
