@@ -7,6 +7,7 @@
 #include "SSOAuth/SSOProfileSource.h"
 #include "SSOAuth/internal/SSOBytes.h"
 #include "fetcher/NFKLogger.h"
+#include "platform/base/contained_folder.h"
 #include "platform/base/device.h"
 #include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
@@ -88,6 +89,14 @@ void logUnsafeUserID(const std::string& userID) {
   NFKLogger::sharedLogger()->logFuncError(__func__, "Invalid userID for file name: %@", userID);
 }
 
+// Removes `name` (a folder with everything in it) from the folder at `relative` below the caches
+// folder, each folder opened without following a link: a link in the cache leads no removal out of
+// it. Failures are silent: what stays is at worst a stale cache entry.
+void removeCachedItem(const std::filesystem::path& relative, const std::string& name) {
+  auto folder = platform::ContainedFolder::open(platform::cachesDirectory(), relative);
+  if (folder) (void)folder->removeItem(name);
+}
+
 }  // namespace
 
 // ---- Folders
@@ -131,12 +140,14 @@ void SSOProfileSource::removeCachedDataForIdentity(const SSOIdentity& identity) 
     profileImageCache_.erase(*userID);
     coverImageCache_.erase(*userID);
   }
-  if (auto folder = cachedObjectDirectoryURL(*userID, false)) (void)platform::removeItem(*folder);
+  if (!platform::isSafePathComponent(*userID)) {
+    logUnsafeUserID(*userID);
+    return;
+  }
+  removeCachedItem(kSSOProfileSourceCacheDirectoryName, *userID);
 }
 
-void SSOProfileSource::removeProfileFileCache() {
-  if (auto folder = URLForProfileSourceCacheDirectory()) (void)platform::removeItem(*folder);
-}
+void SSOProfileSource::removeProfileFileCache() { removeCachedItem({}, kSSOProfileSourceCacheDirectoryName); }
 
 // ---- Reading
 
@@ -176,7 +187,8 @@ SSOImage SSOProfileSource::cachedImageObject(SSOProfileItemType itemType, const 
   if (decoded) return std::make_shared<const platform::Image>(std::move(*decoded));
   // A picture cached under another tag is of no use any more.
   if (tag) {
-    if (auto untagged = cachedObjectFileURL(userID, itemType, std::nullopt, false)) (void)platform::removeItem(*untagged);
+    if (auto untagged = cachedObjectFileURL(userID, itemType, std::nullopt, false))
+      removeCachedItem(std::filesystem::path(kSSOProfileSourceCacheDirectoryName) / userID, untagged->filename().string());
   }
   return nullptr;
 }

@@ -8,6 +8,8 @@
 // keeps it for a later cycle. Each file is sent with its own account's authoriser; a file whose
 // account has none waits (files of the account "none" go without). A cycle sends each file at most
 // once. The queue is capped at maxQueueNumBytes: past it the oldest files are dropped, and logged.
+// The queue's walks follow no symbolic link below its folder: a linked folder is logged and left,
+// and no file reached through one is sent or removed.
 // Failures are logged through NFKLogger and never reach the caller.
 //
 // Threads: logEvent, flushWithCompletionHandler, the decorators and the properties may be used from

@@ -1,15 +1,22 @@
 // The logger's disk queue: folders per request context, their context files, the writers of the
 // open files, rescans into the pending list, the size cap and the removal of emptied folders.
 // Everything here runs on the logger's queue.
+//
+// The queue's root is trusted as configured. Below it no walk follows a symbolic link, so no file
+// outside is listed for sending or dropping (the rescan logs each link it passes by), and every
+// removal goes through folders opened without following one, so a link swapped in after a listing
+// does not redirect it.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include "fetcher/NFKLogger.h"
 #include "metrics/ZVLFellwoodLogger.h"
 #include "metrics/internal/ZVLFellwoodFileClaim.h"
 #include "metrics/internal/ZVLFellwoodFiles.h"
+#include "platform/base/contained_folder.h"
 #include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
 #include "platform/base/percent_encoding.h"
@@ -36,10 +43,62 @@ std::int32_t leadingLogSource(const std::string& name) {
   return static_cast<std::int32_t>(value);
 }
 
-// The names in a folder; empty when it cannot be listed.
-std::vector<std::string> entriesOf(const fs::path& folder) {
-  platform::Expected<std::vector<std::string>> names = platform::contentsOfDirectory(folder);
-  return names.ok() ? std::move(names.value()) : std::vector<std::string>{};
+using QueueEntry = platform::ContainedFolder::Entry;
+using QueueEntryKind = platform::ContainedFolder::Kind;
+
+constexpr const char* kRescanFunction = "-[ZVLFellwoodLogger updatePendingRequests]";
+
+// Logs a folder of the queue left out of a walk (a link, or one that cannot be read).
+void logLeftOut(const platform::Error& error) {
+  logger().logFuncError(kRescanFunction, "Left out of the event-log queue: %@", error.description());
+}
+
+// The folder at `relative` below the queue's root. A missing one is nothing; any other failure
+// (a link on the way) is logged when `report`.
+std::optional<platform::ContainedFolder> queueFolder(const fs::path& root, const fs::path& relative, bool report) {
+  platform::Expected<platform::ContainedFolder> folder = platform::ContainedFolder::open(root, relative);
+  if (folder.ok()) return std::move(folder.value());
+  if (report && folder.error().code() != ENOENT) logLeftOut(folder.error());
+  return std::nullopt;
+}
+
+std::optional<platform::ContainedFolder> subfolder(const platform::ContainedFolder& parent, const std::string& name,
+                                                   bool report) {
+  platform::Expected<platform::ContainedFolder> folder = parent.folder(name);
+  if (folder.ok()) return std::move(folder.value());
+  if (report && folder.error().code() != ENOENT) logLeftOut(folder.error());
+  return std::nullopt;
+}
+
+// The entries of `folder` of one kind, none when it cannot be listed. A link is passed by, and
+// logged when `report`.
+std::vector<QueueEntry> entriesOfKind(const platform::ContainedFolder& folder, QueueEntryKind kind, bool report) {
+  platform::Expected<std::vector<QueueEntry>> entries = folder.entries();
+  if (!entries.ok()) {
+    if (report) logLeftOut(entries.error());
+    return {};
+  }
+  std::vector<QueueEntry> kept;
+  for (QueueEntry& entry : entries.value()) {
+    if (entry.kind == kind) {
+      kept.push_back(std::move(entry));
+    } else if (entry.kind == QueueEntryKind::link && report) {
+      logger().logFuncError(kRescanFunction, "Not following the symbolic link %@ in the event-log queue",
+                            (folder.path() / entry.name).string());
+    }
+  }
+  return kept;
+}
+
+// Removes the item at `relative` below `root` (a folder with everything in it), through folders
+// opened without following a link; nothing outside the root.
+platform::Expected<void> removeBelow(const fs::path& root, const fs::path& relative) {
+  if (relative.empty() || *relative.begin() == ".." || relative.is_absolute()) {
+    return platform::posixError(EINVAL, "Not in the event-log queue:", root / relative);
+  }
+  platform::Expected<platform::ContainedFolder> folder = platform::ContainedFolder::open(root, relative.parent_path());
+  if (!folder.ok()) return folder.error();
+  return folder.value().removeItem(relative.filename().string());
 }
 
 bool writeContextFile(const ZVLLogRequestContext& context, const fs::path& path) {
@@ -118,7 +177,8 @@ std::shared_ptr<const ZVLLogRequestContext> ZVLFellwoodLogger::logRequestContext
 }
 
 void ZVLFellwoodLogger::removeItemAtPath(const fs::path& path) const {
-  platform::Expected<void> removed = platform::removeItem(path);
+  const fs::path root = logDirectory();
+  platform::Expected<void> removed = removeBelow(root, path.lexically_relative(root));
   if (!removed.ok()) {
     logger().logFuncError("-[ZVLFellwoodLogger removeItemAtPath:]", "Could not remove item at path %@: %@",
                           path.string(), removed.error().description());
@@ -138,42 +198,52 @@ void ZVLFellwoodLogger::updatePendingRequests() {
   };
 
   const fs::path root = logDirectory();
+  const std::optional<platform::ContainedFolder> rootFolder = queueFolder(root, {}, true);
+  if (!rootFolder) return;
   // The older layout: <percent-escaped account>/<log source>/<file>.
-  for (const std::string& accountEntry : entriesOf(root)) {
-    if (accountEntry == kLogsFolder || !platform::isDirectory(root / accountEntry)) continue;
-    const std::string account = platform::removingPercentEncoding(accountEntry).value_or(accountEntry);
-    for (const std::string& sourceEntry : entriesOf(root / accountEntry)) {
-      const fs::path sourceFolder = root / accountEntry / sourceEntry;
-      if (!platform::isDirectory(sourceFolder)) continue;
-      for (const std::string& file : entriesOf(sourceFolder)) {
-        append(ZVLFellwoodRequest::initWithLogSource(leadingLogSource(sourceEntry), account, sourceFolder / file));
+  for (const QueueEntry& accountEntry : entriesOfKind(*rootFolder, QueueEntryKind::folder, true)) {
+    if (accountEntry.name == kLogsFolder) continue;
+    const std::optional<platform::ContainedFolder> accountFolder = subfolder(*rootFolder, accountEntry.name, true);
+    if (!accountFolder) continue;
+    const std::string account = platform::removingPercentEncoding(accountEntry.name).value_or(accountEntry.name);
+    for (const QueueEntry& sourceEntry : entriesOfKind(*accountFolder, QueueEntryKind::folder, true)) {
+      const std::optional<platform::ContainedFolder> sourceFolder = subfolder(*accountFolder, sourceEntry.name, true);
+      if (!sourceFolder) continue;
+      const fs::path sourcePath = root / accountEntry.name / sourceEntry.name;
+      for (const QueueEntry& file : entriesOfKind(*sourceFolder, QueueEntryKind::file, true)) {
+        append(ZVLFellwoodRequest::initWithLogSource(leadingLogSource(sourceEntry.name), account, sourcePath / file.name));
       }
     }
   }
 
-  const fs::path logs = root / kLogsFolder;
-  for (const std::string& entry : entriesOf(logs)) {
-    const fs::path directory = logs / entry;
-    if (!platform::isDirectory(directory)) continue;
+  const std::optional<platform::ContainedFolder> logsFolder = subfolder(*rootFolder, kLogsFolder, true);
+  if (!logsFolder) return;
+  for (const QueueEntry& entry : entriesOfKind(*logsFolder, QueueEntryKind::folder, true)) {
+    const fs::path directory = root / kLogsFolder / entry.name;
+    const std::optional<platform::ContainedFolder> folder = subfolder(*logsFolder, entry.name, true);
+    if (!folder) continue;
     std::shared_ptr<const ZVLLogRequestContext> context = logRequestContextFromFile(directory / kContextFile);
     if (!context) {
-      logger().logFuncError("-[ZVLFellwoodLogger updatePendingRequests]", "Dropping any logs in directory %@",
-                            directory.string());
+      logger().logFuncError(kRescanFunction, "Dropping any logs in directory %@", directory.string());
       removeItemAtPath(directory);
       continue;
     }
-    for (const std::string& file : entriesOf(directory)) {
-      if (file != kContextFile) append(ZVLFellwoodRequest::initWithLogContext(context, directory / file));
+    for (const QueueEntry& file : entriesOfKind(*folder, QueueEntryKind::file, true)) {
+      if (file.name != kContextFile) append(ZVLFellwoodRequest::initWithLogContext(context, directory / file.name));
     }
   }
 }
 
 void ZVLFellwoodLogger::cleanupEmptyDirectories() {
   const fs::path logs = logDirectory() / kLogsFolder;
-  for (const std::string& entry : entriesOf(logs)) {
-    const fs::path directory = logs / entry;
-    if (!platform::isDirectory(directory)) continue;
-    if (entriesOf(directory).size() >= 2) continue;
+  const std::optional<platform::ContainedFolder> logsFolder = queueFolder(logDirectory(), kLogsFolder, false);
+  if (!logsFolder) return;
+  for (const QueueEntry& entry : entriesOfKind(*logsFolder, QueueEntryKind::folder, false)) {
+    const std::optional<platform::ContainedFolder> folder = subfolder(*logsFolder, entry.name, false);
+    if (!folder) continue;
+    platform::Expected<std::vector<QueueEntry>> inside = folder->entries();
+    if (inside.ok() && inside.value().size() >= 2) continue;
+    const fs::path directory = logs / entry.name;
     std::shared_ptr<const ZVLLogRequestContext> context = logRequestContextFromFile(directory / kContextFile);
     if (context && logWriters_.contains(context)) continue;
     removeItemAtPath(directory);
@@ -188,14 +258,16 @@ void ZVLFellwoodLogger::enforceQueueSizeCap() {
   std::multimap<std::int64_t, std::pair<fs::path, std::uint64_t>> files;
   std::uint64_t total = 0;
   const fs::path logs = logDirectory() / kLogsFolder;
-  for (const std::string& entry : entriesOf(logs)) {
-    for (const std::string& file : entriesOf(logs / entry)) {
-      if (file == kContextFile) continue;
-      const fs::path path = logs / entry / file;
-      platform::Expected<std::uint64_t> size = platform::fileSize(path);
-      if (!size.ok()) continue;
-      total += size.value();
-      if (!open.contains(path)) files.emplace(std::strtoll(file.c_str(), nullptr, 10), std::pair{path, size.value()});
+  const std::optional<platform::ContainedFolder> logsFolder = queueFolder(logDirectory(), kLogsFolder, false);
+  if (!logsFolder) return;
+  for (const QueueEntry& entry : entriesOfKind(*logsFolder, QueueEntryKind::folder, false)) {
+    const std::optional<platform::ContainedFolder> folder = subfolder(*logsFolder, entry.name, false);
+    if (!folder) continue;
+    for (const QueueEntry& file : entriesOfKind(*folder, QueueEntryKind::file, false)) {
+      if (file.name == kContextFile) continue;
+      const fs::path path = logs / entry.name / file.name;
+      total += file.size;
+      if (!open.contains(path)) files.emplace(std::strtoll(file.name.c_str(), nullptr, 10), std::pair{path, file.size});
     }
   }
   for (auto it = files.begin(); total > cap && it != files.end(); ++it) {

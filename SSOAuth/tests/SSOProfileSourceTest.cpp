@@ -175,6 +175,31 @@ TEST_F(SSOProfileSourceTest, AUserIDThatIsNoSafeFileNameTouchesNoFile) {
   EXPECT_TRUE(std::filesystem::exists(cached));
 }
 
+// The cache folder may be a link to a folder elsewhere: removing cached data, a user's or a stale
+// picture's, removes nothing there.
+TEST_F(SSOProfileSourceTest, RemovingCachedDataDoesNotFollowALinkedCacheFolder) {
+  service_ = SSOService::make(configuration_);
+  ASSERT_TRUE(waitForFiles());
+  const auto cache = platform::cachesDirectory() / kSSOProfileSourceCacheDirectoryName;
+  const auto outside = folder_.path() / "outside";
+  const auto outsideFile = outside / kUserID / "Profile.png";  // an untagged picture, stale
+  ASSERT_TRUE(platform::createDirectory(outsideFile.parent_path()));
+  std::filesystem::remove_all(cache);
+  std::filesystem::create_directory_symlink(outside, cache);
+
+  ASSERT_TRUE(platform::writeFileAtomically(outsideFile, ssotest::bytes("not the cache's")));
+  service_->profileSource()->removeCachedDataForIdentity(*account());
+  EXPECT_TRUE(std::filesystem::exists(outsideFile));
+
+  // No tagged picture there: the untagged one would be removed as stale.
+  ASSERT_TRUE(platform::writeFileAtomically(outsideFile, ssotest::bytes("not the cache's")));
+  EXPECT_FALSE(service_->profileSource()->cachedProfileImageForIdentity(account()));
+  EXPECT_TRUE(std::filesystem::exists(outsideFile));
+
+  service_->profileSource()->removeProfileFileCache();
+  EXPECT_TRUE(std::filesystem::exists(outsideFile));
+}
+
 TEST(SSOProfileFieldsTest, PrimaryEntriesAndPictureURLs) {
   auto profileOf = [](const char* json) {
     auto profile = std::make_shared<SSOProfile>();

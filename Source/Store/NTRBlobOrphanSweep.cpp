@@ -1,8 +1,5 @@
 #include "Source/Store/NTRBlobOrphanSweep.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -15,13 +12,16 @@
 #include "Source/Store/NTRWorkClaim.h"
 #include "Source/Util/NTRError.h"
 #include "fetcher/NFKLogger.h"
+#include "platform/base/contained_folder.h"
 #include "platform/base/date.h"
-#include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+using Entry = platform::ContainedFolder::Entry;
+using Kind = platform::ContainedFolder::Kind;
 
 constexpr const char* kSweepFunction = "-[NTRBlobOrphanSweep removeOrphanFiles]";
 
@@ -66,30 +66,40 @@ std::optional<Named> namedByRows(platform::ManagedObjectContext& context) {
   return named;
 }
 
-// The regular files directly in `folder`, with their modification times.
-std::vector<std::pair<std::string, platform::Date>> regularFiles(const fs::path& folder) {
-  std::vector<std::pair<std::string, platform::Date>> files;
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    struct stat status {};
-    if (::lstat(it->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
-    const double seconds = static_cast<double>(status.st_mtim.tv_sec) + status.st_mtim.tv_nsec / 1e9;
-    files.emplace_back(it->path().filename().string(), platform::Date::fromSecondsSince1970(seconds));
-  }
-  return files;
+void logSweepFailure(const platform::Error& error) {
+  NFKLogger::sharedLogger()->logFuncError(kSweepFunction, "Failed to delete blob contents with error %@, %@", error,
+                                          NTRUserInfoDescription(error));
 }
 
-// The safe-named folders directly in `folder`.
-std::vector<std::string> folders(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    struct stat status {};
-    const auto name = it->path().filename().string();
-    if (::lstat(it->path().c_str(), &status) == 0 && S_ISDIR(status.st_mode) && platform::isSafePathComponent(name))
-      names.push_back(name);
-  }
-  return names;
+void logUnsweptFolder(const platform::Error& error) {
+  NFKLogger::sharedLogger()->logFuncError(kSweepFunction, "Left a folder unswept with error %@, %@", error,
+                                          NTRUserInfoDescription(error));
+}
+
+// The folder at `relative` below the container, opened without following a link at any level; a
+// folder that is missing is nothing to sweep, any other failure (a link) is logged and the folder
+// left alone.
+std::optional<platform::ContainedFolder> openBelow(const fs::path& container, const fs::path& relative) {
+  auto folder = platform::ContainedFolder::open(container, relative);
+  if (folder) return std::move(*folder);
+  if (folder.error().code() != ENOENT) logUnsweptFolder(folder.error());
+  return std::nullopt;
+}
+
+// The entries of an open folder; none when it cannot be read (logged).
+std::vector<Entry> entriesOf(const platform::ContainedFolder& folder) {
+  auto entries = folder.entries();
+  if (entries) return std::move(*entries);
+  logUnsweptFolder(entries.error());
+  return {};
+}
+
+// `relative` below `folder`, as a path below the container; one that ContainedFolder::open refuses
+// when `folder` is not in the container.
+fs::path belowContainer(const fs::path& container, const fs::path& folder, const fs::path& relative) {
+  const auto inside = folder.lexically_relative(container);
+  if (inside.empty() || *inside.begin() == "..") return "..";
+  return inside / relative;
 }
 
 }  // namespace
@@ -104,32 +114,45 @@ std::size_t NTRBlobOrphanSweep::removeOrphanFiles(platform::ManagedObjectContext
 
   const auto cutoff = platform::Date::now().addingSeconds(-kSafeAgeSeconds);
   std::size_t removed = 0;
-  const auto sweep = [&](const fs::path& folder, const std::string& accountId) {
-    for (const auto& [name, modified] : regularFiles(folder)) {
-      if (named->paths.contains(accountId + "/" + name) || !(modified < cutoff)) continue;
-      if (::unlink((folder / name).c_str()) == 0) {
+  // Only regular files found without following a link go, by their name in the open folder: a link
+  // put in place of a folder afterwards cannot lead the removal out of the container.
+  const auto sweep = [&](const fs::path& relative, const std::string& accountId) {
+    const auto folder = openBelow(base, relative);
+    if (!folder) return;
+    for (const auto& entry : entriesOf(*folder)) {
+      if (entry.kind != Kind::file || named->paths.contains(accountId + "/" + entry.name) ||
+          !(entry.modified < cutoff))
+        continue;
+      if (auto gone = folder->removeFile(entry.name)) {
         ++removed;
-      } else if (errno != ENOENT) {
-        const auto error = platform::posixError(errno, "Cannot remove", folder / name);
-        NFKLogger::sharedLogger()->logFuncError(kSweepFunction, "Failed to delete blob contents with error %@, %@", error,
-                                                NTRUserInfoDescription(error));
+      } else if (gone.error().code() != ENOENT) {
+        logSweepFailure(gone.error());
       }
     }
   };
+  const auto compressed = blobStore.compressedImagesDirectory();
+  const auto records = NTRBlobUploadRecord::recordsDirectory();
   for (const auto& accountId : named->accounts) {
     if (!platform::isSafePathComponent(accountId)) continue;
-    sweep(fs::path(base) / accountId, accountId);
-    sweep(fs::path(blobStore.compressedImagesDirectory()) / accountId, accountId);
+    sweep(accountId, accountId);
+    sweep(belowContainer(base, compressed, accountId), accountId);
     // Recorded media uploads of blobs that are gone.
-    if (const auto records = NTRBlobUploadRecord::recordsDirectory()) sweep(*records / accountId, accountId);
+    if (records) sweep(belowContainer(base, *records, accountId), accountId);
   }
 
   // Upload claims whose holder was killed: a claim that can be taken is held by nobody, and giving
   // it up removes its file.
   const auto claims = NTRWorkClaim::claimsDirectory();
-  if (!claims) return removed;
-  for (const auto& accountId : folders(*claims))
-    for (const auto& [name, modified] : regularFiles(*claims / accountId))
-      if (platform::isSafePathComponent(name)) NTRWorkClaim::claimUpload(accountId, name).reset();
+  const auto claimsFolder = claims ? openBelow(base, belowContainer(base, *claims, {})) : std::nullopt;
+  for (const auto& account : claimsFolder ? entriesOf(*claimsFolder) : std::vector<Entry>{}) {
+    if (account.kind != Kind::folder && account.kind != Kind::link) continue;
+    auto accountFolder = claimsFolder->folder(account.name);  // a link is refused, and logged
+    if (!accountFolder) {
+      logUnsweptFolder(accountFolder.error());
+      continue;
+    }
+    for (const auto& file : entriesOf(*accountFolder))
+      if (file.kind == Kind::file) NTRWorkClaim::claimUpload(account.name, file.name).reset();
+  }
   return removed;
 }

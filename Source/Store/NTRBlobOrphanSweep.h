@@ -5,7 +5,9 @@
 //
 // Only the folders of accounts the store knows are looked at, only regular files are removed, and
 // a file is removed only when it is older than kSafeAgeSeconds: a younger one may belong to a save
-// still under way in another program (its file is written before its row is saved). One program
+// still under way in another program (its file is written before its row is saved). The sweep never
+// leaves the container: no folder below it is entered through a symbolic link (such a link is
+// logged and left), and a file is removed by its name in the folder it was found in. One program
 // sweeps at a time (NTRWorkClaim); a program that finds the sweep claimed skips it. When the rows
 // cannot be read nothing is removed.
 //

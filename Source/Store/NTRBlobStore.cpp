@@ -1,14 +1,12 @@
 #include "Source/Store/NTRBlobStore.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
 
 #include "fetcher/NFKLogger.h"
+#include "platform/base/contained_folder.h"
 #include "platform/base/device.h"
 #include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
@@ -71,15 +69,14 @@ platform::Error contentsNotStored(const std::string& reason) {
   return NTRError(kNTRErrorBlobContentsNotStored, "The blob's content could not be stored: " + reason);
 }
 
-// Removes the regular file at `path`; nothing there is success. Anything else found there (a
-// folder, a link) is left in place and reported.
-platform::Expected<void> removeRegularFile(const fs::path& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0)
-    return errno == ENOENT ? platform::Expected<void>() : platform::Expected<void>(platform::posixError(errno, "Cannot remove", path));
-  if (!S_ISREG(status.st_mode)) return platform::posixError(EISDIR, "Not a file, left in place:", path);
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return platform::posixError(errno, "Cannot remove", path);
-  return {};
+// Removes the regular file `name` of the folder at `relative` below `root`, opened without following
+// a link below `root`; nothing there is success. Anything else found there (a folder, a link, a
+// linked folder on the way) is left in place and reported.
+platform::Expected<void> removeRegularFile(const fs::path& root, const fs::path& relative, std::string_view name) {
+  auto folder = platform::ContainedFolder::open(root, relative);
+  auto removed = folder ? folder->removeFile(name) : platform::Expected<void>(folder.error());
+  if (!removed && removed.error().code() == ENOENT) return {};
+  return removed;
 }
 
 }  // namespace
@@ -436,21 +433,23 @@ void NTRBlobStore::deleteBlobContentsForBlob(const std::shared_ptr<NTRBlob>& blo
 void NTRBlobStore::removeContentsAtLocalPath(std::string_view localPath) {
   constexpr const char* kFunction = "-[NTRBlobStore deleteBlobContentsForBlob:]";
   if (!NTRBlobPaths::checkLocalPath(localPath, kFunction)) return;
+  const auto slash = localPath.find('/');
+  const fs::path accountId(localPath.substr(0, slash));
+  const auto clientId = localPath.substr(slash + 1);
   // In this order: content, old content, copy, old copy. Without a container only the old folder
-  // is reachable.
-  std::vector<fs::path> paths;
-  if (const auto base = blobContentsDirectory(); !base.empty()) {
-    paths.push_back(fs::path(base) / localPath);
-  }
-  paths.push_back(fs::path(oldBlobContentsDirectory()) / localPath);
-  if (const auto compressed = compressedImagesDirectory(); !compressed.empty()) {
-    paths.push_back(fs::path(compressed) / localPath);
-  }
-  paths.push_back(fs::path(oldCompressedImagesDirectory()) / localPath);
+  // is reachable. The container and the documents folder are trusted as configured; no link below
+  // them is followed.
+  const fs::path base = blobContentsDirectory();
+  const fs::path old = oldBlobContentsDirectory();
+  std::vector<std::pair<fs::path, fs::path>> folders;  // root, folder below it
+  if (!base.empty()) folders.emplace_back(base, accountId);
+  folders.emplace_back(old, accountId);
+  if (!base.empty()) folders.emplace_back(base, kCompressedFolder / accountId);
+  folders.emplace_back(old, kCompressedFolder / accountId);
 
   std::optional<platform::Error> lastFailure;
-  for (const auto& path : paths)
-    if (auto removed = removeRegularFile(path); !removed) lastFailure = removed.error();
+  for (const auto& [root, folder] : folders)
+    if (auto removed = removeRegularFile(root, folder, clientId); !removed) lastFailure = removed.error();
   if (lastFailure)
     NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to delete blob contents with error %@, %@", *lastFailure,
                                             NTRUserInfoDescription(*lastFailure));

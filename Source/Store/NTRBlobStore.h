@@ -128,8 +128,9 @@ class NTRBlobStore {
                                                        std::string_view accountId);
   // Removes, where present, the content and the reduced copy in the container and in the old
   // folder: the regular files at "<accountId>/<clientId>" of the blob's own ids, whatever its
-  // stored localPath says, and never a folder. Nothing for a blob without a localPath. Failures
-  // are logged once; nothing is reported.
+  // stored localPath says, and never a folder nor anything reached through a symbolic link below
+  // the container or the old folder. Nothing for a blob without a localPath. Failures are logged
+  // once; nothing is reported.
   void deleteBlobContentsForBlob(const std::shared_ptr<NTRBlob>& blob);
   // While set, deleteBlobContentsForBlob (and so deleteBlob) only records the "<accountId>/<clientId>"
   // path of the files it would remove: a change whose save may still fail must not take files that

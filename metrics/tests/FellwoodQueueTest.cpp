@@ -319,4 +319,52 @@ TEST_F(QueueTest, ChangingTheFolderClosesTheOpenFiles) {
   EXPECT_EQ(eventFiles(other.path()).size(), 1u);
 }
 
+// A folder of the queue replaced by a link to a folder outside it that holds an old event file
+// (event code 9) where the queue looks for one: the file is neither sent nor dropped nor removed,
+// and the queue's own files still go out.
+TEST_F(UploadTest, ALinkedFolderDoesNotLeadTheQueueOutOfItsFolder) {
+  const std::string hash = "0123456789abcdef0123456789abcdef";
+  const struct {
+    std::string linked;        // below the queue's root
+    std::string outsideFile;   // below the link's target
+    std::string contextFile;   // beside it, when the layout has one
+  } cases[] = {{"logs/" + hash, "1", "context"},
+               {"logs", hash + "/1", hash + "/context"},
+               {"none", "128/1", ""},
+               {"none/128", "1", ""}};
+  auto foreign = platform::archivedData(
+      platform::ArchiveObject::object(ZVLLogRequestContext::make("none", 7, std::nullopt, nullptr)));
+  ASSERT_TRUE(foreign.ok());
+  logger_->setMaxQueueNumBytes(1);  // the size cap drops every closed file it finds
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.linked);
+    TemporaryFolder queue;
+    TemporaryFolder outside;
+    logger_->setLogDirectory(queue.path());
+    fs::create_directories((outside.path() / c.outsideFile).parent_path());
+    ASSERT_TRUE(ZVLFellwoodWriter(outside.path() / c.outsideFile).writeLogEvent(*eventWithCode(9)));
+    if (!c.contextFile.empty()) {
+      ASSERT_TRUE(platform::writeFileAtomically(outside.path() / c.contextFile, foreign.value()));
+    }
+    const platform::Bytes before = fileBytes(outside.path() / c.outsideFile);
+    fs::create_directories((queue.path() / c.linked).parent_path());
+    fs::create_directory_symlink(outside.path(), queue.path() / c.linked);
+
+    const std::size_t uploads = server_->uploadCount();
+    logger_->logEvent(eventWithCode(1), 128, "none");
+    ASSERT_TRUE(flushAndWait());
+
+    const auto after = platform::readFile(outside.path() / c.outsideFile);
+    EXPECT_TRUE(after.ok() && after.value() == before) << "the outside file is gone or changed";
+    EXPECT_TRUE(fs::is_symlink(queue.path() / c.linked));
+    const auto received = server_->uploads();
+    for (std::size_t i = uploads; i < received.size(); ++i)
+      for (const auto& event : received[i].events) EXPECT_NE(event->eventCode(), 9);
+    // With "logs" linked the queue's own file went there too (written, not walked): it waits.
+    if (c.linked != "logs") {
+      EXPECT_EQ(received.size(), uploads + 1);
+    }
+  }
+}
+
 }  // namespace

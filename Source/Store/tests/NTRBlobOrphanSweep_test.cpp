@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -92,6 +93,65 @@ TEST_F(NTRBlobOrphanSweepTest, AClaimIsRefusedWhileHeldAndItsFileGoesWithIt) {
   write(".claims/acct/killed");
   makeStore();
   EXPECT_FALSE(exists(".claims/acct/killed"));
+}
+
+// A folder the sweep walks, replaced by a link to a folder outside the container that holds, where
+// the sweep would look, a file no row names, last changed an hour ago.
+struct LinkedFolder {
+  const char* linked;       // below the container
+  const char* outsideFile;  // below the link's target
+};
+
+void PrintTo(const LinkedFolder& place, std::ostream* out) { *out << place.linked; }
+
+class NTRBlobOrphanSweepLinkTest : public NTRBlobOrphanSweepTest, public ::testing::WithParamInterface<LinkedFolder> {};
+
+TEST_P(NTRBlobOrphanSweepLinkTest, TheSweepDoesNotLeaveTheContainerThroughALinkedFolder) {
+  const auto [linked, outsideFile] = GetParam();
+  write(".claims/acct/killed");  // an upload claim whose holder was killed
+  const auto outside = container().parent_path() / "outside";
+  fs::create_directories((outside / outsideFile).parent_path());
+  std::ofstream(outside / outsideFile) << "not the store's";
+  fs::last_write_time(outside / outsideFile, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  fs::remove_all(container() / linked);
+  fs::create_directory_symlink(outside, container() / linked);
+
+  openLater(NTRBlobOrphanSweep::kSafeAgeSeconds + 60);
+
+  EXPECT_TRUE(fs::exists(outside / outsideFile));
+  // The orphans in the container's own folders still go.
+  for (const std::string orphan :
+       {"acct/orphan", "compressed/acct/orphan", "acct/.tmp-0123456789abcdef", ".uploads/acct/orphan", ".claims/acct/killed"}) {
+    if (!orphan.starts_with(std::string(linked) + "/")) {
+      EXPECT_FALSE(exists(orphan)) << orphan;
+    }
+  }
+  // The link is reported once, and left.
+  int reports = 0;
+  for (const auto& line : log().lines())
+    if (line.find((container() / linked).string() + ":") != std::string::npos) ++reports;
+  EXPECT_EQ(reports, 1);
+  EXPECT_TRUE(fs::is_symlink(container() / linked));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, NTRBlobOrphanSweepLinkTest,
+                         ::testing::Values(LinkedFolder{"acct", "orphan"}, LinkedFolder{"compressed", "acct/orphan"},
+                                           LinkedFolder{"compressed/acct", "orphan"},
+                                           LinkedFolder{".uploads", "acct/orphan"}, LinkedFolder{".uploads/acct", "orphan"},
+                                           LinkedFolder{".claims", "acct/killed"}));
+
+// Only regular files are orphans: a link in an account's folder, to a file of the store or to one
+// outside, is left, and what it points at too.
+TEST_F(NTRBlobOrphanSweepTest, ALinkAmongTheFilesIsNotRemovedNorRemovedThrough) {
+  fs::create_symlink(container() / "acct" / "orphan", container() / "acct" / "toOrphan");
+  fs::create_symlink(container() / "acct" / "kept", container() / "compressed" / "acct" / "toKept");
+  fs::create_symlink(container() / "acct" / "gone", container() / "acct" / "dangling");
+  openLater(NTRBlobOrphanSweep::kSafeAgeSeconds + 60);
+  EXPECT_TRUE(fs::is_symlink(container() / "acct" / "toOrphan"));
+  EXPECT_TRUE(fs::is_symlink(container() / "compressed" / "acct" / "toKept"));
+  EXPECT_TRUE(fs::is_symlink(container() / "acct" / "dangling"));
+  EXPECT_TRUE(exists("acct/kept"));
+  EXPECT_FALSE(exists("acct/orphan"));
 }
 
 }  // namespace

@@ -394,6 +394,41 @@ TEST_F(NTRBlobStoreTest, AFolderWhereABlobFileShouldBeIsLeftInPlace) {
   EXPECT_TRUE(log().contains("-[NTRBlobStore deleteBlobContentsForBlob:]", "Failed to delete blob contents"));
 }
 
+// A folder on the way to a blob's files may be a link to a folder outside the container: deleting
+// the blob removes its files everywhere else and nothing the link leads to.
+TEST_F(NTRBlobStoreTest, DeletingABlobDoesNotFollowALinkedFolder) {
+  const auto outside = container().parent_path() / "outside";
+  const struct {
+    fs::path linked;
+    const char* outsideFile;
+  } cases[] = {{container() / "u1", "c1"},
+               {container() / "compressed", "u1/c1"},
+               {container() / "compressed" / "u1", "c1"},
+               {documents() / "u1", "c1"},
+               {documents() / "compressed", "u1/c1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.linked.string());
+    const fs::path files[] = {content("u1/c1"), oldContent("u1/c1"), copy("u1/c1"), oldCopy("u1/c1")};
+    for (const auto& file : files) put(file, bytes("the blob's"));
+    put(outside / c.outsideFile, bytes("not the store's"));
+    fs::remove_all(c.linked);
+    fs::create_directory_symlink(outside, c.linked);
+
+    auto image = blob("c1");
+    image->setLocalPath(std::string("u1/c1"));
+    store_->deleteBlobContentsForBlob(image);
+
+    EXPECT_EQ(contents(outside / c.outsideFile), bytes("not the store's"));
+    for (const auto& file : files) {
+      if (!file.string().starts_with(c.linked.string() + "/")) {
+        EXPECT_FALSE(fs::exists(file)) << file;
+      }
+    }
+    fs::remove(c.linked);
+    fs::remove_all(outside);
+  }
+}
+
 TEST_F(NTRBlobStoreTest, ContentLeftInTheOldFolderMovesIntoTheContainerOnFirstRead) {
   auto image = blob("c1");
   image->setLocalPath("u1/c1");
