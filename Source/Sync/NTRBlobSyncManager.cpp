@@ -27,6 +27,7 @@
 #include "platform/base/percent_encoding.h"
 #include "platform/base/settings.h"
 #include "platform/base/url.h"
+#include "platform/net/url_parts.h"
 #include "rest_client/service/JRCRServiceTicket.h"
 
 namespace {
@@ -111,6 +112,14 @@ void NTRBlobSyncManager::uploadBlob(const std::shared_ptr<NTRBlob>& blob) {
 
   const auto length = static_cast<std::int64_t>(content->size());
   auto record = NTRBlobUploadRecord::read(*accountId, clientId);
+  if (record && !isNotesUploadLocation(record->location)) {
+    // Not written by an upload of this service (the location is not logged: it may hold a password).
+    NFKLogger::sharedLogger()->logFuncError(
+        "-[NTRBlobSyncManager uploadBlob:]",
+        "Dropped the recorded upload of blob %@: its location is not the notes service's upload endpoint", clientId);
+    NTRBlobUploadRecord::remove(*accountId, clientId);
+    record.reset();
+  }
   if (record && (record->serverId != *serverId || record->length != length)) {
     // Begun for another server id or other bytes: that upload is not this blob's media.
     NTRBlobUploadRecord::remove(*accountId, clientId);
@@ -118,6 +127,14 @@ void NTRBlobSyncManager::uploadBlob(const std::shared_ptr<NTRBlob>& blob) {
   }
   Upload upload{std::move(claim), *accountId, clientId, length, nullptr, record.has_value()};
   beginUpload(blob, *serverId, std::move(upload), std::move(*content), record);
+}
+
+bool NTRBlobSyncManager::isNotesUploadLocation(const platform::Url& location) const {
+  if (location.user() || location.password()) return false;
+  const auto root = notesService_->rootURLString();
+  if (!root) return false;
+  const auto endpoint = *root + notesService_->resumableUploadPath().value_or("");
+  return platform::isSameOrigin(endpoint, location.absoluteString());
 }
 
 std::shared_ptr<NFKSessionUploadFetcher> NTRBlobSyncManager::rebuiltUploadAt(const platform::Url& location) {

@@ -235,9 +235,14 @@ TEST_F(NTRBlobSyncManagerTest, TwoProgramsSharingTheContainerUploadEachPendingIm
 
 // A record left by an earlier program that cannot be continued: the server no longer knows the
 // upload (it is asked once, then the record goes and a new upload finishes the image), or the
-// record is not this blob's or not a record at all (a new upload at once).
+// record is not this blob's, not at the notes server's origin or not a record at all (a new upload
+// at once, and nothing goes where the record points).
 TEST_F(NTRBlobSyncManagerTest, ARecordedUploadThatCannotGoOnGivesWayToANewUpload) {
   const auto lost = server_->uploads().url("/upload/session/u999");
+  // Another loopback server of the upload protocol: another origin than the notes server's.
+  auto other = uploadserver::UploadServer::https(authority_.issueLoopback());
+  const auto elsewhere = other->url("/upload/session/u1", "localhost");
+  const auto withUser = "https://user:secret@" + server_->host() + "/upload/session/u999";
   struct Case {
     const char* name;
     std::string record;  // the file's content
@@ -248,6 +253,8 @@ TEST_F(NTRBlobSyncManagerTest, ARecordedUploadThatCannotGoOnGivesWayToANewUpload
       {"another server id", R"({"location": ")" + lost + R"(", "serverId": "other", "length": LENGTH})", 0},
       {"other bytes", R"({"location": ")" + lost + R"(", "serverId": "SERVERID", "length": 1})", 0},
       {"not https", R"({"location": "http://127.0.0.1:1/x", "serverId": "SERVERID", "length": LENGTH})", 0},
+      {"another origin", R"({"location": ")" + elsewhere + R"(", "serverId": "SERVERID", "length": LENGTH})", 0},
+      {"a user part", R"({"location": ")" + withUser + R"(", "serverId": "SERVERID", "length": LENGTH})", 0},
       {"not a record", "{\"location\": 12", 0},
   };
   int n = 0;
@@ -284,10 +291,69 @@ TEST_F(NTRBlobSyncManagerTest, ARecordedUploadThatCannotGoOnGivesWayToANewUpload
     ASSERT_TRUE(waitFor([&] { return delegate_->uploaded.size() == uploadedBefore + 1; }));
     EXPECT_EQ(uploadStarts() - startsBefore, 1);
     EXPECT_EQ(queriesOfTheLostUpload() - queriesBefore, c.queriesOfTheLostUpload);
+    EXPECT_TRUE(other->requests().empty()) << "nothing reached the other origin";
     ASSERT_TRUE(blob->mediaId());
     EXPECT_EQ(server_->mediaIdsOfNode(serverId), std::vector<std::string>{*blob->mediaId()});
+    const auto stored = server_->media(*blob->mediaId());
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->bytes == bytes) << "its own bytes";
     EXPECT_FALSE(NTRBlobUploadRecord::read(kAccountId, clientId)) << "forgotten once the media id is saved";
   }
+  EXPECT_FALSE(log().contains("-[NTRBlobSyncManager uploadBlob:]", "secret")) << "a recorded password is not logged";
+}
+
+// Where a recorded upload is continued: only at the origin (scheme, host in any case, port with
+// https's default) of the notes service's upload endpoint, and without a user. Any other record is
+// dropped with a log line and a new upload begins.
+TEST_F(NTRBlobSyncManagerTest, ARecordedUploadIsContinuedOnlyAtTheNotesServicesUploadOrigin) {
+  struct Case {
+    const char* apiHost;
+    const char* location;
+    bool continued;
+  };
+  const std::vector<Case> cases = {
+      {"localhost:8443", "https://localhost:8443/upload/session/1", true},
+      {"localhost:8443", "https://LocalHost:8443/upload/session/1", true},
+      {"notes.test", "https://notes.test:443/upload/session/1", true},
+      {"notes.test:443", "https://notes.test/upload/session/1", true},
+      {"localhost:8443", "https://localhost:8444/upload/session/1", false},
+      {"localhost:8443", "https://127.0.0.1:8443/upload/session/1", false},
+      {"notes.test", "https://notes.test:8443/upload/session/1", false},
+      {"notes.test", "https://upload.notes.test/upload/session/1", false},
+      {"localhost:8443", "https://user:secret@localhost:8443/upload/session/1", false},
+      {"localhost:8443", "https://user@localhost:8443/upload/session/1", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.apiHost) + " " + c.location);
+    const auto clientId = ntr_sync_test::numberedId("origin", n++);
+    const std::string bytes = "content of " + clientId;
+    auto blob = addMedia(clientId, kBlobTypeImage, bytes);
+    blob->setServerId("srv-" + clientId);
+    save();
+    ASSERT_TRUE(NTRBlobUploadRecord::write(
+        kAccountId, clientId, {*platform::Url::parse(c.location), "srv-" + clientId, static_cast<std::int64_t>(bytes.size())}));
+
+    ntr_test::ScopedEnv apiHost("VELL_NOTES_API_HOST", std::string(c.apiHost));
+    auto sync = NTRBlobSyncManager::make(store_);
+    // The query says where the upload goes on: the recorded location, or none for a new upload.
+    std::optional<std::string> continuedAt;
+    sync->notesService()->setTestBlock([&](const std::shared_ptr<JRCRServiceTicket>& ticket, JRCRServiceTestResponse respond) {
+      auto query = std::dynamic_pointer_cast<JRCRNotesQuery_ChangesInsertmedia>(ticket->originalQuery());
+      ASSERT_TRUE(query && query->uploadParameters());
+      if (auto location = query->uploadParameters()->uploadLocationURL()) continuedAt = location->absoluteString();
+      auto media = JRCRNotes_Blob::object();
+      media->setMediaId("media-" + clientId);
+      respond(media, std::nullopt);
+    });
+    sync->uploadBlob(blob);
+    ASSERT_TRUE(waitFor([&] { return blob->mediaId().has_value(); }));
+    EXPECT_EQ(continuedAt, c.continued ? std::optional<std::string>(c.location) : std::nullopt);
+    EXPECT_FALSE(NTRBlobUploadRecord::read(kAccountId, clientId));
+    EXPECT_EQ(log().contains("-[NTRBlobSyncManager uploadBlob:]", "Dropped the recorded upload of blob " + clientId),
+              !c.continued);
+  }
+  EXPECT_FALSE(log().contains("-[NTRBlobSyncManager uploadBlob:]", "secret"));
 }
 
 TEST_F(NTRBlobSyncManagerTest, ABlobDeletedDuringItsUploadIsNotReported) {
