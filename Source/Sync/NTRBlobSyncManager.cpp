@@ -228,6 +228,16 @@ bool serverRefusedUpload(const platform::Error& error) {
   return (error.code() >= 400 && error.code() <= 499) || error.code() == 501;
 }
 
+// Whether the answer describes the bytes sent (`sent` of them; negative when not known): a size it
+// states is their length. A recorded upload URL may name another blob's finished upload, whose
+// answer describes that blob's media.
+bool describesSentContent(const JRCRNotes_Blob& serverBlob, std::int64_t sent) {
+  const auto size = serverBlob.byteSize();
+  if (size.isAbsent() || size.isNull()) return true;
+  const auto stated = ntr_sync_wire::integerOrAbsent(size);
+  return sent >= 0 && stated == sent;
+}
+
 }  // namespace
 
 void NTRBlobSyncManager::uploadFinished(const std::shared_ptr<NTRBlob>& blob, const std::string& serverId,
@@ -237,18 +247,26 @@ void NTRBlobSyncManager::uploadFinished(const std::shared_ptr<NTRBlob>& blob, co
   auto running = uploads_.find(serverId);
   const bool recorded = running != uploads_.end() && running->second.recorded;
   const std::string clientId = running != uploads_.end() ? running->second.clientId : blob->clientId().value_or("");
+  const std::int64_t sent = running != uploads_.end() ? running->second.length : -1;
   bool forget = false;
   auto blobStore = storeManager_->blobStore();
   if (blobStore && blobStore->checkBlobExistence(blob)) {
     auto serverBlob = std::dynamic_pointer_cast<JRCRNotes_Blob>(object);
-    if (error || !serverBlob) {
+    auto failure = error;
+    if (!failure && !serverBlob) {
       // An answer without the media's description leaves the blob without its media id: it failed.
-      const auto failure = error.value_or(platform::Error::withDescription(
-          kNTRBlobSyncErrorDomain, NTRBlobSyncErrorNoMediaDescription, "The media upload was answered without a description of the media."));
+      failure = platform::Error::withDescription(kNTRBlobSyncErrorDomain, NTRBlobSyncErrorNoMediaDescription,
+                                                 "The media upload was answered without a description of the media.");
+    } else if (!failure && !describesSentContent(*serverBlob, sent)) {
+      failure = platform::Error::withDescription(kNTRBlobSyncErrorDomain, NTRBlobSyncErrorOtherMedia,
+                                                 "The media upload was answered with media of another size than the blob's content.");
+    }
+    if (failure) {
       NFKLogger::sharedLogger()->logFuncError("-[NTRBlobSyncManager uploadBlob:]", "Failed to upload blob: %@, %@",
-                                              failure, NTRUserInfoDescription(failure));
+                                              *failure, NTRUserInfoDescription(*failure));
       blob->setUploadState(NTRBlobUploadStateFailed);
-      forget = error && serverRefusedUpload(*error);
+      // Continuing an upload the server refused, or one that made other media, fails the same way.
+      forget = error ? serverRefusedUpload(*error) : failure->code() == NTRBlobSyncErrorOtherMedia;
       uploadFailed(serverId, accountId);
     } else {
       uploadFailures_.erase(serverId);

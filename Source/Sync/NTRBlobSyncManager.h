@@ -23,7 +23,10 @@
 // A record is data another program wrote, and the upload's bytes (with the authoriser's
 // credentials) go wherever it says: it is continued only when its location is at the origin
 // (scheme, host, port) of the notes service's upload endpoint, where this manager begins uploads,
-// and names no user; any other record is dropped (logged) and a new upload begins.
+// and names no user; any other record is dropped (logged) and a new upload begins. The answer that
+// completes an upload, on every path (begun, continued, adopted), is taken only when it agrees with
+// what was sent: a size it states is the content's length. Otherwise the upload failed (a recorded
+// location may name another blob's finished upload), its record goes and the blob stays eligible.
 //
 // The notes web host is the setting VELL_NOTES_WEB_HOST ("host" or "host:port"), by default
 // kNTRNotesDefaultWebHost; media lives at "https://<host>/media/<media id>".
@@ -65,6 +68,8 @@ inline constexpr const char* kNTRBlobSyncErrorDomain = "com.zantor.Vell.NTRBlobS
 enum NTRBlobSyncError : std::int64_t {
   // A successful upload answer held no description of the media.
   NTRBlobSyncErrorNoMediaDescription = -1,
+  // The upload was answered with media whose size is not that of the blob's content.
+  NTRBlobSyncErrorOtherMedia = -2,
 };
 
 // The host media is downloaded from, read from the setting at each call.
