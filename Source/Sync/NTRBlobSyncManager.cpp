@@ -27,6 +27,7 @@
 #include "platform/base/percent_encoding.h"
 #include "platform/base/settings.h"
 #include "platform/base/url.h"
+#include "platform/net/url_parts.h"
 #include "rest_client/service/JRCRServiceTicket.h"
 
 namespace {
@@ -111,6 +112,14 @@ void NTRBlobSyncManager::uploadBlob(const std::shared_ptr<NTRBlob>& blob) {
 
   const auto length = static_cast<std::int64_t>(content->size());
   auto record = NTRBlobUploadRecord::read(*accountId, clientId);
+  if (record && !isNotesUploadLocation(record->location)) {
+    // Not written by an upload of this service (the location is not logged: it may hold a password).
+    NFKLogger::sharedLogger()->logFuncError(
+        "-[NTRBlobSyncManager uploadBlob:]",
+        "Dropped the recorded upload of blob %@: its location is not the notes service's upload endpoint", clientId);
+    NTRBlobUploadRecord::remove(*accountId, clientId);
+    record.reset();
+  }
   if (record && (record->serverId != *serverId || record->length != length)) {
     // Begun for another server id or other bytes: that upload is not this blob's media.
     NTRBlobUploadRecord::remove(*accountId, clientId);
@@ -118,6 +127,14 @@ void NTRBlobSyncManager::uploadBlob(const std::shared_ptr<NTRBlob>& blob) {
   }
   Upload upload{std::move(claim), *accountId, clientId, length, nullptr, record.has_value()};
   beginUpload(blob, *serverId, std::move(upload), std::move(*content), record);
+}
+
+bool NTRBlobSyncManager::isNotesUploadLocation(const platform::Url& location) const {
+  if (location.user() || location.password()) return false;
+  const auto root = notesService_->rootURLString();
+  if (!root) return false;
+  const auto endpoint = *root + notesService_->resumableUploadPath().value_or("");
+  return platform::isSameOrigin(endpoint, location.absoluteString());
 }
 
 std::shared_ptr<NFKSessionUploadFetcher> NTRBlobSyncManager::rebuiltUploadAt(const platform::Url& location) {
@@ -211,6 +228,16 @@ bool serverRefusedUpload(const platform::Error& error) {
   return (error.code() >= 400 && error.code() <= 499) || error.code() == 501;
 }
 
+// Whether the answer describes the bytes sent (`sent` of them; negative when not known): a size it
+// states is their length. A recorded upload URL may name another blob's finished upload, whose
+// answer describes that blob's media.
+bool describesSentContent(const JRCRNotes_Blob& serverBlob, std::int64_t sent) {
+  const auto size = serverBlob.byteSize();
+  if (size.isAbsent() || size.isNull()) return true;
+  const auto stated = ntr_sync_wire::integerOrAbsent(size);
+  return sent >= 0 && stated == sent;
+}
+
 }  // namespace
 
 void NTRBlobSyncManager::uploadFinished(const std::shared_ptr<NTRBlob>& blob, const std::string& serverId,
@@ -220,18 +247,26 @@ void NTRBlobSyncManager::uploadFinished(const std::shared_ptr<NTRBlob>& blob, co
   auto running = uploads_.find(serverId);
   const bool recorded = running != uploads_.end() && running->second.recorded;
   const std::string clientId = running != uploads_.end() ? running->second.clientId : blob->clientId().value_or("");
+  const std::int64_t sent = running != uploads_.end() ? running->second.length : -1;
   bool forget = false;
   auto blobStore = storeManager_->blobStore();
   if (blobStore && blobStore->checkBlobExistence(blob)) {
     auto serverBlob = std::dynamic_pointer_cast<JRCRNotes_Blob>(object);
-    if (error || !serverBlob) {
+    auto failure = error;
+    if (!failure && !serverBlob) {
       // An answer without the media's description leaves the blob without its media id: it failed.
-      const auto failure = error.value_or(platform::Error::withDescription(
-          kNTRBlobSyncErrorDomain, NTRBlobSyncErrorNoMediaDescription, "The media upload was answered without a description of the media."));
+      failure = platform::Error::withDescription(kNTRBlobSyncErrorDomain, NTRBlobSyncErrorNoMediaDescription,
+                                                 "The media upload was answered without a description of the media.");
+    } else if (!failure && !describesSentContent(*serverBlob, sent)) {
+      failure = platform::Error::withDescription(kNTRBlobSyncErrorDomain, NTRBlobSyncErrorOtherMedia,
+                                                 "The media upload was answered with media of another size than the blob's content.");
+    }
+    if (failure) {
       NFKLogger::sharedLogger()->logFuncError("-[NTRBlobSyncManager uploadBlob:]", "Failed to upload blob: %@, %@",
-                                              failure, NTRUserInfoDescription(failure));
+                                              *failure, NTRUserInfoDescription(*failure));
       blob->setUploadState(NTRBlobUploadStateFailed);
-      forget = error && serverRefusedUpload(*error);
+      // Continuing an upload the server refused, or one that made other media, fails the same way.
+      forget = error ? serverRefusedUpload(*error) : failure->code() == NTRBlobSyncErrorOtherMedia;
       uploadFailed(serverId, accountId);
     } else {
       uploadFailures_.erase(serverId);

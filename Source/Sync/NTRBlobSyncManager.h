@@ -20,6 +20,14 @@
 // than continued a second time. The record goes once the media id is saved, or when the server has
 // refused the upload (it no longer knows it, or cancelled it): the next attempt then begins anew.
 //
+// A record is data another program wrote, and the upload's bytes (with the authoriser's
+// credentials) go wherever it says: it is continued only when its location is at the origin
+// (scheme, host, port) of the notes service's upload endpoint, where this manager begins uploads,
+// and names no user; any other record is dropped (logged) and a new upload begins. The answer that
+// completes an upload, on every path (begun, continued, adopted), is taken only when it agrees with
+// what was sent: a size it states is the content's length. Otherwise the upload failed (a recorded
+// location may name another blob's finished upload), its record goes and the blob stays eligible.
+//
 // The notes web host is the setting VELL_NOTES_WEB_HOST ("host" or "host:port"), by default
 // kNTRNotesDefaultWebHost; media lives at "https://<host>/media/<media id>".
 //
@@ -60,6 +68,8 @@ inline constexpr const char* kNTRBlobSyncErrorDomain = "com.zantor.Vell.NTRBlobS
 enum NTRBlobSyncError : std::int64_t {
   // A successful upload answer held no description of the media.
   NTRBlobSyncErrorNoMediaDescription = -1,
+  // The upload was answered with media whose size is not that of the blob's content.
+  NTRBlobSyncErrorOtherMedia = -2,
 };
 
 // The host media is downloaded from, read from the setting at each call.
@@ -151,6 +161,9 @@ class NTRBlobSyncManager : public std::enable_shared_from_this<NTRBlobSyncManage
   // program's start, or begins a new one.
   void beginUpload(const std::shared_ptr<NTRBlob>& blob, const std::string& serverId, Upload upload,
                    platform::Bytes content, const std::optional<NTRBlobUploadRecord::Upload>& record);
+  // Whether a recorded upload may be continued at `location`: the origin of the notes service's
+  // upload endpoint, and no user.
+  bool isNotesUploadLocation(const platform::Url& location) const;
   // A live upload rebuilt at this program's start that still runs at `location` with no client.
   static std::shared_ptr<NFKSessionUploadFetcher> rebuiltUploadAt(const platform::Url& location);
   // Records the upload URL of the upload whose fetcher announced it.

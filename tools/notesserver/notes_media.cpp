@@ -31,7 +31,8 @@ bool accepts(const std::string& list, const std::string& type) {
 }  // namespace
 
 void NotesServer::serveMedia() {
-  uploads_ = uploadserver::UploadServer::mountedOn(*server_, std::string(kMediaUploadPrefix) + "*");
+  // Upload URLs name "localhost", as host() does: they are of the origin the uploads start at.
+  uploads_ = uploadserver::UploadServer::mountedOn(*server_, std::string(kMediaUploadPrefix) + "*", "localhost");
   uploads_->setStartCheck(
       [this](const httplib::Request& request, httplib::Response& response) { return checkMediaUpload(request, response); });
   uploads_->setFinalAnswer([this](const uploadserver::UploadState& state, httplib::Response& response) {

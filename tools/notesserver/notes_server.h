@@ -10,7 +10,8 @@
 // and can be dumped as JSON.
 //
 // Media: the resumable upload of a node's media (start: POST
-// /resumable/upload/notes/v1/media/<server id>, then the upload protocol of tools/uploadserver) for
+// /resumable/upload/notes/v1/media/<server id>, then the upload protocol of tools/uploadserver at
+// upload URLs "https://localhost:<port>/upload/session/<id>", the origin of host()) for
 // a node the account holds, answered with the media's description (a "notes#blob"; each upload
 // makes one media, and asking a finished upload again answers the same one), and authorised
 // downloads of uploaded media at GET /media/<media id>, refused with 406 when the "accept" list

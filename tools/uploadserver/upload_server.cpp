@@ -68,9 +68,11 @@ void UploadServer::makeDirectory() {
 
 UploadServer::UploadServer(bool secure, int port) : secure_(secure), port_(port) { makeDirectory(); }
 
-std::unique_ptr<UploadServer> UploadServer::mountedOn(testserver::LoopbackServer& host, const std::string& startPattern) {
+std::unique_ptr<UploadServer> UploadServer::mountedOn(testserver::LoopbackServer& host, const std::string& startPattern,
+                                                     const std::string& urlHost) {
   auto server = std::unique_ptr<UploadServer>(new UploadServer(host.isSecure(), host.port()));
   auto* self = server.get();
+  self->urlHost_ = urlHost;
   host.on("POST", startPattern,
           [self](const httplib::Request& request, httplib::Response& response) { self->handleStart(request, response); });
   self->servePutsOn(host.server());

@@ -89,16 +89,20 @@ class UploadServer {
   static std::unique_ptr<UploadServer> https(const testserver::TestCertificate& certificate);
   // The protocol served by another loopback server: start requests (POST) to paths matching
   // `startPattern` (a LoopbackServer pattern) and PUTs to its "/upload/session/<id>" (read by a
-  // handler of their own, so the host does not record them). The host must stop serving before
-  // this object goes.
-  static std::unique_ptr<UploadServer> mountedOn(testserver::LoopbackServer& host, const std::string& startPattern);
+  // handler of their own, so the host does not record them). Its upload URLs name `urlHost`, the
+  // name the host's clients reach it by, so that they share the host's origin. The host must stop
+  // serving before this object goes.
+  static std::unique_ptr<UploadServer> mountedOn(testserver::LoopbackServer& host, const std::string& startPattern,
+                                                 const std::string& urlHost = "127.0.0.1");
   ~UploadServer();
   UploadServer(const UploadServer&) = delete;
   UploadServer& operator=(const UploadServer&) = delete;
 
   int port() const { return port_; }
-  // "<scheme>://<host>:<port><path>"; the start requests go to kStartPath.
-  std::string url(const std::string& path, const std::string& host = "127.0.0.1") const;
+  // "<scheme>://<host>:<port><path>", by default on the host the upload URLs name; the start
+  // requests go to kStartPath.
+  std::string url(const std::string& path) const { return url(path, urlHost_); }
+  std::string url(const std::string& path, const std::string& host) const;
   static constexpr const char* kStartPath = "/upload/start";
 
   // Every byte-carrying chunk except the last must be a multiple of this; 0: no rule.
@@ -157,6 +161,7 @@ class UploadServer {
   std::unique_ptr<httplib::Server> server_;
   bool secure_;
   int port_ = 0;
+  std::string urlHost_ = "127.0.0.1";  // the host upload URLs name
   std::thread thread_;
   std::filesystem::path directory_;
   mutable std::mutex mutex_;

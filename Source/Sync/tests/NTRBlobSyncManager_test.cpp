@@ -1,6 +1,8 @@
 // The media sync against the stand-in notes server: uploads (at most three at a time, their results,
 // failures and retries) and downloads (filing, refusals, overlapping passes).
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "Source/Service/Notes/JRCRNotesQuery.h"
 #include "Source/Store/NTRBlobUploadRecord.h"
@@ -137,20 +139,59 @@ TEST_F(NTRBlobSyncManagerTest, AFailedUploadIsRetriedAfterAPauseAndGivenUpAfterI
   EXPECT_TRUE(blobs_->blobsUploading().empty());
 }
 
-TEST_F(NTRBlobSyncManagerTest, AnUploadAnsweredWithoutADescriptionFailed) {
-  auto blob = addMedia("empty-answer", kBlobTypeImage, ntr_sync_test::imageBytes(6, false));
-  save();
-  syncAndWait();
-  int answered = 0;
-  blobs_->notesService()->setTestBlock([&](const auto&, JRCRServiceTestResponse respond) {
-    ++answered;
-    respond(nullptr, std::nullopt);
+// The answer that completes an upload is taken only when it describes the content sent: without a
+// description, or with a size that is not the content's, the upload failed and is tried again.
+TEST_F(NTRBlobSyncManagerTest, AnUploadIsTakenOnlyWhenItsAnswerDescribesTheContentSent) {
+  const auto bytes = ntr_sync_test::imageBytes(6, false);
+  const auto size = std::to_string(bytes.size());
+  struct Case {
+    const char* name;
+    bool described;
+    JRCRAPIValue byteSize;  // nothing: no size stated
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"no description", false, {}, false},
+      {"no size stated", true, {}, true},
+      {"the content's size as text", true, size, true},
+      {"another size", true, platform::json::Value(std::int64_t{75489}), false},
+      {"another size as text", true, "75489", false},
+      {"a size that is no number", true, "large", false},
+  };
+  // Answered by the blob's server id, so that retries of earlier cases keep their own answers.
+  std::map<std::string, const Case*> caseOfNode;
+  std::map<std::string, int> answers;
+  blobs_->notesService()->setTestBlock([&](const std::shared_ptr<JRCRServiceTicket>& ticket, JRCRServiceTestResponse respond) {
+    auto query = std::dynamic_pointer_cast<JRCRNotesQuery_ChangesInsertmedia>(ticket->originalQuery());
+    ASSERT_TRUE(query);
+    const auto nodeId = query->nodeId().value_or("");
+    ++answers[nodeId];
+    if (!caseOfNode.at(nodeId)->described) return respond(nullptr, std::nullopt);
+    auto media = JRCRNotes_Blob::object();
+    media->setMediaId("media-" + nodeId);
+    media->setByteSize(caseOfNode.at(nodeId)->byteSize);
+    respond(media, std::nullopt);
   });
-  blobs_->uploadBlob(blob);
-  ASSERT_TRUE(waitFor([&] { return blob->uploadState() == NTRBlobUploadStateFailed; }));
-  EXPECT_TRUE(delegate_->uploaded.empty());
-  EXPECT_FALSE(blob->mediaId());
-  ASSERT_TRUE(waitFor([&] { return answered >= 2; })) << "still eligible: tried again";
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto clientId = ntr_sync_test::numberedId("answer", n++);
+    auto blob = addMedia(clientId, kBlobTypeImage, bytes);
+    blob->setServerId("srv-" + clientId);
+    save();
+    caseOfNode["srv-" + clientId] = &c;
+    blobs_->uploadBlob(blob);
+    if (c.taken) {
+      ASSERT_TRUE(waitFor([&] { return blob->mediaId().has_value(); }));
+      EXPECT_EQ(blob->mediaId(), "media-srv-" + clientId);
+      EXPECT_EQ(std::count(delegate_->uploaded.begin(), delegate_->uploaded.end(), clientId), 1);
+    } else {
+      ASSERT_TRUE(waitFor([&] { return answers["srv-" + clientId] >= 2; })) << "still eligible: tried again";
+      EXPECT_EQ(blob->uploadState(), NTRBlobUploadStateFailed);
+      EXPECT_FALSE(blob->mediaId());
+      EXPECT_EQ(std::count(delegate_->uploaded.begin(), delegate_->uploaded.end(), clientId), 0);
+    }
+  }
 }
 
 TEST_F(NTRBlobSyncManagerTest, AnImageWhoseUploadHungWhenTheProcessEndedIsUploadedByALaterPass) {
@@ -235,9 +276,14 @@ TEST_F(NTRBlobSyncManagerTest, TwoProgramsSharingTheContainerUploadEachPendingIm
 
 // A record left by an earlier program that cannot be continued: the server no longer knows the
 // upload (it is asked once, then the record goes and a new upload finishes the image), or the
-// record is not this blob's or not a record at all (a new upload at once).
+// record is not this blob's, not at the notes server's origin or not a record at all (a new upload
+// at once, and nothing goes where the record points).
 TEST_F(NTRBlobSyncManagerTest, ARecordedUploadThatCannotGoOnGivesWayToANewUpload) {
   const auto lost = server_->uploads().url("/upload/session/u999");
+  // Another loopback server of the upload protocol: another origin than the notes server's.
+  auto other = uploadserver::UploadServer::https(authority_.issueLoopback());
+  const auto elsewhere = other->url("/upload/session/u1", "localhost");
+  const auto withUser = "https://user:secret@" + server_->host() + "/upload/session/u999";
   struct Case {
     const char* name;
     std::string record;  // the file's content
@@ -248,6 +294,8 @@ TEST_F(NTRBlobSyncManagerTest, ARecordedUploadThatCannotGoOnGivesWayToANewUpload
       {"another server id", R"({"location": ")" + lost + R"(", "serverId": "other", "length": LENGTH})", 0},
       {"other bytes", R"({"location": ")" + lost + R"(", "serverId": "SERVERID", "length": 1})", 0},
       {"not https", R"({"location": "http://127.0.0.1:1/x", "serverId": "SERVERID", "length": LENGTH})", 0},
+      {"another origin", R"({"location": ")" + elsewhere + R"(", "serverId": "SERVERID", "length": LENGTH})", 0},
+      {"a user part", R"({"location": ")" + withUser + R"(", "serverId": "SERVERID", "length": LENGTH})", 0},
       {"not a record", "{\"location\": 12", 0},
   };
   int n = 0;
@@ -284,10 +332,113 @@ TEST_F(NTRBlobSyncManagerTest, ARecordedUploadThatCannotGoOnGivesWayToANewUpload
     ASSERT_TRUE(waitFor([&] { return delegate_->uploaded.size() == uploadedBefore + 1; }));
     EXPECT_EQ(uploadStarts() - startsBefore, 1);
     EXPECT_EQ(queriesOfTheLostUpload() - queriesBefore, c.queriesOfTheLostUpload);
+    EXPECT_TRUE(other->requests().empty()) << "nothing reached the other origin";
     ASSERT_TRUE(blob->mediaId());
     EXPECT_EQ(server_->mediaIdsOfNode(serverId), std::vector<std::string>{*blob->mediaId()});
+    const auto stored = server_->media(*blob->mediaId());
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->bytes == bytes) << "its own bytes";
     EXPECT_FALSE(NTRBlobUploadRecord::read(kAccountId, clientId)) << "forgotten once the media id is saved";
   }
+  EXPECT_FALSE(log().contains("-[NTRBlobSyncManager uploadBlob:]", "secret")) << "a recorded password is not logged";
+}
+
+// Where a recorded upload is continued: only at the origin (scheme, host in any case, port with
+// https's default) of the notes service's upload endpoint, and without a user. Any other record is
+// dropped with a log line and a new upload begins.
+TEST_F(NTRBlobSyncManagerTest, ARecordedUploadIsContinuedOnlyAtTheNotesServicesUploadOrigin) {
+  struct Case {
+    const char* apiHost;
+    const char* location;
+    bool continued;
+  };
+  const std::vector<Case> cases = {
+      {"localhost:8443", "https://localhost:8443/upload/session/1", true},
+      {"localhost:8443", "https://LocalHost:8443/upload/session/1", true},
+      {"notes.test", "https://notes.test:443/upload/session/1", true},
+      {"notes.test:443", "https://notes.test/upload/session/1", true},
+      {"localhost:8443", "https://localhost:8444/upload/session/1", false},
+      {"localhost:8443", "https://127.0.0.1:8443/upload/session/1", false},
+      {"notes.test", "https://notes.test:8443/upload/session/1", false},
+      {"notes.test", "https://upload.notes.test/upload/session/1", false},
+      {"localhost:8443", "https://user:secret@localhost:8443/upload/session/1", false},
+      {"localhost:8443", "https://user@localhost:8443/upload/session/1", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.apiHost) + " " + c.location);
+    const auto clientId = ntr_sync_test::numberedId("origin", n++);
+    const std::string bytes = "content of " + clientId;
+    auto blob = addMedia(clientId, kBlobTypeImage, bytes);
+    blob->setServerId("srv-" + clientId);
+    save();
+    ASSERT_TRUE(NTRBlobUploadRecord::write(
+        kAccountId, clientId, {*platform::Url::parse(c.location), "srv-" + clientId, static_cast<std::int64_t>(bytes.size())}));
+
+    ntr_test::ScopedEnv apiHost("VELL_NOTES_API_HOST", std::string(c.apiHost));
+    auto sync = NTRBlobSyncManager::make(store_);
+    // The query says where the upload goes on: the recorded location, or none for a new upload.
+    std::optional<std::string> continuedAt;
+    sync->notesService()->setTestBlock([&](const std::shared_ptr<JRCRServiceTicket>& ticket, JRCRServiceTestResponse respond) {
+      auto query = std::dynamic_pointer_cast<JRCRNotesQuery_ChangesInsertmedia>(ticket->originalQuery());
+      ASSERT_TRUE(query && query->uploadParameters());
+      if (auto location = query->uploadParameters()->uploadLocationURL()) continuedAt = location->absoluteString();
+      auto media = JRCRNotes_Blob::object();
+      media->setMediaId("media-" + clientId);
+      respond(media, std::nullopt);
+    });
+    sync->uploadBlob(blob);
+    ASSERT_TRUE(waitFor([&] { return blob->mediaId().has_value(); }));
+    EXPECT_EQ(continuedAt, c.continued ? std::optional<std::string>(c.location) : std::nullopt);
+    EXPECT_FALSE(NTRBlobUploadRecord::read(kAccountId, clientId));
+    EXPECT_EQ(log().contains("-[NTRBlobSyncManager uploadBlob:]", "Dropped the recorded upload of blob " + clientId),
+              !c.continued);
+  }
+  EXPECT_FALSE(log().contains("-[NTRBlobSyncManager uploadBlob:]", "secret"));
+}
+
+// A record naming another blob's finished upload: continuing it answers the other blob's media. The
+// blob does not take that media, is not reported, loses the record, and the next pass sends its own
+// bytes in a new upload.
+TEST_F(NTRBlobSyncManagerTest, ARecordOfAnotherBlobsFinishedUploadDoesNotMakeTheBlobThatMedia) {
+  auto first = addMedia("first", kBlobTypeImage, ntr_sync_test::imageBytes(40, true, 96, 64));
+  save();
+  syncAndWait();
+  blobs_->uploadBlob(first);
+  ASSERT_TRUE(waitFor([&] { return first->mediaId().has_value(); }));
+  ASSERT_EQ(server_->uploads().uploadIDs().size(), 1u);
+  const auto finished = server_->uploads().url("/upload/session/" + server_->uploads().uploadIDs().front());
+
+  const auto bytes = ntr_sync_test::imageBytes(41, true);
+  auto second = addMedia("second", kBlobTypeImage, bytes);
+  save();
+  syncAndWait();
+  const auto serverId = second->serverId().value_or("");
+  ASSERT_FALSE(serverId.empty());
+  ASSERT_TRUE(NTRBlobUploadRecord::write(kAccountId, "second",
+                                         {*platform::Url::parse(finished), serverId, static_cast<std::int64_t>(bytes.size())}));
+
+  // A long pause, on a clock the test moves: the failed attempt is seen before the next one.
+  auto clock = fixClock(1714558830);
+  blobs_->setUploadRetryInterval(30);
+  blobs_->uploadBlob(second);
+  ASSERT_TRUE(waitFor([&] { return blobs_->blobsUploading().empty(); }));
+  EXPECT_EQ(second->uploadState(), NTRBlobUploadStateFailed);
+  EXPECT_FALSE(second->mediaId());
+  EXPECT_EQ(delegate_->uploaded, std::vector<std::string>{"first"});
+  EXPECT_FALSE(NTRBlobUploadRecord::read(kAccountId, "second"));
+  EXPECT_TRUE(log().contains("-[NTRBlobSyncManager uploadBlob:]", "another size than the blob's content"));
+
+  clock->advance(31);
+  blobs_->uploadBlobsForAccount(kAccountId);
+  ASSERT_TRUE(waitFor([&] { return delegate_->uploaded.size() == 2; }));
+  ASSERT_TRUE(second->mediaId());
+  EXPECT_NE(second->mediaId(), first->mediaId());
+  EXPECT_EQ(server_->mediaIdsOfNode(serverId), std::vector<std::string>{*second->mediaId()});
+  const auto stored = server_->media(*second->mediaId());
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(stored->bytes == bytes) << "its own bytes";
+  EXPECT_EQ(server_->uploads().uploadIDs().size(), 2u) << "a new upload of its own";
 }
 
 TEST_F(NTRBlobSyncManagerTest, ABlobDeletedDuringItsUploadIsNotReported) {
