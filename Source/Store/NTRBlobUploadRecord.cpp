@@ -1,12 +1,11 @@
 #include "Source/Store/NTRBlobUploadRecord.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "Source/Store/NTRBlobPaths.h"
 #include "Source/Util/NTRError.h"
 #include "fetcher/NFKLogger.h"
+#include "platform/base/contained_folder.h"
 #include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
 #include "platform/base/json_reader.h"
@@ -28,13 +27,38 @@ void logFailure(const platform::Error& error) {
                                           NTRUserInfoDescription(error));
 }
 
-// The record's file; nothing when the ids are not safe names or there is no container.
-std::optional<fs::path> recordFile(std::string_view accountId, std::string_view clientId, const char* function) {
+// Where a blob's record lives: its account's folder of records, reached from the container without
+// following a link, so that a record is never read, written or removed outside the container.
+struct RecordPlace {
+  platform::ContainedFolder folder;
+  std::string name;
+
+  fs::path file() const { return folder.path() / name; }
+};
+
+// Opens the account's records folder; with `create`, makes it first when missing. Nothing when the
+// ids are not safe names, there is no container, or the folder cannot be reached in place (logged).
+std::optional<RecordPlace> recordPlace(std::string_view accountId, std::string_view clientId, const char* function,
+                                       bool create) {
   if (!NTRBlobPaths::checkComponent(accountId, function) || !NTRBlobPaths::checkComponent(clientId, function))
     return std::nullopt;
-  const auto folder = NTRBlobUploadRecord::recordsDirectory();
-  if (!folder) return std::nullopt;
-  return *folder / accountId / clientId;
+  const auto container = platform::appGroupContainer(platform::kVellAppGroupIdentifier);
+  if (!container) return std::nullopt;
+  const fs::path relative = fs::path(kRecordsFolder) / accountId;
+  auto folder = platform::ContainedFolder::open(*container, relative);
+  // Made only when missing: a link on the way fails the first open with another error.
+  if (!folder && folder.error().code() == ENOENT && create) {
+    if (auto made = platform::createDirectory(*container / relative, true); !made) {
+      logFailure(made.error());
+      return std::nullopt;
+    }
+    folder = platform::ContainedFolder::open(*container, relative);
+  }
+  if (!folder) {
+    if (folder.error().code() != ENOENT) logFailure(folder.error());
+    return std::nullopt;
+  }
+  return RecordPlace{std::move(*folder), std::string(clientId)};
 }
 
 }  // namespace
@@ -48,12 +72,13 @@ std::optional<fs::path> recordsDirectory() {
 }
 
 std::optional<Upload> read(std::string_view accountId, std::string_view clientId) {
-  const auto file = recordFile(accountId, clientId, "-[NTRBlobUploadRecord read]");
-  if (!file) return std::nullopt;
+  const auto place = recordPlace(accountId, clientId, "-[NTRBlobUploadRecord read]", false);
+  if (!place) return std::nullopt;
+  const auto file = place->file();
   std::error_code error;
-  if (!fs::is_regular_file(fs::symlink_status(*file, error)) || fs::file_size(*file, error) > kMaxRecordSize || error)
+  if (!fs::is_regular_file(fs::symlink_status(file, error)) || fs::file_size(file, error) > kMaxRecordSize || error)
     return std::nullopt;
-  auto bytes = platform::readFile(*file);
+  auto bytes = platform::readFile(file);
   if (!bytes) return std::nullopt;
   auto parsed = platform::json::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (!parsed || !parsed->object()) return std::nullopt;
@@ -71,14 +96,8 @@ std::optional<Upload> read(std::string_view accountId, std::string_view clientId
 }
 
 bool write(std::string_view accountId, std::string_view clientId, const Upload& upload) {
-  const auto file = recordFile(accountId, clientId, kRecordFunction);
-  if (!file) return false;
-  if (!platform::isDirectory(file->parent_path())) {
-    if (auto made = platform::createDirectory(file->parent_path(), true); !made && !platform::isDirectory(file->parent_path())) {
-      logFailure(made.error());
-      return false;
-    }
-  }
+  const auto place = recordPlace(accountId, clientId, kRecordFunction, true);
+  if (!place) return false;
   auto text = platform::json::write(Value(std::make_shared<Object>(Object{{"location", upload.location.absoluteString()},
                                                                            {"serverId", upload.serverId},
                                                                            {"length", upload.length}})));
@@ -86,7 +105,7 @@ bool write(std::string_view accountId, std::string_view clientId, const Upload& 
     logFailure(text.error());
     return false;
   }
-  if (auto written = platform::writeFileAtomically(*file, platform::Bytes(text->begin(), text->end())); !written) {
+  if (auto written = platform::writeFileAtomically(place->file(), platform::Bytes(text->begin(), text->end())); !written) {
     logFailure(written.error());
     return false;
   }
@@ -94,9 +113,10 @@ bool write(std::string_view accountId, std::string_view clientId, const Upload& 
 }
 
 void remove(std::string_view accountId, std::string_view clientId) {
-  const auto file = recordFile(accountId, clientId, "-[NTRBlobUploadRecord remove]");
-  if (!file) return;
-  if (::unlink(file->c_str()) != 0 && errno != ENOENT) logFailure(platform::posixError(errno, "Cannot remove", *file));
+  const auto place = recordPlace(accountId, clientId, "-[NTRBlobUploadRecord remove]", false);
+  if (!place) return;
+  if (auto removed = place->folder.removeFile(place->name); !removed && removed.error().code() != ENOENT)
+    logFailure(removed.error());
 }
 
 }  // namespace NTRBlobUploadRecord

@@ -8,7 +8,9 @@
 // {"location": <the upload URL>, "serverId": <the blob's server id>, "length": <bytes>}. Only the
 // holder of the blob's upload claim (NTRWorkClaim) reads or writes it. The file is data another
 // program wrote: anything but such an object, or a location that is not https, counts as absent.
-// Records no blob row names are removed by the orphan sweep.
+// Records no blob row names are removed by the orphan sweep. The records' folders are reached from
+// the container without following a symbolic link: a record behind a linked folder is neither read,
+// written nor removed (logged).
 //
 // Any thread.
 #pragma once

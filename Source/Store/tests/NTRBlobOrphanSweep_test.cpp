@@ -11,6 +11,7 @@
 #include "Source/Model/tests/NTRTestSupport.h"
 #include "Source/Store/NTRAccountStore.h"
 #include "Source/Store/NTRBlobStore.h"
+#include "Source/Store/NTRBlobUploadRecord.h"
 #include "Source/Store/NTRWorkClaim.h"
 #include "platform/base/date.h"
 
@@ -152,6 +153,37 @@ TEST_F(NTRBlobOrphanSweepTest, ALinkAmongTheFilesIsNotRemovedNorRemovedThrough) 
   EXPECT_TRUE(fs::is_symlink(container() / "acct" / "dangling"));
   EXPECT_TRUE(exists("acct/kept"));
   EXPECT_FALSE(exists("acct/orphan"));
+}
+
+// A blob's upload record behind a linked records folder is neither read, written nor removed: the
+// file of the same name outside stays as it was, and nothing new appears there.
+class NTRBlobUploadRecordLinkTest : public ntr_test::NTRStoreTest {};
+
+TEST_F(NTRBlobUploadRecordLinkTest, ARecordBehindALinkedFolderIsNeitherReadWrittenNorRemoved) {
+  for (const std::string linked : {".uploads", ".uploads/acct"}) {
+    SCOPED_TRACE(linked);
+    fs::remove_all(container() / ".uploads");
+    const auto outside = container().parent_path() / "outside-records";
+    const auto outsideFile = outside / (linked == ".uploads" ? "acct/kept" : "kept");
+    fs::remove_all(outside);
+    fs::create_directories(outsideFile.parent_path());
+    const std::string stored = R"({"location":"https://localhost/upload/1","serverId":"s1","length":3})";
+    std::ofstream(outsideFile) << stored;
+    fs::create_directories((container() / linked).parent_path());
+    fs::create_directory_symlink(outside, container() / linked);
+
+    EXPECT_FALSE(NTRBlobUploadRecord::read("acct", "kept"));
+    const auto location = platform::Url::parse("https://localhost/upload/2");
+    ASSERT_TRUE(location);
+    EXPECT_FALSE(NTRBlobUploadRecord::write("acct", "kept", {*location, "s2", 4}));
+    EXPECT_FALSE(NTRBlobUploadRecord::write("acct", "new", {*location, "s2", 4}));
+    NTRBlobUploadRecord::remove("acct", "kept");
+
+    std::ifstream kept(outsideFile);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), stored);
+    EXPECT_FALSE(fs::exists(outsideFile.parent_path() / "new"));
+    fs::remove_all(outside);
+  }
 }
 
 }  // namespace
