@@ -129,8 +129,8 @@ Reading<Location> readLocation(std::string_view text) {
 Reading<SettingSize> readScreenSize(std::string_view text) { return readSize(text, 100000); }
 Reading<double> readScreenScale(std::string_view text) { return readNumber(text, 0.5, 10); }
 
-// The settings with a check; the others (folders, languages) take any text. A setting that takes
-// one of a few words lists them instead of a check.
+// The settings with a check; the others (the other folders, languages) take any text. A setting
+// that takes one of a few words lists them instead of a check.
 struct KnownSetting {
   const char* name;
   std::optional<std::string> (*check)(std::string_view value) = nullptr;
@@ -209,7 +209,7 @@ std::optional<std::string> settingText(std::string_view name) {
 }
 
 std::optional<double> fixedTimeSetting() {
-  // Quiet: see the header.
+  // Read quietly: the clock reads it before a program can check it (see the header).
   auto text = settingText("VELL_FIXED_TIME");
   return text ? readFixedTime(*text).value : std::nullopt;
 }
