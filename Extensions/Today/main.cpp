@@ -12,7 +12,8 @@
 // then taps what --tap names (a row by its number from 1, a create button, or the show-all row), on
 // which the host prints the deep link it was asked to open ("host: open-url ..."), and writes a
 // picture of the widget at its preferred size. --container names the app-group container (else the
-// setting VELL_APP_GROUP_CONTAINER); --location sets where the device is (else VELL_LOCATION).
+// setting VELL_APP_GROUP_CONTAINER, else VELL_APP_GROUPS_DIR/group.com.zantor.Vell); --location sets
+// where the device is (else VELL_LOCATION).
 //
 // Exit status: 0 when the widget showed and did what was asked; 1 when the tapped row has no link or
 // nothing opened, or the picture could not be written; 3 when the bundle could not be loaded; 64 for
@@ -31,6 +32,7 @@
 #include "platform/base/settings.h"
 #include "platform/ext/host/extension_host.h"
 #include "platform/ext/host/host_container.h"
+#include "platform/ext/host/picture_folder.h"
 #include "platform/ext/location/location_manager.h"
 #include "platform/ui/animation/animation_clock.h"
 #include "platform/ui/touch/touch_injection.h"
@@ -40,13 +42,14 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: Peeklet [--container DIR] [--location LAT,LON] [--tap ROW|note|list|photo|audio|all] [--picture FILE.png]\n"
-    "  --container DIR     the app-group container the main app prepared (else VELL_APP_GROUP_CONTAINER)\n"
+    "  --container DIR     the app-group container the main app prepared (else VELL_APP_GROUP_CONTAINER,\n"
+    "                      else VELL_APP_GROUPS_DIR/group.com.zantor.Vell)\n"
     "  --location LAT,LON  where the device is, in degrees (else VELL_LOCATION)\n"
     "  --tap TARGET        tap a row by its number (1 to 3), a create button or the show-all row, and print\n"
     "                      the link it opens\n"
-    "  --picture FILE.png  write a picture of the widget\n"
+    "  --picture FILE.png  write a picture of the widget (in a folder that exists)\n"
     "Exit status: 0 done; 1 the tap opened nothing or the picture was not written; 3 the bundle could not\n"
-    "be loaded; 64 a command line, setting or container it cannot use.\n";
+    "be loaded; 64 a command line, setting, container or picture folder it cannot use.\n";
 
 // How long a tap may take to open its link.
 constexpr double kTapAnswerSeconds = 5;
@@ -165,12 +168,17 @@ int main(int argc, char** argv) {
     } else {
       const std::filesystem::path file = value;
       const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-      if (value.empty() || !platform::isDirectory(folder))
-        return usageError("--picture " + value + ": no folder to write it in");
+      if (value.empty()) return usageError("--picture needs a file name");
+      if (auto usable = platform::preparePictureFolder(folder, false); !usable)
+        return usageError("--picture " + value + ": " + usable.error().localizedDescription());
       options.picture = file;
     }
   }
   if (int refused = platform::refuseInvalidSettings("Peeklet")) return refused;
+  if (auto bundle = platform::checkMainBundleSetting(); !bundle) {
+    std::cerr << "Peeklet: " << bundle.error().localizedDescription() << "\n";
+    return platform::kUsageExitStatus;
+  }
   auto container = platform::hostAppGroupContainer(options.container);
   if (!container) {
     std::cerr << "Peeklet: " << container.error().localizedDescription()

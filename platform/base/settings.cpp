@@ -111,6 +111,12 @@ Reading<std::string> readReadableFile(std::string_view text) {
   return {std::string(text), std::nullopt};
 }
 
+Reading<std::string> readFolder(std::string_view text) {
+  std::error_code code;
+  if (!std::filesystem::is_directory(std::filesystem::path(text), code)) return {std::nullopt, "not a folder"};
+  return {std::string(text), std::nullopt};
+}
+
 Reading<double> readFixedTime(std::string_view text) {
   auto reading = readNumber(text, kFirstSecond, kLastSecond);
   if (reading.problem) reading.problem = "not a number of seconds since 1970 (" + *reading.problem + ")";
@@ -123,8 +129,8 @@ Reading<Location> readLocation(std::string_view text) {
 Reading<SettingSize> readScreenSize(std::string_view text) { return readSize(text, 100000); }
 Reading<double> readScreenScale(std::string_view text) { return readNumber(text, 0.5, 10); }
 
-// The settings with a check; the others (folders, languages) take any text. A setting that takes
-// one of a few words lists them instead of a check.
+// The settings with a check; the others (the other folders, languages) take any text. A setting
+// that takes one of a few words lists them instead of a check.
 struct KnownSetting {
   const char* name;
   std::optional<std::string> (*check)(std::string_view value) = nullptr;
@@ -164,6 +170,7 @@ constexpr KnownSetting kKnownSettings[] = {
     {"VELL_NOTES_WEB_HOST", problemOf<readHost>},
     {"VELL_SSO_SIGNAL_HOST", problemOf<readHost>},
     {"VELL_LOCATION", problemOf<readLocation>},
+    {"VELL_MAIN_BUNDLE", problemOf<readFolder>},
 };
 
 const KnownSetting* knownSetting(std::string_view name) {
@@ -201,7 +208,11 @@ std::optional<std::string> settingText(std::string_view name) {
   return std::string(value);
 }
 
-std::optional<double> fixedTimeSetting() { return checkedSetting<readFixedTime>("VELL_FIXED_TIME"); }
+std::optional<double> fixedTimeSetting() {
+  // Read quietly: the clock reads it before a program can check it (see the header).
+  auto text = settingText("VELL_FIXED_TIME");
+  return text ? readFixedTime(*text).value : std::nullopt;
+}
 std::optional<SettingSize> screenSizeSetting() { return checkedSetting<readScreenSize>("VELL_SCREEN_SIZE"); }
 std::optional<double> screenScaleSetting() { return checkedSetting<readScreenScale>("VELL_SCREEN_SCALE"); }
 bool flagSetting(std::string_view name) { return checkedSetting<readFlag>(name).value_or(false); }

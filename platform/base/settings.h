@@ -4,7 +4,8 @@
 // check is refused with a message that names the variable.
 //
 // A program calls `refuseInvalidSettings` first and stops on a bad value. Library code that reads
-// a bad value anyway (a test that skipped the check) uses the default and says so once on stderr.
+// a bad value anyway (a test that skipped the check) uses the default and says so once on stderr;
+// the clock's setting alone is read quietly (see fixedTimeSetting).
 // Thread-safe; values are read when asked, so a test may change a variable between reads.
 #pragma once
 
@@ -27,6 +28,9 @@ std::optional<std::string> settingText(std::string_view name);
 //   VELL_SCREEN_SCALE    a number in [0.5, 10]
 //   VELL_CA_FILE         a readable file
 //   VELL_LOCATION        where the device is: "LATITUDE,LONGITUDE" in degrees, in range
+// The clock's VELL_FIXED_TIME is first read while a program's static objects are made, before its
+// main can check its settings: a refused value is not used and not said here, so that a program
+// that refuses to start names it once, as refused.
 struct SettingSize {
   double width = 0;
   double height = 0;
@@ -50,7 +54,9 @@ std::optional<std::string> wordSetting(std::string_view name);
 std::string hostSetting(std::string_view name, std::string_view fallback);
 
 // The settings whose values fail their checks, one message each: "VELL_FIXED_TIME=abc: not a
-// number of seconds since 1970". Empty when everything set is usable.
+// number of seconds since 1970". Empty when everything set is usable. Besides the settings above,
+// VELL_MAIN_BUNDLE must name a folder (Bundle::mainBundle reads it as it is, so that a test may
+// point it anywhere).
 std::vector<std::string> invalidSettings();
 
 // Prints each invalid setting as "PROGRAM: MESSAGE" on stderr and returns kUsageExitStatus (64)

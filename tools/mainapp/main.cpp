@@ -23,7 +23,8 @@
 //
 // The container is DIR, else $VELL_APP_GROUP_CONTAINER, else $VELL_APP_GROUPS_DIR/<group id>.
 // Exits with 1 at the first failing command (an account or note the store does not have
-// included), with 64 on a command line it cannot run.
+// included), with 64 on a command line, a setting or a container it cannot use (none named, or a
+// VELL_MAIN_BUNDLE without the notes store's model).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,9 +37,12 @@
 
 #include <unistd.h>
 
+#include "platform/base/bundle.h"
 #include "platform/base/command_line.h"
 #include "platform/base/file_manager.h"
 #include "platform/base/settings.h"
+#include "platform/store/model.h"
+#include "Source/Store/NTRCoreDataManager.h"
 #include "Source/Util/NTRError.h"
 #include "tools/mainapp/container_setup.h"
 #include "tools/mainapp/notes_setup.h"
@@ -113,6 +117,18 @@ std::optional<std::filesystem::path> containerFolder() {
   return std::nullopt;
 }
 
+// Why the bundle VELL_MAIN_BUNDLE names cannot serve the commands, or nothing: they need the notes
+// store's compiled model from it. Unset, the program's own folder is the bundle, which the build
+// fills; a model missing there is a broken build, told as the store's error.
+std::optional<std::string> mainBundleProblem() {
+  const auto configured = platform::settingText("VELL_MAIN_BUNDLE");
+  if (!configured) return std::nullopt;
+  auto model = platform::ManagedObjectModel::loadFromBundle(*platform::Bundle::mainBundle(), kNTRModelName,
+                                                            kNTRModelExtension);
+  if (model) return std::nullopt;
+  return "VELL_MAIN_BUNDLE=" + *configured + ": " + model.error().localizedDescription();
+}
+
 int fail(const platform::Error& error) {
   if (error.domain() == kNTRErrorDomain && error.code() == kNTRErrorStoreURLMissing) {
     std::fprintf(stderr, "vell-mainapp: the container %s holds no notes store; create-store makes one\n",
@@ -143,12 +159,16 @@ int main(int argc, char** argv) {
   if (i >= args.size()) return usageError("no command given");
   // The sign-in screens need no container: the accounts live in the shared keychain.
   if (args[i] == "signin") return runSignInProgram(std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end()));
+  if (auto problem = mainBundleProblem()) {
+    std::fprintf(stderr, "vell-mainapp: %s\n", problem->c_str());
+    return platform::kUsageExitStatus;
+  }
   const auto container = containerFolder();
   if (!container) {
     std::fprintf(stderr,
                  "vell-mainapp: App group URL missing. Give --container DIR or set VELL_APP_GROUP_CONTAINER "
-                 "(or VELL_APP_GROUPS_DIR).\n");
-    return 1;
+                 "(or VELL_APP_GROUPS_DIR, the folder holding group.com.zantor.Vell).\n");
+    return platform::kUsageExitStatus;
   }
 
   while (i < args.size()) {

@@ -86,9 +86,8 @@ std::optional<std::filesystem::path> SendletRequest::imageOf(const std::shared_p
 }
 
 void SendletScript::picture(platform::ExtensionHostSession& session, const std::string& name) {
+  // The folder was made and checked before the host started.
   if (!pictureFolder) return;
-  std::error_code ignored;
-  std::filesystem::create_directories(*pictureFolder, ignored);
   if (auto written = session.writePicture(*pictureFolder / (name + ".png")); !written)
     std::cerr << "Sendlet: picture " << name << ": " << written.error().description() << std::endl;
 }

@@ -42,6 +42,7 @@ struct SendletScript {
   std::vector<std::string> labels;
   std::optional<std::string> typed;
   Ending ending = Ending::None;
+  // Made and checked by the program before the host starts (preparePictureFolder).
   std::optional<std::filesystem::path> pictureFolder;
 
   // Plays the user on the sheet the session shows. An account or a label the sheet does not offer is

@@ -5,8 +5,9 @@
 //   Sendlet [--container DIR] [--url URL] [--title TEXT] [--text TEXT] [--image FILE]...
 //           [--account EMAIL] [--label NAME]... [--type TEXT] (--post | --cancel) [--picture DIR]
 //
-// The options are checked before anything starts; the container comes from --container, else the
-// environment (VELL_APP_GROUP_CONTAINER), as do the remote hosts and the extra CA file (VELL_*).
+// The options and settings are checked before anything starts (the picture folder is made then); the
+// container comes from --container, else the environment (VELL_APP_GROUP_CONTAINER, else
+// VELL_APP_GROUPS_DIR/group.com.zantor.Vell), as do the remote hosts and the extra CA file (VELL_*).
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -23,6 +24,7 @@
 #include "platform/base/settings.h"
 #include "platform/ext/host/extension_host.h"
 #include "platform/ext/host/host_container.h"
+#include "platform/ext/host/picture_folder.h"
 
 namespace {
 
@@ -39,11 +41,13 @@ constexpr const char* kUsage =
     "  --type TEXT       type this text in the sheet\n"
     "  --post, --cancel  how the sheet ends (one is needed)\n"
     "  --picture DIR     write pictures of the sheet, the pickers and the message as they appear\n"
-    "  --container DIR   the app-group container the main app prepared (else VELL_APP_GROUP_CONTAINER)\n"
+    "  --container DIR   the app-group container the main app prepared (else VELL_APP_GROUP_CONTAINER,\n"
+    "                    else VELL_APP_GROUPS_DIR/group.com.zantor.Vell)\n"
     "Exit status: 0 the note was saved and sent whole; 1 nothing was saved (cancelled, or no account to\n"
     "share to); 2 the host's time ran out; 3 the bundle could not be loaded; 4 the note was saved but the\n"
-    "share is incomplete (an image left out, or left for the main app to send); 64 a command line, setting\n"
-    "or container it cannot use, or an account or label the sheet does not offer (nothing is saved).\n";
+    "share is incomplete (an image left out, or left for the main app to send); 64 a command line, setting,\n"
+    "container or picture folder it cannot use, or an account or label the sheet does not offer (nothing\n"
+    "is saved).\n";
 
 int usageError(const std::string& problem) {
   std::cerr << "Sendlet: " << problem << "\n" << kUsage;
@@ -95,6 +99,10 @@ int main(int argc, char** argv) {
   if (!items) return usageError(items.error().localizedDescription());
 
   if (int refused = platform::refuseInvalidSettings("Sendlet")) return refused;
+  if (auto bundle = platform::checkMainBundleSetting(); !bundle) {
+    std::cerr << "Sendlet: " << bundle.error().localizedDescription() << "\n";
+    return platform::kUsageExitStatus;
+  }
   auto folder = platform::hostAppGroupContainer(container);
   if (!folder) {
     std::cerr << "Sendlet: " << folder.error().localizedDescription()
@@ -106,6 +114,12 @@ int main(int argc, char** argv) {
     std::cerr << "Sendlet: the container " << folder->string() << " holds no notes store"
               << " (the main app makes one: vell-mainapp --container " << folder->string() << " create-store)\n";
     return platform::kUsageExitStatus;
+  }
+  // Last, as it makes the folder: pictures that could not be written would be told only after the
+  // note was saved and sent.
+  if (script.pictureFolder) {
+    if (auto prepared = platform::preparePictureFolder(*script.pictureFolder, true); !prepared)
+      return usageError("--picture " + script.pictureFolder->string() + ": " + prepared.error().localizedDescription());
   }
 
   platform::ClassRegistry::shared().registerClass<NTRComposeServiceViewController>("NTRComposeServiceViewController");

@@ -69,27 +69,41 @@ TEST_F(SendletProgramTest, CommandLinesAndChoicesItCannotRunAreRefusedBeforeAnyt
   EXPECT_NE(help.output.find("joined to it with nothing between"), std::string::npos) << help.output;
 }
 
-// The container is named by its setting or --container, and must hold a notes store.
-TEST_F(SendletProgramTest, AMissingContainerOrStoreAndABadSettingAreToldAtOnce) {
+// The container is named by its setting or --container, and must hold a notes store; the bundle a
+// setting names and the picture folder must be usable. Each is told at once, before anything is saved.
+TEST_F(SendletProgramTest, AMissingContainerOrStoreABadSettingOrPictureFolderAreToldAtOnce) {
   const auto bare = file("bare");
   std::filesystem::create_directories(bare);
+  std::ofstream(file("plain.txt")) << "not a folder";
+  const std::string program = quoted(VELL_SENDLET);
   struct Case {
     std::string line;
     std::string says;
   } cases[] = {
-      {"env -u VELL_APP_GROUP_CONTAINER -u VELL_APP_GROUPS_DIR " + quoted(VELL_SENDLET) + " --text a --post",
-       "no app-group container is named: set VELL_APP_GROUP_CONTAINER"},
-      {quoted(VELL_SENDLET) + " --container " + quoted(file("nowhere").string()) + " --text a --post",
+      {"env -u VELL_APP_GROUP_CONTAINER -u VELL_APP_GROUPS_DIR " + program + " --text a --post",
+       "no app-group container is named: set VELL_APP_GROUP_CONTAINER to the container's folder, or "
+       "VELL_APP_GROUPS_DIR to the folder holding it as group.com.zantor.Vell"},
+      {program + " --container " + quoted(file("nowhere").string()) + " --text a --post",
        file("nowhere").string() + " (from --container) does not exist"},
-      {quoted(VELL_SENDLET) + " --container " + quoted(bare.string()) + " --text a --post",
+      {program + " --container " + quoted(bare.string()) + " --text a --post",
        "the container " + bare.string() + " holds no notes store (the main app makes one: vell-mainapp --container"},
-      {"env VELL_FIXED_TIME=abc " + quoted(VELL_SENDLET) + " --text a --post", "VELL_FIXED_TIME=abc"},
+      {"env VELL_FIXED_TIME=abc " + program + " --text a --post", "Sendlet: VELL_FIXED_TIME=abc: not a number"},
+      {"env VELL_MAIN_BUNDLE=" + quoted(file("nowhere").string()) + " " + program + " --text a --post",
+       "Sendlet: VELL_MAIN_BUNDLE=" + file("nowhere").string() + ": not a folder"},
+      {"env VELL_MAIN_BUNDLE=" + quoted(bare.string()) + " " + program + " --text a --post",
+       "Sendlet: VELL_MAIN_BUNDLE=" + bare.string() + ": The bundle \"" + bare.string() + "\" has no Info.plist."},
+      {program + " --text a --post --picture " + quoted((file("plain.txt") / "pictures").string()),
+       "Sendlet: --picture " + (file("plain.txt") / "pictures").string() + ": the folder cannot be made"},
+      {program + " --text a --post --picture " + quoted(file("plain.txt").string()),
+       "Sendlet: --picture " + file("plain.txt").string() + ": " + file("plain.txt").string() + " is not a folder"},
   };
   for (const auto& c : cases) {
     auto run = command(c.line);
     EXPECT_EQ(run.status, 64) << c.line << "\n" << run.output;
     EXPECT_NE(run.output.find(c.says), std::string::npos) << c.line << "\n" << run.output;
     EXPECT_EQ(run.output.find("host:"), std::string::npos) << run.output;
+    // A refused value is said once, as refused, not also as ignored.
+    EXPECT_EQ(run.output.find("ignored"), std::string::npos) << c.line << "\n" << run.output;
   }
   EXPECT_FALSE(std::filesystem::exists(file("nowhere")));
   EXPECT_FALSE(std::filesystem::exists(bare / "VellStore.sqlite"));

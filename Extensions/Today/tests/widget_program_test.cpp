@@ -1,6 +1,7 @@
 // The program Peeklet on the extension host, over a container the stand-in main app made: what it
 // prints, the deep link of each tap target, its picture and the command lines it refuses.
 #include <chrono>
+#include <fstream>
 
 #include "Extensions/Today/tests/widget_fixture.h"
 
@@ -68,6 +69,8 @@ TEST_F(PeekletProgramTest, WritesAPictureOfTheWidget) {
 }
 
 TEST_F(PeekletProgramTest, RefusesCommandLinesItCannotRunBeforeItStarts) {
+  const auto plain = folder_ / "plain.txt";
+  std::ofstream(plain) << "not a folder";
   struct Case {
     std::string arguments;
     std::string says;
@@ -82,6 +85,8 @@ TEST_F(PeekletProgramTest, RefusesCommandLinesItCannotRunBeforeItStarts) {
       {"--tap camera", "--tap camera: needs a row number"},
       {"--picture /no/such/folder/widget.png", "--picture /no/such/folder/widget.png: no folder to write it in"},
       {"--container", "--container needs a value"},
+      {"--picture '" + (plain / "widget.png").string() + "'",
+       "--picture " + (plain / "widget.png").string() + ": " + plain.string() + " is not a folder"},
   };
   for (const auto& c : cases) {
     const auto run = peeklet(c.arguments);
@@ -92,16 +97,38 @@ TEST_F(PeekletProgramTest, RefusesCommandLinesItCannotRunBeforeItStarts) {
   const auto help = peeklet("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("usage: Peeklet [--container DIR]"), std::string::npos) << help.output;
-  const auto badSetting = runCommand("env VELL_FIXED_TIME=abc '" VELL_PEEKLET "'");
-  EXPECT_EQ(badSetting.status, 64) << badSetting.output;
-  EXPECT_NE(badSetting.output.find("VELL_FIXED_TIME=abc"), std::string::npos) << badSetting.output;
+}
+
+// A setting it cannot use is refused before anything shows, named once, as refused.
+TEST_F(PeekletProgramTest, RefusesSettingsItCannotUseBeforeItStarts) {
+  const auto bare = folder_ / "bare";
+  std::filesystem::create_directories(bare);
+  struct Case {
+    std::string settings;
+    std::string says;
+  } cases[] = {
+      {"VELL_FIXED_TIME=abc", "Peeklet: VELL_FIXED_TIME=abc: not a number of seconds since 1970"},
+      {"VELL_MAIN_BUNDLE='" + (folder_ / "nowhere").string() + "'",
+       "Peeklet: VELL_MAIN_BUNDLE=" + (folder_ / "nowhere").string() + ": not a folder"},
+      {"VELL_MAIN_BUNDLE='" + bare.string() + "'",
+       "Peeklet: VELL_MAIN_BUNDLE=" + bare.string() + ": The bundle \"" + bare.string() + "\" has no Info.plist."},
+  };
+  for (const auto& c : cases) {
+    const auto run = runCommand("env " + c.settings + " '" VELL_PEEKLET "'");
+    EXPECT_EQ(run.status, 64) << c.settings << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.settings << "\n" << run.output;
+    EXPECT_EQ(run.output.find("ignored"), std::string::npos) << c.settings << "\n" << run.output;
+    EXPECT_EQ(run.output.find("widget:"), std::string::npos) << "nothing shown: " << run.output;
+  }
 }
 
 // The container is named by its setting or --container; a missing one is told and never made.
 TEST_F(PeekletProgramTest, AContainerThatIsNotNamedOrMissingIsToldAndNotMade) {
   const auto unnamed = runCommand("env -u VELL_APP_GROUP_CONTAINER -u VELL_APP_GROUPS_DIR '" VELL_PEEKLET "'");
   EXPECT_EQ(unnamed.status, 64) << unnamed.output;
-  EXPECT_NE(unnamed.output.find("no app-group container is named: set VELL_APP_GROUP_CONTAINER"), std::string::npos)
+  EXPECT_NE(unnamed.output.find("no app-group container is named: set VELL_APP_GROUP_CONTAINER to the container's "
+                                "folder, or VELL_APP_GROUPS_DIR"),
+            std::string::npos)
       << unnamed.output;
   EXPECT_EQ(unnamed.output.find("widget:"), std::string::npos) << unnamed.output;
 

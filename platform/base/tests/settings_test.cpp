@@ -55,6 +55,9 @@ TEST(Settings, EachKnownSettingAcceptsGoodValuesAndNamesBadOnes) {
       {"VELL_LOCATION", "48.8", true},
       {"VELL_LOCATION", "1e1,2", true},
       {"VELL_LOCATION", "48.8,2.2x", true},
+      {"VELL_MAIN_BUNDLE", "/", false},
+      {"VELL_MAIN_BUNDLE", "/no/such/Sendlet.appex", true},
+      {"VELL_MAIN_BUNDLE", "/dev/null", true},
   };
   for (const auto& c : cases) {
     ScopedEnvironment setting(c.name, std::string(c.value));

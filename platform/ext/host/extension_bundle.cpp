@@ -3,6 +3,8 @@
 
 #include <system_error>
 
+#include "platform/base/settings.h"
+
 namespace platform {
 namespace {
 
@@ -78,6 +80,16 @@ Expected<ExtensionBundleDescription> loadExtensionBundle(const std::filesystem::
     description.attributes = *dictionary;
   }
   return description;
+}
+
+Expected<void> checkMainBundleSetting() {
+  const auto configured = settingText("VELL_MAIN_BUNDLE");
+  if (!configured) return {};
+  auto description = loadExtensionBundle(Bundle::mainBundle()->bundlePath());
+  if (description.ok()) return {};
+  const auto& error = description.error();
+  return bundleError(static_cast<ExtensionHostErrorCode>(error.code()),
+                     "VELL_MAIN_BUNDLE=" + *configured + ": " + error.localizedDescription());
 }
 
 }  // namespace platform

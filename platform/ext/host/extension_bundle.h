@@ -57,4 +57,10 @@ struct ExtensionBundleDescription {
 // attributes; a missing or malformed one is an error that names the key.
 Expected<ExtensionBundleDescription> loadExtensionBundle(const std::filesystem::path& folder);
 
+// For a program to call before its host starts: when VELL_MAIN_BUNDLE names the program's bundle,
+// that folder must hold an extension's description, else the setting cannot be used and the error
+// says so, naming the variable ("VELL_MAIN_BUNDLE=/tmp: the bundle ... has no Info.plist."). Unset,
+// the folder holding the program is the bundle, and a broken one is the host's launch failure.
+[[nodiscard]] Expected<void> checkMainBundleSetting();
+
 }  // namespace platform

@@ -38,7 +38,8 @@ Expected<std::filesystem::path> hostAppGroupContainer(const std::optional<std::f
     source = kGroupsSetting;
   } else {
     return containerError(std::string("no app-group container is named: set ") + kContainerSetting +
-                          " to the container's folder (or give --container DIR)");
+                          " to the container's folder, or " + kGroupsSetting + " to the folder holding it as " +
+                          kVellAppGroupIdentifier + " (or give --container DIR)");
   }
   std::error_code error;
   const auto status = std::filesystem::status(folder, error);

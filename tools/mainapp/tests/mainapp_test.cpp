@@ -58,6 +58,9 @@ TEST_F(MainAppTest, CommandLinesItCannotRunAreExplained) {
     std::string says;
   };
   const std::string program = std::string("'") + VELL_MAINAPP + "'";
+  // A folder that is no bundle of the main app: it holds no notes store model.
+  const auto bare = folder_ / "bare";
+  std::filesystem::create_directories(bare);
   const Case cases[] = {
       {program + " --help", 0, "usage: vell-mainapp"},
       {program + " --container '" + container().string() + "' frobnicate", 64, "unknown command 'frobnicate'"},
@@ -68,16 +71,23 @@ TEST_F(MainAppTest, CommandLinesItCannotRunAreExplained) {
       {program + " --container '" + container().string() + "' add-account 4004 a@b@example.com", 64,
        "not 'a@b@example.com'"},
       {program + " --container", 64, "--container needs a folder"},
-      {"env -u VELL_APP_GROUP_CONTAINER -u VELL_APP_GROUPS_DIR " + program + " open", 1,
+      {"env -u VELL_APP_GROUP_CONTAINER -u VELL_APP_GROUPS_DIR " + program + " create-store", 64,
        "App group URL missing. Give --container DIR or set VELL_APP_GROUP_CONTAINER"},
       {"VELL_FIXED_TIME=abc " + program + " --help", 0, "usage:"},
       {"VELL_FIXED_TIME=abc " + program + " open", 64, "vell-mainapp: VELL_FIXED_TIME=abc: not a number of seconds"},
+      {"VELL_MAIN_BUNDLE='" + (folder_ / "nowhere").string() + "' " + program + " create-store", 64,
+       "vell-mainapp: VELL_MAIN_BUNDLE=" + (folder_ / "nowhere").string() + ": not a folder"},
+      {"VELL_MAIN_BUNDLE='" + bare.string() + "' " + program + " --container '" + container().string() +
+           "' create-store",
+       64, "vell-mainapp: VELL_MAIN_BUNDLE=" + bare.string() + ": Invalid object model"},
   };
   for (const auto& c : cases) {
     auto run = runCommand(c.command);
     EXPECT_EQ(run.status, c.status) << c.command << "\n" << run.output;
     EXPECT_NE(run.output.find(c.says), std::string::npos) << c.command << "\n" << run.output;
+    EXPECT_EQ(run.output.find("ignored"), std::string::npos) << c.command << "\n" << run.output;
   }
+  EXPECT_FALSE(platform::itemExists(container())) << "a refused command line makes no container";
   // Help goes to standard output, so it can be paged; it names every flow of the sign-in screens.
   const auto help = runCommand("(" + program + " --help 2>/dev/null)").output;
   EXPECT_NE(help.find("add-widget-entry"), std::string::npos);

@@ -97,5 +97,28 @@ TEST(ExtensionBundle, MissingFolderOrInfoFile) {
   EXPECT_TRUE(garbage.error().is(kExtensionHostErrorDomain, kExtensionHostInfoMissing));
 }
 
+// The setting that names the program's bundle must name an extension's; unset, the program's own
+// folder is the bundle and the host tells a broken one.
+TEST(ExtensionBundle, TheMainBundleSettingMustNameAnExtensionBundle) {
+  TempFolder folder;
+  writeInfo(folder / "Good.appex", extensionInfo("C"));
+  std::filesystem::create_directories(folder / "Empty.appex");
+  {
+    test_support::ScopedEnvironment unset("VELL_MAIN_BUNDLE", std::nullopt);
+    EXPECT_TRUE(checkMainBundleSetting().ok());
+  }
+  {
+    test_support::ScopedEnvironment good("VELL_MAIN_BUNDLE", (folder / "Good.appex").string());
+    EXPECT_TRUE(checkMainBundleSetting().ok());
+  }
+  test_support::ScopedEnvironment empty("VELL_MAIN_BUNDLE", (folder / "Empty.appex").string());
+  auto checked = checkMainBundleSetting();
+  ASSERT_FALSE(checked.ok());
+  EXPECT_TRUE(checked.error().is(kExtensionHostErrorDomain, kExtensionHostInfoMissing));
+  EXPECT_TRUE(checked.error().localizedDescription().starts_with("VELL_MAIN_BUNDLE=" + (folder / "Empty.appex").string() +
+                                                                  ": The bundle "))
+      << checked.error().localizedDescription();
+}
+
 }  // namespace
 }  // namespace platform

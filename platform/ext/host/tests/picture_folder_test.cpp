@@ -1,0 +1,44 @@
+#include "platform/ext/host/picture_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/base/tests/test_support.h"
+
+namespace platform {
+namespace {
+
+using test_support::TempFolder;
+
+TEST(PictureFolder, AFolderThatCanTakeThePicturesIsMadeOrFoundElseItIsRefusedWithTheReason) {
+  TempFolder folder;
+  std::ofstream(folder / "plain.txt") << "x";
+  struct Case {
+    std::filesystem::path path;
+    bool create;
+    const char* says;  // nothing when usable
+  } cases[] = {
+      {folder.path(), false, nullptr},
+      {folder / "new" / "pictures", true, nullptr},
+      {folder / "missing", false, "no folder to write it in"},
+      {folder / "plain.txt" / "pictures", true, "the folder cannot be made: "},
+      {folder / "plain.txt", true, " is not a folder"},
+      {folder / "plain.txt", false, " is not a folder"},
+  };
+  for (const auto& c : cases) {
+    auto prepared = preparePictureFolder(c.path, c.create);
+    if (!c.says) {
+      EXPECT_TRUE(prepared.ok()) << c.path << ": " << prepared.error().description();
+      EXPECT_TRUE(std::filesystem::is_directory(c.path)) << c.path;
+      continue;
+    }
+    ASSERT_FALSE(prepared.ok()) << c.path;
+    EXPECT_NE(prepared.error().localizedDescription().find(c.says), std::string::npos)
+        << c.path << ": " << prepared.error().localizedDescription();
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "missing")) << "made only when asked";
+}
+
+}  // namespace
+}  // namespace platform
