@@ -7,9 +7,12 @@
 #include "fetcher/tests/FetcherTestSupport.h"
 #include "platform/base/application.h"
 #include "platform/base/tests/test_support.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/net/url_session.h"
 
 namespace {
 
+using fetchertest::FetcherTest;
 using fetchertest::openTasksNamed;
 using fetchertest::Outcome;
 using fetchertest::recordInto;
@@ -212,6 +215,22 @@ TEST_F(FetcherBackgroundTaskTest, ATaskIsEndedOnTheApplicationItBeganOn) {
   EXPECT_TRUE(noFetcherTaskOn(*substitute()));
   EXPECT_EQ(later->openBackgroundTaskNames(), std::vector<std::string>{"other"});
   later->endBackgroundTask(other);
+}
+
+// A plain fetch in a session the caller made stops within its completion's lock, a shorter way
+// than a stop: its task is ended there too.
+TEST_F(FetcherTest, AFetchInASessionOfTheCallersEndsItsTaskWhenItCompletes) {
+  fetchertest::SubstituteApplicationScope substitute;
+  server_->on("GET", "/plain", testserver::respond::with(200, "plain"));
+  auto f = NFKSessionFetcher::fetcherWithURLString(url("/plain"));
+  auto session = platform::UrlSession::make(platform::UrlSessionConfiguration::ephemeralSessionConfiguration(), f,
+                                            platform::DispatchQueue::main());
+  f->setSession(session);
+  auto outcome = fetch(f);
+  EXPECT_EQ(outcome->body(), "plain");
+  EXPECT_TRUE(platform::runMainLoopUntil(
+      [&] { return openTasksNamed(*substitute.application(), kFetcherTaskName) == 0; }, 5));
+  session->invalidateAndCancel();
 }
 
 }  // namespace
