@@ -1,5 +1,6 @@
 // Shared pieces of the fetcher tests: a trusted test CA, loopback servers, a fetch that waits for
-// its completion on the main run loop, a scripted authoriser and a clock that stands still.
+// its completion on the main run loop, a scripted authoriser, a clock that stands still and a
+// substitute application for background tasks, with a count of the open ones by name.
 #pragma once
 
 #include <gtest/gtest.h>
