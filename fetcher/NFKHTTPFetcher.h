@@ -391,6 +391,8 @@ class NFKHTTPFetcher : public platform::UrlConnectionDelegate, public std::enabl
   bool stopNotificationNeeded_ = false;
   bool shouldFetchInBackground_ = false;
   std::uint64_t backgroundTaskIdentifier_ = 0;
+  // Where the background task was begun, and is ended.
+  std::shared_ptr<platform::Application> backgroundTaskApplication_;
   std::any userData_;
   std::optional<platform::InfoDictionary> properties_;
   std::optional<std::vector<std::string>> runLoopModes_;

@@ -159,9 +159,11 @@ bool NFKHTTPFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
   connection_ = connection;
 
   backgroundTaskIdentifier_ = 0;
+  backgroundTaskApplication_.reset();
   if (shouldFetchInBackground_) {
     std::weak_ptr<NFKHTTPFetcher> weak = self;
-    backgroundTaskIdentifier_ = platform::Application::sharedApplication()->beginBackgroundTask(
+    backgroundTaskApplication_ = NFKSessionFetcher::fetcherUIApplication();
+    backgroundTaskIdentifier_ = backgroundTaskApplication_->beginBackgroundTask(
         "NFKHTTPFetcher", [weak] {
           if (auto fetcher = weak.lock()) fetcher->backgroundFetchExpired();
         });
@@ -358,9 +360,12 @@ void NFKHTTPFetcher::backgroundFetchExpired() {
 
 void NFKHTTPFetcher::endBackgroundTask() {
   std::uint64_t identifier;
+  std::shared_ptr<platform::Application> application;
   {
     std::lock_guard lock(lock_);
     identifier = std::exchange(backgroundTaskIdentifier_, 0);
+    application = std::move(backgroundTaskApplication_);
+    backgroundTaskApplication_.reset();
   }
-  if (identifier != 0) platform::Application::sharedApplication()->endBackgroundTask(identifier);
+  if (identifier != 0 && application) application->endBackgroundTask(identifier);
 }

@@ -159,6 +159,13 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate,
                                   std::function<void(std::shared_ptr<platform::ServerTrust>, bool)> handler);
   // A test block for every fetch that has none of its own; nothing removes it.
   static void setGlobalTestBlock(NFKSessionFetcherTestBlock block);
+  // An application object set by the application to stand in for the platform's shared application
+  // in background-task calls; nothing (the default) removes it. Held strongly; any thread.
+  static void setSubstituteUIApplication(std::shared_ptr<platform::Application> application);
+  static std::shared_ptr<platform::Application> substituteUIApplication();
+  // The substitute when set, else the platform's shared application: each attempt of a fetch begins
+  // its background task there, and the task is ended on the application it was begun on.
+  static std::shared_ptr<platform::Application> fetcherUIApplication();
 
   // ---- Background sessions
   // The live fetcher of a background session identifier; else, for an identifier of ours, a new
@@ -354,6 +361,7 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate,
   std::shared_ptr<platform::Timer> retryTimer() const;
 
   // ---- State
+  // When set, the fetch asks for no background running time; a fetch in a background session never does.
   bool skipBackgroundTask() const;
   void setSkipBackgroundTask(bool value);
   bool isFetching() const override;
@@ -390,7 +398,9 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate,
   void setDeferResponseBodyLogging(bool value);
   bool hasLoggedError() const;
   std::optional<platform::Url> redirectedFromURL() const;
-  std::uint64_t backgroundTaskIdentifier() const { return kNFKInvalidBackgroundTaskIdentifier; }
+  // The application background task held from the start of an attempt until the fetcher stops (or
+  // the task expires); kNFKInvalidBackgroundTaskIdentifier when none.
+  std::uint64_t backgroundTaskIdentifier() const;
 
   // "NFKSessionFetcher 0x... (<URL>)".
   std::string description() const override;
@@ -486,7 +496,8 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate,
   void setUsingBackgroundSession(bool value);
   std::shared_ptr<platform::UrlSession> sessionNeedingInvalidation() const;
   void setSessionNeedingInvalidation(std::shared_ptr<platform::UrlSession> session);
-  void endBackgroundTask() {}
+  // Ends the background task the fetcher holds, when it holds one.
+  void endBackgroundTask();
   // logFetchWithError when logging is on; returns at once otherwise.
   void logNowWithError(const std::optional<platform::Error>& error) {
     if (isLoggingEnabled()) logFetchWithError(error);
@@ -553,6 +564,16 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate,
   // Records the task of a session event as the fetcher's task; false for a task of an attempt
   // that has ended (a cancelled task's late events), which the fetcher then ignores.
   bool recordTask(const TaskPtr& task);
+  // A background task and the application it was begun on, where it is ended whatever the
+  // substitute is by then (identifiers are the application's own).
+  struct HeldBackgroundTask {
+    std::uint64_t identifier = kNFKInvalidBackgroundTaskIdentifier;
+    std::shared_ptr<platform::Application> application;
+    // Ends the task when there is one; called without the fetcher's lock.
+    void end() const;
+  };
+  // Begins the attempt's background task on fetcherUIApplication(); the caller holds the lock.
+  void beginBackgroundTaskUnsynchronized();
   // finishWithError in two steps: what the end of the fetch decides under the lock (the caller
   // holds it and passes the status it read), then what it does after the lock.
   struct Finish {
@@ -574,6 +595,8 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate,
     std::optional<platform::UrlRequest> request;
     std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer;
     std::shared_ptr<platform::UrlSession> toInvalidate;
+    // Taken from the fetcher: ended after the service was told.
+    HeldBackgroundTask backgroundTask;
     bool shouldReleaseCallbacks = false;
     bool stopNotificationOwed = false;
     bool released = false;
@@ -661,6 +684,7 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate,
   std::optional<platform::Date> initialRequestDate_;
 
   bool skipBackgroundTask_ = false;
+  HeldBackgroundTask backgroundTask_;
   std::optional<platform::Date> initialBeginFetchDate_;
   std::shared_ptr<const platform::UrlResponse> response_;
   std::int64_t downloadedLength_ = 0;

@@ -317,6 +317,9 @@ void NFKSessionFetcher::beginFetch(bool mayDelay, bool mayAuthorize, NFKSessionF
   }
   isUsingTestBlock_ = extras().testBlock != nullptr;
   bool usingTestBlock = isUsingTestBlock_;
+  // Background running time for this attempt, held until the fetcher stops. A background session
+  // outlives the process and needs none.
+  if (!skipBackgroundTask_ && !useBackgroundSession_ && !usingBackgroundSession_) beginBackgroundTaskUnsynchronized();
   if (!initialRequestDate_) initialRequestDate_ = now ? *now : Date::now();
   // A stop notification still owed for an earlier attempt goes out before this one's start.
   bool stopNotificationOwed = std::exchange(stopNotificationNeeded_, true);
@@ -396,6 +399,9 @@ void NFKSessionFetcher::failToBeginFetchWithError(std::optional<Error> error) {
     service = service_;
   }
   if (service) service->fetcherDidStop(shared_from_this());
-  std::lock_guard lock(lock_);
-  authorizer_.reset();
+  {
+    std::lock_guard lock(lock_);
+    authorizer_.reset();
+  }
+  endBackgroundTask();
 }

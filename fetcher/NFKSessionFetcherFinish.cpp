@@ -133,8 +133,10 @@ void NFKSessionFetcher::completeFinish(Finish& finish, Stop* stop) {
       // in the lock, nothing left here can drop the last other reference.
       if (stop->service || !stop->released || stop->toInvalidate || stop->authorizer) {
         completeStop(*stop, shared_from_this());
-      } else if (stop->stopNotificationOwed) {
-        postNotificationOnMainThreadWithName(kNFKSessionFetcherStoppedNotification, {}, false);
+      } else {
+        if (stop->stopNotificationOwed)
+          postNotificationOnMainThreadWithName(kNFKSessionFetcherStoppedNotification, {}, false);
+        stop->backgroundTask.end();
       }
     } else {
       stopFetchReleasingCallbacks(shouldReleaseCallbacksUponCompletion());
@@ -221,6 +223,7 @@ void NFKSessionFetcher::stopUnsynchronized(bool shouldReleaseCallbacks, bool sys
     }
   }
   stop.stopNotificationOwed = std::exchange(stopNotificationNeeded_, false);
+  stop.backgroundTask = std::exchange(backgroundTask_, {});
   // With nothing to do between here and the release (no session to finish, no notification, no
   // authoriser to tell), the callbacks go in this same lock.
   if (shouldReleaseCallbacks && !stop.toInvalidate && !stop.stopNotificationOwed && !stop.authorizer) {
@@ -239,6 +242,7 @@ void NFKSessionFetcher::completeStop(Stop& stop, const std::shared_ptr<NFKSessio
     authorizer_.reset();
   }
   if (stop.service) stop.service->fetcherDidStop(self);
+  stop.backgroundTask.end();
 }
 
 void NFKSessionFetcher::releaseCallbacks() {

@@ -1,5 +1,6 @@
 // Shared pieces of the fetcher tests: a trusted test CA, loopback servers, a fetch that waits for
-// its completion on the main run loop, a scripted authoriser and a clock that stands still.
+// its completion on the main run loop, a scripted authoriser, a clock that stands still and a
+// substitute application for background tasks, with a count of the open ones by name.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "fetcher/NFKSessionFetcher.h"
+#include "platform/base/application.h"
 #include "platform/base/date.h"
 #include "platform/base/process_info.h"
 #include "platform/base/url.h"
@@ -52,6 +54,27 @@ class ManualClockScope {
  private:
   std::shared_ptr<platform::ManualClock> clock_;
 };
+
+// Makes a fresh application object the fetchers' substitute while alive, and then none again: the
+// substitute is process-wide.
+class SubstituteApplicationScope {
+ public:
+  SubstituteApplicationScope() { NFKSessionFetcher::setSubstituteUIApplication(application_); }
+  ~SubstituteApplicationScope() { NFKSessionFetcher::setSubstituteUIApplication(nullptr); }
+  SubstituteApplicationScope(const SubstituteApplicationScope&) = delete;
+  SubstituteApplicationScope& operator=(const SubstituteApplicationScope&) = delete;
+  const std::shared_ptr<platform::Application>& application() const { return application_; }
+
+ private:
+  std::shared_ptr<platform::Application> application_ = std::make_shared<platform::Application>();
+};
+
+// How many of `application`'s open background tasks are named `name`.
+inline int openTasksNamed(const platform::Application& application, std::string_view name) {
+  int count = 0;
+  for (const auto& open : application.openBackgroundTaskNames()) count += open == name ? 1 : 0;
+  return count;
+}
 
 // Trusts a fresh test CA while alive; serves HTTPS for "localhost" and 127.0.0.1.
 class FetcherTest : public ::testing::Test {

@@ -432,6 +432,23 @@ TEST_F(HTTPFetcherTest, BackgroundTimeRunningOutFailsTheFetch) {
   EXPECT_FALSE(platform::runMainLoopUntil([&] { return result->calls > 1; }, 0.7));
 }
 
+TEST_F(HTTPFetcherTest, BackgroundTasksRunOnTheSubstituteApplicationWhenOneIsSet) {
+  fetchertest::SubstituteApplicationScope substitute;
+  const auto& application = *substitute.application();
+  const auto& shared = *platform::Application::sharedApplication();
+  const int sharedBefore = fetchertest::openTasksNamed(shared, "NFKHTTPFetcher");
+  server_->on("GET", "/data", respond::with(200, "payload"));
+  auto f = fetcher("/data");
+  f->setShouldFetchInBackground(true);
+  auto result = std::make_shared<HTTPFetchResult>();
+  ASSERT_TRUE(f->beginFetchWithCompletionHandler(recordHTTPFetch(result)));
+  EXPECT_EQ(application.openBackgroundTaskNames(), std::vector<std::string>{"NFKHTTPFetcher"});
+  EXPECT_EQ(fetchertest::openTasksNamed(shared, "NFKHTTPFetcher"), sharedBefore);
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return result->calls > 0; }, 10));
+  EXPECT_EQ(result->body(), "payload");
+  EXPECT_TRUE(platform::runMainLoopUntil([&] { return application.openBackgroundTaskNames().empty(); }, 5));
+}
+
 TEST(HTTPFetcherUserAgent, CleaningReplacesBlanksAndCommasAndDropsSeparators) {
   EXPECT_EQ(NFKCleanedUserAgentString(std::string("My App, (beta)")), "My_App__beta");
   EXPECT_EQ(NFKCleanedUserAgentString(std::string("")), "");

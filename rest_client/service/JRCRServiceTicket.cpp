@@ -139,9 +139,12 @@ void JRCRServiceTicket::notifyStarting(bool starting) {
                                                 : kJRCRServiceTicketStoppedNotification);
 }
 
+std::shared_ptr<platform::Application> JRCRServiceTicket::fetcherUIApplication() {
+  return NFKSessionFetcher::fetcherUIApplication();
+}
+
 void JRCRServiceTicket::startBackgroundTask() {
-  auto application = platform::Application::sharedApplication();
-  if (!application) return;
+  auto application = fetcherUIApplication();
   std::string name = "JRCRServiceTicket";
   if (auto query = std::dynamic_pointer_cast<JRCRQuery>(executingQuery())) name = query->objectClass().name();
   std::weak_ptr<JRCRServiceTicket> weak = weak_from_this();
@@ -150,28 +153,38 @@ void JRCRServiceTicket::startBackgroundTask() {
   *identifier = application->beginBackgroundTask(name, [weak, identifier, weakApplication] {
     const auto task = identifier->load();
     if (task == platform::kInvalidBackgroundTask) return;
+    auto app = weakApplication.lock();
+    if (!app) return;
     if (auto ticket = weak.lock()) {
       std::lock_guard lock(ticket->mutex_);
-      if (ticket->backgroundTask_ == task) ticket->backgroundTask_ = platform::kInvalidBackgroundTask;
+      if (ticket->backgroundTask_ == task && ticket->backgroundTaskApplication_ == app) {
+        ticket->backgroundTask_ = platform::kInvalidBackgroundTask;
+        ticket->backgroundTaskApplication_.reset();
+      }
     }
-    if (auto app = weakApplication.lock()) app->endBackgroundTask(task);
+    app->endBackgroundTask(task);
   });
   platform::BackgroundTaskIdentifier previous;
+  std::shared_ptr<platform::Application> previousApplication;
   {
     std::lock_guard lock(mutex_);
     previous = std::exchange(backgroundTask_, identifier->load());
+    previousApplication = std::exchange(backgroundTaskApplication_, std::move(application));
   }
-  if (previous != platform::kInvalidBackgroundTask) application->endBackgroundTask(previous);
+  if (previous != platform::kInvalidBackgroundTask && previousApplication)
+    previousApplication->endBackgroundTask(previous);
 }
 
 void JRCRServiceTicket::endBackgroundTask() {
   platform::BackgroundTaskIdentifier task;
+  std::shared_ptr<platform::Application> application;
   {
     std::lock_guard lock(mutex_);
     task = std::exchange(backgroundTask_, platform::kInvalidBackgroundTask);
+    application = std::move(backgroundTaskApplication_);
+    backgroundTaskApplication_.reset();
   }
-  if (task == platform::kInvalidBackgroundTask) return;
-  if (auto application = platform::Application::sharedApplication()) application->endBackgroundTask(task);
+  if (task != platform::kInvalidBackgroundTask && application) application->endBackgroundTask(task);
 }
 
 void JRCRServiceTicket::releaseTicketCallbacks() {

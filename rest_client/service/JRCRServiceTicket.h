@@ -61,8 +61,13 @@ class JRCRServiceTicket : public std::enable_shared_from_this<JRCRServiceTicket>
   void postNotificationOnMainThreadWithName(const std::string& name);
   // Posts the started (true) or stopped (false) notification when the call changes the state.
   void notifyStarting(bool starting);
+  // A background task, named after the executing query's class, from a response until its
+  // callbacks ran; begun on fetcherUIApplication() and ended on the application it was begun on.
   void startBackgroundTask();
   void endBackgroundTask();
+  // The application object of background tasks: the fetcher's substitute when set, else the
+  // platform's shared application.
+  static std::shared_ptr<platform::Application> fetcherUIApplication();
   // Drops the upload progress and retry closures (and the fetcher's progress hook).
   void releaseTicketCallbacks();
   // Points the fetcher's send-progress hook at the service's progress callback, or clears it.
@@ -128,6 +133,7 @@ class JRCRServiceTicket : public std::enable_shared_from_this<JRCRServiceTicket>
   JRCRServiceUploadProgressBlock uploadProgressBlock_;
   JRCRServiceTestBlock testBlock_;
   platform::BackgroundTaskIdentifier backgroundTask_ = platform::kInvalidBackgroundTask;
+  std::shared_ptr<platform::Application> backgroundTaskApplication_;
   bool cancelled_ = false;
   bool needsStopNotification_ = false;
   std::vector<std::string> followedPageTokens_;

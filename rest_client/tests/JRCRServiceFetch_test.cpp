@@ -2,6 +2,7 @@
 // table, notifications, retries and cancelling at every stage.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -118,6 +119,46 @@ TEST_F(ServiceTest, RetryClosureIsAskedOnTheCallbackQueueAndItsAnswerRetries) {
   ASSERT_FALSE(outcome->error) << outcome->error->description();
   EXPECT_EQ(*asked, 1);
   EXPECT_EQ(server_->requestCount(), 2u);
+}
+
+// The fetch holds a task while the request is out, the ticket one from the response until its
+// callbacks ran: both on the fetchers' application, the substitute when one is set.
+TEST_F(ServiceTest, AQueryRunsItsBackgroundTasksOnTheSubstituteApplicationWhenOneIsSet) {
+  const auto shared = platform::Application::sharedApplication();
+  for (bool withSubstitute : {true, false}) {
+    SCOPED_TRACE(withSubstitute ? "with a substitute" : "without one");
+    auto substitute = withSubstitute ? std::make_unique<fetchertest::SubstituteApplicationScope>() : nullptr;
+    const auto application = JRCRServiceTicket::fetcherUIApplication();
+    EXPECT_EQ(application, withSubstitute ? substitute->application() : shared);
+    const int fetchBefore = fetchertest::openTasksNamed(*application, "NFKSessionFetcher");
+    const int queryBefore = fetchertest::openTasksNamed(*application, "TestItemQuery");
+    const int sharedQueryBefore = fetchertest::openTasksNamed(*shared, "TestItemQuery");
+    const std::string itemId = withSubstitute ? "1" : "2";
+    auto fetchTasksAtTheServer = std::make_shared<std::atomic<int>>(-1);
+    server_->on("GET", "/api/v1/items/" + itemId,
+                [application, fetchTasksAtTheServer](const httplib::Request&, httplib::Response& response) {
+                  *fetchTasksAtTheServer = fetchertest::openTasksNamed(*application, "NFKSessionFetcher");
+                  response.set_content(R"({"a":1})", "application/json");
+                });
+    int queryTasksInTheCallback = -1;
+    int sharedQueryTasksInTheCallback = -1;
+    service_->executeQuery(TestItemQuery::queryWithItemId(itemId, &TestObject::staticClass()),
+                           [&](const auto&, const auto&, const std::optional<platform::Error>& error) {
+                             EXPECT_FALSE(error);
+                             queryTasksInTheCallback = fetchertest::openTasksNamed(*application, "TestItemQuery");
+                             sharedQueryTasksInTheCallback = fetchertest::openTasksNamed(*shared, "TestItemQuery");
+                           });
+    ASSERT_TRUE(waitFor([&] { return queryTasksInTheCallback >= 0; }));
+    EXPECT_EQ(*fetchTasksAtTheServer, fetchBefore + 1);
+    EXPECT_EQ(queryTasksInTheCallback, queryBefore + 1);
+    if (withSubstitute) {
+      EXPECT_EQ(sharedQueryTasksInTheCallback, sharedQueryBefore);
+    }
+    EXPECT_TRUE(waitFor([&] {
+      return fetchertest::openTasksNamed(*application, "NFKSessionFetcher") == fetchBefore &&
+             fetchertest::openTasksNamed(*application, "TestItemQuery") == queryBefore;
+    }, 5));
+  }
 }
 
 TEST_F(ServiceTest, SingleRequestUploadSendsJSONAndMediaAsMultipartRelated) {

@@ -1,6 +1,8 @@
 // What goes on the wire for a query: URLs, parameters, headers, bodies; ticket settings.
 #include <gtest/gtest.h>
 
+#include "fetcher/tests/FetcherTestSupport.h"
+#include "platform/base/application.h"
 #include "rest_client/JRCRUploadParameters.h"
 #include "rest_client/tests/JRCRTestClasses.h"
 #include "rest_client/tests/JRCRTestQueries.h"
@@ -163,6 +165,31 @@ TEST(JRCRServiceTicketTest, StartedAndStoppedAreEachPostedOnce) {
   platform::runMainLoopUntil([] { return false; }, 0.05);
   EXPECT_EQ(counter.count(kJRCRServiceTicketStartedNotification), 1);
   EXPECT_EQ(counter.count(kJRCRServiceTicketStoppedNotification), 1);
+}
+
+TEST(JRCRServiceTicketTest, ABackgroundTaskIsEndedOnceOnTheApplicationItBeganOn) {
+  fetchertest::SubstituteApplicationScope substitute;
+  const auto& first = substitute.application();
+  auto ticket = plainService()->makeTicket(nullptr);
+  ticket->startBackgroundTask();
+  EXPECT_EQ(first->openBackgroundTaskNames(), std::vector<std::string>{"JRCRServiceTicket"});
+
+  // The applications number their tasks alike: ending the ticket's on the new one would end this.
+  auto later = std::make_shared<platform::Application>();
+  NFKSessionFetcher::setSubstituteUIApplication(later);
+  const auto other = later->beginBackgroundTask("other", nullptr);
+  ASSERT_EQ(other, ticket->backgroundTaskIdentifier());
+  ticket->endBackgroundTask();
+  EXPECT_TRUE(first->openBackgroundTaskNames().empty());
+  EXPECT_EQ(later->openBackgroundTaskNames(), std::vector<std::string>{"other"});
+  later->endBackgroundTask(other);
+
+  // Expired first: the handler ends it, and the ticket is left nothing to end.
+  ticket->startBackgroundTask();
+  EXPECT_EQ(later->expireBackgroundTasks(), 0u);
+  EXPECT_EQ(ticket->backgroundTaskIdentifier(), platform::kInvalidBackgroundTask);
+  ticket->endBackgroundTask();
+  EXPECT_TRUE(later->openBackgroundTaskNames().empty());
 }
 
 }  // namespace
