@@ -41,7 +41,10 @@ AccountProvider::AccountProvider(const testserver::TestCertificate& certificate)
   server_->on("POST", kSignInSubmitPath, route(&AccountProvider::handleSignInSubmit));
 }
 
-AccountProvider::~AccountProvider() { server_.reset(); }
+AccountProvider::~AccountProvider() {
+  // Stopped first: a handler still running uses the server and the state, which must outlive it.
+  server_->stop();
+}
 
 std::string AccountProvider::host() const { return "localhost:" + std::to_string(server_->port()); }
 std::string AccountProvider::url(const std::string& pathAndQuery) const { return "https://" + host() + pathAndQuery; }

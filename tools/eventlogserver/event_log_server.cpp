@@ -115,7 +115,10 @@ EventLogServer::EventLogServer(std::unique_ptr<testserver::LoopbackServer> serve
   });
 }
 
-EventLogServer::~EventLogServer() { server_.reset(); }
+EventLogServer::~EventLogServer() {
+  // Stopped first: a handler still running uses the server and the state, which must outlive it.
+  server_->stop();
+}
 
 int EventLogServer::port() const { return server_->port(); }
 

@@ -59,7 +59,9 @@ void LoopbackServer::start() {
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-LoopbackServer::~LoopbackServer() {
+LoopbackServer::~LoopbackServer() { stop(); }
+
+void LoopbackServer::stop() {
   server_->stop();
   if (thread_.joinable()) thread_.join();
 }

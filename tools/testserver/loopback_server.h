@@ -45,13 +45,17 @@ class LoopbackServer {
   // An HTTPS server presenting `certificate`.
   static std::unique_ptr<LoopbackServer> https(const TestCertificate& certificate);
 
-  ~LoopbackServer();
+  ~LoopbackServer();  // stops
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   // Registers a handler for a method ("GET", "POST", ...; "*" for any) and an exact path, or a
   // path prefix ending in "*" ("/files/*"). Handlers may be added while the server runs.
   void on(const std::string& method, const std::string& pattern, Handler handler);
+
+  // Stops listening and returns once no handler runs any more; later calls do nothing. An owner
+  // whose handlers use its other members stops the server first, while they are all still there.
+  void stop();
 
   int port() const { return port_; }
   bool isSecure() const { return secure_; }
