@@ -158,18 +158,25 @@ TEST_F(NTRBlobSyncManagerTest, AnUploadIsTakenOnlyWhenItsAnswerDescribesTheConte
       {"another size as text", true, "75489", false},
       {"a size that is no number", true, "large", false},
   };
-  // Answered by the blob's server id, so that retries of earlier cases keep their own answers.
-  std::map<std::string, const Case*> caseOfNode;
-  std::map<std::string, int> answers;
-  blobs_->notesService()->setTestBlock([&](const std::shared_ptr<JRCRServiceTicket>& ticket, JRCRServiceTestResponse respond) {
+  // Answered by the blob's server id, so that retries of earlier cases keep their own answers. The
+  // refused cases go on retrying after the test ends (until the fixture goes), so the block owns
+  // what it reads.
+  struct Answers {
+    std::map<std::string, Case> caseOfNode;
+    std::map<std::string, int> count;
+  };
+  auto answers = std::make_shared<Answers>();
+  blobs_->notesService()->setTestBlock([answers](const std::shared_ptr<JRCRServiceTicket>& ticket, JRCRServiceTestResponse respond) {
     auto query = std::dynamic_pointer_cast<JRCRNotesQuery_ChangesInsertmedia>(ticket->originalQuery());
     ASSERT_TRUE(query);
     const auto nodeId = query->nodeId().value_or("");
-    ++answers[nodeId];
-    if (!caseOfNode.at(nodeId)->described) return respond(nullptr, std::nullopt);
+    ++answers->count[nodeId];
+    const auto known = answers->caseOfNode.find(nodeId);
+    ASSERT_NE(known, answers->caseOfNode.end()) << nodeId;
+    if (!known->second.described) return respond(nullptr, std::nullopt);
     auto media = JRCRNotes_Blob::object();
     media->setMediaId("media-" + nodeId);
-    media->setByteSize(caseOfNode.at(nodeId)->byteSize);
+    media->setByteSize(known->second.byteSize);
     respond(media, std::nullopt);
   });
   int n = 0;
@@ -179,14 +186,14 @@ TEST_F(NTRBlobSyncManagerTest, AnUploadIsTakenOnlyWhenItsAnswerDescribesTheConte
     auto blob = addMedia(clientId, kBlobTypeImage, bytes);
     blob->setServerId("srv-" + clientId);
     save();
-    caseOfNode["srv-" + clientId] = &c;
+    answers->caseOfNode.emplace("srv-" + clientId, c);
     blobs_->uploadBlob(blob);
     if (c.taken) {
       ASSERT_TRUE(waitFor([&] { return blob->mediaId().has_value(); }));
       EXPECT_EQ(blob->mediaId(), "media-srv-" + clientId);
       EXPECT_EQ(std::count(delegate_->uploaded.begin(), delegate_->uploaded.end(), clientId), 1);
     } else {
-      ASSERT_TRUE(waitFor([&] { return answers["srv-" + clientId] >= 2; })) << "still eligible: tried again";
+      ASSERT_TRUE(waitFor([&] { return answers->count["srv-" + clientId] >= 2; })) << "still eligible: tried again";
       EXPECT_EQ(blob->uploadState(), NTRBlobUploadStateFailed);
       EXPECT_FALSE(blob->mediaId());
       EXPECT_EQ(std::count(delegate_->uploaded.begin(), delegate_->uploaded.end(), clientId), 0);
