@@ -38,10 +38,21 @@ void Application::becomeActive() { transition(ApplicationState::Active, kApplica
 void Application::terminate() { center_.post(kApplicationWillTerminateNotification, weak_from_this().lock()); }
 
 BackgroundTaskIdentifier Application::beginBackgroundTask(std::string name, std::function<void()> expirationHandler) {
-  std::lock_guard lock(mutex_);
-  BackgroundTaskIdentifier identifier = nextTask_++;
-  tasks_.emplace(identifier, BackgroundTask{std::move(name), std::move(expirationHandler)});
+  BackgroundTaskIdentifier identifier;
+  std::function<void(BackgroundTaskIdentifier)> hook;
+  {
+    std::lock_guard lock(mutex_);
+    identifier = nextTask_++;
+    tasks_.emplace(identifier, BackgroundTask{std::move(name), std::move(expirationHandler)});
+    hook = backgroundTaskBeganHook_;
+  }
+  if (hook) hook(identifier);
   return identifier;
+}
+
+void Application::setBackgroundTaskBeganHook(std::function<void(BackgroundTaskIdentifier)> hook) {
+  std::lock_guard lock(mutex_);
+  backgroundTaskBeganHook_ = std::move(hook);
 }
 
 void Application::endBackgroundTask(BackgroundTaskIdentifier identifier) {

@@ -59,6 +59,10 @@ class Application : public std::enable_shared_from_this<Application> {
   std::size_t expireBackgroundTasks();
   // The names of the open tasks, in the order they began.
   std::vector<std::string> openBackgroundTaskNames() const;
+  // Test hook: runs on the beginning thread each time a task has begun, before beginBackgroundTask
+  // returns and without the application's lock, so that a test can expire the task at the moment
+  // the system could. Null (the default) for none.
+  void setBackgroundTaskBeganHook(std::function<void(BackgroundTaskIdentifier)> hook);
 
   // Records the URL for the host, which prints it; always accepted.
   bool openURL(std::string url);
@@ -78,6 +82,7 @@ class Application : public std::enable_shared_from_this<Application> {
   ApplicationState state_ = ApplicationState::Active;
   BackgroundTaskIdentifier nextTask_ = 1;
   std::map<BackgroundTaskIdentifier, BackgroundTask> tasks_;
+  std::function<void(BackgroundTaskIdentifier)> backgroundTaskBeganHook_;
   std::vector<std::string> openedURLs_;
 };
 

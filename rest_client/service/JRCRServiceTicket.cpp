@@ -148,27 +148,34 @@ void JRCRServiceTicket::startBackgroundTask() {
   std::string name = "JRCRServiceTicket";
   if (auto query = std::dynamic_pointer_cast<JRCRQuery>(executingQuery())) name = query->objectClass().name();
   std::weak_ptr<JRCRServiceTicket> weak = weak_from_this();
-  auto identifier = std::make_shared<std::atomic<platform::BackgroundTaskIdentifier>>(platform::kInvalidBackgroundTask);
   std::weak_ptr<platform::Application> weakApplication = application;
-  *identifier = application->beginBackgroundTask(name, [weak, identifier, weakApplication] {
-    const auto task = identifier->load();
-    if (task == platform::kInvalidBackgroundTask) return;
+  // The task is begun and recorded under the lock its expiry handler takes (the application calls
+  // nothing back while it begins a task): a handler that runs meanwhile waits for the record, then
+  // clears it and ends the task, so the ticket never keeps an ended task to end again.
+  auto begun = std::make_shared<std::atomic<platform::BackgroundTaskIdentifier>>(platform::kInvalidBackgroundTask);
+  auto expired = [weak, begun, weakApplication] {
     auto app = weakApplication.lock();
     if (!app) return;
+    platform::BackgroundTaskIdentifier task;
     if (auto ticket = weak.lock()) {
       std::lock_guard lock(ticket->mutex_);
+      task = begun->load();
       if (ticket->backgroundTask_ == task && ticket->backgroundTaskApplication_ == app) {
         ticket->backgroundTask_ = platform::kInvalidBackgroundTask;
         ticket->backgroundTaskApplication_.reset();
       }
+    } else {
+      task = begun->load();
     }
-    app->endBackgroundTask(task);
-  });
+    if (task != platform::kInvalidBackgroundTask) app->endBackgroundTask(task);
+  };
   platform::BackgroundTaskIdentifier previous;
   std::shared_ptr<platform::Application> previousApplication;
   {
     std::lock_guard lock(mutex_);
-    previous = std::exchange(backgroundTask_, identifier->load());
+    const auto identifier = application->beginBackgroundTask(name, std::move(expired));
+    begun->store(identifier);
+    previous = std::exchange(backgroundTask_, identifier);
     previousApplication = std::exchange(backgroundTaskApplication_, std::move(application));
   }
   if (previous != platform::kInvalidBackgroundTask && previousApplication)

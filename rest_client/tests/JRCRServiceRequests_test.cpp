@@ -1,6 +1,10 @@
 // What goes on the wire for a query: URLs, parameters, headers, bodies; ticket settings.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "fetcher/tests/FetcherTestSupport.h"
 #include "platform/base/application.h"
 #include "rest_client/JRCRUploadParameters.h"
@@ -190,6 +194,32 @@ TEST(JRCRServiceTicketTest, ABackgroundTaskIsEndedOnceOnTheApplicationItBeganOn)
   EXPECT_EQ(ticket->backgroundTaskIdentifier(), platform::kInvalidBackgroundTask);
   ticket->endBackgroundTask();
   EXPECT_TRUE(later->openBackgroundTaskNames().empty());
+}
+
+// The system may expire a task at any moment, also while the ticket is still beginning it: the
+// expiry then ends the task, once, and the ticket keeps no ended task to end a second time.
+TEST(JRCRServiceTicketTest, ATaskExpiredWhileItIsBegunIsEndedByItsHandlerAlone) {
+  fetchertest::SubstituteApplicationScope substitute;
+  const std::shared_ptr<platform::Application> application = substitute.application();
+  auto ticket = plainService()->makeTicket(nullptr);
+  std::thread expiry;
+  application->setBackgroundTaskBeganHook([&expiry, application](platform::BackgroundTaskIdentifier) {
+    auto expired = std::make_shared<std::promise<void>>();
+    auto done = expired->get_future();
+    expiry = std::thread([application, expired] {
+      application->expireBackgroundTasks();
+      expired->set_value();
+    });
+    // The expiry is given time to run before the ticket records its task. A ticket that begins and
+    // records the task under the lock its handler takes holds the handler until then, so this wait
+    // runs out; the outcome checked below does not depend on how long it lasts.
+    done.wait_for(std::chrono::milliseconds(500));
+  });
+  ticket->startBackgroundTask();
+  application->setBackgroundTaskBeganHook(nullptr);
+  expiry.join();
+  EXPECT_TRUE(application->openBackgroundTaskNames().empty());
+  EXPECT_EQ(ticket->backgroundTaskIdentifier(), platform::kInvalidBackgroundTask);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "Extensions/Share/tests/SendletTestSupport.h"
 #include "Source/Model/NTRBlob.h"
@@ -79,7 +80,8 @@ TEST_F(SendletProgramTest, AMissingContainerOrStoreABadSettingOrPictureFolderAre
   struct Case {
     std::string line;
     std::string says;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"env -u VELL_APP_GROUP_CONTAINER -u VELL_APP_GROUPS_DIR " + program + " --text a --post",
        "no app-group container is named: set VELL_APP_GROUP_CONTAINER to the container's folder, or "
        "VELL_APP_GROUPS_DIR to the folder holding it as group.com.zantor.Vell"},
@@ -97,6 +99,10 @@ TEST_F(SendletProgramTest, AMissingContainerOrStoreABadSettingOrPictureFolderAre
       {program + " --text a --post --picture " + quoted(file("plain.txt").string()),
        "Sendlet: --picture " + file("plain.txt").string() + ": " + file("plain.txt").string() + " is not a folder"},
   };
+  // A folder that takes no file, although root is granted write access to it (sysfs).
+  if (std::filesystem::is_directory("/sys/kernel"))
+    cases.push_back({program + " --text a --post --picture /sys/kernel",
+                     "Sendlet: --picture /sys/kernel: the folder cannot be written in: "});
   for (const auto& c : cases) {
     auto run = command(c.line);
     EXPECT_EQ(run.status, 64) << c.line << "\n" << run.output;

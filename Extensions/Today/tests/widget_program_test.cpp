@@ -2,6 +2,7 @@
 // prints, the deep link of each tap target, its picture and the command lines it refuses.
 #include <chrono>
 #include <fstream>
+#include <vector>
 
 #include "Extensions/Today/tests/widget_fixture.h"
 
@@ -74,7 +75,8 @@ TEST_F(PeekletProgramTest, RefusesCommandLinesItCannotRunBeforeItStarts) {
   struct Case {
     std::string arguments;
     std::string says;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"--location 91,0", "--location 91,0: needs LATITUDE,LONGITUDE"},
       {"--location", "--location needs a value"},
       {"--frobnicate", "unknown option --frobnicate"},
@@ -88,6 +90,9 @@ TEST_F(PeekletProgramTest, RefusesCommandLinesItCannotRunBeforeItStarts) {
       {"--picture '" + (plain / "widget.png").string() + "'",
        "--picture " + (plain / "widget.png").string() + ": " + plain.string() + " is not a folder"},
   };
+  // A folder that takes no file, although root is granted write access to it (sysfs).
+  if (std::filesystem::is_directory("/sys/kernel"))
+    cases.push_back({"--picture /sys/kernel/widget.png", "--picture /sys/kernel/widget.png: the folder cannot be written in: "});
   for (const auto& c : cases) {
     const auto run = peeklet(c.arguments);
     EXPECT_EQ(run.status, 64) << c.arguments << "\n" << run.output;

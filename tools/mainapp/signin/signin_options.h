@@ -55,9 +55,11 @@ inline constexpr const char* kSignInUsage =
     "  --picture   write a PNG of each screen into this folder once it has settled, before the\n"
     "              user acts on it, and one of the screen that remains when the flow has ended\n"
     "Prints the flow's result; a signed-in account stays in the shared keychain, unless the flow\n"
-    "failed: then the keychain's accounts are put back as they were before it. A dialog on the\n"
-    "way (\"No connection\") is answered and printed, the provider's refusal is recognised, and the\n"
-    "screens are closed. Exits 0 when the flow did what the options say (a cancel when told to\n"
-    "cancel), 1 when it did not or could not, 64 for a command line it cannot run.\n";
+    "failed: then the keychain's accounts are put back as they were before it, except an account\n"
+    "signed out during the flow because the provider rejected its token, which stays removed (said\n"
+    "so). A dialog on the way (\"No connection\") is answered and printed, the provider's refusal\n"
+    "is recognised, and the screens are closed. Exits 0 when the flow did what the options say (a\n"
+    "cancel when told to cancel), 1 when it did not or could not, 64 for a command line it cannot\n"
+    "run.\n";
 
 }  // namespace mainapp_signin
