@@ -6,8 +6,9 @@
 // request.
 //
 // The request always ends: after the post deadline, after a failed first sync, when the account
-// lost its authorisation, when an image can never be uploaded, or, cancelled with the store's
-// error, as soon as the sheet appears when the notes store cannot be opened. Whatever was saved stays in the
+// lost its authorisation, when an image can never be uploaded, as soon as the rest is done when the
+// media sync gave up on an image, or, cancelled with the store's error, as soon as the sheet
+// appears when the notes store cannot be opened. Whatever was saved stays in the
 // store, dirty, for the main app to send. The request's items are read once, and the request is
 // completed once.
 //
@@ -18,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -127,6 +129,8 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   void nodeSyncManagerDidRequireVersionUpdate(NTRNodeSyncManager&) override {}
   void blobSyncManagerDidDownloadBlob(const std::shared_ptr<NTRBlob>&) override {}
   void blobSyncManagerDidUploadBlob(const std::shared_ptr<NTRBlob>& blob) override;
+  // The image is no longer waited for; its reason is kept for imagesLeftForLater.
+  void blobSyncManagerDidGiveUpBlob(const std::shared_ptr<NTRBlob>& blob, const platform::Error& reason) override;
   void accountPickerControllerDidSelectAccount(NTRSendletAccountPickerController& picker) override;
   void labelPickerControllerDidSelectLabel(NTRSendletLabelPickerController& picker) override;
 
@@ -152,6 +156,9 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   std::int64_t numberOfLoadingItems() const { return numberOfLoadingItems_; }
   bool isPendingPost() const { return isPendingPost_; }
   const std::set<std::string>& blobsWaitingForUpload() const { return blobsWaitingForUpload_; }
+  // The note's images this program's media sync gave up uploading, by client id, with its reason:
+  // they wait in the store for the main app.
+  const std::map<std::string, platform::Error>& imagesLeftForLater() const { return imagesLeftForLater_; }
   // The client id of the note the post made, once made.
   const std::optional<std::string>& postedNoteClientId() const { return postedNoteClientId_; }
   // Why the saved note was not sent whole before the request closed (its sign-in could not be used,
@@ -207,6 +214,7 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   std::int64_t numberOfLoadingItems_ = 0;
   bool isPendingPost_ = false;
   std::set<std::string> blobsWaitingForUpload_;
+  std::map<std::string, platform::Error> imagesLeftForLater_;
 
   // Sound-form state: the items are read once, the note made once, the request closed once.
   bool contentsLoaded_ = false;

@@ -348,6 +348,16 @@ void NTRComposeServiceViewController::blobSyncManagerDidUploadBlob(const std::sh
   if (blobsWaitingForUpload_.empty()) nodeSyncManager_->syncNodes();
 }
 
+void NTRComposeServiceViewController::blobSyncManagerDidGiveUpBlob(const std::shared_ptr<NTRBlob>& blob,
+                                                                  const platform::Error& reason) {
+  if (dismissed_ || !blob || !blob->clientId()) return;
+  // Older images of the account are not waited for, and so not told either.
+  if (blobsWaitingForUpload_.erase(*blob->clientId()) == 0) return;
+  imagesLeftForLater_.insert_or_assign(*blob->clientId(), reason);
+  // The second sync still sends whatever of the note did upload.
+  if (blobsWaitingForUpload_.empty()) nodeSyncManager_->syncNodes();
+}
+
 void NTRComposeServiceViewController::dismissWithMessage(const std::string& message) {
   if (dismissed_) return;
   auto hud = ZANHUDMessage::messageWithText(message);

@@ -179,6 +179,11 @@ std::optional<NTRBlobStore::Blobs> NTRBlobStore::blobsNeedingUpload(AccountId ac
       {*account, std::int64_t{NTRBlobUploadStateNotUploaded}, std::int64_t{NTRBlobUploadStateFailed}}, {});
 }
 
+std::optional<NTRBlobStore::Blobs> NTRBlobStore::blobsWithMediaId(std::string_view mediaId) {
+  if (mediaId.empty()) return Blobs{};
+  return fetchWhere("mediaId == %@", {mediaId}, {});
+}
+
 std::optional<NTRBlobStore::Blobs> NTRBlobStore::blobsWithType(const std::vector<std::string>& types, AccountId account) {
   return fetchWhere("accountId == %@ && blobType in %@", {account, types}, {});
 }

@@ -63,6 +63,8 @@ class NTRBlobStore {
   // Blobs with a local file, no media id and upload state 0 or 3 (deleted and trashed ones
   // included); nothing for an absent account.
   std::optional<Blobs> blobsNeedingUpload(AccountId account);
+  // Blobs of every account, in any state, whose media id is `mediaId`; none for an empty id.
+  std::optional<Blobs> blobsWithMediaId(std::string_view mediaId);
   // Blobs of the given types.
   std::optional<Blobs> blobsWithType(const std::vector<std::string>& types, AccountId account);
   // Audio or image blobs (type compared ignoring case) neither trashed nor deleted; an absent time

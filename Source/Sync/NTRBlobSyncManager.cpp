@@ -125,7 +125,7 @@ void NTRBlobSyncManager::uploadBlob(const std::shared_ptr<NTRBlob>& blob) {
     NTRBlobUploadRecord::remove(*accountId, clientId);
     record.reset();
   }
-  Upload upload{std::move(claim), *accountId, clientId, length, nullptr, record.has_value()};
+  Upload upload{std::move(claim), *accountId, clientId, length, nullptr, record.has_value(), record.has_value()};
   beginUpload(blob, *serverId, std::move(upload), std::move(*content), record);
 }
 
@@ -238,6 +238,17 @@ bool describesSentContent(const JRCRNotes_Blob& serverBlob, std::int64_t sent) {
   return sent >= 0 && stated == sent;
 }
 
+// Whether the media id the answer names is held by a blob other than `blob`, of any account. A
+// store that cannot tell counts as held: the answer is not taken on trust.
+bool isMediaOfAnotherBlob(NTRBlobStore& blobStore, const NTRBlob& blob, const JRCRNotes_Blob& serverBlob) {
+  const auto mediaId = ntr_sync_wire::stringOrAbsent(serverBlob.mediaId());
+  if (!platform::hasText(mediaId)) return false;
+  const auto holders = blobStore.blobsWithMediaId(*mediaId);
+  if (!holders) return true;
+  return std::any_of(holders->begin(), holders->end(),
+                     [&](const auto& holder) { return holder && holder->objectId() != blob.objectId(); });
+}
+
 }  // namespace
 
 void NTRBlobSyncManager::uploadFinished(const std::shared_ptr<NTRBlob>& blob, const std::string& serverId,
@@ -248,7 +259,9 @@ void NTRBlobSyncManager::uploadFinished(const std::shared_ptr<NTRBlob>& blob, co
   const bool recorded = running != uploads_.end() && running->second.recorded;
   const std::string clientId = running != uploads_.end() ? running->second.clientId : blob->clientId().value_or("");
   const std::int64_t sent = running != uploads_.end() ? running->second.length : -1;
+  const bool continued = running != uploads_.end() && running->second.continued;
   bool forget = false;
+  std::optional<platform::Error> givenUp;
   auto blobStore = storeManager_->blobStore();
   if (blobStore && blobStore->checkBlobExistence(blob)) {
     auto serverBlob = std::dynamic_pointer_cast<JRCRNotes_Blob>(object);
@@ -260,14 +273,27 @@ void NTRBlobSyncManager::uploadFinished(const std::shared_ptr<NTRBlob>& blob, co
     } else if (!failure && !describesSentContent(*serverBlob, sent)) {
       failure = platform::Error::withDescription(kNTRBlobSyncErrorDomain, NTRBlobSyncErrorOtherMedia,
                                                  "The media upload was answered with media of another size than the blob's content.");
+    } else if (!failure && continued && isMediaOfAnotherBlob(*blobStore, *blob, *serverBlob)) {
+      failure = platform::Error::withDescription(kNTRBlobSyncErrorDomain, NTRBlobSyncErrorOtherMedia,
+                                                 "The continued media upload was answered with media another blob holds.");
     }
     if (failure) {
       NFKLogger::sharedLogger()->logFuncError("-[NTRBlobSyncManager uploadBlob:]", "Failed to upload blob: %@, %@",
                                               *failure, NTRUserInfoDescription(*failure));
       blob->setUploadState(NTRBlobUploadStateFailed);
       // Continuing an upload the server refused, or one that made other media, fails the same way.
-      forget = error ? serverRefusedUpload(*error) : failure->code() == NTRBlobSyncErrorOtherMedia;
-      uploadFailed(serverId, accountId);
+      const bool otherMedia = !error && failure->code() == NTRBlobSyncErrorOtherMedia;
+      forget = error ? serverRefusedUpload(*error) : otherMedia;
+      // A refused answer to bytes sent afresh would be the same again. One to a continued upload
+      // that named other media came from the recorded upload, now forgotten: a new upload may
+      // succeed at once. A failed transfer, or a continued upload answered without a description,
+      // is tried again after the pause.
+      Retry retry = Retry::AfterPause;
+      if (!error && !continued)
+        retry = Retry::Never;
+      else if (otherMedia && continued)
+        retry = Retry::AtOnce;
+      if (uploadFailed(serverId, accountId, retry)) givenUp = failure;
     } else {
       uploadFailures_.erase(serverId);
       updateLocalBlob(blob, serverBlob);
@@ -281,14 +307,28 @@ void NTRBlobSyncManager::uploadFinished(const std::shared_ptr<NTRBlob>& blob, co
   if (recorded && forget) NTRBlobUploadRecord::remove(accountId, clientId);
   // Given up only now: the media id is saved, or the blob is left eligible.
   if (running != uploads_.end()) uploads_.erase(running);
-  // The next pass takes the blobs that waited for a free slot.
+  if (givenUp) {
+    NFKLogger::sharedLogger()->logFuncError("-[NTRBlobSyncManager uploadBlob:]",
+                                            "Left blob %@ for a later sync: this program does not try its upload again",
+                                            clientId);
+    if (auto delegate = this->delegate()) delegate->blobSyncManagerDidGiveUpBlob(blob, *givenUp);
+  }
+  // The next pass takes the blobs that waited for a free slot, and one to begin anew at once.
   uploadBlobsForAccount(accountId);
 }
 
-void NTRBlobSyncManager::uploadFailed(const std::string& serverId, const std::string& accountId) {
+bool NTRBlobSyncManager::uploadFailed(const std::string& serverId, const std::string& accountId, Retry retry) {
   auto& failures = uploadFailures_[serverId];
+  if (retry == Retry::Never) {
+    failures.count = kMaxUploadAttempts;
+    return true;
+  }
   ++failures.count;
-  if (failures.count >= kMaxUploadAttempts) return;  // left for a later sync, or the main app
+  if (failures.count >= kMaxUploadAttempts) return true;  // left for a later sync, or the main app
+  if (retry == Retry::AtOnce) {
+    failures.retryAfter = platform::Date::now();
+    return false;
+  }
   const double pause =
       std::min(kMaxUploadRetryInterval, uploadRetryInterval_ * static_cast<double>(1 << (failures.count - 1)));
   failures.retryAfter = platform::Date::now().addingSeconds(pause);
@@ -296,6 +336,7 @@ void NTRBlobSyncManager::uploadFailed(const std::string& serverId, const std::st
   platform::DispatchQueue::main()->asyncAfter(pause, [weak, accountId] {
     if (auto self = weak.lock()) self->uploadBlobsForAccount(accountId);
   });
+  return false;
 }
 
 void NTRBlobSyncManager::updateLocalBlob(const std::shared_ptr<NTRBlob>& blob,

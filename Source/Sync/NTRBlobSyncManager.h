@@ -4,12 +4,19 @@
 // does not hold from the notes web host and files it in the blob store. It has no schedule of its
 // own: its owner starts passes.
 //
-// A failed upload leaves the entry eligible; it is tried again after a growing pause, at most
-// kMaxUploadAttempts times in a row for one manager. An upload answered with no description counts
-// as failed. One upload of a blob at a time across programs: each upload first claims the blob
-// (NTRWorkClaim) and leaves it when another program holds the claim or has uploaded it meanwhile.
-// A blob never takes the state "uploading" (1): an upload in flight is known only to
-// the manager that runs it, so a process that ends mid-upload leaves the blob eligible. A media entry is fetched by at most one download at a time.
+// A failed upload leaves the entry eligible in the store. This manager tries it again after a
+// growing pause, at most kMaxUploadAttempts times in a row; a continued or adopted upload whose
+// answer was refused as other media is begun anew at once instead (its record is gone, and a new
+// upload may well succeed). The answer to an upload begun afresh that does not describe what was
+// sent (no description, or another size) would be the same for the same bytes: this manager leaves
+// such a blob alone at once. Whenever it leaves a blob alone it tells its delegate why; the blob
+// stays eligible for every other manager (a later run, the main app).
+//
+// One upload of a blob at a time across programs: each upload first claims the blob (NTRWorkClaim)
+// and leaves it when another program holds the claim or has uploaded it meanwhile. A blob never
+// takes the state "uploading" (1): an upload in flight is known only to the manager that runs it,
+// so a process that ends mid-upload leaves the blob eligible. A media entry is fetched by at most
+// one download at a time.
 //
 // Each blob's media is finished once on the server, however the programs before ended: the upload
 // URL the server gives an upload is recorded for the blob (NTRBlobUploadRecord) before any of its
@@ -25,8 +32,11 @@
 // (scheme, host, port) of the notes service's upload endpoint, where this manager begins uploads,
 // and names no user; any other record is dropped (logged) and a new upload begins. The answer that
 // completes an upload, on every path (begun, continued, adopted), is taken only when it agrees with
-// what was sent: a size it states is the content's length. Otherwise the upload failed (a recorded
-// location may name another blob's finished upload), its record goes and the blob stays eligible.
+// what was sent: a size it states is the content's length. The answer to a continued or adopted
+// upload must also not name a media id that another blob of the store (any account) holds: a
+// recorded location may name another blob's finished upload, of the same length by chance. The
+// answer to an upload begun afresh is trusted there, as a server may give equal content one media
+// id. A refused answer fails the upload: its record goes and the blob stays eligible.
 //
 // The notes web host is the setting VELL_NOTES_WEB_HOST ("host" or "host:port"), by default
 // kNTRNotesDefaultWebHost; media lives at "https://<host>/media/<media id>".
@@ -52,6 +62,7 @@
 #include "Source/Store/NTRWorkClaim.h"
 #include "platform/base/bytes.h"
 #include "platform/base/date.h"
+#include "platform/base/error.h"
 #include "platform/base/notification_center.h"
 #include "platform/dispatch/dispatch_queue.h"
 
@@ -68,7 +79,8 @@ inline constexpr const char* kNTRBlobSyncErrorDomain = "com.zantor.Vell.NTRBlobS
 enum NTRBlobSyncError : std::int64_t {
   // A successful upload answer held no description of the media.
   NTRBlobSyncErrorNoMediaDescription = -1,
-  // The upload was answered with media whose size is not that of the blob's content.
+  // The upload was answered with other media than the blob's content: of another size, or (for a
+  // continued or adopted upload) media another blob holds.
   NTRBlobSyncErrorOtherMedia = -2,
 };
 
@@ -82,6 +94,10 @@ class NTRBlobSyncManagerDelegate {
   virtual void blobSyncManagerDidDownloadBlob(const std::shared_ptr<NTRBlob>& blob) = 0;
   // The blob's media was uploaded and the blob saved with the server's media id.
   virtual void blobSyncManagerDidUploadBlob(const std::shared_ptr<NTRBlob>& blob) = 0;
+  // This manager leaves the blob's upload alone from now on: the server's answer to its bytes did
+  // not describe them (`reason` in kNTRBlobSyncErrorDomain), or its attempts ran out (`reason` is the
+  // last failure). The blob stays eligible in the store for other managers. Nothing by default.
+  virtual void blobSyncManagerDidGiveUpBlob(const std::shared_ptr<NTRBlob>& /*blob*/, const platform::Error& /*reason*/) {}
 };
 
 class NTRBlobSyncManager : public std::enable_shared_from_this<NTRBlobSyncManager> {
@@ -90,7 +106,8 @@ class NTRBlobSyncManager : public std::enable_shared_from_this<NTRBlobSyncManage
  public:
   // Uploads in flight per manager.
   static constexpr std::size_t kMaxUploadsInFlight = 3;
-  // Failed uploads of one blob in a row after which this manager leaves it alone.
+  // Failed uploads of one blob in a row after which this manager leaves it alone (attempts begun
+  // anew at once count too).
   static constexpr int kMaxUploadAttempts = 5;
   // The pause after a blob's first failed upload, in seconds; it doubles with each failure.
   static constexpr double kDefaultUploadRetryInterval = 2.0;
@@ -155,6 +172,14 @@ class NTRBlobSyncManager : public std::enable_shared_from_this<NTRBlobSyncManage
     // The query's ticket, whose upload fetcher announces the upload URL; none for an adopted upload.
     std::shared_ptr<JRCRServiceTicket> ticket;
     bool recorded = false;  // the blob's record names this upload
+    bool continued = false;  // begun from the blob's record: continued or adopted
+  };
+
+  // How a failed upload is tried again by this manager.
+  enum class Retry {
+    AfterPause,  // after the growing pause
+    AtOnce,      // by the pass that follows the failure
+    Never,       // the blob is left alone
   };
 
   // Begins the blob's upload: continues the recorded one, or adopts it when it was rebuilt at this
@@ -173,8 +198,9 @@ class NTRBlobSyncManager : public std::enable_shared_from_this<NTRBlobSyncManage
   void downloadFinished(const std::shared_ptr<NTRBlob>& blob, const std::string& key, const std::string& url,
                         bool isAudio, const std::shared_ptr<const platform::Bytes>& data,
                         const std::optional<platform::Error>& error);
-  // Records a failed upload and schedules the pass that tries it again.
-  void uploadFailed(const std::string& serverId, const std::string& accountId);
+  // Records a failed upload and, as `retry` says, schedules the pass that tries it again; true when
+  // this manager leaves the blob alone from now on (Never, or its attempts ran out).
+  bool uploadFailed(const std::string& serverId, const std::string& accountId, Retry retry);
 
   std::weak_ptr<NTRBlobSyncManagerDelegate> delegate_;
   std::shared_ptr<NTRStoreManager> storeManager_;

@@ -76,16 +76,23 @@ void NotesServer::answerMediaUpload(const uploadserver::UploadState& state, http
   }
   StoredMedia media{account.value_or(""), lastComponent(state.startPath), state.contentType, std::move(bytes)};
   const std::string mediaId = "media" + std::to_string(nextMediaId_++);
+  const auto size = static_cast<std::int64_t>(media.bytes.size());
+  const Value byteSize = misstatesMediaSizes_ ? Value(std::to_string(size + 1)) : Value(size);
   Object blob{{"kind", "notes#blob"},
               {"blob_id", mediaId},
               {"media_id", mediaId},
-              {"byte_size", static_cast<std::int64_t>(media.bytes.size())},
+              {"byte_size", byteSize},
               {"mimetype", media.contentType},
               {"type", media.contentType.rfind("audio/", 0) == 0 ? "AUDIO" : "IMAGE"}};
   media_[mediaId] = std::move(media);
   const auto answer = written(Value(std::make_shared<Object>(std::move(blob))));
   mediaByUpload_[state.id] = answer;
   response.set_content(answer, kJSONType);
+}
+
+void NotesServer::setMisstatesMediaSizes(bool misstates) {
+  std::lock_guard lock(mutex_);
+  misstatesMediaSizes_ = misstates;
 }
 
 void NotesServer::handleMediaDownload(const httplib::Request& request, httplib::Response& response) {

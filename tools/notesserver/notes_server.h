@@ -98,6 +98,11 @@ class NotesServer {
   // Sets an account's user info as another client would.
   void setUserInfo(const std::string& account, std::shared_ptr<platform::json::Object> userInfo);
 
+  // A fault of the media's answer: while set, each upload that finishes is answered with a byte
+  // size one past what it holds, as text, as a server that describes other media would. The media
+  // is kept as received; asking a finished upload again answers what it was answered first.
+  void setMisstatesMediaSizes(bool misstates);
+
   // The upload protocol's peer, for faults of media uploads (dropped connections, 503 answers).
   uploadserver::UploadServer& uploads() { return *uploads_; }
 
@@ -143,6 +148,7 @@ class NotesServer {
   // By upload id: the answer that made the upload's media.
   std::map<std::string, std::string> mediaByUpload_;
   std::uint64_t nextMediaId_ = 1;
+  bool misstatesMediaSizes_ = false;
   // Declared last: the server stops before the upload protocol it serves and the state go.
   std::unique_ptr<uploadserver::UploadServer> uploads_;
   std::unique_ptr<testserver::LoopbackServer> server_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "Extensions/NTRReachability.h"
 #include "Extensions/Share/NTRComposeServiceViewController.h"
@@ -43,11 +44,25 @@ platform::Expected<StoredNote> storedNote(const std::string& clientId, const std
   return note;
 }
 
-// Why the note waits for the main app, as far as this run knows.
+// Why the media sync left an image for the main app, told to the user.
+std::string leftForLaterText(const platform::Error& reason) {
+  if (reason.domain() == kNTRBlobSyncErrorDomain)
+    return "The server's answer to an image's upload did not describe the image.";
+  return "An image's upload kept failing: " + reason.localizedDescription();
+}
+
+// Why the note or some of its images wait for the main app, as far as this run knows.
 std::string waitReason(const NTRComposeServiceViewController& sheet) {
   if (NTRReachability::isOffline()) return " (offline)";
-  if (sheet.sendFailure()) return " (" + sheet.sendFailure()->localizedDescription() + ")";
-  return "";
+  std::vector<std::string> reasons;
+  if (sheet.sendFailure()) reasons.push_back(sheet.sendFailure()->localizedDescription());
+  for (const auto& [clientId, reason] : sheet.imagesLeftForLater()) {
+    auto text = leftForLaterText(reason);
+    if (std::find(reasons.begin(), reasons.end(), text) == reasons.end()) reasons.push_back(std::move(text));
+  }
+  std::string joined;
+  for (const auto& reason : reasons) joined += (joined.empty() ? "" : " ") + reason;
+  return joined.empty() ? joined : " (" + joined + ")";
 }
 
 int reportNothingSaved(const SendletScript& script, int hostStatus, std::ostream& out) {

@@ -1,7 +1,7 @@
 // The share extension's program end to end over loopback: the road of one share request from the
 // loaded items to the completed request, and its failures (offline, no account, a failed first
-// sync, a dropped upload connection, a large photo beside a damaged image file, a JPEG that ends
-// before its rows).
+// sync, a dropped upload connection, an upload answered with other media, a large photo beside a
+// damaged image file, a JPEG that ends before its rows).
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -303,6 +303,34 @@ TEST_F(SendletRoadTest, AnUploadConnectionDroppedOnceResumesAndTheImageArrivesWh
   ASSERT_TRUE(media && content);
   EXPECT_EQ(media->bytes, std::string(content->begin(), content->end()));
   EXPECT_FALSE(note->isDirty().value_or(true));
+}
+
+// The server answers the image's upload with a size that is not the image's: sending the same bytes
+// again would be answered the same. The share stops waiting for the image, still sends the note
+// (the second sync included) and says why the image waits for the main app. The image was sent
+// once, and it is still due in the store.
+TEST_F(SendletRoadTest, AnImageTheServersAnswerDoesNotDescribeIsLeftForLaterAndTheShareEnds) {
+  notes_->setMisstatesMediaSizes(true);
+  auto image = photo("misdescribed.jpg", 64, 48);
+  auto run = sendlet("--text 'One image' --image " + quoted(image.string()) + " --post");
+  ASSERT_EQ(run.status, 4) << run.output;
+  EXPECT_NE(run.output.find("host: completed"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("share: note saved, synced, 0 of 1 image uploaded, the rest to be sent later by the main "
+                            "app (The server's answer to an image's upload did not describe the image.)\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(notes_->uploads().uploadIDs().size(), 1u) << "the image was sent once";
+  EXPECT_EQ(notes_->syncs().size(), 2u) << "the second sync still ran";
+
+  auto store = openStore();
+  auto note = onlyNote(*store);
+  ASSERT_TRUE(note);
+  EXPECT_FALSE(note->isDirty().value_or(true));
+  ASSERT_EQ(note->blobs().size(), 1u);
+  EXPECT_FALSE(note->blobs()[0]->mediaId());
+  const auto due = store->blobStore()->blobsNeedingUpload(std::string_view(kAccount)).value_or(NTRBlobStore::Blobs{});
+  ASSERT_EQ(due.size(), 1u) << "left for the main app";
+  EXPECT_EQ(due[0]->clientId(), note->blobs()[0]->clientId());
 }
 
 TEST_F(SendletRoadTest, ALargePhotoArrivesWholeWithAReducedCopyAndADamagedImageIsLeftOut) {

@@ -461,6 +461,37 @@ TEST_F(SendletSheetTest, AnImageThatCannotBeUploadedClosesTheRequestAtTheDeadlin
   EXPECT_EQ(notes_->syncs().size(), 1u);
 }
 
+// An image whose upload fails until the media sync's attempts run out is no longer waited for: the
+// request completes after the second sync, before the post deadline, and the sheet keeps the reason.
+TEST_F(SendletSheetTest, AnImageWhoseUploadAttemptsRunOutIsLeftForLaterBeforeTheDeadline) {
+  notes_->uploads().failNextStarts(std::vector<int>(NTRBlobSyncManager::kMaxUploadAttempts, 503));
+  auto jpeg = platform::Image::blank({16, 16})->jpegData(0.9);
+  ASSERT_TRUE(jpeg);
+  auto path = file("refused-start.jpg");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
+  auto printed = host({item(std::nullopt, "Refused starts", {ItemProvider::withFile(path)})},
+                      [](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
+                        sheet.setPostDeadline(25);
+                        sheet.blobSyncManager()->setUploadRetryInterval(0.01);
+                        sheet.postButton()->sendAction();
+                        EXPECT_TRUE(session.runUntil([&] { return session.context()->isRequestFinished(); }));
+                        EXPECT_FALSE(sheet.sendFailure()) << "closed before the deadline";
+                        EXPECT_TRUE(sheet.blobsWaitingForUpload().empty());
+                        ASSERT_EQ(sheet.imagesLeftForLater().size(), 1u);
+                        EXPECT_EQ(sheet.imagesLeftForLater().begin()->second.code(), 503);
+                      });
+  EXPECT_NE(printed.find("host: completed"), std::string::npos) << printed;
+  int starts = 0;
+  for (const auto& request : notes_->uploads().requests()) starts += request.command == "start" ? 1 : 0;
+  EXPECT_EQ(starts, NTRBlobSyncManager::kMaxUploadAttempts);
+  EXPECT_EQ(notes_->syncs().size(), 2u) << "the second sync still ran";
+  auto store = openStore();
+  auto found = notes(*store);
+  ASSERT_EQ(found.size(), 1u);
+  ASSERT_EQ(found[0]->blobs().size(), 1u);
+  EXPECT_FALSE(found[0]->blobs()[0]->mediaId());
+}
+
 // Offline, and online, where the account's token request has already gone out when the save fails:
 // either way the request is cancelled with the save's error and nothing is sent.
 TEST_F(SendletSheetTest, ASaveThatFailsCancelsTheRequestWithItsErrorAndClaimsNothing) {

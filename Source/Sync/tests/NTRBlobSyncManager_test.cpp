@@ -6,6 +6,7 @@
 
 #include "Source/Service/Notes/JRCRNotesQuery.h"
 #include "Source/Store/NTRBlobUploadRecord.h"
+#include "fetcher/NFKSessionUploadFetcher.h"
 #include "rest_client/service/JRCRServiceTicket.h"
 #include "Source/Sync/tests/NTRMediaTestSupport.h"
 #include "Source/Sync/tests/NTRSyncTestSupport.h"
@@ -132,15 +133,23 @@ TEST_F(NTRBlobSyncManagerTest, AFailedUploadIsRetriedAfterAPauseAndGivenUpAfterI
   const int before = uploadStarts();
   blobs_->uploadBlob(stubborn);
   ASSERT_TRUE(waitFor([&] { return uploadStarts() - before == NTRBlobSyncManager::kMaxUploadAttempts; }));
+  // The owner hears once that the manager gave up, with the last failure.
+  ASSERT_TRUE(waitFor([&] { return !delegate_->gaveUp.empty(); }));
+  ASSERT_EQ(delegate_->gaveUp.size(), 1u);
+  EXPECT_EQ(delegate_->gaveUp[0].first, "stubborn");
+  EXPECT_EQ(delegate_->gaveUp[0].second.code(), 503);
   // Turn the loop past every pause the cap allows: no further attempt comes.
   platform::runMainLoopUntil([] { return false; }, 0.5);
   EXPECT_EQ(uploadStarts() - before, NTRBlobSyncManager::kMaxUploadAttempts);
   EXPECT_EQ(stubborn->uploadState(), NTRBlobUploadStateFailed);
   EXPECT_TRUE(blobs_->blobsUploading().empty());
+  EXPECT_EQ(delegate_->gaveUp.size(), 1u);
 }
 
-// The answer that completes an upload is taken only when it describes the content sent: without a
-// description, or with a size that is not the content's, the upload failed and is tried again.
+// The answer that completes an upload begun afresh is taken only when it describes the content
+// sent. Without a description, or with a size that is not the content's, the same bytes would be
+// answered the same way again: the manager leaves the blob at once and tells why, and the blob stays
+// due in the store for a later sync.
 TEST_F(NTRBlobSyncManagerTest, AnUploadIsTakenOnlyWhenItsAnswerDescribesTheContentSent) {
   const auto bytes = ntr_sync_test::imageBytes(6, false);
   const auto size = std::to_string(bytes.size());
@@ -148,19 +157,18 @@ TEST_F(NTRBlobSyncManagerTest, AnUploadIsTakenOnlyWhenItsAnswerDescribesTheConte
     const char* name;
     bool described;
     JRCRAPIValue byteSize;  // nothing: no size stated
-    bool taken;
+    std::optional<NTRBlobSyncError> refusal;  // nothing: taken
   };
   const std::vector<Case> cases = {
-      {"no description", false, {}, false},
-      {"no size stated", true, {}, true},
-      {"the content's size as text", true, size, true},
-      {"another size", true, platform::json::Value(std::int64_t{75489}), false},
-      {"another size as text", true, "75489", false},
-      {"a size that is no number", true, "large", false},
+      {"no description", false, {}, NTRBlobSyncErrorNoMediaDescription},
+      {"no size stated", true, {}, std::nullopt},
+      {"the content's size as text", true, size, std::nullopt},
+      {"another size", true, platform::json::Value(std::int64_t{75489}), NTRBlobSyncErrorOtherMedia},
+      {"another size as text", true, "75489", NTRBlobSyncErrorOtherMedia},
+      {"a size that is no number", true, "large", NTRBlobSyncErrorOtherMedia},
   };
-  // Answered by the blob's server id, so that retries of earlier cases keep their own answers. The
-  // refused cases go on retrying after the test ends (until the fixture goes), so the block owns
-  // what it reads.
+  // Answered by the blob's server id. The block owns what it reads: it outlives the test body with
+  // the fixture's manager.
   struct Answers {
     std::map<std::string, Case> caseOfNode;
     std::map<std::string, int> count;
@@ -180,6 +188,7 @@ TEST_F(NTRBlobSyncManagerTest, AnUploadIsTakenOnlyWhenItsAnswerDescribesTheConte
     respond(media, std::nullopt);
   });
   int n = 0;
+  std::vector<std::string> refused;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto clientId = ntr_sync_test::numberedId("answer", n++);
@@ -188,16 +197,32 @@ TEST_F(NTRBlobSyncManagerTest, AnUploadIsTakenOnlyWhenItsAnswerDescribesTheConte
     save();
     answers->caseOfNode.emplace("srv-" + clientId, c);
     blobs_->uploadBlob(blob);
-    if (c.taken) {
+    if (!c.refusal) {
       ASSERT_TRUE(waitFor([&] { return blob->mediaId().has_value(); }));
       EXPECT_EQ(blob->mediaId(), "media-srv-" + clientId);
       EXPECT_EQ(std::count(delegate_->uploaded.begin(), delegate_->uploaded.end(), clientId), 1);
-    } else {
-      ASSERT_TRUE(waitFor([&] { return answers->count["srv-" + clientId] >= 2; })) << "still eligible: tried again";
-      EXPECT_EQ(blob->uploadState(), NTRBlobUploadStateFailed);
-      EXPECT_FALSE(blob->mediaId());
-      EXPECT_EQ(std::count(delegate_->uploaded.begin(), delegate_->uploaded.end(), clientId), 0);
+      continue;
     }
+    ASSERT_TRUE(waitFor([&] { return delegate_->gaveUp.size() == refused.size() + 1; }));
+    EXPECT_EQ(delegate_->gaveUp.back().first, clientId);
+    EXPECT_EQ(delegate_->gaveUp.back().second.domain(), kNTRBlobSyncErrorDomain);
+    EXPECT_EQ(delegate_->gaveUp.back().second.code(), *c.refusal);
+    EXPECT_EQ(blob->uploadState(), NTRBlobUploadStateFailed);
+    EXPECT_FALSE(blob->mediaId());
+    EXPECT_EQ(std::count(delegate_->uploaded.begin(), delegate_->uploaded.end(), clientId), 0);
+    // The manager's next pass leaves it alone.
+    blobs_->uploadBlobsForAccount(kAccountId);
+    EXPECT_FALSE(blobs_->blobsUploading().contains("srv-" + clientId));
+    refused.push_back(clientId);
+  }
+  // Each refused blob was sent once, and is still due in the store for a later sync or the main app.
+  save();
+  const auto due = makeStore()->blobStore()->blobsNeedingUpload(std::string_view(kAccountId)).value_or(NTRBlobStore::Blobs{});
+  std::vector<std::string> dueIds;
+  for (const auto& blob : due) dueIds.push_back(blob->clientId().value_or(""));
+  for (const auto& clientId : refused) {
+    EXPECT_EQ(answers->count["srv-" + clientId], 1) << clientId;
+    EXPECT_EQ(std::count(dueIds.begin(), dueIds.end(), clientId), 1) << clientId;
   }
 }
 
@@ -404,48 +429,157 @@ TEST_F(NTRBlobSyncManagerTest, ARecordedUploadIsContinuedOnlyAtTheNotesServicesU
   EXPECT_FALSE(log().contains("-[NTRBlobSyncManager uploadBlob:]", "secret"));
 }
 
-// A record naming another blob's finished upload: continuing it answers the other blob's media. The
-// blob does not take that media, is not reported, loses the record, and the next pass sends its own
-// bytes in a new upload.
+// A record naming another blob's finished upload: continuing it, or adopting a live upload at that
+// location, answers the other blob's media. Whether that media is of another size or of the same
+// size (its media id then held by the other blob), the blob does not take it, its record goes, and
+// a new upload sends its own bytes at once; the other blob keeps its media.
 TEST_F(NTRBlobSyncManagerTest, ARecordOfAnotherBlobsFinishedUploadDoesNotMakeTheBlobThatMedia) {
-  auto first = addMedia("first", kBlobTypeImage, ntr_sync_test::imageBytes(40, true, 96, 64));
-  save();
-  syncAndWait();
-  blobs_->uploadBlob(first);
-  ASSERT_TRUE(waitFor([&] { return first->mediaId().has_value(); }));
-  ASSERT_EQ(server_->uploads().uploadIDs().size(), 1u);
-  const auto finished = server_->uploads().url("/upload/session/" + server_->uploads().uploadIDs().front());
-
-  const auto bytes = ntr_sync_test::imageBytes(41, true);
-  auto second = addMedia("second", kBlobTypeImage, bytes);
-  save();
-  syncAndWait();
-  const auto serverId = second->serverId().value_or("");
-  ASSERT_FALSE(serverId.empty());
-  ASSERT_TRUE(NTRBlobUploadRecord::write(kAccountId, "second",
-                                         {*platform::Url::parse(finished), serverId, static_cast<std::int64_t>(bytes.size())}));
-
-  // A long pause, on a clock the test moves: the failed attempt is seen before the next one.
+  struct Case {
+    const char* name;
+    bool adopted;
+    bool sameLength;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {"continued, another size", false, false, "another size than the blob's content"},
+      {"continued, the same size", false, true, "media another blob holds"},
+      {"adopted, another size", true, false, "another size than the blob's content"},
+      {"adopted, the same size", true, true, "media another blob holds"},
+  };
+  auto queriesOf = [&](const std::string& path) {
+    int queries = 0;
+    for (const auto& request : server_->uploads().requests())
+      queries += request.path == path && request.command == "query" ? 1 : 0;
+    return queries;
+  };
+  auto uploadPathOfNode = [&](const std::string& nodeId) {
+    for (const auto& id : server_->uploads().uploadIDs())
+      if (auto upload = server_->uploads().upload(id); upload && upload->startPath.ends_with("/" + nodeId))
+        return "/upload/session/" + id;
+    return std::string();
+  };
+  // A long pause on a clock the test never moves: only an upload begun anew at once, not one that
+  // waits out the pause, can give the blob its media.
   auto clock = fixClock(1714558830);
   blobs_->setUploadRetryInterval(30);
-  blobs_->uploadBlob(second);
-  ASSERT_TRUE(waitFor([&] { return blobs_->blobsUploading().empty(); }));
-  EXPECT_EQ(second->uploadState(), NTRBlobUploadStateFailed);
-  EXPECT_FALSE(second->mediaId());
-  EXPECT_EQ(delegate_->uploaded, std::vector<std::string>{"first"});
-  EXPECT_FALSE(NTRBlobUploadRecord::read(kAccountId, "second"));
-  EXPECT_TRUE(log().contains("-[NTRBlobSyncManager uploadBlob:]", "another size than the blob's content"));
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto firstId = ntr_sync_test::numberedId("holder", n);
+    const auto secondId = ntr_sync_test::numberedId("planted", n++);
+    const std::string firstBytes = "the first image's bytes " + firstId;
+    const std::string secondBytes = std::string(c.sameLength ? "the other image's bytes " : "another image's bytes ") + firstId;
+    ASSERT_EQ(firstBytes.size() == secondBytes.size(), c.sameLength);
+    auto first = addMedia(firstId, kBlobTypeImage, firstBytes);
+    save();
+    syncAndWait();
+    blobs_->uploadBlob(first);
+    ASSERT_TRUE(waitFor([&] { return first->mediaId().has_value(); }));
+    const auto firstMedia = *first->mediaId();
+    const auto finished = uploadPathOfNode(*first->serverId());
+    ASSERT_FALSE(finished.empty());
 
-  clock->advance(31);
-  blobs_->uploadBlobsForAccount(kAccountId);
-  ASSERT_TRUE(waitFor([&] { return delegate_->uploaded.size() == 2; }));
-  ASSERT_TRUE(second->mediaId());
-  EXPECT_NE(second->mediaId(), first->mediaId());
-  EXPECT_EQ(server_->mediaIdsOfNode(serverId), std::vector<std::string>{*second->mediaId()});
-  const auto stored = server_->media(*second->mediaId());
-  ASSERT_TRUE(stored);
-  EXPECT_TRUE(stored->bytes == bytes) << "its own bytes";
-  EXPECT_EQ(server_->uploads().uploadIDs().size(), 2u) << "a new upload of its own";
+    auto second = addMedia(secondId, kBlobTypeImage, secondBytes);
+    save();
+    syncAndWait();
+    const auto serverId = second->serverId().value_or("");
+    ASSERT_FALSE(serverId.empty());
+    const auto location = platform::Url::parse(server_->uploads().url(finished));
+    ASSERT_TRUE(NTRBlobUploadRecord::write(kAccountId, secondId,
+                                           {*location, serverId, static_cast<std::int64_t>(secondBytes.size())}));
+    const int queriesBefore = queriesOf(finished);
+    const int startsBefore = uploadStarts();
+    std::shared_ptr<NFKSessionUploadFetcher> live;
+    if (c.adopted) {
+      // Running at the recorded location with no client, as an upload this program's start rebuilt.
+      live = NFKSessionUploadFetcher::uploadFetcherWithLocation(location, "image/png",
+                                                                 kNFKSessionUploadFetcherStandardChunkSize, nullptr);
+      live->setUploadFileURL(platform::Url::fileUrl(std::filesystem::path(store_->blobStore()->blobContentsDirectory()) /
+                                                    second->localPath().value_or("")));
+      live->beginFetchWithCompletionHandler(nullptr);
+    }
+    blobs_->uploadBlob(second);
+    if (live) {
+      EXPECT_TRUE(live->delegateCompletionHandler()) << "adopted";
+    }
+    ASSERT_TRUE(waitFor([&] { return second->mediaId().has_value(); }));
+    EXPECT_TRUE(log().contains("-[NTRBlobSyncManager uploadBlob:]", c.logged));
+    EXPECT_NE(second->mediaId(), firstMedia);
+    EXPECT_EQ(queriesOf(finished) - queriesBefore, 1) << "the recorded upload was asked once";
+    EXPECT_EQ(uploadStarts() - startsBefore, 1) << "a new upload of its own";
+    EXPECT_EQ(server_->mediaIdsOfNode(serverId), std::vector<std::string>{*second->mediaId()});
+    const auto stored = server_->media(*second->mediaId());
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->bytes == secondBytes) << "its own bytes";
+    EXPECT_EQ(std::count(delegate_->uploaded.begin(), delegate_->uploaded.end(), secondId), 1);
+    EXPECT_FALSE(NTRBlobUploadRecord::read(kAccountId, secondId));
+    // The other blob and its media are untouched.
+    EXPECT_EQ(first->mediaId(), firstMedia);
+    EXPECT_EQ(server_->mediaIdsOfNode(*first->serverId()), std::vector<std::string>{firstMedia});
+    EXPECT_TRUE(server_->media(firstMedia)->bytes == firstBytes);
+  }
+  EXPECT_TRUE(delegate_->gaveUp.empty());
+}
+
+// Media another blob holds, of any account, is refused only to an upload continued from its record:
+// the answer to an upload begun afresh is taken, as a server may give equal content one media id.
+TEST_F(NTRBlobSyncManagerTest, OnlyAContinuedUploadIsRefusedMediaThatABlobOfAnyAccountHolds) {
+  auto holder = store_->blobStore()->createNewBlob();
+  holder->initializeNewNode();
+  holder->setClientId(std::string("holder"));
+  holder->setAccountId(std::string("another-account"));
+  holder->setMediaId(std::string("held-media"));
+  save();
+  struct Case {
+    const char* name;
+    bool recorded;
+    std::string expectedMedia;
+  };
+  const std::vector<Case> cases = {
+      {"begun afresh", false, "held-media"},
+      {"continued", true, "own-media"},
+  };
+  // A continued upload is answered with the held media, a new one with `freshMedia`. The block owns
+  // what it reads: it outlives the test body with the fixture's manager.
+  struct Answers {
+    std::string freshMedia;
+    int continued = 0;
+    int fresh = 0;
+  };
+  auto answers = std::make_shared<Answers>();
+  blobs_->notesService()->setTestBlock([answers](const std::shared_ptr<JRCRServiceTicket>& ticket, JRCRServiceTestResponse respond) {
+    auto query = std::dynamic_pointer_cast<JRCRNotesQuery_ChangesInsertmedia>(ticket->originalQuery());
+    ASSERT_TRUE(query && query->uploadParameters());
+    const bool continued = query->uploadParameters()->uploadLocationURL().has_value();
+    ++(continued ? answers->continued : answers->fresh);
+    auto media = JRCRNotes_Blob::object();
+    media->setMediaId(continued ? std::string("held-media") : answers->freshMedia);
+    respond(media, std::nullopt);
+  });
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto clientId = ntr_sync_test::numberedId("asked", n++);
+    const std::string bytes = "content of " + clientId;
+    auto blob = addMedia(clientId, kBlobTypeImage, bytes);
+    blob->setServerId("srv-" + clientId);
+    save();
+    if (c.recorded) {
+      const auto location = platform::Url::parse("https://" + server_->host() + "/upload/session/planted");
+      ASSERT_TRUE(NTRBlobUploadRecord::write(kAccountId, clientId,
+                                             {*location, "srv-" + clientId, static_cast<std::int64_t>(bytes.size())}));
+    }
+    *answers = Answers{c.expectedMedia, 0, 0};
+    blobs_->uploadBlob(blob);
+    ASSERT_TRUE(waitFor([&] { return blob->mediaId().has_value(); }));
+    EXPECT_EQ(blob->mediaId(), c.expectedMedia);
+    EXPECT_EQ(answers->continued, c.recorded ? 1 : 0);
+    EXPECT_EQ(answers->fresh, 1);
+    EXPECT_EQ(std::count(delegate_->uploaded.begin(), delegate_->uploaded.end(), clientId), 1);
+    EXPECT_FALSE(NTRBlobUploadRecord::read(kAccountId, clientId));
+    EXPECT_EQ(holder->mediaId(), "held-media");
+  }
+  EXPECT_TRUE(delegate_->gaveUp.empty());
 }
 
 TEST_F(NTRBlobSyncManagerTest, ABlobDeletedDuringItsUploadIsNotReported) {

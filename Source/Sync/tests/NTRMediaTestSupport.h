@@ -1,5 +1,5 @@
 // Pieces of the media sync's tests: image bytes made at run time and a delegate that records which
-// blobs were uploaded and downloaded.
+// blobs were uploaded and downloaded, and which the manager gave up on and why.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Source/Model/NTRBlob.h"
@@ -39,8 +40,12 @@ class RecordingBlobDelegate : public NTRBlobSyncManagerDelegate {
   void blobSyncManagerDidUploadBlob(const std::shared_ptr<NTRBlob>& blob) override {
     uploaded.push_back(blob->clientId().value_or(""));
   }
+  void blobSyncManagerDidGiveUpBlob(const std::shared_ptr<NTRBlob>& blob, const platform::Error& reason) override {
+    gaveUp.emplace_back(blob->clientId().value_or(""), reason);
+  }
   std::vector<std::string> uploaded;
   std::vector<std::string> downloaded;
+  std::vector<std::pair<std::string, platform::Error>> gaveUp;
 };
 
 }  // namespace ntr_sync_test
