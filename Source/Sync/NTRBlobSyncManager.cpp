@@ -266,8 +266,9 @@ void NTRBlobSyncManager::uploadFinished(const std::shared_ptr<NTRBlob>& blob, co
   if (blobStore && blobStore->checkBlobExistence(blob)) {
     auto serverBlob = std::dynamic_pointer_cast<JRCRNotes_Blob>(object);
     auto failure = error;
-    if (!failure && !serverBlob) {
-      // An answer without the media's description leaves the blob without its media id: it failed.
+    if (!failure && (!serverBlob || !platform::hasText(ntr_sync_wire::stringOrAbsent(serverBlob->mediaId())))) {
+      // An answer without the media's description, or one naming no media id, leaves the blob
+      // without its media id (taken as uploaded, it would never be sent again): it failed.
       failure = platform::Error::withDescription(kNTRBlobSyncErrorDomain, NTRBlobSyncErrorNoMediaDescription,
                                                  "The media upload was answered without a description of the media.");
     } else if (!failure && !describesSentContent(*serverBlob, sent)) {

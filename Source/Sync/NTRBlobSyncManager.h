@@ -77,7 +77,7 @@ inline constexpr const char* kNTRNotesDefaultWebHost = "notes.zantor.com";
 // The media sync's own failures.
 inline constexpr const char* kNTRBlobSyncErrorDomain = "com.zantor.Vell.NTRBlobSyncManager";
 enum NTRBlobSyncError : std::int64_t {
-  // A successful upload answer held no description of the media.
+  // A successful upload answer held no description of the media, or one without a media id.
   NTRBlobSyncErrorNoMediaDescription = -1,
   // The upload was answered with other media than the blob's content: of another size, or (for a
   // continued or adopted upload) media another blob holds.

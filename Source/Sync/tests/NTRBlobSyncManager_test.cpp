@@ -156,16 +156,20 @@ TEST_F(NTRBlobSyncManagerTest, AnUploadIsTakenOnlyWhenItsAnswerDescribesTheConte
   struct Case {
     const char* name;
     bool described;
+    std::optional<std::string> mediaId;  // nothing: none named; "@": "media-<server id>"
     JRCRAPIValue byteSize;  // nothing: no size stated
     std::optional<NTRBlobSyncError> refusal;  // nothing: taken
   };
   const std::vector<Case> cases = {
-      {"no description", false, {}, NTRBlobSyncErrorNoMediaDescription},
-      {"no size stated", true, {}, std::nullopt},
-      {"the content's size as text", true, size, std::nullopt},
-      {"another size", true, platform::json::Value(std::int64_t{75489}), NTRBlobSyncErrorOtherMedia},
-      {"another size as text", true, "75489", NTRBlobSyncErrorOtherMedia},
-      {"a size that is no number", true, "large", NTRBlobSyncErrorOtherMedia},
+      {"no description", false, "@", {}, NTRBlobSyncErrorNoMediaDescription},
+      {"no size stated", true, "@", {}, std::nullopt},
+      {"the content's size as text", true, "@", size, std::nullopt},
+      {"another size", true, "@", platform::json::Value(std::int64_t{75489}), NTRBlobSyncErrorOtherMedia},
+      {"another size as text", true, "@", "75489", NTRBlobSyncErrorOtherMedia},
+      {"a size that is no number", true, "@", "large", NTRBlobSyncErrorOtherMedia},
+      // Media the server names no id for cannot be told to the notes, nor fetched again.
+      {"no media id", true, std::nullopt, size, NTRBlobSyncErrorNoMediaDescription},
+      {"an empty media id", true, "", size, NTRBlobSyncErrorNoMediaDescription},
   };
   // Answered by the blob's server id. The block owns what it reads: it outlives the test body with
   // the fixture's manager.
@@ -183,7 +187,7 @@ TEST_F(NTRBlobSyncManagerTest, AnUploadIsTakenOnlyWhenItsAnswerDescribesTheConte
     ASSERT_NE(known, answers->caseOfNode.end()) << nodeId;
     if (!known->second.described) return respond(nullptr, std::nullopt);
     auto media = JRCRNotes_Blob::object();
-    media->setMediaId("media-" + nodeId);
+    if (const auto& named = known->second.mediaId) media->setMediaId(*named == "@" ? "media-" + nodeId : *named);
     media->setByteSize(known->second.byteSize);
     respond(media, std::nullopt);
   });
