@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,6 +205,73 @@ Expected<void> ContainedFolder::writeFileAtomically(std::string_view name, const
     return posixError(saved, "Cannot replace", path_ / component);
   }
   return {};
+}
+
+Expected<void> ContainedFolder::moveFile(std::string_view name, const ContainedFolder& to) const {
+  if (!isSafePathComponent(name)) return unsafeNameError(name, path_);
+  const std::string component(name);
+  struct stat status {};
+  if (::fstatat(fd_, component.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return posixError(errno, "Cannot move", path_ / component);
+  if (!S_ISREG(status.st_mode)) return notAFileError(status.st_mode, path_ / component);
+  auto renamed = renameWithoutReplacing(component, to, component);
+  if (renamed || renamed.error().code() != EXDEV) return renamed;
+  return copyFile(component, to, status.st_mode & 07777);
+}
+
+Expected<void> ContainedFolder::renameWithoutReplacing(const std::string& from, const ContainedFolder& to,
+                                                       const std::string& name) const {
+  if (::renameat2(fd_, from.c_str(), to.fd_, name.c_str(), RENAME_NOREPLACE) == 0) return {};
+  int error = errno;
+  if (error == EINVAL || error == ENOSYS) {  // a file system without the no-replace flag
+    struct stat status {};
+    if (::fstatat(to.fd_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return posixError(EEXIST, "Cannot move to", to.path_ / name);
+    if (::renameat(fd_, from.c_str(), to.fd_, name.c_str()) == 0) return {};
+    error = errno;
+  }
+  return posixError(error, error == EEXIST ? "Cannot move to" : "Cannot move", error == EEXIST ? to.path_ / name : path_ / from);
+}
+
+// Another file system: the copy is made whole under a temporary name, then renamed into place, and
+// the original goes only once the copy is there.
+Expected<void> ContainedFolder::copyFile(const std::string& name, const ContainedFolder& to, mode_t mode) const {
+  struct stat status {};
+  if (::fstatat(to.fd_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return posixError(EEXIST, "Cannot move to", to.path_ / name);
+  auto source = openFile(name, Access::read, Creation::existing);
+  if (!source) return source.error();
+  char temporary[32];
+  std::snprintf(temporary, sizeof temporary, ".tmp-%08x%08x", randomUInt32(), randomUInt32());
+  {
+    auto copy = to.openChecked(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (!copy) return copy.error();
+    Bytes buffer(65536);
+    off_t offset = 0;
+    bool copied = true;
+    while (true) {
+      const ssize_t n = ::pread(source->get(), buffer.data(), buffer.size(), offset);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        copied = n == 0;
+        break;
+      }
+      buffer.resize(static_cast<std::size_t>(n));
+      if (!writeWholeBuffer(copy->get(), buffer)) {
+        copied = false;
+        break;
+      }
+      buffer.resize(65536);
+      offset += n;
+    }
+    if (!copied || ::fsync(copy->get()) != 0) {
+      const int saved = errno;
+      (void)::unlinkat(to.fd_, temporary, 0);
+      return posixError(saved, "Cannot copy", path_ / name);
+    }
+  }
+  if (auto placed = to.renameWithoutReplacing(temporary, to, name); !placed) {
+    (void)::unlinkat(to.fd_, temporary, 0);
+    return placed;
+  }
+  return removeFileIfSame(name, *source);
 }
 
 Expected<Bytes> ContainedFolder::readFile(std::string_view name, std::uint64_t maxBytes) const {

@@ -82,6 +82,12 @@ class ContainedFolder {
   // mixture. A link at `name` is itself replaced, never written through; a folder there fails.
   Expected<void> writeFileAtomically(std::string_view name, const Bytes& bytes, mode_t mode = 0600) const;
 
+  // Moves the regular file `name` into `to` under the same name, never over anything there
+  // (EEXIST). Within one file system it is renamed; across file systems it is copied into a new
+  // file of `to` under a temporary name, flushed to disk, renamed into place and only then removed
+  // here. A link or anything else that is not a regular file is not moved (as openFile refuses it).
+  Expected<void> moveFile(std::string_view name, const ContainedFolder& to) const;
+
   // The whole content of the regular file `name`, opened as openFile does with `existing`, read
   // with pread; EFBIG when it holds more than `maxBytes`.
   Expected<Bytes> readFile(std::string_view name, std::uint64_t maxBytes) const;
@@ -111,6 +117,8 @@ class ContainedFolder {
   ContainedFolder(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
   Expected<void> removeTree(std::string_view name, int depth) const;
   Expected<FileDescriptor> openChecked(const std::string& name, int flags, mode_t mode) const;
+  Expected<void> renameWithoutReplacing(const std::string& from, const ContainedFolder& to, const std::string& name) const;
+  Expected<void> copyFile(const std::string& name, const ContainedFolder& to, mode_t mode) const;
 
   int fd_ = -1;
   std::filesystem::path path_;

@@ -357,5 +357,58 @@ TEST_F(ContainedFolderTest, RemoveFileIfSameTakesOnlyTheFileHeld) {
   EXPECT_TRUE(outsideIntact());
 }
 
+TEST_F(ContainedFolderTest, MoveFileMovesAFileIntoAnotherFolderButNeverOverAnything) {
+  put(root() / "a/file", "moved");
+  put(root() / "a/taken", "stays here");
+  put(root() / "a/b/taken", "stays there");
+  fs::create_symlink(outside_ / "victim", root() / "a/link");
+  auto from = ContainedFolder::open(root(), "a");
+  auto to = ContainedFolder::open(root(), "a/b");
+  ASSERT_TRUE(from && to);
+
+  ASSERT_TRUE(from->moveFile("file", *to));
+  EXPECT_FALSE(fs::exists(root() / "a/file"));
+  EXPECT_EQ(text(root() / "a/b/file"), "moved");
+  EXPECT_EQ(errorCode(from->moveFile("taken", *to)), EEXIST);
+  EXPECT_EQ(text(root() / "a/taken"), "stays here");
+  EXPECT_EQ(text(root() / "a/b/taken"), "stays there");
+  EXPECT_EQ(errorCode(from->moveFile("link", *to)), ELOOP);
+  EXPECT_TRUE(fs::is_symlink(root() / "a/link"));
+  EXPECT_FALSE(fs::exists(root() / "a/b/link"));
+  EXPECT_EQ(errorCode(from->moveFile("none", *to)), ENOENT);
+  EXPECT_TRUE(outsideIntact());
+}
+
+// /dev/shm is a separate file system from the temporary folder on most machines.
+TEST_F(ContainedFolderTest, MoveFileCopiesAcrossFileSystemsAndRemovesTheOriginalOnlyOnceCopied) {
+  const fs::path other = "/dev/shm";
+  struct stat here {}, there {};
+  if (::stat(folder_.path().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system to move to";
+  const fs::path target = other / ("vell_contained_move_" + std::to_string(::getpid()));
+  fs::remove_all(target);
+  fs::create_directories(target);
+  put(root() / "a/file", std::string(200000, 'm'));
+  put(root() / "a/taken", "stays here");
+  put(target / "taken", "stays there");
+  ASSERT_EQ(::chmod((root() / "a/file").c_str(), 0640), 0);
+  auto from = ContainedFolder::open(root(), "a");
+  auto to = ContainedFolder::open(target);
+  ASSERT_TRUE(from && to);
+
+  auto moved = from->moveFile("file", *to);
+  EXPECT_TRUE(moved) << moved.error().description();
+  EXPECT_FALSE(fs::exists(root() / "a/file"));
+  EXPECT_EQ(text(target / "file"), std::string(200000, 'm'));
+  struct stat status {};
+  ASSERT_EQ(::stat((target / "file").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  EXPECT_EQ(errorCode(from->moveFile("taken", *to)), EEXIST);
+  EXPECT_EQ(text(root() / "a/taken"), "stays here");
+  EXPECT_EQ(text(target / "taken"), "stays there");
+  EXPECT_EQ(names(target), (std::vector<std::string>{"file", "taken"})) << "no temporary file is left";
+  fs::remove_all(target);
+}
+
 }  // namespace
 }  // namespace platform
