@@ -117,7 +117,9 @@ std::shared_ptr<const ZVLLogRequestContext> readContextFile(const platform::Cont
       bytes.ok() ? platform::unarchivedObject(bytes.value(), {ZVLLogRequestContext::kClassName})
                  : platform::Expected<platform::ArchiveObject>(bytes.error());
   std::shared_ptr<ZVLLogRequestContext> context = root.ok() ? root.value().as<ZVLLogRequestContext>() : nullptr;
-  if (!context) logger().logFuncError(kContextFunction, "Could not read context file at %@", (folder.path() / name).string());
+  if (!context) {
+    logger().logFuncError(kContextFunction, "Could not read context file at %@", (folder.path() / name).string());
+  }
   return context;
 }
 

@@ -30,7 +30,8 @@ constexpr const char* kSendFunction = "-[ZVLFellwoodLogger sendNextPendingReques
 
 // The claim on the queue file at `path` below the queue's root, reached without following a link;
 // nothing when another program holds it or it cannot be reached in place.
-std::unique_ptr<ZVLFellwoodFileClaim> claimQueueFile(const std::filesystem::path& root, const std::filesystem::path& path) {
+std::unique_ptr<ZVLFellwoodFileClaim> claimQueueFile(const std::filesystem::path& root,
+                                                     const std::filesystem::path& path) {
   platform::Expected<platform::ContainedFolder> folder = ZVLOpenQueueFolderOf(root, path);
   if (!folder.ok()) {
     ZVLLogQueuePlaceLeftAlone(kSendFunction, folder.error());
@@ -218,8 +219,9 @@ std::shared_ptr<LogRequest> ZVLFellwoodLogger::logRequestFromRequest(const ZVLFe
   // hold is not one the queue wrote.
   const std::uint64_t bound = std::max({kZVLFellwoodDefaultMaxQueueNumBytes, maxQueueNumBytes(), maxRequestNumBytes()});
   platform::Expected<platform::ContainedFolder> folder = ZVLOpenQueueFolderOf(logDirectory(), request.path);
-  platform::Expected<platform::Bytes> file = folder.ok() ? folder.value().readFile(request.path.filename().string(), bound)
-                                                          : platform::Expected<platform::Bytes>(folder.error());
+  platform::Expected<platform::Bytes> file = folder.ok()
+                                                 ? folder.value().readFile(request.path.filename().string(), bound)
+                                                 : platform::Expected<platform::Bytes>(folder.error());
   if (!file.ok()) return nullptr;
   // A process killed while appending can leave a torn record at the end: only whole ones go out.
   platform::Bytes& bytes = file.value();

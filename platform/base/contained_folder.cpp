@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,7 +210,8 @@ Expected<void> ContainedFolder::moveFile(std::string_view name, const ContainedF
   if (!isSafePathComponent(name)) return unsafeNameError(name, path_);
   const std::string component(name);
   struct stat status {};
-  if (::fstatat(fd_, component.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return posixError(errno, "Cannot move", path_ / component);
+  if (::fstatat(fd_, component.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    return posixError(errno, "Cannot move", path_ / component);
   if (!S_ISREG(status.st_mode)) return notAFileError(status.st_mode, path_ / component);
   auto renamed = renameWithoutReplacing(component, to, component);
   if (renamed || renamed.error().code() != EXDEV) return renamed;
@@ -224,18 +224,21 @@ Expected<void> ContainedFolder::renameWithoutReplacing(const std::string& from, 
   int error = errno;
   if (error == EINVAL || error == ENOSYS) {  // a file system without the no-replace flag
     struct stat status {};
-    if (::fstatat(to.fd_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return posixError(EEXIST, "Cannot move to", to.path_ / name);
+    if (::fstatat(to.fd_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+      return posixError(EEXIST, "Cannot move to", to.path_ / name);
     if (::renameat(fd_, from.c_str(), to.fd_, name.c_str()) == 0) return {};
     error = errno;
   }
-  return posixError(error, error == EEXIST ? "Cannot move to" : "Cannot move", error == EEXIST ? to.path_ / name : path_ / from);
+  if (error == EEXIST) return posixError(EEXIST, "Cannot move to", to.path_ / name);
+  return posixError(error, "Cannot move", path_ / from);
 }
 
 // Another file system: the copy is made whole under a temporary name, then renamed into place, and
 // the original goes only once the copy is there.
 Expected<void> ContainedFolder::copyFile(const std::string& name, const ContainedFolder& to, mode_t mode) const {
   struct stat status {};
-  if (::fstatat(to.fd_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return posixError(EEXIST, "Cannot move to", to.path_ / name);
+  if (::fstatat(to.fd_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+    return posixError(EEXIST, "Cannot move to", to.path_ / name);
   auto source = openFile(name, Access::read, Creation::existing);
   if (!source) return source.error();
   char temporary[32];

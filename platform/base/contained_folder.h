@@ -117,7 +117,8 @@ class ContainedFolder {
   ContainedFolder(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
   Expected<void> removeTree(std::string_view name, int depth) const;
   Expected<FileDescriptor> openChecked(const std::string& name, int flags, mode_t mode) const;
-  Expected<void> renameWithoutReplacing(const std::string& from, const ContainedFolder& to, const std::string& name) const;
+  Expected<void> renameWithoutReplacing(const std::string& from, const ContainedFolder& to,
+                                        const std::string& name) const;
   Expected<void> copyFile(const std::string& name, const ContainedFolder& to, mode_t mode) const;
 
   int fd_ = -1;

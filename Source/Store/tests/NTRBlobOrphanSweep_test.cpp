@@ -193,7 +193,8 @@ TEST_P(NTRWorkClaimLinkTest, AClaimIsNeitherMadeNorRemovedThroughALink) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, NTRWorkClaimLinkTest,
-                         ::testing::Values(LinkedClaim{".claims", ".sweep", true}, LinkedClaim{".claims", "acct/kept", false},
+                         ::testing::Values(LinkedClaim{".claims", ".sweep", true},
+                                           LinkedClaim{".claims", "acct/kept", false},
                                            LinkedClaim{".claims/acct", "kept", false},
                                            LinkedClaim{".claims/acct/kept", "", false},
                                            LinkedClaim{".claims/.sweep", "", true}));

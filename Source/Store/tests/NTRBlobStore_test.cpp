@@ -450,7 +450,8 @@ TEST_F(NTRBlobStoreTest, SavingAndMovingWriteNothingThroughALinkedFolder) {
 
     const auto saved = store_->saveContents(jpeg(700, 700), blob("c1"));
     EXPECT_EQ(saved.has_value(), c.contentWritten);
-    const auto written = store_->writeImageContents(bytes("content"), jpeg(60, 40), std::string("u1"), std::string("c2"));
+    const auto written =
+        store_->writeImageContents(bytes("content"), jpeg(60, 40), std::string("u1"), std::string("c2"));
     EXPECT_EQ(written.ok(), c.contentWritten);
     auto old = blob("c3");
     old->setLocalPath(std::string("u1/c3"));
