@@ -2,6 +2,8 @@
 // profile, picture and cover, and the property-list form of a profile.
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "SSOAuth/SSOIdentity.h"
 #include "SSOAuth/SSOKeychain.h"
 #include "SSOAuth/SSOProfileSource.h"
@@ -97,14 +99,24 @@ void removeCachedItem(const std::filesystem::path& relative, const std::string& 
   if (folder) (void)folder->removeItem(name);
 }
 
+// The folder at `relative` below the caches folder, made when missing and reached without following
+// a link: a link in the cache leads no write out of it. A link is logged; nothing is written there.
+std::optional<platform::ContainedFolder> makeCacheFolder(const std::filesystem::path& relative) {
+  auto folder = platform::ContainedFolder::make(platform::cachesDirectory(), relative);
+  if (folder) return std::move(folder.value());
+  if (folder.error().code() == ELOOP)
+    NFKLogger::sharedLogger()->logFuncError(__func__, "Not writing the profile cache: %@", folder.error().description());
+  return std::nullopt;
+}
+
 }  // namespace
 
 // ---- Folders
 
 std::optional<std::filesystem::path> SSOProfileSource::URLForProfileSourceCacheDirectory() {
-  auto folder = platform::cachesDirectory() / kSSOProfileSourceCacheDirectoryName;
-  if (!platform::createDirectory(folder)) return std::nullopt;
-  return folder;
+  auto folder = makeCacheFolder(kSSOProfileSourceCacheDirectoryName);
+  if (!folder) return std::nullopt;
+  return folder->path();
 }
 
 std::optional<std::filesystem::path> SSOProfileSource::cachedObjectDirectoryURL(const std::string& userID, bool create) {
@@ -113,11 +125,10 @@ std::optional<std::filesystem::path> SSOProfileSource::cachedObjectDirectoryURL(
     logUnsafeUserID(userID);
     return std::nullopt;
   }
-  auto root = URLForProfileSourceCacheDirectory();
-  if (!root) return std::nullopt;
-  auto folder = *root / userID;
-  if (create && !platform::createDirectory(folder)) return std::nullopt;
-  return folder;
+  if (!create) return platform::cachesDirectory() / kSSOProfileSourceCacheDirectoryName / userID;
+  auto folder = makeCacheFolder(std::filesystem::path(kSSOProfileSourceCacheDirectoryName) / userID);
+  if (!folder) return std::nullopt;
+  return folder->path();
 }
 
 std::optional<std::filesystem::path> SSOProfileSource::cachedObjectFileURL(const std::string& userID,
@@ -267,8 +278,13 @@ void SSOProfileSource::cacheImage(const SSOImage& image, SSOProfileItemType item
 }
 
 void SSOProfileSource::writeFile(std::filesystem::path path, std::function<std::optional<platform::Bytes>()> encode) {
-  // Failures are silent: the object is still in the memory cache.
-  fileWriteQueue_->async([path = std::move(path), encode = std::move(encode)] {
-    if (auto bytes = encode()) (void)platform::writeFileAtomically(path, *bytes);
+  // Failures are silent: the object is still in the memory cache. The file is written in its folder
+  // opened anew without following a link, so a link put there meanwhile leads the write nowhere.
+  const auto relative = path.lexically_relative(platform::cachesDirectory());
+  if (relative.empty() || *relative.begin() == "..") return;
+  fileWriteQueue_->async([relative, encode = std::move(encode)] {
+    auto folder = makeCacheFolder(relative.parent_path());
+    if (!folder) return;
+    if (auto bytes = encode()) (void)folder->writeFileAtomically(relative.filename().string(), *bytes);
   });
 }

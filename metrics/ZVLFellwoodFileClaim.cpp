@@ -1,9 +1,6 @@
 #include "metrics/internal/ZVLFellwoodFileClaim.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -17,31 +14,25 @@ bool lockWithoutWaiting(int fd) {
   return locked == 0;
 }
 
-// Whether `path` still names the file open as `fd`: a file removed (and perhaps made again) after it
-// was opened is another file.
-bool pathNamesDescriptor(int fd, const std::filesystem::path& path) {
-  struct stat held {}, named {};
-  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
-}
-
 }  // namespace
 
-std::unique_ptr<ZVLFellwoodFileClaim> ZVLFellwoodFileClaim::claim(const std::filesystem::path& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return nullptr;
-  if (!lockWithoutWaiting(fd) || !pathNamesDescriptor(fd, path)) {
-    ::close(fd);
-    return nullptr;
-  }
-  return std::unique_ptr<ZVLFellwoodFileClaim>(new ZVLFellwoodFileClaim(fd, path));
+std::unique_ptr<ZVLFellwoodFileClaim> ZVLFellwoodFileClaim::claim(platform::ContainedFolder folder, std::string name) {
+  auto file =
+      folder.openFile(name, platform::ContainedFolder::Access::read, platform::ContainedFolder::Creation::existing);
+  if (!file) return nullptr;
+  // A file removed (and perhaps made again) after it was opened is another file.
+  if (!lockWithoutWaiting(file->get()) || !folder.isSameFile(name, *file)) return nullptr;
+  return std::unique_ptr<ZVLFellwoodFileClaim>(
+      new ZVLFellwoodFileClaim(std::move(folder), std::move(name), std::move(file.value())));
 }
 
-ZVLFellwoodFileClaim::~ZVLFellwoodFileClaim() { ::close(fd_); }  // closing releases the lock
+platform::Expected<platform::Bytes> ZVLFellwoodFileClaim::read(std::uint64_t maxBytes) const {
+  return folder_.readFile(name_, maxBytes);
+}
 
-bool ZVLClaimNewFile(int fd, const std::filesystem::path& path) {
-  return lockWithoutWaiting(fd) && pathNamesDescriptor(fd, path);
+platform::Expected<void> ZVLFellwoodFileClaim::remove() const { return folder_.removeFileIfSame(name_, file_); }
+
+bool ZVLClaimNewFile(const platform::ContainedFolder& folder, std::string_view name,
+                     const platform::FileDescriptor& file) {
+  return lockWithoutWaiting(file.get()) && folder.isSameFile(name, file);
 }

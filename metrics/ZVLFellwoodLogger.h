@@ -8,8 +8,9 @@
 // keeps it for a later cycle. Each file is sent with its own account's authoriser; a file whose
 // account has none waits (files of the account "none" go without). A cycle sends each file at most
 // once. The queue is capped at maxQueueNumBytes: past it the oldest files are dropped, and logged.
-// The queue's walks follow no symbolic link below its folder: a linked folder is logged and left,
-// and no file reached through one is sent or removed.
+// Below its folder the queue follows no symbolic link: a linked folder is logged (once per place
+// and process) and left, no file reached through one is sent or removed, and nothing is written
+// through one (the events of a context whose folder is behind a link are dropped).
 // Failures are logged through NFKLogger and never reach the caller.
 //
 // Threads: logEvent, flushWithCompletionHandler, the decorators and the properties may be used from
@@ -39,6 +40,7 @@
 #include "platform/base/url.h"
 
 namespace platform {
+class ContainedFolder;
 class DispatchQueue;
 }
 class NFKSessionFetcher;
@@ -149,7 +151,8 @@ class ZVLFellwoodLogger : public std::enable_shared_from_this<ZVLFellwoodLogger>
   // A client description of this device and program.
   std::shared_ptr<const ClientInfo> createClientInfo();
   // The open writer of the context, else a new one in its folder; nothing when its folder belongs
-  // to another context or the context file cannot be written.
+  // to another context, cannot be reached without following a link, or the context file cannot be
+  // written.
   std::shared_ptr<ZVLFellwoodWriter> writerForContext(const std::shared_ptr<const ZVLLogRequestContext>& context);
   // The folder joined with the current time in milliseconds.
   std::filesystem::path filenameWithCurrentTimeInDirectory(const std::filesystem::path& directory) const;
@@ -175,7 +178,7 @@ class ZVLFellwoodLogger : public std::enable_shared_from_this<ZVLFellwoodLogger>
   // Decorators, then one record for the context's file.
   void appendLogEvent(const std::shared_ptr<LogEvent>& event, std::int32_t logSource, const std::string& account);
   void logWriteFailure(const std::string& account, std::int32_t logSource);
-  std::shared_ptr<ZVLFellwoodWriter> openNewWriter(const std::filesystem::path& directory);
+  std::shared_ptr<ZVLFellwoodWriter> openNewWriter(const platform::ContainedFolder& folder);
   // Drops the oldest closed files while the queue is over maxQueueNumBytes.
   void enforceQueueSizeCap();
   void sendLogsWithCompletionHandler(std::function<void()> completion);

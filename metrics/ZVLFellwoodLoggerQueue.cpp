@@ -3,9 +3,10 @@
 // Everything here runs on the logger's queue.
 //
 // The queue's root is trusted as configured. Below it no walk follows a symbolic link, so no file
-// outside is listed for sending or dropping (the rescan logs each link it passes by), and every
-// removal goes through folders opened without following one, so a link swapped in after a listing
-// does not redirect it.
+// outside is listed for sending or dropping (a link passed by is logged once per place and
+// process), and every file is made, replaced, read and removed through folders opened without
+// following one, so a link swapped in after a listing does not redirect it. A context whose folder
+// cannot be reached in place (a link on the way) gets no writer: its events are dropped.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -47,16 +48,18 @@ using QueueEntry = platform::ContainedFolder::Entry;
 using QueueEntryKind = platform::ContainedFolder::Kind;
 
 constexpr const char* kRescanFunction = "-[ZVLFellwoodLogger updatePendingRequests]";
+constexpr const char* kWriterFunction = "-[ZVLFellwoodLogger writerForContext:]";
+constexpr const char* kContextFunction = "-[ZVLFellwoodLogger logRequestContextFromFile:]";
+// A context file holds a few short strings; anything much larger is not one.
+constexpr std::uint64_t kMaxContextFileBytes = 64 * 1024;
 
 // Logs a folder of the queue left out of a walk (a link, or one that cannot be read).
-void logLeftOut(const platform::Error& error) {
-  logger().logFuncError(kRescanFunction, "Left out of the event-log queue: %@", error.description());
-}
+void logLeftOut(const platform::Error& error) { ZVLLogQueuePlaceLeftAlone(kRescanFunction, error); }
 
 // The folder at `relative` below the queue's root. A missing one is nothing; any other failure
 // (a link on the way) is logged when `report`.
 std::optional<platform::ContainedFolder> queueFolder(const fs::path& root, const fs::path& relative, bool report) {
-  platform::Expected<platform::ContainedFolder> folder = platform::ContainedFolder::open(root, relative);
+  platform::Expected<platform::ContainedFolder> folder = ZVLOpenQueueFolder(root, relative, false);
   if (folder.ok()) return std::move(folder.value());
   if (report && folder.error().code() != ENOENT) logLeftOut(folder.error());
   return std::nullopt;
@@ -82,7 +85,7 @@ std::vector<QueueEntry> entriesOfKind(const platform::ContainedFolder& folder, Q
   for (QueueEntry& entry : entries.value()) {
     if (entry.kind == kind) {
       kept.push_back(std::move(entry));
-    } else if (entry.kind == QueueEntryKind::link && report) {
+    } else if (entry.kind == QueueEntryKind::link && report && ZVLFirstReportOfLink(folder.path() / entry.name)) {
       logger().logFuncError(kRescanFunction, "Not following the symbolic link %@ in the event-log queue",
                             (folder.path() / entry.name).string());
     }
@@ -90,22 +93,34 @@ std::vector<QueueEntry> entriesOfKind(const platform::ContainedFolder& folder, Q
   return kept;
 }
 
-// Removes the item at `relative` below `root` (a folder with everything in it), through folders
-// opened without following a link; nothing outside the root.
+// Removes the item at `relative` below `root`, through folders opened without following a link;
+// nothing outside the root.
 platform::Expected<void> removeBelow(const fs::path& root, const fs::path& relative) {
-  if (relative.empty() || *relative.begin() == ".." || relative.is_absolute()) {
-    return platform::posixError(EINVAL, "Not in the event-log queue:", root / relative);
-  }
-  platform::Expected<platform::ContainedFolder> folder = platform::ContainedFolder::open(root, relative.parent_path());
+  platform::Expected<platform::ContainedFolder> folder = ZVLOpenQueueFolderOf(root, root / relative);
   if (!folder.ok()) return folder.error();
   return folder.value().removeItem(relative.filename().string());
 }
 
-bool writeContextFile(const ZVLLogRequestContext& context, const fs::path& path) {
+bool writeContextFile(const ZVLLogRequestContext& context, const platform::ContainedFolder& folder) {
   platform::Expected<platform::Bytes> archive =
       platform::archivedData(platform::ArchiveObject::object(std::make_shared<ZVLLogRequestContext>(context)));
   if (!archive.ok()) return false;
-  return platform::writeFileAtomically(path, archive.value(), 0600).ok();
+  return folder.writeFileAtomically(kContextFile, archive.value(), 0600).ok();
+}
+
+// The context archived in the file `name` of `folder`; nothing (logged) when it cannot be read or
+// holds none. Another run wrote it: only a context (with its client info) is accepted.
+std::shared_ptr<const ZVLLogRequestContext> readContextFile(const platform::ContainedFolder& folder,
+                                                            const std::string& name) {
+  platform::Expected<platform::Bytes> bytes = folder.readFile(name, kMaxContextFileBytes);
+  platform::Expected<platform::ArchiveObject> root =
+      bytes.ok() ? platform::unarchivedObject(bytes.value(), {ZVLLogRequestContext::kClassName})
+                 : platform::Expected<platform::ArchiveObject>(bytes.error());
+  std::shared_ptr<ZVLLogRequestContext> context = root.ok() ? root.value().as<ZVLLogRequestContext>() : nullptr;
+  if (!context) {
+    logger().logFuncError(kContextFunction, "Could not read context file at %@", (folder.path() / name).string());
+  }
+  return context;
 }
 
 }  // namespace
@@ -114,40 +129,47 @@ std::shared_ptr<ZVLFellwoodWriter> ZVLFellwoodLogger::writerForContext(
     const std::shared_ptr<const ZVLLogRequestContext>& context) {
   if (auto found = logWriters_.find(context); found != logWriters_.end()) return found->second;
 
-  const fs::path directory = logDirectory() / kLogsFolder / context->hashForFilePath();
-  EnsureDirectory(directory);
-  const fs::path contextPath = directory / kContextFile;
-  if (platform::itemExists(contextPath)) {
-    std::shared_ptr<const ZVLLogRequestContext> stored = logRequestContextFromFile(contextPath);
+  // The context's folder, made when missing; where it cannot be reached in place, nothing is
+  // written and the events are dropped.
+  platform::Expected<platform::ContainedFolder> folder =
+      ZVLOpenQueueFolder(logDirectory(), fs::path(kLogsFolder) / context->hashForFilePath(), true);
+  if (!folder.ok()) {
+    ZVLLogQueuePlaceLeftAlone(kWriterFunction, folder.error());
+    return nullptr;
+  }
+  const fs::path contextPath = folder.value().path() / kContextFile;
+  const platform::Expected<platform::FileDescriptor> existing = folder.value().openFile(
+      kContextFile, platform::ContainedFolder::Access::read, platform::ContainedFolder::Creation::existing);
+  const bool present = existing.ok() || existing.error().code() != ENOENT;
+  if (present) {
+    std::shared_ptr<const ZVLLogRequestContext> stored = readContextFile(folder.value(), kContextFile);
     if (!stored) {
-      removeItemAtPath(contextPath);
-      if (!writeContextFile(*context, contextPath)) {
-        logger().logFuncError("-[ZVLFellwoodLogger writerForContext:]", "Failed to write context: %@",
-                              contextPath.string());
+      // Whatever stands at the name (a damaged file, a link) goes, and a good file takes its place.
+      (void)folder.value().removeItem(kContextFile);
+      if (!writeContextFile(*context, folder.value())) {
+        logger().logFuncError(kWriterFunction, "Failed to write context: %@", contextPath.string());
         return nullptr;
       }
     } else if (!stored->isEqual(*context)) {
-      logger().logFuncError("-[ZVLFellwoodLogger writerForContext:]",
-                            "ZVLLogRequestContext hash collision. This should be rare. Dropping logs.");
+      logger().logFuncError(kWriterFunction, "ZVLLogRequestContext hash collision. This should be rare. Dropping logs.");
       return nullptr;
     }
-  } else if (!writeContextFile(*context, contextPath)) {
-    logger().logFuncError("-[ZVLFellwoodLogger writerForContext:]", "Failed to write context: %@",
-                          contextPath.string());
+  } else if (!writeContextFile(*context, folder.value())) {
+    logger().logFuncError(kWriterFunction, "Failed to write context: %@", contextPath.string());
     return nullptr;
   }
 
   enforceQueueSizeCap();
-  std::shared_ptr<ZVLFellwoodWriter> writer = openNewWriter(directory);
+  std::shared_ptr<ZVLFellwoodWriter> writer = openNewWriter(folder.value());
   if (!writer) return nullptr;
   logWriters_.emplace(context, writer);
   return writer;
 }
 
-std::shared_ptr<ZVLFellwoodWriter> ZVLFellwoodLogger::openNewWriter(const fs::path& directory) {
+std::shared_ptr<ZVLFellwoodWriter> ZVLFellwoodLogger::openNewWriter(const platform::ContainedFolder& folder) {
   const std::int64_t now = ZVLCurrentTimeMillis();
   for (int attempt = 0; attempt < kFileNameAttempts; ++attempt) {
-    auto writer = std::make_shared<ZVLFellwoodWriter>(directory / std::to_string(now + attempt));
+    auto writer = std::make_shared<ZVLFellwoodWriter>(folder, std::to_string(now + attempt));
     if (writer->fd() >= 0) return writer;
     if (writer->openError() != EEXIST) return nullptr;
   }
@@ -159,21 +181,12 @@ fs::path ZVLFellwoodLogger::filenameWithCurrentTimeInDirectory(const fs::path& d
 }
 
 std::shared_ptr<const ZVLLogRequestContext> ZVLFellwoodLogger::logRequestContextFromFile(const fs::path& path) const {
-  platform::Expected<platform::Bytes> bytes = platform::readFile(path);
-  if (!bytes.ok()) {
-    logger().logFuncError("-[ZVLFellwoodLogger logRequestContextFromFile:]", "Could not read context file at %@",
-                          path.string());
+  platform::Expected<platform::ContainedFolder> folder = ZVLOpenQueueFolderOf(logDirectory(), path);
+  if (!folder.ok()) {
+    logger().logFuncError(kContextFunction, "Could not read context file at %@", path.string());
     return nullptr;
   }
-  // Another run wrote this file: only a context (with its client info) is accepted.
-  platform::Expected<platform::ArchiveObject> root =
-      platform::unarchivedObject(bytes.value(), {ZVLLogRequestContext::kClassName});
-  std::shared_ptr<ZVLLogRequestContext> context = root.ok() ? root.value().as<ZVLLogRequestContext>() : nullptr;
-  if (!context) {
-    logger().logFuncError("-[ZVLFellwoodLogger logRequestContextFromFile:]", "Could not read context file at %@",
-                          path.string());
-  }
-  return context;
+  return readContextFile(folder.value(), path.filename().string());
 }
 
 void ZVLFellwoodLogger::removeItemAtPath(const fs::path& path) const {
@@ -222,7 +235,7 @@ void ZVLFellwoodLogger::updatePendingRequests() {
     const fs::path directory = root / kLogsFolder / entry.name;
     const std::optional<platform::ContainedFolder> folder = subfolder(*logsFolder, entry.name, true);
     if (!folder) continue;
-    std::shared_ptr<const ZVLLogRequestContext> context = logRequestContextFromFile(directory / kContextFile);
+    std::shared_ptr<const ZVLLogRequestContext> context = readContextFile(*folder, kContextFile);
     if (!context) {
       logger().logFuncError(kRescanFunction, "Dropping any logs in directory %@", directory.string());
       removeItemAtPath(directory);
@@ -244,7 +257,7 @@ void ZVLFellwoodLogger::cleanupEmptyDirectories() {
     platform::Expected<std::vector<QueueEntry>> inside = folder->entries();
     if (inside.ok() && inside.value().size() >= 2) continue;
     const fs::path directory = logs / entry.name;
-    std::shared_ptr<const ZVLLogRequestContext> context = logRequestContextFromFile(directory / kContextFile);
+    std::shared_ptr<const ZVLLogRequestContext> context = readContextFile(*folder, kContextFile);
     if (context && logWriters_.contains(context)) continue;
     removeItemAtPath(directory);
   }
@@ -272,13 +285,18 @@ void ZVLFellwoodLogger::enforceQueueSizeCap() {
   }
   for (auto it = files.begin(); total > cap && it != files.end(); ++it) {
     // A file another program writes or sends is theirs to finish.
-    const auto claim = ZVLFellwoodFileClaim::claim(it->second.first);
+    const fs::path& path = it->second.first;
+    platform::Expected<platform::ContainedFolder> folder = ZVLOpenQueueFolderOf(logDirectory(), path);
+    const auto claim =
+        folder.ok() ? ZVLFellwoodFileClaim::claim(std::move(folder.value()), path.filename().string()) : nullptr;
     if (!claim) continue;
     logger().logFuncError("-[ZVLFellwoodLogger enforceQueueSizeCap]",
                           "Event-log queue holds %llu bytes, more than %llu: dropping its oldest file %@",
-                          static_cast<unsigned long long>(total), static_cast<unsigned long long>(cap),
-                          it->second.first.string());
-    removeItemAtPath(it->second.first);
+                          static_cast<unsigned long long>(total), static_cast<unsigned long long>(cap), path.string());
+    if (platform::Expected<void> removed = claim->remove(); !removed.ok()) {
+      logger().logFuncError("-[ZVLFellwoodLogger removeItemAtPath:]", "Could not remove item at path %@: %@",
+                            path.string(), removed.error().description());
+    }
     total -= it->second.second;
   }
 }

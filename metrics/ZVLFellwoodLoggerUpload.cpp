@@ -1,5 +1,6 @@
 // The uploadLogger's upload cycle: rescans the queue, posts one file per request with its account's
 // authoriser, handles the answers, arms the timer and holds a background task while it works.
+#include <algorithm>
 #include <cmath>
 
 #include "fetcher/NFKLogger.h"
@@ -9,7 +10,7 @@
 #include "metrics/ZVLPseudonymousIDStore.h"
 #include "metrics/internal/ZVLFellwoodFileClaim.h"
 #include "metrics/internal/ZVLFellwoodFiles.h"
-#include "platform/base/file_io.h"
+#include "platform/base/contained_folder.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/net/url_response.h"
 
@@ -26,6 +27,27 @@ struct ZVLFellwoodLogger::InFlight {
 namespace {
 auto& uploadLogger() { return *NFKLogger::sharedLogger(); }
 constexpr const char* kSendFunction = "-[ZVLFellwoodLogger sendNextPendingRequest:]";
+
+// The claim on the queue file at `path` below the queue's root, reached without following a link;
+// nothing when another program holds it or it cannot be reached in place.
+std::unique_ptr<ZVLFellwoodFileClaim> claimQueueFile(const std::filesystem::path& root,
+                                                     const std::filesystem::path& path) {
+  platform::Expected<platform::ContainedFolder> folder = ZVLOpenQueueFolderOf(root, path);
+  if (!folder.ok()) {
+    ZVLLogQueuePlaceLeftAlone(kSendFunction, folder.error());
+    return nullptr;
+  }
+  return ZVLFellwoodFileClaim::claim(std::move(folder.value()), path.filename().string());
+}
+
+// Removes a sent or refused file, while it is still the file claimed.
+void removeClaimedFile(const ZVLFellwoodFileClaim& claim) {
+  if (platform::Expected<void> removed = claim.remove(); !removed.ok()) {
+    uploadLogger().logFuncError("-[ZVLFellwoodLogger removeItemAtPath:]", "Could not remove item at path %@: %@",
+                                claim.path().string(), removed.error().description());
+  }
+}
+
 }  // namespace
 
 void ZVLFellwoodLogger::flushWithCompletionHandler(std::function<void()> completion) {
@@ -59,11 +81,11 @@ void ZVLFellwoodLogger::sendNextPendingRequest() {
     sentThisCycle_.insert(request.path);
 
     // Another program sharing the queue sends this file, or still writes it: it is theirs for now.
-    std::unique_ptr<ZVLFellwoodFileClaim> claim = ZVLFellwoodFileClaim::claim(request.path);
+    std::unique_ptr<ZVLFellwoodFileClaim> claim = claimQueueFile(logDirectory(), request.path);
     if (!claim) continue;
     std::shared_ptr<LogRequest> logRequest = logRequestFromRequest(request);
     if (!logRequest) {
-      removeItemAtPath(request.path);
+      removeClaimedFile(*claim);
       continue;
     }
     std::shared_ptr<NFKFetcherAuthorizationProtocol> authorizer;
@@ -112,11 +134,11 @@ void ZVLFellwoodLogger::handleResponse(const std::shared_ptr<InFlight>& fetch,
   if (error) {
     uploadLogger().logFuncError("-[ZVLFellwoodLogger handleResponse]", "Error posting to Fellwood: %@", error->description());
     sendDelayMillis_ = kZVLFellwoodDefaultSendDelayMillis;
-    if (fetch->fetcher->statusCode() == 400) removeItemAtPath(fetch->request.path);
+    if (fetch->fetcher->statusCode() == 400) removeClaimedFile(*fetch->claim);
   } else {
     auto response = std::dynamic_pointer_cast<const platform::HttpUrlResponse>(fetch->fetcher->response());
     if (response) environment_.pseudonymousIDStore->setPseudonymousIDFromResponse(*response);
-    removeItemAtPath(fetch->request.path);
+    removeClaimedFile(*fetch->claim);
     std::optional<platform::Error> parseError;
     auto logResponse = LogResponse::parseFromData(PBData::dataWithBytes(body ? *body : platform::Bytes{}), parseError);
     const std::int64_t wait = logResponse ? logResponse->nextRequestWaitMillis() : -1;
@@ -193,7 +215,13 @@ void ZVLFellwoodLogger::backgroundTimeExpired() {
 }
 
 std::shared_ptr<LogRequest> ZVLFellwoodLogger::logRequestFromRequest(const ZVLFellwoodRequest& request) {
-  platform::Expected<platform::Bytes> file = platform::readFile(request.path);
+  // Read through its folder, opened without following a link; a file larger than the queue may
+  // hold is not one the queue wrote.
+  const std::uint64_t bound = std::max({kZVLFellwoodDefaultMaxQueueNumBytes, maxQueueNumBytes(), maxRequestNumBytes()});
+  platform::Expected<platform::ContainedFolder> folder = ZVLOpenQueueFolderOf(logDirectory(), request.path);
+  platform::Expected<platform::Bytes> file = folder.ok()
+                                                 ? folder.value().readFile(request.path.filename().string(), bound)
+                                                 : platform::Expected<platform::Bytes>(folder.error());
   if (!file.ok()) return nullptr;
   // A process killed while appending can leave a torn record at the end: only whole ones go out.
   platform::Bytes& bytes = file.value();

@@ -1,6 +1,5 @@
 #include "metrics/ZVLFellwoodWriter.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,14 +9,32 @@
 #include "fetcher/NFKLogger.h"
 #include "metrics/internal/ZVLFellwoodFileClaim.h"
 #include "metrics/internal/ZVLFellwoodFiles.h"
+#include "platform/base/contained_folder.h"
+#include "platform/base/file_manager.h"
+
+ZVLFellwoodWriter::ZVLFellwoodWriter(const platform::ContainedFolder& folder, std::string name)
+    : path_(folder.path() / name) {
+  open(folder, name);
+}
 
 ZVLFellwoodWriter::ZVLFellwoodWriter(std::filesystem::path path) : path_(std::move(path)) {
-  EnsureDirectory(path_.parent_path());
-  do {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) {
-    openError_ = errno;
+  const std::filesystem::path parent = path_.parent_path();
+  if (!platform::isDirectory(parent)) (void)platform::createDirectory(parent, true);
+  platform::Expected<platform::ContainedFolder> folder = platform::ContainedFolder::open(parent);
+  if (!folder.ok()) {
+    openError_ = static_cast<int>(folder.error().code());
+    NFKLogger::sharedLogger()->logFuncError("-[ZVLFellwoodWriter initWithPath:]", "Failed to create %@, error (%d)",
+                                            path_.string(), openError_);
+    return;
+  }
+  open(folder.value(), path_.filename().string());
+}
+
+void ZVLFellwoodWriter::open(const platform::ContainedFolder& folder, const std::string& name) {
+  platform::Expected<platform::FileDescriptor> file = folder.openFile(
+      name, platform::ContainedFolder::Access::readWrite, platform::ContainedFolder::Creation::newOnly, 0600);
+  if (!file.ok()) {
+    openError_ = static_cast<int>(file.error().code());
     NFKLogger::sharedLogger()->logFuncError("-[ZVLFellwoodWriter initWithPath:]", "Failed to create %@, error (%d)",
                                             path_.string(), openError_);
     return;
@@ -25,11 +42,11 @@ ZVLFellwoodWriter::ZVLFellwoodWriter(std::filesystem::path path) : path_(std::mo
   // The file is claimed for as long as it is open, so that no program sends or drops it while it
   // grows. Another program that found it empty in the moment between may have removed it: the
   // name then counts as taken, and the caller tries the next one.
-  if (!ZVLClaimNewFile(fd_, path_)) {
-    ::close(fd_);
-    fd_ = -1;
+  if (!ZVLClaimNewFile(folder, name, file.value())) {
     openError_ = EEXIST;
+    return;
   }
+  fd_ = file.value().release();
 }
 
 ZVLFellwoodWriter::~ZVLFellwoodWriter() { close(); }

@@ -9,22 +9,32 @@
 // record from a write that failed (a process killed in the middle of a write can still leave one;
 // ZVLFellwoodRecords skips it on reading). Closing flushes first.
 //
+// The file is made in a folder of the queue opened without following a link, and never through a
+// link at its own name.
+//
 // One thread at a time (the logger's queue). The writer owns its descriptor and closes it when
 // released.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 class LogEvent;
+namespace platform {
+class ContainedFolder;
+}
 
 class ZVLFellwoodWriter {
  public:
-  // initWithPath:: makes the parent folder, then opens the path write-only, create-exclusive, mode
-  // 0600, and claims the file against other programs sharing the queue while it is open. A failed
-  // open is logged and leaves fd() at -1 (and openError() telling why: EEXIST also when the new
-  // file was taken away before it could be claimed).
+  // Creates the new file `name` in `folder` (exclusively, mode 0600; a link at the name counts as
+  // a taken name) and claims it against other programs sharing the queue while it is open. A
+  // failed open is logged and leaves fd() at -1 (and openError() telling why: EEXIST also when the
+  // new file was taken away before it could be claimed).
+  ZVLFellwoodWriter(const platform::ContainedFolder& folder, std::string name);
+  // initWithPath: the same in the folder of `path`, which is the caller's own: made when missing
+  // and trusted as given.
   explicit ZVLFellwoodWriter(std::filesystem::path path);
   ~ZVLFellwoodWriter();
   ZVLFellwoodWriter(const ZVLFellwoodWriter&) = delete;
@@ -48,6 +58,7 @@ class ZVLFellwoodWriter {
   int openError() const { return openError_; }
 
  private:
+  void open(const platform::ContainedFolder& folder, const std::string& name);
   // Drops a partly written record: back to the end of the last whole one.
   void cutBackToLastRecord();
 

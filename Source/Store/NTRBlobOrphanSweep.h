@@ -8,8 +8,8 @@
 // still under way in another program (its file is written before its row is saved). The sweep never
 // leaves the container: no folder below it is entered through a symbolic link (such a link is
 // logged and left), and a file is removed by its name in the folder it was found in. One program
-// sweeps at a time (NTRWorkClaim); a program that finds the sweep claimed skips it. When the rows
-// cannot be read nothing is removed.
+// sweeps at a time (NTRWorkClaim); a program that finds the sweep claimed, or cannot claim it (a
+// link at the claims folder), skips it. When the rows cannot be read nothing is removed.
 //
 // Runs on the context's queue, synchronously.
 #pragma once

@@ -31,15 +31,31 @@ void logDirectoryFailure(const char* function, const platform::Error& error) {
                                           NTRUserInfoDescription(error));
 }
 
-// Creates `path` with its parents unless it is a folder already; the failure is logged.
-platform::Expected<void> makeDirectory(const fs::path& path, const char* function) {
-  if (platform::isDirectory(path)) return {};
-  auto created = platform::createDirectory(path, true);
-  if (!created) logDirectoryFailure(function, created.error());
-  return created;
+constexpr const char* kEnsureFunction = "-[NTRBlobStore ensureDirectoryExistenceForAccount:]";
+constexpr const char* kEnsureCompressedFunction = "-[NTRBlobStore ensureCompressedImagesDirectoryExistenceForAccount:]";
+
+// The account's folder of contents below the container `base`, or of reduced copies with
+// `compressed`, made when missing and reached without following a link below `base`: a linked folder
+// on the way is not written through. Failures are logged as `function`'s.
+platform::Expected<platform::ContainedFolder> accountFolder(const std::string& base, std::string_view accountId,
+                                                            bool compressed, const char* function) {
+  if (base.empty()) {
+    logDirectoryFailure(function, NTRBlobPaths::containerMissingError());
+    return NTRBlobPaths::containerMissingError();
+  }
+  if (!NTRBlobPaths::checkComponent(accountId, function))
+    return platform::posixError(EINVAL, "Not one path component:", fs::path(base) / accountId);
+  const fs::path relative = compressed ? fs::path(kCompressedFolder) / accountId : fs::path(accountId);
+  auto folder = platform::ContainedFolder::make(base, relative);
+  if (!folder) logDirectoryFailure(function, folder.error());
+  return folder;
 }
 
-bool ensureDirectory(const fs::path& path, const char* function) { return makeDirectory(path, function).ok(); }
+// "<accountId>/<clientId>" of a checked local path, split.
+std::pair<std::string_view, std::string_view> splitLocalPath(std::string_view localPath) {
+  const auto slash = localPath.find('/');
+  return {localPath.substr(0, slash), localPath.substr(slash + 1)};
+}
 
 // The reduced copy's pixels for a picture decoded at `points` (one pixel per point): its shorter
 // side brought to 600 points at the screen's scale; nothing when it is small enough as it is.
@@ -243,25 +259,11 @@ bool NTRBlobStore::checkBlobExistence(const std::shared_ptr<NTRBlob>& blob) {
 // ---- Files
 
 bool NTRBlobStore::ensureDirectoryExistenceForAccount(std::string_view accountId) {
-  constexpr const char* kFunction = "-[NTRBlobStore ensureDirectoryExistenceForAccount:]";
-  const auto base = blobContentsDirectory();
-  if (base.empty()) {
-    logDirectoryFailure(kFunction, NTRBlobPaths::containerMissingError());
-    return false;
-  }
-  if (!NTRBlobPaths::checkComponent(accountId, kFunction)) return false;
-  return ensureDirectory(fs::path(base) / accountId, kFunction);
+  return accountFolder(blobContentsDirectory(), accountId, false, kEnsureFunction).ok();
 }
 
 bool NTRBlobStore::ensureCompressedImagesDirectoryExistenceForAccount(std::string_view accountId) {
-  constexpr const char* kFunction = "-[NTRBlobStore ensureCompressedImagesDirectoryExistenceForAccount:]";
-  const auto compressed = compressedImagesDirectory();
-  if (compressed.empty()) {
-    logDirectoryFailure(kFunction, NTRBlobPaths::containerMissingError());
-    return false;
-  }
-  if (!NTRBlobPaths::checkComponent(accountId, kFunction)) return false;
-  return ensureDirectory(compressed, kFunction) && ensureDirectory(fs::path(compressed) / accountId, kFunction);
+  return accountFolder(blobContentsDirectory(), accountId, true, kEnsureCompressedFunction).ok();
 }
 
 std::optional<std::string> NTRBlobStore::saveContents(const platform::Bytes& contents,
@@ -288,9 +290,11 @@ platform::Expected<std::string> NTRBlobStore::writeImageContents(const platform:
                                                                  const std::optional<std::string>& clientId) {
   constexpr const char* kFunction = "-[NTRBlobStore compressImageWithData:forLocalPath:forAccountId:]";
   auto localPath = writeContentFile(contents, accountId, clientId);
-  if (!localPath || !ensureCompressedImagesDirectoryExistenceForAccount(*accountId)) return localPath;
+  if (!localPath) return localPath;
+  auto folder = accountFolder(blobContentsDirectory(), *accountId, true, kEnsureCompressedFunction);
+  if (!folder) return localPath;
   // As a copy made here: a failed write is logged only, and the copy is made again when read.
-  if (auto written = platform::writeFileAtomically(fs::path(compressedImagesDirectory()) / *localPath, reducedCopy); !written)
+  if (auto written = folder->writeFileAtomically(*clientId, reducedCopy); !written)
     NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to write the compressed image with error %@, %@",
                                             written.error(), NTRUserInfoDescription(written.error()));
   return localPath;
@@ -307,11 +311,10 @@ platform::Expected<std::string> NTRBlobStore::writeContentFile(const platform::B
     logDirectoryFailure(kFunction, NTRBlobPaths::containerMissingError());
     return contentsNotStored("the app group container is missing");
   }
-  if (auto folder = makeDirectory(fs::path(base) / *accountId, "-[NTRBlobStore ensureDirectoryExistenceForAccount:]");
-      !folder)
-    return contentsNotStored(folder.error().localizedDescription());
+  auto folder = accountFolder(base, *accountId, false, kEnsureFunction);
+  if (!folder) return contentsNotStored(folder.error().localizedDescription());
 
-  const auto written = platform::writeFileAtomically(fs::path(base) / *localPath, contents);
+  const auto written = folder->writeFileAtomically(*clientId, contents);
   if (!written) {
     // Nothing was stored: the blob must not point at content that is not there.
     NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to write blob contents with error %@, %@",
@@ -327,6 +330,19 @@ void NTRBlobStore::didWriteContents(const std::shared_ptr<NTRBlob>& blob, const 
   if (auto delegate = delegate_.lock()) delegate->blobStore(*this, blob);
 }
 
+platform::Expected<void> NTRBlobStore::moveFromOldFolder(std::string_view localPath, bool compressed) {
+  // Both folders are reached without following a link below their roots: a file is neither taken
+  // from nor put into a folder outside them.
+  const auto [accountId, clientId] = splitLocalPath(localPath);
+  const fs::path relative = compressed ? fs::path(kCompressedFolder) / accountId : fs::path(accountId);
+  auto from = platform::ContainedFolder::open(oldBlobContentsDirectory(), relative);
+  if (!from) return from.error();
+  auto to = accountFolder(blobContentsDirectory(), accountId, compressed,
+                          compressed ? kEnsureCompressedFunction : kEnsureFunction);
+  if (!to) return to.error();
+  return from->moveFile(clientId, *to);
+}
+
 std::optional<platform::Bytes> NTRBlobStore::contentForBlob(const std::shared_ptr<NTRBlob>& blob) {
   constexpr const char* kFunction = "-[NTRBlobStore contentForBlob:]";
   if (!blob || !blob->localPath()) return std::nullopt;
@@ -338,8 +354,7 @@ std::optional<platform::Bytes> NTRBlobStore::contentForBlob(const std::shared_pt
   const auto path = fs::path(base) / localPath;
   const auto oldPath = fs::path(oldBlobContentsDirectory()) / localPath;
   if (!platform::itemExists(path) && platform::itemExists(oldPath)) {
-    if (const auto accountId = blob->accountId()) ensureDirectoryExistenceForAccount(*accountId);
-    auto moved = platform::moveItem(oldPath, path);
+    auto moved = moveFromOldFolder(localPath, false);
     if (!moved) {
       NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to move blob contents with error %@, %@",
                                               moved.error(), NTRUserInfoDescription(moved.error()));
@@ -370,10 +385,13 @@ std::optional<platform::Image> NTRBlobStore::compressImageWithData(const platfor
     reduced = std::move(*decoded);
   }
 
-  if (!ensureCompressedImagesDirectoryExistenceForAccount(accountId)) return std::nullopt;
+  // The copy goes where the local path says; the account id given is checked as well.
+  if (!NTRBlobPaths::checkComponent(accountId, kEnsureCompressedFunction)) return std::nullopt;
+  const auto [pathAccount, clientId] = splitLocalPath(localPath);
+  auto folder = accountFolder(blobContentsDirectory(), pathAccount, true, kEnsureCompressedFunction);
+  if (!folder) return std::nullopt;
   auto jpeg = reduced->jpegData(compressedImageJpegQuality());
-  auto written = jpeg ? platform::writeFileAtomically(fs::path(compressedImagesDirectory()) / localPath, *jpeg)
-                      : platform::Expected<void>(jpeg.error());
+  auto written = jpeg ? folder->writeFileAtomically(clientId, *jpeg) : platform::Expected<void>(jpeg.error());
   if (!written)
     NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to write the compressed image with error %@, %@",
                                             written.error(), NTRUserInfoDescription(written.error()));
@@ -397,8 +415,7 @@ std::optional<platform::Image> NTRBlobStore::compressedImageForBlob(const std::s
   const auto oldPath = fs::path(oldCompressedImagesDirectory()) / localPath;
   if (!platform::itemExists(path) && platform::itemExists(oldPath)) {
     // A copy that cannot be moved is made again below.
-    if (const auto accountId = blob->accountId(); accountId && ensureCompressedImagesDirectoryExistenceForAccount(*accountId))
-      (void)platform::moveItem(oldPath, path);
+    (void)moveFromOldFolder(localPath, true);
   }
   if (platform::itemExists(path)) {
     auto bytes = platform::readFile(path);
@@ -438,9 +455,8 @@ void NTRBlobStore::deleteBlobContentsForBlob(const std::shared_ptr<NTRBlob>& blo
 void NTRBlobStore::removeContentsAtLocalPath(std::string_view localPath) {
   constexpr const char* kFunction = "-[NTRBlobStore deleteBlobContentsForBlob:]";
   if (!NTRBlobPaths::checkLocalPath(localPath, kFunction)) return;
-  const auto slash = localPath.find('/');
-  const fs::path accountId(localPath.substr(0, slash));
-  const auto clientId = localPath.substr(slash + 1);
+  const auto [account, clientId] = splitLocalPath(localPath);
+  const fs::path accountId(account);
   // In this order: content, old content, copy, old copy. Without a container only the old folder
   // is reachable. The container and the documents folder are trusted as configured; no link below
   // them is followed.

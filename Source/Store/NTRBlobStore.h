@@ -6,7 +6,9 @@
 //
 // Every id that becomes a file or folder name must be one safe path component, and a `localPath`
 // read from the store must be exactly "<safe>/<safe>": otherwise no file is written, moved or
-// removed and the refusal is logged. Used on its context's queue only; file work runs there,
+// removed and the refusal is logged. Files are written, moved and removed only through folders
+// reached without following a symbolic link below the container or the old folder: a linked folder
+// on the way is logged and nothing is written through it. Used on its context's queue only; file work runs there,
 // synchronously, and every write is atomic. Nothing here marks rows dirty or saves.
 #pragma once
 
@@ -154,6 +156,9 @@ class NTRBlobStore {
   std::optional<Blobs> fetchBlobs(const std::optional<platform::Predicate>& predicate,
                                   const std::vector<platform::SortDescriptor>& sortDescriptors, std::int64_t limit);
   void deleteEach(const char* format, std::vector<platform::PredicateArgument> arguments);
+  // Moves the file at the checked `localPath` (of a reduced copy with `compressed`) from the old
+  // folder into the container.
+  platform::Expected<void> moveFromOldFolder(std::string_view localPath, bool compressed);
   // The content file of writeContents, without the reduced copy.
   platform::Expected<std::string> writeContentFile(const platform::Bytes& contents, const std::optional<std::string>& accountId,
                                                    const std::optional<std::string>& clientId);

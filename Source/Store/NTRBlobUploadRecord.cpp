@@ -6,7 +6,6 @@
 #include "Source/Util/NTRError.h"
 #include "fetcher/NFKLogger.h"
 #include "platform/base/contained_folder.h"
-#include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
 #include "platform/base/json_reader.h"
 #include "platform/base/json_writer.h"
@@ -32,12 +31,11 @@ void logFailure(const platform::Error& error) {
 struct RecordPlace {
   platform::ContainedFolder folder;
   std::string name;
-
-  fs::path file() const { return folder.path() / name; }
 };
 
-// Opens the account's records folder; with `create`, makes it first when missing. Nothing when the
-// ids are not safe names, there is no container, or the folder cannot be reached in place (logged).
+// Opens the account's records folder; with `create`, makes it and ".uploads" first when missing.
+// Nothing when the ids are not safe names, there is no container, or the folder cannot be reached
+// in place (logged).
 std::optional<RecordPlace> recordPlace(std::string_view accountId, std::string_view clientId, const char* function,
                                        bool create) {
   if (!NTRBlobPaths::checkComponent(accountId, function) || !NTRBlobPaths::checkComponent(clientId, function))
@@ -45,20 +43,13 @@ std::optional<RecordPlace> recordPlace(std::string_view accountId, std::string_v
   const auto container = platform::appGroupContainer(platform::kVellAppGroupIdentifier);
   if (!container) return std::nullopt;
   const fs::path relative = fs::path(kRecordsFolder) / accountId;
-  auto folder = platform::ContainedFolder::open(*container, relative);
-  // Made only when missing: a link on the way fails the first open with another error.
-  if (!folder && folder.error().code() == ENOENT && create) {
-    if (auto made = platform::createDirectory(*container / relative, true); !made) {
-      logFailure(made.error());
-      return std::nullopt;
-    }
-    folder = platform::ContainedFolder::open(*container, relative);
-  }
+  auto folder = create ? platform::ContainedFolder::make(*container, relative)
+                       : platform::ContainedFolder::open(*container, relative);
   if (!folder) {
     if (folder.error().code() != ENOENT) logFailure(folder.error());
     return std::nullopt;
   }
-  return RecordPlace{std::move(*folder), std::string(clientId)};
+  return RecordPlace{std::move(folder.value()), std::string(clientId)};
 }
 
 }  // namespace
@@ -74,11 +65,7 @@ std::optional<fs::path> recordsDirectory() {
 std::optional<Upload> read(std::string_view accountId, std::string_view clientId) {
   const auto place = recordPlace(accountId, clientId, "-[NTRBlobUploadRecord read]", false);
   if (!place) return std::nullopt;
-  const auto file = place->file();
-  std::error_code error;
-  if (!fs::is_regular_file(fs::symlink_status(file, error)) || fs::file_size(file, error) > kMaxRecordSize || error)
-    return std::nullopt;
-  auto bytes = platform::readFile(file);
+  auto bytes = place->folder.readFile(place->name, kMaxRecordSize);
   if (!bytes) return std::nullopt;
   auto parsed = platform::json::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (!parsed || !parsed->object()) return std::nullopt;
@@ -105,7 +92,8 @@ bool write(std::string_view accountId, std::string_view clientId, const Upload& 
     logFailure(text.error());
     return false;
   }
-  if (auto written = platform::writeFileAtomically(place->file(), platform::Bytes(text->begin(), text->end())); !written) {
+  if (auto written = place->folder.writeFileAtomically(place->name, platform::Bytes(text->begin(), text->end()));
+      !written) {
     logFailure(written.error());
     return false;
   }

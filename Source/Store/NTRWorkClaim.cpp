@@ -1,12 +1,10 @@
 #include "Source/Store/NTRWorkClaim.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <optional>
+#include <mutex>
+#include <set>
 
 #include "Source/Store/NTRBlobPaths.h"
 #include "Source/Util/NTRError.h"
@@ -18,6 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using platform::ContainedFolder;
+
 constexpr const char* kClaimsFolder = ".claims";
 constexpr const char* kSweepClaim = ".sweep";
 constexpr const char* kClaimFunction = "-[NTRWorkClaim claim]";
@@ -25,6 +25,32 @@ constexpr const char* kClaimFunction = "-[NTRWorkClaim claim]";
 void logFailure(const platform::Error& error) {
   NFKLogger::sharedLogger()->logFuncError(kClaimFunction, "Failed to claim work with error %@, %@", error,
                                           NTRUserInfoDescription(error));
+}
+
+// A link on the way refuses the claim every time the work is tried (on every sync): it is logged
+// the first time only, once per place and process. Other failures are logged each time.
+void logRefusal(const platform::Error& error) {
+  if (error.code() == ELOOP) {
+    static std::mutex mutex;
+    static std::set<std::string> logged;
+    const std::string* path = platform::infoValue<std::string>(error.userInfo(), "NSFilePath");
+    std::lock_guard lock(mutex);
+    if (!logged.insert(path ? *path : std::string()).second) return;
+  }
+  logFailure(error);
+}
+
+// "<container>/.claims", made when missing; nothing without a container, or when it cannot be made
+// or reached in place (logged).
+std::optional<ContainedFolder> openClaimsFolder() {
+  const auto container = platform::appGroupContainer(platform::kVellAppGroupIdentifier);
+  if (!container) return std::nullopt;
+  auto folder = ContainedFolder::make(*container, kClaimsFolder);
+  if (!folder) {
+    logRefusal(folder.error());
+    return std::nullopt;
+  }
+  return std::move(folder.value());
 }
 
 }  // namespace
@@ -38,59 +64,48 @@ std::optional<fs::path> NTRWorkClaim::claimsDirectory() {
 std::unique_ptr<NTRWorkClaim> NTRWorkClaim::claimUpload(std::string_view accountId, std::string_view clientId) {
   if (!NTRBlobPaths::checkComponent(accountId, kClaimFunction) || !NTRBlobPaths::checkComponent(clientId, kClaimFunction))
     return nullptr;
-  const auto folder = claimsDirectory();
-  if (!folder) return nullptr;
-  const auto accountFolder = *folder / accountId;
-  if (!platform::isDirectory(accountFolder)) {
-    if (auto made = platform::createDirectory(accountFolder, true); !made && !platform::isDirectory(accountFolder)) {
-      logFailure(made.error());
-      return nullptr;
-    }
+  auto claims = openClaimsFolder();
+  if (!claims) return nullptr;
+  auto accountFolder = claims->makeFolder(accountId);
+  if (!accountFolder) {
+    logRefusal(accountFolder.error());
+    return nullptr;
   }
-  return claim(accountFolder / clientId);
+  return claim(std::move(accountFolder.value()), clientId);
 }
 
 std::unique_ptr<NTRWorkClaim> NTRWorkClaim::claimOrphanSweep() {
-  const auto folder = claimsDirectory();
-  if (!folder) return nullptr;
-  if (!platform::isDirectory(*folder)) {
-    if (auto made = platform::createDirectory(*folder, true); !made && !platform::isDirectory(*folder)) {
-      logFailure(made.error());
-      return nullptr;
-    }
-  }
-  return claim(*folder / kSweepClaim);
+  auto claims = openClaimsFolder();
+  if (!claims) return nullptr;
+  return claim(std::move(*claims), kSweepClaim);
 }
 
-std::unique_ptr<NTRWorkClaim> NTRWorkClaim::claim(const fs::path& path) {
+std::unique_ptr<NTRWorkClaim> NTRWorkClaim::claim(ContainedFolder folder, std::string_view name) {
   // A holder that gives up removes the file while it still holds the lock: a claimer that opened the
-  // old file and locks it afterwards finds another file (or none) at the path, and tries again.
+  // old file and locks it afterwards finds another file (or none) at the name, and tries again.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      logFailure(platform::posixError(errno, "Cannot open the claim", path));
+    auto file = folder.openFile(name, ContainedFolder::Access::readWrite, ContainedFolder::Creation::ifMissing);
+    if (!file) {
+      logRefusal(file.error());
       return nullptr;
     }
     int locked;
     do {
-      locked = ::flock(fd, LOCK_EX | LOCK_NB);
+      locked = ::flock(file->get(), LOCK_EX | LOCK_NB);
     } while (locked != 0 && errno == EINTR);
     if (locked != 0) {
-      const int saved = errno;
-      ::close(fd);
-      if (saved != EWOULDBLOCK) logFailure(platform::posixError(saved, "Cannot lock the claim", path));
+      if (errno != EWOULDBLOCK)
+        logFailure(platform::posixError(errno, "Cannot lock the claim", folder.path() / std::string(name)));
       return nullptr;  // another program holds it
     }
-    struct stat held {}, named {};
-    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino)
-      return std::unique_ptr<NTRWorkClaim>(new NTRWorkClaim(fd, path));
-    ::close(fd);
+    if (folder.isSameFile(name, *file))
+      return std::unique_ptr<NTRWorkClaim>(new NTRWorkClaim(std::move(folder), std::string(name), std::move(*file)));
   }
   return nullptr;
 }
 
 NTRWorkClaim::~NTRWorkClaim() {
-  ::unlink(path_.c_str());
-  ::close(fd_);  // closing releases the lock
+  // Removed while the lock is still held (file_ closes after this body), and only while the name is
+  // still the file locked.
+  (void)folder_.removeFileIfSame(name_, file_);
 }

@@ -3,8 +3,14 @@
 // flock on a file under "<container>/.claims", so it ends with the holder, also when the holder is
 // killed; a claim that another program holds is refused at once, never waited for.
 //
-// The claim file is removed when the claim is given up. A file left by a killed holder is taken
-// over by the next claimer (the lock died with its holder).
+// The claim file is removed when the claim is given up, while its lock is still held, and only
+// while the name is still the file this claim locked. A file left by a killed holder is taken over
+// by the next claimer (the lock died with its holder); a claimer that locked a file that was
+// removed meanwhile tries again.
+//
+// The claim files and their folders are reached from the container without following a symbolic
+// link: where a link stands on the way (or at the claim file's name), the claim is refused, so the
+// work waits for a later run, and that place is logged once per process.
 //
 // Any thread; one claim object is owned by one holder and given up when it is destroyed.
 #pragma once
@@ -12,14 +18,19 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "platform/base/contained_folder.h"
+#include "platform/base/file_descriptor.h"
 
 class NTRWorkClaim {
  public:
   // The upload of the blob of these ids; nothing when another program uploads it, or when the
   // ids are not safe file names or the claim file cannot be made (logged).
   static std::unique_ptr<NTRWorkClaim> claimUpload(std::string_view accountId, std::string_view clientId);
-  // The sweep of orphan blob files; nothing when another program sweeps.
+  // The sweep of orphan blob files; nothing when another program sweeps, or when the claim file
+  // cannot be made (logged).
   static std::unique_ptr<NTRWorkClaim> claimOrphanSweep();
   // "<container>/.claims", where the claim files live; nothing without a container.
   static std::optional<std::filesystem::path> claimsDirectory();
@@ -29,9 +40,11 @@ class NTRWorkClaim {
   NTRWorkClaim& operator=(const NTRWorkClaim&) = delete;
 
  private:
-  NTRWorkClaim(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
-  static std::unique_ptr<NTRWorkClaim> claim(const std::filesystem::path& path);
+  NTRWorkClaim(platform::ContainedFolder folder, std::string name, platform::FileDescriptor file)
+      : folder_(std::move(folder)), name_(std::move(name)), file_(std::move(file)) {}
+  static std::unique_ptr<NTRWorkClaim> claim(platform::ContainedFolder folder, std::string_view name);
 
-  int fd_;
-  std::filesystem::path path_;
+  platform::ContainedFolder folder_;  // where the claim file is
+  std::string name_;
+  platform::FileDescriptor file_;  // locked; closing it gives the claim up
 };

@@ -5,32 +5,50 @@
 // and none goes out or goes away while another program still appends to it.
 //
 // A claim is an exclusive flock on the file itself: it ends with its holder, also when the holder
-// is killed, and one held by another holder is refused at once, never waited for.
+// is killed, and one held by another holder is refused at once, never waited for. The file is
+// reached through its folder, opened without following a link, and is read and removed through that
+// folder: it is removed only while its name is still the file claimed.
 //
 // One thread at a time (the logger's queue); the claim is given up when it is destroyed.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/base/bytes.h"
+#include "platform/base/contained_folder.h"
+#include "platform/base/file_descriptor.h"
 
 class ZVLFellwoodFileClaim {
  public:
-  // The claim on the queue file at `path`; nothing when another holder has it or the file is gone.
-  static std::unique_ptr<ZVLFellwoodFileClaim> claim(const std::filesystem::path& path);
+  // The claim on the queue file `name` in `folder`; nothing when another holder has it or the file
+  // is gone (or is not a regular file).
+  static std::unique_ptr<ZVLFellwoodFileClaim> claim(platform::ContainedFolder folder, std::string name);
 
-  ~ZVLFellwoodFileClaim();
+  ~ZVLFellwoodFileClaim() = default;  // closing the file releases the lock
   ZVLFellwoodFileClaim(const ZVLFellwoodFileClaim&) = delete;
   ZVLFellwoodFileClaim& operator=(const ZVLFellwoodFileClaim&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
+  // The file's content; EFBIG past `maxBytes`.
+  platform::Expected<platform::Bytes> read(std::uint64_t maxBytes) const;
+  // Removes the file, while its name is still the file claimed.
+  platform::Expected<void> remove() const;
+  std::filesystem::path path() const { return folder_.path() / name_; }
 
  private:
-  ZVLFellwoodFileClaim(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  ZVLFellwoodFileClaim(platform::ContainedFolder folder, std::string name, platform::FileDescriptor file)
+      : folder_(std::move(folder)), name_(std::move(name)), file_(std::move(file)) {}
 
-  int fd_;
-  std::filesystem::path path_;
+  platform::ContainedFolder folder_;
+  std::string name_;
+  platform::FileDescriptor file_;  // locked
 };
 
-// Claims a file its writer has just created through `fd`: false when the claim failed or the path no
-// longer names that file (a program that saw it empty has removed it meanwhile).
-bool ZVLClaimNewFile(int fd, const std::filesystem::path& path);
+// Claims a file its writer has just created as `file`, `name` in `folder`: false when the claim
+// failed or the name no longer names that file (a program that saw it empty has removed it
+// meanwhile).
+bool ZVLClaimNewFile(const platform::ContainedFolder& folder, std::string_view name,
+                     const platform::FileDescriptor& file);

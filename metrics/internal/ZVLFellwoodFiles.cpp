@@ -1,18 +1,47 @@
 #include "metrics/internal/ZVLFellwoodFiles.h"
 
+#include <cerrno>
 #include <cmath>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "fetcher/NFKLogger.h"
 #include "platform/base/date.h"
+#include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
 
-void EnsureDirectory(const std::filesystem::path& path) {
-  if (platform::isDirectory(path)) return;
-  platform::Expected<void> made = platform::createDirectory(path, true);
-  if (!made.ok()) {
-    NFKLogger::sharedLogger()->logFuncError("EnsureDirectory", "Failed to create directory: %@",
-                                            made.error().description());
+platform::Expected<platform::ContainedFolder> ZVLOpenQueueFolder(const std::filesystem::path& root,
+                                                                 const std::filesystem::path& relative, bool make) {
+  if (relative.is_absolute() || (!relative.empty() && *relative.begin() == ".."))
+    return platform::posixError(EINVAL, "Not in the event-log queue:", root / relative);
+  if (!make) return platform::ContainedFolder::open(root, relative);
+  if (!platform::isDirectory(root)) {
+    if (platform::Expected<void> made = platform::createDirectory(root, true); !made.ok()) return made.error();
   }
+  return platform::ContainedFolder::make(root, relative);
+}
+
+platform::Expected<platform::ContainedFolder> ZVLOpenQueueFolderOf(const std::filesystem::path& root,
+                                                                   const std::filesystem::path& path) {
+  const std::filesystem::path relative = path.lexically_relative(root);
+  if (relative.empty() || relative == ".") return platform::posixError(EINVAL, "Not in the event-log queue:", path);
+  return ZVLOpenQueueFolder(root, relative.parent_path(), false);
+}
+
+bool ZVLFirstReportOfLink(const std::filesystem::path& path) {
+  static std::mutex mutex;
+  static std::set<std::string> reported;
+  std::lock_guard lock(mutex);
+  return reported.insert(path.string()).second;
+}
+
+void ZVLLogQueuePlaceLeftAlone(const char* function, const platform::Error& error) {
+  if (error.code() == ELOOP) {
+    const std::string* path = platform::infoValue<std::string>(error.userInfo(), "NSFilePath");
+    if (!ZVLFirstReportOfLink(path ? *path : std::string())) return;
+  }
+  NFKLogger::sharedLogger()->logFuncError(function, "Left out of the event-log queue: %@", error.description());
 }
 
 void ZVLAppendRecordLength(std::vector<std::uint8_t>& out, std::size_t length) {

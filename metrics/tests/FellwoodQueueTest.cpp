@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <mutex>
 
 #include "MetricsTestSupport.h"
 #include "metrics/ZVLFellwoodWriter.h"
+#include "fetcher/NFKLogger.h"
 #include "metrics/internal/ZVLFellwoodFiles.h"
 #include "platform/base/date.h"
 #include "platform/base/file_io.h"
@@ -360,10 +363,97 @@ TEST_F(UploadTest, ALinkedFolderDoesNotLeadTheQueueOutOfItsFolder) {
     const auto received = server_->uploads();
     for (std::size_t i = uploads; i < received.size(); ++i)
       for (const auto& event : received[i].events) EXPECT_NE(event->eventCode(), 9);
-    // With "logs" linked the queue's own file went there too (written, not walked): it waits.
-    if (c.linked != "logs") {
-      EXPECT_EQ(received.size(), uploads + 1);
+    // With "logs" linked the queue's own event is dropped: nothing is written through the link.
+    EXPECT_EQ(received.size(), uploads + (c.linked == "logs" ? 0 : 1));
+  }
+}
+
+// The shared logger's lines while the object lives.
+class QueueLogLines : public NFKLogWriter {
+ public:
+  QueueLogLines() = default;
+  void logMessage(const std::string& message, std::int32_t) override {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(message);
+  }
+  // The lines that name the link at `path` (and not a place below it).
+  int linesNamingLink(const fs::path& path) const {
+    std::lock_guard lock(mutex_);
+    int count = 0;
+    const std::string named = "symbolic link " + path.string();
+    for (const auto& line : lines_) {
+      const auto at = line.find(named);
+      if (at != std::string::npos && line.compare(at + named.size(), 1, "/") != 0) ++count;
     }
+    return count;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+class ScopedQueueLog {
+ public:
+  ScopedQueueLog() : lines_(std::make_shared<QueueLogLines>()) {
+    NFKLogger::setSharedLogger(NFKLogger::loggerWithWriter(lines_, nullptr, nullptr));
+  }
+  ~ScopedQueueLog() { NFKLogger::setSharedLogger(nullptr); }
+  const QueueLogLines& operator*() const { return *lines_; }
+
+ private:
+  std::shared_ptr<QueueLogLines> lines_;
+};
+
+std::vector<fs::path> everythingBelow(const fs::path& folder) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) found.push_back(entry.path());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// The folder a context's events go to, or the queue's "logs" folder, replaced by a link to a folder
+// outside that holds, where the queue would write, a damaged context file and an event file:
+// nothing there is replaced and nothing new appears, the events are dropped, and one line says why.
+TEST_F(UploadTest, NothingIsWrittenThroughALinkedFolderOfTheQueue) {
+  for (const bool linkedLogs : {true, false}) {
+    SCOPED_TRACE(linkedLogs ? "logs linked" : "the context's folder linked");
+    TemporaryFolder queue;
+    TemporaryFolder outside;
+    logger_->setLogDirectory(queue.path());
+    // The context's folder, as the queue names it.
+    logger_->logEvent(eventWithCode(1), 128, "none");
+    drain(*logger_);
+    const auto written = eventFiles(queue.path());
+    ASSERT_EQ(written.size(), 1u);
+    const std::string hash = written[0].parent_path().filename().string();
+    onQueue<bool>([&] {
+      logger_->flushWriters();
+      return true;
+    });
+    fs::remove_all(queue.path() / "logs");
+    const fs::path linked = linkedLogs ? queue.path() / "logs" : queue.path() / "logs" / hash;
+    const fs::path target = linkedLogs ? outside.path() / hash : outside.path();
+    fs::create_directories(target);
+    std::ofstream(target / "context") << "not a context";
+    std::ofstream(target / "1") << "not the queue's";
+    fs::create_directories(linked.parent_path());
+    fs::create_directory_symlink(outside.path(), linked);
+    const auto before = everythingBelow(outside.path());
+
+    const ScopedQueueLog log;
+    const std::size_t uploads = server_->uploadCount();
+    logger_->logEvent(eventWithCode(2), 128, "none");
+    logger_->logEvent(eventWithCode(3), 128, "none");
+    drain(*logger_);
+    ASSERT_TRUE(flushAndWait());
+
+    const platform::Bytes context = fileBytes(target / "context");
+    EXPECT_EQ(std::string(context.begin(), context.end()), "not a context");
+    EXPECT_EQ(everythingBelow(outside.path()), before) << "nothing new outside";
+    EXPECT_TRUE(fs::is_symlink(linked));
+    EXPECT_EQ(server_->uploadCount(), uploads) << "the events were dropped";
+    EXPECT_EQ((*log).linesNamingLink(linked), 1);
   }
 }
 

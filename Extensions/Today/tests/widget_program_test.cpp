@@ -2,6 +2,7 @@
 // prints, the deep link of each tap target, its picture and the command lines it refuses.
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "Extensions/Today/tests/widget_fixture.h"
@@ -175,6 +176,26 @@ TEST_F(PeekletProgramTest, AContainerWithoutANotesStoreIsNamed) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("the container " + bare.string() + " holds no notes store"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("content=\"No notes\""), std::string::npos) << run.output;
+}
+
+// The claims folder of the container replaced by a link to a folder outside that holds a file of
+// the orphan sweep claim's name: opening the store leaves the sweep for a later run and says why,
+// and the outside file stays.
+TEST_F(PeekletProgramTest, AClaimsFolderLinkedOutsideTheContainerLeavesTheOutsideFileAlone) {
+  const auto outside = folder_ / "outside";
+  std::filesystem::create_directories(outside);
+  std::ofstream(outside / ".sweep") << "not the widget's";
+  std::filesystem::remove_all(containerFolder() / ".claims");
+  std::filesystem::create_directory_symlink(outside, containerFolder() / ".claims");
+
+  const auto run = peeklet("--location 52.52,13.405");
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::ifstream kept(outside / ".sweep");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not the widget's");
+  EXPECT_NE(run.output.find("Not following the symbolic link " + (containerFolder() / ".claims").string()),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(std::filesystem::is_symlink(containerFolder() / ".claims"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -120,11 +121,13 @@ TEST_P(NTRBlobOrphanSweepLinkTest, TheSweepDoesNotLeaveTheContainerThroughALinke
   openLater(NTRBlobOrphanSweep::kSafeAgeSeconds + 60);
 
   EXPECT_TRUE(fs::exists(outside / outsideFile));
-  // The orphans in the container's own folders still go.
+  // The orphans in the container's own folders still go, unless the sweep's own claim is behind the
+  // link: then the sweep waits for a later run.
+  const bool swept = std::string(linked) != ".claims";
   for (const std::string orphan :
        {"acct/orphan", "compressed/acct/orphan", "acct/.tmp-0123456789abcdef", ".uploads/acct/orphan", ".claims/acct/killed"}) {
     if (!orphan.starts_with(std::string(linked) + "/")) {
-      EXPECT_FALSE(exists(orphan)) << orphan;
+      EXPECT_EQ(exists(orphan), !swept) << orphan;
     }
   }
   // The link is reported once, and left.
@@ -140,6 +143,61 @@ INSTANTIATE_TEST_SUITE_P(Folders, NTRBlobOrphanSweepLinkTest,
                                            LinkedFolder{"compressed/acct", "orphan"},
                                            LinkedFolder{".uploads", "acct/orphan"}, LinkedFolder{".uploads/acct", "orphan"},
                                            LinkedFolder{".claims", "acct/killed"}));
+
+// A place of the claims replaced by a link to something outside the container, where a claim
+// file of the same name (left by a killed holder) already is: no claim is made, taken or removed
+// through the link, so the work waits, and the link is logged once however often the work is tried.
+struct LinkedClaim {
+  const char* linked;       // below the container
+  const char* outsideFile;  // below the link's target (the target itself when empty)
+  bool sweep;               // the orphan sweep's claim, else the upload of acct/kept
+};
+
+void PrintTo(const LinkedClaim& place, std::ostream* out) { *out << place.linked << (place.sweep ? " (sweep)" : ""); }
+
+class NTRWorkClaimLinkTest : public ntr_test::NTRStoreTest, public ::testing::WithParamInterface<LinkedClaim> {};
+
+TEST_P(NTRWorkClaimLinkTest, AClaimIsNeitherMadeNorRemovedThroughALink) {
+  const auto [linked, outsideFile, sweep] = GetParam();
+  const auto outside = container().parent_path() / "outside";
+  const auto victim = std::string(outsideFile).empty() ? outside / "victim" : outside / outsideFile;
+  fs::create_directories(victim.parent_path());
+  std::ofstream(victim) << "not the store's";
+  fs::create_directories((container() / linked).parent_path());
+  if (std::string(outsideFile).empty()) {
+    fs::create_symlink(victim, container() / linked);
+  } else {
+    fs::create_directory_symlink(outside, container() / linked);
+  }
+  const auto outsideEntries = [&] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(outside)) found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const auto before = outsideEntries();
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto claim = sweep ? NTRWorkClaim::claimOrphanSweep() : NTRWorkClaim::claimUpload("acct", "kept");
+    EXPECT_FALSE(claim) << "attempt " << attempt;
+  }
+
+  std::ifstream kept(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not the store's");
+  EXPECT_EQ(outsideEntries(), before) << "nothing new outside";
+  EXPECT_TRUE(fs::is_symlink(container() / linked));
+  int reports = 0;
+  for (const auto& line : log().lines())
+    if (line.find("symbolic link " + (container() / linked).string() + ":") != std::string::npos) ++reports;
+  EXPECT_EQ(reports, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, NTRWorkClaimLinkTest,
+                         ::testing::Values(LinkedClaim{".claims", ".sweep", true},
+                                           LinkedClaim{".claims", "acct/kept", false},
+                                           LinkedClaim{".claims/acct", "kept", false},
+                                           LinkedClaim{".claims/acct/kept", "", false},
+                                           LinkedClaim{".claims/.sweep", "", true}));
 
 // Only regular files are orphans: a link in an account's folder, to a file of the store or to one
 // outside, is left, and what it points at too.

@@ -429,6 +429,51 @@ TEST_F(NTRBlobStoreTest, DeletingABlobDoesNotFollowALinkedFolder) {
   }
 }
 
+// A folder a blob's files go to may be a link to a folder outside the container that holds files
+// of the same names: saving blobs, and moving files left in the old folder, replaces nothing there
+// and adds nothing. What goes elsewhere is still written; the link is logged.
+TEST_F(NTRBlobStoreTest, SavingAndMovingWriteNothingThroughALinkedFolder) {
+  const auto outside = container().parent_path() / "outside";
+  const struct {
+    const char* linked;         // below the container
+    const char* outsideFolder;  // below the link's target, where the store would write
+    bool contentWritten;        // the content's folder is not behind the link
+  } cases[] = {{"u1", "", false}, {"compressed", "u1", true}, {"compressed/u1", "", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.linked);
+    for (const char* name : {"c1", "c2"}) put(outside / c.outsideFolder / name, bytes("not the store's"));
+    put(oldContent("u1/c3"), bytes("old bytes"));
+    put(oldCopy("u1/c3"), jpeg(60, 40));
+    fs::create_directories((container() / c.linked).parent_path());
+    fs::create_directory_symlink(outside, container() / c.linked);
+    const auto before = tree(outside);
+
+    const auto saved = store_->saveContents(jpeg(700, 700), blob("c1"));
+    EXPECT_EQ(saved.has_value(), c.contentWritten);
+    const auto written =
+        store_->writeImageContents(bytes("content"), jpeg(60, 40), std::string("u1"), std::string("c2"));
+    EXPECT_EQ(written.ok(), c.contentWritten);
+    auto old = blob("c3");
+    old->setLocalPath(std::string("u1/c3"));
+    EXPECT_EQ(store_->contentForBlob(old).has_value(), c.contentWritten);
+    (void)store_->compressedImageForBlob(old);
+
+    EXPECT_EQ(tree(outside), before);
+    EXPECT_TRUE(fs::is_symlink(container() / c.linked));
+    // An old file that cannot move stays where it is.
+    EXPECT_EQ(fs::exists(oldContent("u1/c3")), !c.contentWritten);
+    EXPECT_EQ(fs::exists(oldCopy("u1/c3")), std::string(c.linked).starts_with("compressed"));
+    const std::string named = "symbolic link " + (container() / c.linked).string() + ":";
+    const auto lines = log().lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.starts_with("-[NTRBlobStore ensure") && line.find(named) != std::string::npos;
+    }));
+    fs::remove(container() / c.linked);
+    for (const fs::path& place : {outside, documents(), container() / "u1", container() / "compressed"})
+      fs::remove_all(place);
+  }
+}
+
 TEST_F(NTRBlobStoreTest, ContentLeftInTheOldFolderMovesIntoTheContainerOnFirstRead) {
   auto image = blob("c1");
   image->setLocalPath("u1/c1");

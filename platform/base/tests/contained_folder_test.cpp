@@ -1,10 +1,15 @@
-// Folders opened, listed and cleaned below a trusted root without leaving it through a link.
+// Folders opened, listed, written and cleaned below a trusted root without leaving it through a
+// link.
 #include "platform/base/contained_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include "platform/base/file_io.h"
 #include "platform/base/tests/test_support.h"
@@ -31,7 +36,21 @@ class ContainedFolderTest : public ::testing::Test {
   bool outsideIntact() const {
     return fs::exists(outside_ / "victim") && fs::exists(outside_.path() / "b" / "victim");
   }
-  static int errorCode(const Expected<void>& result) { return result ? 0 : result.error().code(); }
+  template <class T>
+  static int errorCode(const Expected<T>& result) {
+    return result ? 0 : static_cast<int>(result.error().code());
+  }
+  static std::string text(const fs::path& path) {
+    auto bytes = readFile(path);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : "(unreadable)";
+  }
+  // The names in a folder, to show that nothing was left behind (no temporary file).
+  static std::vector<std::string> names(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
 
   TempFolder folder_;
   TempFolder outside_;
@@ -149,6 +168,246 @@ TEST_F(ContainedFolderTest, ALinkSwappedInAfterOpeningDoesNotRedirectARemoval) {
   EXPECT_TRUE(folder->removeFile("victim"));
   EXPECT_FALSE(fs::exists(root() / "a/moved/victim"));
   EXPECT_TRUE(outsideIntact());
+}
+
+TEST_F(ContainedFolderTest, MakeMakesTheMissingFoldersButNoneThroughALink) {
+  auto made = ContainedFolder::make(root(), "a/new/deeper");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->path(), root() / "a/new/deeper");
+  EXPECT_TRUE(fs::is_directory(root() / "a/new/deeper"));
+  EXPECT_EQ(fs::status(root() / "a/new").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_TRUE(ContainedFolder::make(root(), "a/new")) << "a folder already there is opened";
+
+  put(root() / "a/file");
+  fs::create_directory_symlink(outside_.path(), root() / "a/link");
+  struct Case {
+    const char* relative;
+    int code;
+  } cases[] = {{"a/link", ELOOP}, {"a/link/made", ELOOP}, {"a/file/made", ENOTDIR}, {"a/../made", EINVAL}};
+  for (const Case& c : cases) {
+    auto refused = ContainedFolder::make(root(), c.relative);
+    ASSERT_FALSE(refused) << c.relative;
+    EXPECT_EQ(refused.error().code(), c.code) << c.relative;
+  }
+  EXPECT_FALSE(fs::exists(outside_ / "made"));
+  EXPECT_FALSE(fs::exists(root() / "made"));
+  EXPECT_EQ(errorCode(ContainedFolder::make(folder_ / "none", "a")), ENOENT) << "the root is not made";
+}
+
+// A link at a file's name, to a file outside or to a name outside where nothing is yet: no
+// operation reads, writes, makes or removes anything through it.
+TEST_F(ContainedFolderTest, FileOperationsNeverGoThroughALinkAtTheName) {
+  using Access = ContainedFolder::Access;
+  using Creation = ContainedFolder::Creation;
+  auto folder = ContainedFolder::open(root(), "a");
+  ASSERT_TRUE(folder);
+  struct Case {
+    const char* name;
+    std::function<int()> operation;
+    int code;
+  } cases[] = {
+      {"open existing", [&] { return errorCode(folder->openFile("link", Access::read, Creation::existing)); }, ELOOP},
+      {"open or make", [&] { return errorCode(folder->openFile("link", Access::readWrite, Creation::ifMissing)); }, ELOOP},
+      {"make new", [&] { return errorCode(folder->openFile("link", Access::readWrite, Creation::newOnly)); }, EEXIST},
+      {"read", [&] { return errorCode(folder->readFile("link", 1024)); }, ELOOP},
+      {"remove", [&] { return errorCode(folder->removeFile("link")); }, ELOOP},
+  };
+  for (const char* target : {"victim", "absent"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " with a link to " + target);
+      fs::remove(root() / "a/link");
+      fs::create_symlink(outside_ / target, root() / "a/link");
+      EXPECT_EQ(c.operation(), c.code);
+      EXPECT_TRUE(fs::is_symlink(root() / "a/link"));
+      EXPECT_EQ(text(outside_ / "victim"), "x");
+      EXPECT_FALSE(fs::exists(outside_ / "absent"));
+    }
+  }
+
+  // An atomic write replaces the link itself.
+  ASSERT_TRUE(folder->writeFileAtomically("link", Bytes{'n', 'e', 'w'}));
+  EXPECT_FALSE(fs::is_symlink(root() / "a/link"));
+  EXPECT_EQ(text(root() / "a/link"), "new");
+  EXPECT_TRUE(outsideIntact());
+  EXPECT_EQ(text(outside_ / "victim"), "x");
+}
+
+TEST_F(ContainedFolderTest, OpenFileOpensOnlyARegularFileAsAsked) {
+  using Access = ContainedFolder::Access;
+  using Creation = ContainedFolder::Creation;
+  put(root() / "a/file", "old");
+  ASSERT_EQ(::mkfifo((root() / "a/fifo").c_str(), 0600), 0);
+  auto folder = ContainedFolder::open(root(), "a");
+  ASSERT_TRUE(folder);
+  struct Case {
+    const char* name;
+    Creation creation;
+    int code;
+  } cases[] = {{"fifo", Creation::existing, EINVAL},  // never waited on for a writer
+               {"fifo", Creation::ifMissing, EINVAL},
+               {"b", Creation::existing, EISDIR},
+               {"b", Creation::newOnly, EEXIST},
+               {"file", Creation::newOnly, EEXIST},
+               {"none", Creation::existing, ENOENT},
+               {"..", Creation::ifMissing, EINVAL},
+               {"x/y", Creation::ifMissing, EINVAL}};
+  for (const Case& c : cases)
+    EXPECT_EQ(errorCode(folder->openFile(c.name, Access::read, c.creation)), c.code) << c.name;
+  EXPECT_FALSE(fs::exists(root() / "a/none"));
+
+  // An existing file is opened as it is; a missing one is made with the mode asked for.
+  auto existing = folder->openFile("file", Access::readWrite, Creation::ifMissing);
+  ASSERT_TRUE(existing);
+  char first = 0;
+  EXPECT_EQ(::pread(existing->get(), &first, 1, 0), 1);
+  EXPECT_EQ(first, 'o');
+  const mode_t previousMask = ::umask(0);
+  auto made = folder->openFile("new", Access::readWrite, Creation::newOnly, 0640);
+  ::umask(previousMask);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(::write(made->get(), "ab", 2), 2);
+  struct stat status {};
+  ASSERT_EQ(::stat((root() / "a/new").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  EXPECT_EQ(text(root() / "a/new"), "ab");
+  auto readOnly = folder->openFile("new", Access::read, Creation::existing);
+  ASSERT_TRUE(readOnly);
+  EXPECT_LT(::write(readOnly->get(), "c", 1), 0);
+}
+
+TEST_F(ContainedFolderTest, WriteFileAtomicallyReplacesTheFileAndLeavesNothingElse) {
+  auto folder = ContainedFolder::open(root(), "a");
+  ASSERT_TRUE(folder);
+  ASSERT_TRUE(folder->writeFileAtomically("file", Bytes{'o', 'n', 'e'}));
+  ASSERT_TRUE(folder->writeFileAtomically("file", Bytes{'t', 'w', 'o'}, 0644));
+  EXPECT_EQ(text(root() / "a/file"), "two");
+  struct stat status {};
+  ASSERT_EQ(::stat((root() / "a/file").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);
+
+  EXPECT_EQ(errorCode(folder->writeFileAtomically("b", Bytes{'x'})), EISDIR);
+  EXPECT_TRUE(fs::is_directory(root() / "a/b"));
+  EXPECT_EQ(errorCode(folder->writeFileAtomically("../file", Bytes{'x'})), EINVAL);
+  EXPECT_EQ(names(root() / "a"), (std::vector<std::string>{"b", "file"})) << "no temporary file is left";
+}
+
+// The folder stays the one that was opened: a link put in its place afterwards leads neither a
+// write nor a new file outside.
+TEST_F(ContainedFolderTest, ALinkSwappedInAfterOpeningDoesNotRedirectAWrite) {
+  auto folder = ContainedFolder::open(root(), "a/b");
+  ASSERT_TRUE(folder);
+  fs::rename(root() / "a/b", root() / "a/moved");
+  fs::create_directory_symlink(outside_.path() / "b", root() / "a/b");
+
+  EXPECT_TRUE(folder->writeFileAtomically("victim", Bytes{'n', 'e', 'w'}));
+  EXPECT_TRUE(folder->openFile("made", ContainedFolder::Access::readWrite, ContainedFolder::Creation::newOnly));
+  EXPECT_EQ(text(root() / "a/moved/victim"), "new");
+  EXPECT_TRUE(fs::exists(root() / "a/moved/made"));
+  EXPECT_EQ(text(outside_.path() / "b" / "victim"), "x");
+  EXPECT_FALSE(fs::exists(outside_.path() / "b" / "made"));
+}
+
+TEST_F(ContainedFolderTest, ReadFileReadsAWholeFileUpToItsBound) {
+  put(root() / "a/four", "1234");
+  put(root() / "a/empty", "");
+  auto folder = ContainedFolder::open(root(), "a");
+  ASSERT_TRUE(folder);
+  auto four = folder->readFile("four", 4);
+  ASSERT_TRUE(four);
+  EXPECT_EQ(std::string(four->begin(), four->end()), "1234");
+  EXPECT_EQ(errorCode(folder->readFile("four", 3)), EFBIG);
+  auto empty = folder->readFile("empty", 0);
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
+  EXPECT_EQ(errorCode(folder->readFile("none", 10)), ENOENT);
+  EXPECT_EQ(errorCode(folder->readFile("b", 10)), EISDIR);
+}
+
+// A file this program made and holds is removed only while the name is still that file: what
+// another program put at the name meanwhile stays.
+TEST_F(ContainedFolderTest, RemoveFileIfSameTakesOnlyTheFileHeld) {
+  using Access = ContainedFolder::Access;
+  using Creation = ContainedFolder::Creation;
+  auto folder = ContainedFolder::open(root(), "a");
+  ASSERT_TRUE(folder);
+  auto held = folder->openFile("claim", Access::read, Creation::newOnly);
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(folder->isSameFile("claim", *held));
+
+  ASSERT_TRUE(folder->writeFileAtomically("claim", Bytes{'o', 't', 'h', 'e', 'r'}));
+  EXPECT_FALSE(folder->isSameFile("claim", *held));
+  EXPECT_EQ(errorCode(folder->removeFileIfSame("claim", *held)), ESTALE);
+  EXPECT_EQ(text(root() / "a/claim"), "other");
+
+  auto again = folder->openFile("claim", Access::read, Creation::existing);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(folder->removeFileIfSame("claim", *again));
+  EXPECT_FALSE(fs::exists(root() / "a/claim"));
+  EXPECT_FALSE(folder->isSameFile("claim", *again));
+  EXPECT_EQ(errorCode(folder->removeFileIfSame("claim", *again)), ENOENT);
+
+  // A link at the name is never the file held, and stays.
+  fs::create_symlink(outside_ / "victim", root() / "a/claim");
+  auto victim = ContainedFolder::open(outside_.path());
+  ASSERT_TRUE(victim);
+  auto outsideFile = victim->openFile("victim", Access::read, Creation::existing);
+  ASSERT_TRUE(outsideFile);
+  EXPECT_EQ(errorCode(folder->removeFileIfSame("claim", *outsideFile)), ESTALE);
+  EXPECT_TRUE(fs::is_symlink(root() / "a/claim"));
+  EXPECT_TRUE(outsideIntact());
+}
+
+TEST_F(ContainedFolderTest, MoveFileMovesAFileIntoAnotherFolderButNeverOverAnything) {
+  put(root() / "a/file", "moved");
+  put(root() / "a/taken", "stays here");
+  put(root() / "a/b/taken", "stays there");
+  fs::create_symlink(outside_ / "victim", root() / "a/link");
+  auto from = ContainedFolder::open(root(), "a");
+  auto to = ContainedFolder::open(root(), "a/b");
+  ASSERT_TRUE(from && to);
+
+  ASSERT_TRUE(from->moveFile("file", *to));
+  EXPECT_FALSE(fs::exists(root() / "a/file"));
+  EXPECT_EQ(text(root() / "a/b/file"), "moved");
+  EXPECT_EQ(errorCode(from->moveFile("taken", *to)), EEXIST);
+  EXPECT_EQ(text(root() / "a/taken"), "stays here");
+  EXPECT_EQ(text(root() / "a/b/taken"), "stays there");
+  EXPECT_EQ(errorCode(from->moveFile("link", *to)), ELOOP);
+  EXPECT_TRUE(fs::is_symlink(root() / "a/link"));
+  EXPECT_FALSE(fs::exists(root() / "a/b/link"));
+  EXPECT_EQ(errorCode(from->moveFile("none", *to)), ENOENT);
+  EXPECT_TRUE(outsideIntact());
+}
+
+// /dev/shm is a separate file system from the temporary folder on most machines.
+TEST_F(ContainedFolderTest, MoveFileCopiesAcrossFileSystemsAndRemovesTheOriginalOnlyOnceCopied) {
+  const fs::path other = "/dev/shm";
+  struct stat here {}, there {};
+  if (::stat(folder_.path().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system to move to";
+  const fs::path target = other / ("vell_contained_move_" + std::to_string(::getpid()));
+  fs::remove_all(target);
+  fs::create_directories(target);
+  put(root() / "a/file", std::string(200000, 'm'));
+  put(root() / "a/taken", "stays here");
+  put(target / "taken", "stays there");
+  ASSERT_EQ(::chmod((root() / "a/file").c_str(), 0640), 0);
+  auto from = ContainedFolder::open(root(), "a");
+  auto to = ContainedFolder::open(target);
+  ASSERT_TRUE(from && to);
+
+  auto moved = from->moveFile("file", *to);
+  EXPECT_TRUE(moved) << moved.error().description();
+  EXPECT_FALSE(fs::exists(root() / "a/file"));
+  EXPECT_EQ(text(target / "file"), std::string(200000, 'm'));
+  struct stat status {};
+  ASSERT_EQ(::stat((target / "file").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  EXPECT_EQ(errorCode(from->moveFile("taken", *to)), EEXIST);
+  EXPECT_EQ(text(root() / "a/taken"), "stays here");
+  EXPECT_EQ(text(target / "taken"), "stays there");
+  EXPECT_EQ(names(target), (std::vector<std::string>{"file", "taken"})) << "no temporary file is left";
+  fs::remove_all(target);
 }
 
 }  // namespace
