@@ -2,9 +2,9 @@
 // shared images it left out and why its note was not sent) and from the notes store as the run left
 // it (whether the note and its images reached the notes server).
 //
-//   share: note saved and sent, 2 images uploaded
-//   share: note saved, 1 image; to be sent later by the main app (offline)
-//   share: note saved and sent, 1 of 2 images uploaded (the rest to be sent later by the main app)
+//   share: note saved, synced, 2 images uploaded
+//   share: note saved, 1 image, to be sent later by the main app (offline)
+//   share: note saved, synced, 1 of 2 images uploaded, the rest to be sent later by the main app (REASON)
 //   share: nothing saved (cancelled)
 //
 // An image left out is named on stderr: "Sendlet: image FILE left out: REASON".
