@@ -75,8 +75,9 @@ TEST(VendorIdentifierTest, NoneIsReadOrStoredThroughALinkBelowTheContainer) {
     const auto outside = place / "outside";
     ASSERT_TRUE(createDirectory(outside));
     ASSERT_TRUE(writeFileAtomically(outside / "victim", bytesFromString("not the container's")));
-    if (c.outsideHoldsIdentifier)
+    if (c.outsideHoldsIdentifier) {
       ASSERT_TRUE(writeFileAtomically(outside / "VendorIdentifier", bytesFromString(std::string(kOutsideIdentifier) + "\n")));
+    }
     ASSERT_TRUE(createDirectory((container / c.linked).parent_path()));
     std::filesystem::create_symlink(outside / c.target, container / c.linked);
     const auto before = treeOf(outside);
