@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/base/contained_folder.h"
 #include "platform/base/random.h"
 
 namespace platform {
@@ -39,6 +40,14 @@ bool writeAll(int fd, const Bytes& bytes) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// Takes the lock on the open lock file `fd`, waiting for it.
+Expected<void> lockWhole(int fd, const std::filesystem::path& lockPath) {
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return posixError(errno, "Cannot lock", lockPath);
+  }
+  return {};
 }
 
 }  // namespace
@@ -106,10 +115,15 @@ Expected<void> createFileExclusively(const std::filesystem::path& path, const By
 Expected<FileLock> FileLock::acquire(const std::filesystem::path& lockPath) {
   FdGuard fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (fd.get() < 0) return posixError(errno, "Cannot open lock", lockPath);
-  while (::flock(fd.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return posixError(errno, "Cannot lock", lockPath);
-  }
+  if (auto locked = lockWhole(fd.get(), lockPath); !locked) return locked.error();
   return FileLock(fd.release());
+}
+
+Expected<FileLock> FileLock::acquire(const ContainedFolder& folder, std::string_view name) {
+  auto file = folder.openFile(name, ContainedFolder::Access::readWrite, ContainedFolder::Creation::ifMissing);
+  if (!file) return file.error();
+  if (auto locked = lockWhole(file->get(), folder.path() / std::string(name)); !locked) return locked.error();
+  return FileLock(file->release());
 }
 
 FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/base/bytes.h"
 #include "platform/base/error.h"
 
 namespace platform {
+
+class ContainedFolder;
 
 // Error domain of file operations; the code is the errno value.
 inline constexpr const char* kPosixErrorDomain = "NSPOSIXErrorDomain";
@@ -28,10 +31,14 @@ Expected<void> writeFileAtomically(const std::filesystem::path& path, const Byte
 Expected<void> createFileExclusively(const std::filesystem::path& path, const Bytes& bytes, mode_t mode = 0600);
 
 // An exclusive advisory lock (flock) on a lock file, held from construction until destruction.
-// Serialises read-modify-write cycles between threads and processes.
+// Serialises read-modify-write cycles between threads and processes. The lock file is made when
+// missing (mode 0600) and left in place afterwards. acquire waits for the lock.
 class FileLock {
  public:
   static Expected<FileLock> acquire(const std::filesystem::path& lockPath);
+  // The same for the lock file `name` of `folder`, opened as ContainedFolder::openFile opens a file:
+  // a link at the name is not followed (ELOOP), and nothing but a regular file is opened.
+  static Expected<FileLock> acquire(const ContainedFolder& folder, std::string_view name);
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&& other) noexcept;
   FileLock(const FileLock&) = delete;

@@ -10,8 +10,10 @@
 #include <limits>
 
 #include "platform/base/bundle.h"
+#include "platform/base/contained_folder.h"
 #include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
+#include "platform/base/internal/link_reports.h"
 #include "platform/base/notification_center.h"
 #include "platform/base/settings.h"
 
@@ -23,21 +25,28 @@ std::filesystem::path preferencesDirectory() {
   return userHomeDirectory() / ".local/share/vell/Preferences";
 }
 
+// Defaults files are read whole, without a bound of their own.
+constexpr std::uint64_t kUnboundedFile = std::numeric_limits<std::uint64_t>::max();
+
+// A symbolic link refuses every read and change the same way: it is logged once per place.
 void logProblem(const std::filesystem::path& file, const std::string& what, const Error& error) {
+  static LinkReports linkReports;
+  if (!linkReports.isFirstReport(error)) return;
   std::fprintf(stderr, "User defaults %s: %s: %s\n", file.c_str(), what.c_str(), error.localizedDescription().c_str());
 }
 
 // The contents of a defaults file. `readError` is set when the file exists but cannot be read,
-// `corruption` when it was read but is not a property-list dictionary.
+// `corruption` when it was read but is not a property-list dictionary (its bytes then in `damaged`).
 struct LoadedFile {
   PropertyList::Dictionary values;
   std::optional<Error> readError;
   std::optional<Error> corruption;
+  Bytes damaged;
 };
 
-LoadedFile loadFile(const std::filesystem::path& file) {
+LoadedFile loadFile(const ContainedFolder& folder, const std::string& name) {
   LoadedFile loaded;
-  auto bytes = readFile(file);
+  auto bytes = folder.readFile(name, kUnboundedFile);
   if (!bytes) {
     if (!bytes.error().is(kPosixErrorDomain, ENOENT)) loaded.readError = bytes.error();
     return loaded;
@@ -52,6 +61,7 @@ LoadedFile loadFile(const std::filesystem::path& file) {
     loaded.corruption = Error::withDescription(kPropertyListErrorDomain, kPropertyListReadCorruptError,
                                                "The defaults file's root is not a dictionary.");
   }
+  if (loaded.corruption) loaded.damaged = std::move(*bytes);
   return loaded;
 }
 
@@ -127,40 +137,60 @@ double stringDoubleValue(std::string_view text) {
 bool UserDefaults::FileStamp::operator==(const FileStamp& other) const {
   return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
          modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
-         changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+         changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec && error == other.error;
 }
 
-UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {}
+UserDefaults::UserDefaults(std::filesystem::path root, const std::filesystem::path& relative)
+    : root_(std::move(root)),
+      folder_(relative.parent_path()),
+      name_(relative.filename().string()),
+      file_(root_ / relative) {}
 
 std::shared_ptr<UserDefaults> UserDefaults::standardUserDefaults() {
   std::string name = Bundle::mainBundle()->bundleIdentifier().value_or("");
   if (!isSafePathComponent(name)) name = Bundle::executablePath().filename().string();
   if (!isSafePathComponent(name)) name = "defaults";
-  auto file = preferencesDirectory() / (name + ".plist");
+  const std::filesystem::path root = preferencesDirectory();
+  const std::filesystem::path file = name + ".plist";
   static std::mutex mutex;
   static std::shared_ptr<UserDefaults> standard;
   std::lock_guard lock(mutex);
-  if (!standard || standard->filePath() != file) standard = makeWithFile(file);
+  if (!standard || standard->filePath() != root / file)
+    standard = std::shared_ptr<UserDefaults>(new UserDefaults(root, file));
   return standard;
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::makeWithSuiteName(std::string_view suiteName) {
   if (!isSafePathComponent(suiteName)) return nullptr;
   const std::string fileName = std::string(suiteName) + ".plist";
+  std::filesystem::path root = preferencesDirectory();
+  std::filesystem::path file = fileName;
   if (suiteName.starts_with("group.")) {
-    if (auto container = appGroupContainer(suiteName)) return makeWithFile(*container / "Library" / "Preferences" / fileName);
+    if (auto container = appGroupContainer(suiteName)) {
+      root = *container;
+      file = std::filesystem::path("Library") / "Preferences" / fileName;
+    }
   }
-  return makeWithFile(preferencesDirectory() / fileName);
+  return std::shared_ptr<UserDefaults>(new UserDefaults(std::move(root), file));
 }
 
-std::shared_ptr<UserDefaults> UserDefaults::makeWithFile(std::filesystem::path file) {
-  return std::shared_ptr<UserDefaults>(new UserDefaults(std::move(file)));
+std::shared_ptr<UserDefaults> UserDefaults::makeWithFile(const std::filesystem::path& file) {
+  return std::shared_ptr<UserDefaults>(new UserDefaults(file.parent_path(), file.filename()));
 }
 
-UserDefaults::FileStamp UserDefaults::stampOf(const std::filesystem::path& file) {
-  struct stat status {};
+UserDefaults::FileStamp UserDefaults::stampIn(const ContainedFolder& folder, std::optional<Error>& failure) const {
   FileStamp stamp;
-  if (::stat(file.c_str(), &status) != 0) return stamp;
+  // Opened rather than looked up, so that what is stamped is only ever a regular file.
+  auto file = folder.openFile(name_, ContainedFolder::Access::read, ContainedFolder::Creation::existing);
+  struct stat status {};
+  if (file && ::fstat(file->get(), &status) != 0) file = posixError(errno, "Cannot read", file_);
+  if (!file) {
+    if (!file.error().is(kPosixErrorDomain, ENOENT)) {
+      stamp.error = static_cast<int>(file.error().code());
+      failure = file.error();
+    }
+    return stamp;
+  }
   stamp.exists = true;
   stamp.device = status.st_dev;
   stamp.inode = status.st_ino;
@@ -171,16 +201,25 @@ UserDefaults::FileStamp UserDefaults::stampOf(const std::filesystem::path& file)
 }
 
 void UserDefaults::refreshLocked() const {
-  // Stat before reading: if the file is replaced in between, the newer contents are kept under the
+  // Stamp before reading: if the file is replaced in between, the newer contents are kept under the
   // older stamp and the next read loads them once more, so nothing newer is ever missed.
-  FileStamp stamp = stampOf(file_);
+  std::optional<Error> failure;
+  FileStamp stamp;
+  auto folder = ContainedFolder::open(root_, folder_);
+  if (folder) {
+    stamp = stampIn(*folder, failure);
+  } else if (!folder.error().is(kPosixErrorDomain, ENOENT)) {
+    stamp.error = static_cast<int>(folder.error().code());
+    failure = folder.error();
+  }
   if (stamp_ && *stamp_ == stamp) return;
   stamp_ = stamp;
   if (!stamp.exists) {
+    if (failure) logProblem(file_, "cannot be read, reading it as empty", *failure);
     values_.clear();
     return;
   }
-  LoadedFile loaded = loadFile(file_);
+  LoadedFile loaded = loadFile(*folder, name_);
   if (loaded.readError) logProblem(file_, "cannot be read, reading it as empty", *loaded.readError);
   if (loaded.corruption) logProblem(file_, "is damaged, reading it as empty", *loaded.corruption);
   values_ = std::move(loaded.values);
@@ -289,19 +328,24 @@ bool UserDefaults::synchronize() {
 bool UserDefaults::change(const std::function<void(PropertyList::Dictionary&)>& apply) {
   {
     std::lock_guard lock(mutex_);
-    if (auto made = createDirectory(file_.parent_path()); !made) {
-      logProblem(file_, "not changed, its folder cannot be made", made.error());
+    // The root is trusted as configured and made by its path; below it, nothing through a link.
+    Expected<void> rootMade = isDirectory(root_) ? Expected<void>() : createDirectory(root_);
+    if (!rootMade) {
+      logProblem(file_, "not changed, its folder cannot be made", rootMade.error());
       return false;
     }
-    std::filesystem::path lockPath = file_;
-    lockPath += ".lock";
-    auto fileLock = FileLock::acquire(lockPath);
+    auto folder = ContainedFolder::make(root_, folder_);
+    if (!folder) {
+      logProblem(file_, "not changed, its folder cannot be made", folder.error());
+      return false;
+    }
+    auto fileLock = FileLock::acquire(*folder, name_ + ".lock");
     if (!fileLock) {
       logProblem(file_, "not changed, it cannot be locked", fileLock.error());
       return false;
     }
     // Start from what is in the file now, which another process may have just written.
-    LoadedFile current = loadFile(file_);
+    LoadedFile current = loadFile(*folder, name_);
     if (current.readError) {
       logProblem(file_, "not changed, it cannot be read", *current.readError);
       return false;
@@ -314,22 +358,22 @@ bool UserDefaults::change(const std::function<void(PropertyList::Dictionary&)>& 
       return false;
     }
     if (current.corruption) {
-      std::filesystem::path backup = file_;
-      backup += ".corrupt";
-      logProblem(file_, "is damaged; keeping its bytes as " + backup.filename().string() + " and starting empty",
-                 *current.corruption);
-      if (std::rename(file_.c_str(), backup.c_str()) != 0) {
-        logProblem(file_, "not changed, the damaged file cannot be set aside", posixError(errno, "Cannot rename", file_));
+      const std::string backup = name_ + ".corrupt";
+      logProblem(file_, "is damaged; keeping its bytes as " + backup + " and starting empty", *current.corruption);
+      // A copy beside it, so that the damaged file stays until the new one replaces it.
+      if (auto kept = folder->writeFileAtomically(backup, current.damaged, 0600); !kept) {
+        logProblem(file_, "not changed, the damaged file cannot be set aside", kept.error());
         return false;
       }
     }
-    if (auto written = writeFileAtomically(file_, *bytes, 0600); !written) {
+    if (auto written = folder->writeFileAtomically(name_, *bytes, 0600); !written) {
       logProblem(file_, "not changed", written.error());
       refreshLocked();
       return false;
     }
     values_ = std::move(*root.asDictionary());
-    stamp_ = stampOf(file_);
+    std::optional<Error> failure;
+    stamp_ = stampIn(*folder, failure);
   }
   NotificationCenter::defaultCenter().post(kUserDefaultsDidChangeNotification, shared_from_this());
   return true;

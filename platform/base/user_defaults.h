@@ -13,9 +13,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/error.h"
 #include "platform/base/property_list.h"
 
 namespace platform {
+
+class ContainedFolder;
 
 // Posted on the writing thread, with the defaults object as sender, after each successful change.
 inline constexpr const char* kUserDefaultsDidChangeNotification = "NSUserDefaultsDidChangeNotification";
@@ -25,6 +28,12 @@ inline constexpr const char* kUserDefaultsDidChangeNotification = "NSUserDefault
 //   <preferences> is VELL_PREFERENCES_DIR, else ~/.local/share/vell/Preferences;
 // - a suite named "group.…" whose app-group container resolves (file_manager.h):
 //   `<container>/Library/Preferences/<suite>.plist`; any other suite: `<preferences>/<suite>.plist`.
+//
+// The container, or the preferences folder, is the trusted root of the file: it is taken as
+// configured (made when missing), and everything below it is reached as a ContainedFolder
+// (contained_folder.h), never through a symbolic link. A link on the way (or at the file's own
+// name, or at its lock file's) makes the file read as empty and every change fail, logged once per
+// place and process; nothing is read, made or written through it.
 //
 // Every read re-checks the file (device, inode, size, change and modification times) and reloads it
 // when another process replaced it. Every write takes the file's lock (`<file>.lock`), re-reads the
@@ -39,8 +48,8 @@ class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
   static std::shared_ptr<UserDefaults> standardUserDefaults();
   // A new object for the suite; nullptr when the name is not a safe file name.
   static std::shared_ptr<UserDefaults> makeWithSuiteName(std::string_view suiteName);
-  // A new object over the given file (for tools and tests).
-  static std::shared_ptr<UserDefaults> makeWithFile(std::filesystem::path file);
+  // A new object over the given file (for tools and tests); its folder is the trusted root.
+  static std::shared_ptr<UserDefaults> makeWithFile(const std::filesystem::path& file);
 
   const std::filesystem::path& filePath() const { return file_; }
 
@@ -86,18 +95,24 @@ class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
     off_t size = 0;
     std::timespec modified{};
     std::timespec changed{};
+    int error = 0;  // errno of a look that failed for another reason than a missing file
     bool operator==(const FileStamp& other) const;
   };
 
-  explicit UserDefaults(std::filesystem::path file);
+  // The file at `relative` (a folder path and a file name, no "." or "..") below `root`.
+  UserDefaults(std::filesystem::path root, const std::filesystem::path& relative);
 
-  static FileStamp stampOf(const std::filesystem::path& file);
+  // The file's stamp as seen through its folder; the error of a failed look, if any, in `failure`.
+  FileStamp stampIn(const ContainedFolder& folder, std::optional<Error>& failure) const;
   // Reloads values_ when the file's stamp differs from stamp_. Caller holds mutex_.
   void refreshLocked() const;
   // Lock, re-read, change, write, unlock; then post the notification.
   bool change(const std::function<void(PropertyList::Dictionary&)>& apply);
 
-  const std::filesystem::path file_;
+  const std::filesystem::path root_;
+  const std::filesystem::path folder_;  // relative to root_; empty for the root itself
+  const std::string name_;
+  const std::filesystem::path file_;  // root_ / folder_ / name_, for messages
   mutable std::mutex mutex_;
   mutable PropertyList::Dictionary values_;
   mutable std::optional<FileStamp> stamp_;

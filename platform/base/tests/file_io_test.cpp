@@ -1,11 +1,14 @@
 #include "platform/base/file_io.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+
+#include "platform/base/contained_folder.h"
 
 namespace platform {
 namespace {
@@ -64,6 +67,35 @@ TEST_F(FileIoTest, LockIsExclusiveBetweenHolders) {
   { auto released = std::move(*first); }
   EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
   ::close(fd);
+}
+
+// The lock taken through a folder is the same lock as by path; a link or anything else that is not
+// a regular file at the name is refused, and nothing is made where a link points.
+TEST_F(FileIoTest, LockInAFolderIsTheSameLockAndFollowsNoLink) {
+  auto folder = ContainedFolder::open(dir_);
+  ASSERT_TRUE(folder);
+  {
+    auto held = FileLock::acquire(*folder, "lock");
+    ASSERT_TRUE(held);
+    int fd = ::open((dir_ / "lock").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+  }
+  EXPECT_TRUE(FileLock::acquire(dir_ / "lock"));
+
+  std::filesystem::create_symlink(dir_ / "target", dir_ / "linked");
+  std::filesystem::create_directory(dir_ / "folder");
+  const struct {
+    const char* name;
+    int code;
+  } refused[] = {{"linked", ELOOP}, {"folder", EISDIR}, {"../lock", EINVAL}};
+  for (const auto& c : refused) {
+    auto lock = FileLock::acquire(*folder, c.name);
+    ASSERT_FALSE(lock) << c.name;
+    EXPECT_EQ(lock.error().code(), c.code) << c.name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "target"));
 }
 
 }  // namespace

@@ -9,12 +9,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,53 @@ class ScopedNoTestShards {
   ScopedEnvironment total_{"GTEST_TOTAL_SHARDS", std::nullopt};
 };
 
+// Collects what this process writes to its standard error until the end of the scope, for tests of
+// what is logged. One at a time per process.
+class CapturedStandardError {
+ public:
+  CapturedStandardError() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    char name[] = "/tmp/vell_base_test_stderr_XXXXXX";
+    file_ = ::mkstemp(name);
+    if (file_ >= 0) ::unlink(name);
+    if (saved_ < 0 || file_ < 0 || ::dup2(file_, STDERR_FILENO) < 0) ADD_FAILURE() << "standard error is not captured";
+  }
+  ~CapturedStandardError() {
+    std::fflush(stderr);
+    if (saved_ >= 0) ::dup2(saved_, STDERR_FILENO);
+    if (saved_ >= 0) ::close(saved_);
+    if (file_ >= 0) ::close(file_);
+  }
+  CapturedStandardError(const CapturedStandardError&) = delete;
+  CapturedStandardError& operator=(const CapturedStandardError&) = delete;
+
+  // The lines written so far.
+  std::vector<std::string> lines() const {
+    std::fflush(stderr);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::pread(file_, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0 || (n < 0 && errno == EINTR))
+      if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) found.push_back(line);
+    return found;
+  }
+  // How many lines written so far hold `text`.
+  int countLinesWith(const std::string& text) const {
+    int count = 0;
+    for (const auto& line : lines())
+      if (line.find(text) != std::string::npos) ++count;
+    return count;
+  }
+
+ private:
+  int saved_ = -1;
+  int file_ = -1;
+};
+
 struct ProcessResult {
   int exitCode = -1;
   std::string output;  // standard output
@@ -157,6 +207,22 @@ inline Bytes keyedArchiveOf(PropertyList::Array objects, std::uint64_t root = 1)
 inline std::string readTextFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every entry below `folder`, links not followed, with a file's content or a link's target: to show
+// that nothing was added, changed or removed there.
+inline std::map<std::string, std::string> treeOf(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const auto name = entry.path().lexically_relative(folder).string();
+    if (entry.is_symlink())
+      tree[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+    else if (entry.is_regular_file())
+      tree[name] = readTextFile(entry.path());
+    else
+      tree[name] = "(folder or other)";
+  }
+  return tree;
 }
 
 // Writes `text` as the whole content of a file, making its folder first.

@@ -13,10 +13,12 @@
 namespace platform {
 namespace {
 
+using test_support::CapturedStandardError;
 using test_support::ChildProcess;
 using test_support::runProcess;
 using test_support::ScopedEnvironment;
 using test_support::TempFolder;
+using test_support::treeOf;
 
 class UserDefaultsTest : public ::testing::Test {
  protected:
@@ -214,6 +216,69 @@ TEST_F(UserDefaultsTest, StandardDefaultsAreNamedAfterTheMainBundle) {
   }
   ScopedEnvironment main("VELL_MAIN_BUNDLE", (folder_ / "no-bundle").string());
   EXPECT_EQ(UserDefaults::standardUserDefaults()->filePath(), folder_ / "prefs/platform_base_tests.plist");
+}
+
+// A place below the container replaced by a link to something outside it, where the suite's file
+// of another program already is: the suite reads nothing through the link, writes and makes nothing
+// there, every change fails, and the link is logged once however often it is met.
+TEST_F(UserDefaultsTest, NothingIsReadOrWrittenThroughALinkBelowTheContainer) {
+  const std::string suiteFile = std::string(kVellAppGroupIdentifier) + ".plist";
+  const struct {
+    std::string linked;  // below the container
+    std::string target;  // below the outside folder
+  } cases[] = {
+      {"Library", ""},
+      {"Library/Preferences", "Preferences"},
+      {"Library/Preferences/" + suiteFile + ".lock", "lock"},  // nothing there yet
+      {"Library/Preferences/" + suiteFile, "Preferences/" + suiteFile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.linked);
+    TempFolder place;
+    const auto container = place / "container";
+    const auto outside = place / "outside";
+    std::filesystem::create_directories(outside / "Preferences");
+    ASSERT_TRUE(writeFileAtomically(
+        outside / "Preferences" / suiteFile,
+        *writePropertyList(PropertyList(PropertyList::Dictionary{{"who", PropertyList("outside")}}), PropertyListFormat::Binary)));
+    std::filesystem::create_directories((container / c.linked).parent_path());
+    std::filesystem::create_symlink(outside / c.target, container / c.linked);
+    const auto before = treeOf(outside);
+    ScopedEnvironment environment("VELL_APP_GROUP_CONTAINER", container.string());
+    CapturedStandardError log;
+
+    auto suite = UserDefaults::makeWithSuiteName(kVellAppGroupIdentifier);
+    EXPECT_EQ(suite->stringForKey("who"), std::nullopt);
+    for (int attempt = 0; attempt < 2; ++attempt) EXPECT_FALSE(suite->setObject(PropertyList("container"), "who"));
+    EXPECT_FALSE(suite->removeObjectForKey("who"));
+    EXPECT_TRUE(suite->synchronize());
+    EXPECT_EQ(suite->stringForKey("who"), std::nullopt);
+
+    EXPECT_EQ(treeOf(outside), before) << "nothing changed or added outside";
+    EXPECT_TRUE(std::filesystem::is_symlink(container / c.linked));
+    EXPECT_EQ(log.countLinesWith("symbolic link " + (container / c.linked).string() + ":"), 1);
+  }
+}
+
+// The roots themselves are trusted as configured, links included.
+TEST_F(UserDefaultsTest, AContainerOrPreferencesFolderThatIsALinkIsUsed) {
+  std::filesystem::create_directories(folder_ / "real/container");
+  std::filesystem::create_directories(folder_ / "real/prefs");
+  std::filesystem::create_directory_symlink(folder_ / "real/container", folder_ / "container");
+  std::filesystem::create_directory_symlink(folder_ / "real/prefs", folder_ / "prefs");
+  ScopedEnvironment container("VELL_APP_GROUP_CONTAINER", (folder_ / "container").string());
+  ScopedEnvironment preferences("VELL_PREFERENCES_DIR", (folder_ / "prefs").string());
+  const struct {
+    const char* suite;
+    const char* file;  // where it is stored, below the real folders
+  } cases[] = {{kVellAppGroupIdentifier, "container/Library/Preferences/group.com.zantor.Vell.plist"},
+               {"com.example.settings", "prefs/com.example.settings.plist"}};
+  for (const auto& c : cases) {
+    auto suite = UserDefaults::makeWithSuiteName(c.suite);
+    ASSERT_TRUE(suite->setObject(PropertyList("kept"), "k")) << c.suite;
+    EXPECT_EQ(UserDefaults::makeWithSuiteName(c.suite)->stringForKey("k"), "kept") << c.suite;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder_ / "real" / c.file)) << c.suite;
+  }
 }
 
 // The group suite of the other program is a real second process.
