@@ -85,7 +85,7 @@ std::vector<QueueEntry> entriesOfKind(const platform::ContainedFolder& folder, Q
   for (QueueEntry& entry : entries.value()) {
     if (entry.kind == kind) {
       kept.push_back(std::move(entry));
-    } else if (entry.kind == QueueEntryKind::link && report && ZVLFirstReportOfLink(folder.path() / entry.name)) {
+    } else if (entry.kind == QueueEntryKind::link && report && ZVLQueueLinkReports().isFirstReportOfLink(folder.path() / entry.name)) {
       logger().logFuncError(kRescanFunction, "Not following the symbolic link %@ in the event-log queue",
                             (folder.path() / entry.name).string());
     }

@@ -3,14 +3,13 @@
 #include <sys/file.h>
 
 #include <cerrno>
-#include <mutex>
-#include <set>
 
 #include "Source/Store/NTRBlobPaths.h"
 #include "Source/Util/NTRError.h"
 #include "fetcher/NFKLogger.h"
 #include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
+#include "platform/base/link_reports.h"
 
 namespace {
 
@@ -30,14 +29,8 @@ void logFailure(const platform::Error& error) {
 // A link on the way refuses the claim every time the work is tried (on every sync): it is logged
 // the first time only, once per place and process. Other failures are logged each time.
 void logRefusal(const platform::Error& error) {
-  if (error.code() == ELOOP) {
-    static std::mutex mutex;
-    static std::set<std::string> logged;
-    const std::string* path = platform::infoValue<std::string>(error.userInfo(), "NSFilePath");
-    std::lock_guard lock(mutex);
-    if (!logged.insert(path ? *path : std::string()).second) return;
-  }
-  logFailure(error);
+  static platform::LinkReports linkReports;
+  if (linkReports.isFirstReport(error)) logFailure(error);
 }
 
 // "<container>/.claims", made when missing; nothing without a container, or when it cannot be made

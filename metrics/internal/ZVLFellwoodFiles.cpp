@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "fetcher/NFKLogger.h"
@@ -29,18 +27,13 @@ platform::Expected<platform::ContainedFolder> ZVLOpenQueueFolderOf(const std::fi
   return ZVLOpenQueueFolder(root, relative.parent_path(), false);
 }
 
-bool ZVLFirstReportOfLink(const std::filesystem::path& path) {
-  static std::mutex mutex;
-  static std::set<std::string> reported;
-  std::lock_guard lock(mutex);
-  return reported.insert(path.string()).second;
+platform::LinkReports& ZVLQueueLinkReports() {
+  static platform::LinkReports reports;
+  return reports;
 }
 
 void ZVLLogQueuePlaceLeftAlone(const char* function, const platform::Error& error) {
-  if (error.code() == ELOOP) {
-    const std::string* path = platform::infoValue<std::string>(error.userInfo(), "NSFilePath");
-    if (!ZVLFirstReportOfLink(path ? *path : std::string())) return;
-  }
+  if (!ZVLQueueLinkReports().isFirstReport(error)) return;
   NFKLogger::sharedLogger()->logFuncError(function, "Left out of the event-log queue: %@", error.description());
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/contained_folder.h"
+#include "platform/base/link_reports.h"
 
 // The folder at `relative` below the queue's root `root`, opened without following a link below
 // the root; with `make`, each missing folder is made on the way (and the root too, which is trusted
@@ -25,8 +26,8 @@ platform::Expected<platform::ContainedFolder> ZVLOpenQueueFolderOf(const std::fi
 // and every cycle: it is logged the first time only, once per place and process.
 void ZVLLogQueuePlaceLeftAlone(const char* function, const platform::Error& error);
 
-// Whether the link at `path` is reported for the first time in this process (see above).
-bool ZVLFirstReportOfLink(const std::filesystem::path& path);
+// The queue's record of the links it has logged (see above).
+platform::LinkReports& ZVLQueueLinkReports();
 
 // Appends `length` as a base-128 varint of its low 32 bits (1 to 5 bytes).
 void ZVLAppendRecordLength(std::vector<std::uint8_t>& out, std::size_t length);

@@ -1,4 +1,4 @@
-#include "platform/base/internal/link_reports.h"
+#include "platform/base/link_reports.h"
 
 #include <cerrno>
 
@@ -9,8 +9,12 @@ namespace platform {
 bool LinkReports::isFirstReport(const Error& error) {
   if (!error.is(kPosixErrorDomain, ELOOP)) return true;
   const std::string* path = infoValue<std::string>(error.userInfo(), "NSFilePath");
+  return isFirstReportOfLink(path ? *path : std::string());
+}
+
+bool LinkReports::isFirstReportOfLink(const std::filesystem::path& path) {
   std::lock_guard lock(mutex_);
-  return reported_.insert(path ? *path : std::string()).second;
+  return reported_.insert(path.string()).second;
 }
 
 }  // namespace platform

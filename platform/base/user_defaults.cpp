@@ -13,7 +13,7 @@
 #include "platform/base/contained_folder.h"
 #include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
-#include "platform/base/internal/link_reports.h"
+#include "platform/base/link_reports.h"
 #include "platform/base/notification_center.h"
 #include "platform/base/settings.h"
 
