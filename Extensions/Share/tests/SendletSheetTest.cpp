@@ -17,10 +17,12 @@
 #include "SSOAuth/SSOKeychain.h"
 #include "Source/Model/NTRBlob.h"
 #include "Source/Model/NTRListItem.h"
+#include "metrics/ZVLFellwoodLogger.h"
 #include "platform/base/class_registry.h"
 #include "platform/base/image.h"
 #include "platform/ext/host/extension_host.h"
 #include "platform/ext/host/type_identifiers.h"
+#include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/run_main_loop.h"
 #include "platform/net/server_trust.h"
 #include "platform/security/keychain.h"
@@ -82,11 +84,16 @@ class SendletSheetTest : public sendlettest::SendletEndToEndTest {
     // Each test has a CA of its own; the process trusts the current one.
     previousCA_ = platform::trustedCAFile();
     platform::setTrustedCAFile(authority_.certificateFile());
+    // The process-wide event logger keeps the folder it was made with: the sheet's events go to
+    // this test's folder, not to one an earlier test removed (which they would make again).
+    ZVLFellwoodLogger::sharedInstance()->setLogDirectory(folder_ / "home" / "Library" / "Caches" / "ZVLFellwoodLogger");
   }
   void TearDown() override {
     // Messages still queued in the process-wide HUD go with their test.
     ZANHUDManager::dismissAndCallCompletionBlocksWithCategory(std::nullopt);
     (void)platform::runMainLoopUntil([] { return false; }, 0.3);
+    // The sheet's last events are written before this test's folder goes.
+    ZVLFellwoodLogger::sharedInstance()->queue()->sync([] {});
     platform::setTrustedCAFile(previousCA_);
     platform::Keychain::setShared(nullptr);
     SSOKeychain::resetAccessGroupCache();
