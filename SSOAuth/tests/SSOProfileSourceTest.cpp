@@ -239,6 +239,11 @@ TEST(SSOProfileFieldsTest, PictureVariants) {
 
   std::vector<std::uint8_t> pixels = {200, 100, 50, 255};
   auto coloured = std::make_shared<const platform::Image>(*platform::Image::fromPremultipliedRGBA({1, 1}, pixels));
+  // A source checks its cache against the program's defaults when made: this test's own, not the
+  // user's, which every copy and shard of this program would share.
+  platform::test_support::TempFolder folder;
+  platform::test_support::ScopedEnvironment home("VELL_HOME", (folder / "home").string());
+  platform::test_support::ScopedEnvironment preferences("VELL_PREFERENCES_DIR", (folder / "preferences").string());
   auto source = SSOProfileSource::make(nullptr);
   auto disabled = source->disabledProfileImageForImage(coloured);
   auto pixel = disabled->pixelAt(0, 0);
