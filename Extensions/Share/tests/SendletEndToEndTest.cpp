@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "Extensions/Share/NTRComposeServiceViewController.h"
 #include "Extensions/Share/tests/SendletTestSupport.h"
 #include "Source/Model/NTRBlob.h"
 #include "Source/Model/NTRListItem.h"
@@ -418,7 +419,8 @@ TEST_F(SendletRoadTest, AFifoADeviceLinkAndAHugeSparseFileAreLeftOutAtOnce) {
   for (const char* name : {"fifo.jpg", "zero.jpg", "sparse.jpg"})
     EXPECT_NE(run.output.find("Sendlet: image " + file(name).string() + " left out: "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("host: completed"), std::string::npos) << run.output;
-  EXPECT_LT(took, std::chrono::seconds(15)) << run.output;
+  // At once: a file whose load never ends would be left out only at the post deadline.
+  EXPECT_LT(took, std::chrono::duration<double>(kNTRSendletDefaultPostDeadline)) << run.output;
 
   auto store = openStore();
   auto note = onlyNote(*store);
