@@ -166,13 +166,14 @@ TEST_F(SendletRoadTest, TwoSharesInARowReachTheSameAccountOnTheServer) {
 }
 
 // Whether a share's line tells that its sync's save lost to another program's save of the same rows
-// (the store names the rows that changed since they were read).
+// (the store names the rows that changed, in the store or in the main context, since they were read).
 bool toldALostSaveConflict(const std::string& output) {
-  const auto line = output.find("share: note saved");
-  if (line == std::string::npos) return false;
-  const auto end = output.find('\n', line);
-  return output.substr(line, end == std::string::npos ? std::string::npos : end - line)
-             .find("changed or were deleted since they were read") != std::string::npos;
+  const auto start = output.find("share: note saved");
+  if (start == std::string::npos) return false;
+  const auto end = output.find('\n', start);
+  const auto line = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  return line.find("The save failed: ") != std::string::npos && line.find("changed or were deleted") != std::string::npos &&
+         line.find("since they were read") != std::string::npos;
 }
 
 // Four programs share one container at once. Each note reaches the server once, and no image is
