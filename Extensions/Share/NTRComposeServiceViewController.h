@@ -162,7 +162,8 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   // The client id of the note the post made, once made.
   const std::optional<std::string>& postedNoteClientId() const { return postedNoteClientId_; }
   // Why the saved note was not sent whole before the request closed (its sign-in could not be used,
-  // the first sync failed, the post deadline passed); nothing while it was sent or not yet tried.
+  // the first sync failed, the latest later sync failed, the post deadline passed); nothing while
+  // it was sent or not yet tried.
   const std::optional<platform::Error>& sendFailure() const { return sendFailure_; }
   bool isDismissed() const { return dismissed_; }
 

@@ -287,6 +287,9 @@ void NTRComposeServiceViewController::nodeSyncManagerDidFinishSyncForAccount(NTR
     dismiss();
     return;
   }
+  // A later sync that failed (its save lost to another program's, say) leaves the note or an image
+  // for the main app when the request closes: that is why, unless a sync after it goes through.
+  if (!first) sendFailure_ = error;
   if (blobsWaitingForUpload_.empty()) {
     dismiss();
     return;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -299,6 +300,25 @@ TEST(PBGeneratedMessage, ReservedNamesGetASuffixAndKeepTheirTextName) {
   EXPECT_EQ(PBTTestAllTypes::descriptor()->fieldWithNumber(17)->textFormatName(), "OptionalGroup");
   EXPECT_EQ(PBTTestAllTypes_SizeEnumDescriptor::enumDescriptor()->textFormatNameForEnumValue(20), "EXTRA_LARGE_2");
   EXPECT_EQ(PBTColourEnumDescriptor::enumDescriptor()->textFormatNameForEnumValue(-2), "COLOUR_INFRARED");
+}
+
+// Held past the statics a message needs, as a worker thread that still runs while the program exits
+// holds the messages it works on.
+std::shared_ptr<PBTTestAllTypes> messageHeldPastStatics;
+
+TEST(PBGeneratedMessage, AMessageReleasedAfterTheProgramsStaticsWentStillGoesSafely) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // Registered before the message's type is first used, so it runs after the statics that
+        // use makes are destroyed, as a worker's last release can.
+        std::atexit([] { messageHeldPastStatics.reset(); });
+        messageHeldPastStatics = PBTTestAllTypes::message();
+        messageHeldPastStatics->setOptionalString("held");
+        messageHeldPastStatics->setOptionalChild(Child::message());
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

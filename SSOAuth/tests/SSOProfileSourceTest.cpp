@@ -97,9 +97,14 @@ TEST_F(SSOProfileSourceTest, TheStartUpRefreshWritesTheCacheFiles) {
 }
 
 TEST_F(SSOProfileSourceTest, ADamagedCacheFileIsIgnoredAndRewritten) {
+  // A program ran before whose fetch failed: it wrote no file, so none of its writes can still be
+  // under way when the files are damaged below, and it left the cache for the next program.
+  setBehaviour([](accountprovider::Behaviour& b) { b.peopleFailure = CannedFailure::NotAnObject; });
   service_ = SSOService::make(configuration_);
-  ASSERT_TRUE(waitForFiles());
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return peopleRequests() == 1; }, 20));
   service_.reset();
+  setBehaviour([](accountprovider::Behaviour& b) { b.peopleFailure = CannedFailure::None; });
+  ASSERT_TRUE(platform::createDirectory(userFolder()));
   ASSERT_TRUE(platform::writeFileAtomically(userFolder() / "Profile.plist", ssotest::bytes("<plist><dict><key>")));
   ASSERT_TRUE(platform::writeFileAtomically(userFolder() / "Profile-40.png", ssotest::bytes("not a picture")));
 
@@ -178,8 +183,10 @@ TEST_F(SSOProfileSourceTest, AUserIDThatIsNoSafeFileNameTouchesNoFile) {
 // The cache folder may be a link to a folder elsewhere: removing cached data, a user's or a stale
 // picture's, removes nothing there.
 TEST_F(SSOProfileSourceTest, RemovingCachedDataDoesNotFollowALinkedCacheFolder) {
+  // Nothing is fetched, so nothing is written: a write of the source still under way would meet
+  // the folder's replacement below.
+  setBehaviour([](accountprovider::Behaviour& b) { b.peopleFailure = CannedFailure::NotAnObject; });
   service_ = SSOService::make(configuration_);
-  ASSERT_TRUE(waitForFiles());
   const auto cache = platform::cachesDirectory() / kSSOProfileSourceCacheDirectoryName;
   const auto outside = folder_.path() / "outside";
   const auto outsideFile = outside / kUserID / "Profile.png";  // an untagged picture, stale
@@ -239,6 +246,11 @@ TEST(SSOProfileFieldsTest, PictureVariants) {
 
   std::vector<std::uint8_t> pixels = {200, 100, 50, 255};
   auto coloured = std::make_shared<const platform::Image>(*platform::Image::fromPremultipliedRGBA({1, 1}, pixels));
+  // A source checks its cache against the program's defaults when made: this test's own, not the
+  // user's, which every copy and shard of this program would share.
+  platform::test_support::TempFolder folder;
+  platform::test_support::ScopedEnvironment home("VELL_HOME", (folder / "home").string());
+  platform::test_support::ScopedEnvironment preferences("VELL_PREFERENCES_DIR", (folder / "preferences").string());
   auto source = SSOProfileSource::make(nullptr);
   auto disabled = source->disabledProfileImageForImage(coloured);
   auto pixel = disabled->pixelAt(0, 0);

@@ -383,16 +383,18 @@ class Emitter {
     auto table = [&](bool present, const std::string& suffix) {
       return present ? "k" + name + suffix + ", std::size(k" + name + suffix + ")" : std::string("nullptr, 0");
     };
+    // The descriptor is never destroyed: messages refer to it by address, and a message may go after
+    // the program's statics did (released on a worker thread that still runs while the program exits).
     c_ << "\nconst PBClass& " << name << "::pbClass() { return k" << name << "Class; }\n\n"
        << "std::shared_ptr<PBDescriptor> " << name << "::descriptor() {\n"
-       << "  static const std::shared_ptr<PBDescriptor> descriptor = [] {\n"
+       << "  static const auto* const descriptor = new std::shared_ptr<PBDescriptor>([] {\n"
        << "    " << file_.rootClass << "::registerClasses();\n"
        << "    return PBDescriptor::allocDescriptorForClass(\n"
        << "        &k" << name << "Class, &k" << file_.rootClass << "Class, " << table(!message.fields.empty(), "Fields") << ", "
        << table(!message.enums.empty(), "Enums") << ", " << table(!message.ranges.empty(), "Ranges") << ", "
        << message.storageSize << ", " << (message.decl->messageSetWireFormat ? "true" : "false") << ", "
        << (message.textFormatTable.empty() ? std::string("nullptr") : "k" + name + "TextFormat") << ");\n"
-       << "  }();\n  return descriptor;\n}\n\n"
+       << "  }());\n  return *descriptor;\n}\n\n"
        << name << "::" << name << "()\n"
        << "    : PBTypedMessage<" << name << ">([]() -> const PBDescriptor& {\n"
        << "        static const PBDescriptor& descriptor = *" << name << "::descriptor();\n"

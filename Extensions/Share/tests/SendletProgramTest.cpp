@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Extensions/Share/NTRComposeServiceViewController.h"
 #include "Extensions/Share/tests/SendletTestSupport.h"
 #include "Source/Model/NTRBlob.h"
 #include "Source/Model/NTRListItem.h"
@@ -59,7 +60,9 @@ TEST_F(SendletProgramTest, CommandLinesAndChoicesItCannotRunAreRefusedBeforeAnyt
   for (const auto& c : cases) {
     const auto started = std::chrono::steady_clock::now();
     auto run = sendlet(c.arguments);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << c.arguments << ": no wait";
+    // At once: not after waiting for the post deadline, which would end a share that went ahead.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::duration<double>(kNTRSendletDefaultPostDeadline))
+        << c.arguments << ": no wait";
     EXPECT_EQ(run.status, 64) << c.arguments << "\n" << run.output;
     EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << "\n" << run.output;
     EXPECT_EQ(run.output.find("host: completed"), std::string::npos) << run.output;

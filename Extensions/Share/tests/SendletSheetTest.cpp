@@ -17,10 +17,12 @@
 #include "SSOAuth/SSOKeychain.h"
 #include "Source/Model/NTRBlob.h"
 #include "Source/Model/NTRListItem.h"
+#include "metrics/ZVLFellwoodLogger.h"
 #include "platform/base/class_registry.h"
 #include "platform/base/image.h"
 #include "platform/ext/host/extension_host.h"
 #include "platform/ext/host/type_identifiers.h"
+#include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/run_main_loop.h"
 #include "platform/net/server_trust.h"
 #include "platform/security/keychain.h"
@@ -82,11 +84,16 @@ class SendletSheetTest : public sendlettest::SendletEndToEndTest {
     // Each test has a CA of its own; the process trusts the current one.
     previousCA_ = platform::trustedCAFile();
     platform::setTrustedCAFile(authority_.certificateFile());
+    // The process-wide event logger keeps the folder it was made with: the sheet's events go to
+    // this test's folder, not to one an earlier test removed (which they would make again).
+    ZVLFellwoodLogger::sharedInstance()->setLogDirectory(folder_ / "home" / "Library" / "Caches" / "ZVLFellwoodLogger");
   }
   void TearDown() override {
     // Messages still queued in the process-wide HUD go with their test.
     ZANHUDManager::dismissAndCallCompletionBlocksWithCategory(std::nullopt);
     (void)platform::runMainLoopUntil([] { return false; }, 0.3);
+    // The sheet's last events are written before this test's folder goes.
+    ZVLFellwoodLogger::sharedInstance()->queue()->sync([] {});
     platform::setTrustedCAFile(previousCA_);
     platform::Keychain::setShared(nullptr);
     SSOKeychain::resetAccessGroupCache();
@@ -384,7 +391,7 @@ TEST_F(SendletSheetTest, APostPressedWhileItemsLoadWaitsForTheLastAndMakesTheNot
                         ASSERT_TRUE(sheet.postedNoteClientId());
                         // "Note saved" is up; its View action opens the note in the main app.
                         const ZANHUDMessageView* shown = nullptr;
-                        (void)platform::runMainLoopUntil([&] { return (shown = messageView(*session.window())) != nullptr; }, 10);
+                        (void)platform::runMainLoopUntil([&] { return (shown = messageView(*session.window())) != nullptr; }, 20);
                         ASSERT_TRUE(shown);
                         EXPECT_EQ(shown->message()->text(), "Note saved");
                         ASSERT_EQ(shown->message()->actions().size(), 1u);
@@ -436,6 +443,9 @@ TEST_F(SendletSheetTest, AnItemStillLoadingAtThePostDeadlineIsLeftOutAndTheNoteI
   EXPECT_TRUE(found[0]->blobs().empty());
 }
 
+// The post deadline runs from Post, so it also holds the token request and the first sync: long
+// enough for those on a loaded machine, while every upload of the image is refused (an attempt,
+// retried after seconds, takes a refusal or two).
 TEST_F(SendletSheetTest, AnImageThatCannotBeUploadedClosesTheRequestAtTheDeadlineLeavingItsBlobPending) {
   for (int i = 0; i < 20; ++i) notes_->uploads().queueFault({uploadserver::Fault::Kind::Answer503, 0});
   auto jpeg = platform::Image::blank({16, 16})->jpegData(0.9);
@@ -444,7 +454,7 @@ TEST_F(SendletSheetTest, AnImageThatCannotBeUploadedClosesTheRequestAtTheDeadlin
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
   auto printed = host({item(std::nullopt, "Refused upload", {ItemProvider::withFile(path)})},
                       [](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
-                        sheet.setPostDeadline(3);
+                        sheet.setPostDeadline(10);
                         sheet.postButton()->sendAction();
                         EXPECT_TRUE(session.runUntil([&] { return session.context()->isRequestFinished(); }));
                         EXPECT_TRUE(sheet.isDismissed());

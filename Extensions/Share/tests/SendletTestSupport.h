@@ -73,7 +73,11 @@ class SendletEndToEndTest : public ::testing::Test {
     eventLog_ = eventlogserver::EventLogServer::https(authority_.issueLoopback());
     setenv("VELL_EVENTLOG_HOST", ("localhost:" + std::to_string(eventLog_->port())).c_str());
   }
-  ~SendletEndToEndTest() override { std::filesystem::remove_all(folder_); }
+  ~SendletEndToEndTest() override {
+    // A destructor must not throw: a folder that cannot be removed whole is left behind.
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
 
   static void setenv(const char* name, const char* value) { ::setenv(name, value, 1); }
 

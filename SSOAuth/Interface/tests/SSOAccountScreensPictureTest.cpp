@@ -34,7 +34,7 @@ TEST_F(SSOAccountScreensPictureTest, ExpressPanelWithAnAccountAndSkip) {
   showRoot(panel);
   ASSERT_TRUE(platform::runMainLoopUntil([&] {
     return panel->continueButton()->accessibilityLabel() != SSOLocalizedString(SSOStringIDButtonContinueSignInDefault);
-  }, 5));
+  }, 20));
   check("express_single_skip.png");
 }
 

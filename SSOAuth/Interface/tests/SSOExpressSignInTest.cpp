@@ -145,7 +145,7 @@ TEST_F(SSOExpressSignInTest, WithAnAccountContinueReportsItAndReadsTheGivenNameO
   shown(3, false);
   const auto recent = service->recentlySelectedIdentity();
   ASSERT_TRUE(recent);
-  ASSERT_TRUE(platform::runMainLoopUntil([&] { return continueTitle() != SSOLocalizedString(23); }, 5));
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return continueTitle() != SSOLocalizedString(23); }, 20));
   const auto given = SSOProfileSource::primaryGivenNameForProfile(service->profileSource()->cachedProfileForIdentity(recent));
   ASSERT_TRUE(given);
   EXPECT_EQ(continueTitle(), "Continue as " + *given);

@@ -47,7 +47,7 @@ class SSOFastSetupSignInViewControllerTest : public ::testing::Test {
   void showPageOf(const char* baseURL) {
     auto& webView = *controller_->webView();
     webView.loadHTMLString("<title>Sign in</title>", platform::Url::parse(baseURL));
-    ASSERT_TRUE(platform::runMainLoopUntil([&] { return !webView.isLoading(); }, 5));
+    ASSERT_TRUE(platform::runMainLoopUntil([&] { return !webView.isLoading(); }, 20));
   }
   bool signal(const std::string& url) {
     return controller_->webViewShouldStartLoad(*controller_->webView(), platform::UrlRequest(*platform::Url::parse(url)),

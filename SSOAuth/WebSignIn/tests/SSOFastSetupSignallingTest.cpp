@@ -5,11 +5,14 @@
 #include <cstdlib>
 
 #include "SSOAuth/SSOConfiguration.h"
+#include "SSOAuth/SSOKeychain.h"
 #include "SSOAuth/WebSignIn/SSOFastSetupSignInViewController.h"
 #include "SSOAuth/WebSignIn/SSONFKOAuth2SignIn.h"
 #include "tools/accountprovider/user_stand_in.h"
+#include "platform/base/tests/test_support.h"
 #include "platform/dispatch/run_main_loop.h"
 #include "platform/net/server_trust.h"
+#include "platform/security/keychain.h"
 #include "platform/ui/image/image_view.h"
 #include "platform/ui/text/label.h"
 #include "tools/accountprovider/account_provider.h"
@@ -18,9 +21,32 @@
 
 namespace {
 
-TEST(SSOFastSetupSignallingTest, TheProvidersPageFillsTheHeaderWithATitleAndThenThePicture) {
+using platform::test_support::ScopedEnvironment;
+
+// The sign-in keeps what it learns in the keychain and the program's defaults: this test's own, not
+// the user's, which every other test program and copy of this one would share. The process-wide
+// keychain and trusted CA are this test's while it runs, also when it fails.
+class SSOFastSetupSignallingTest : public ::testing::Test {
+ protected:
+  SSOFastSetupSignallingTest() {
+    platform::Keychain::setShared(nullptr);
+    SSOKeychain::resetAccessGroupCache();
+  }
+  ~SSOFastSetupSignallingTest() override {
+    platform::Keychain::setShared(nullptr);
+    SSOKeychain::resetAccessGroupCache();
+    platform::setTrustedCAFile(previousCA_);
+  }
+
+  platform::test_support::TempFolder folder_;
+  ScopedEnvironment home_{"VELL_HOME", (folder_ / "home").string()};
+  ScopedEnvironment keychains_{"VELL_KEYCHAIN_DIR", (folder_ / "keychains").string()};
+  ScopedEnvironment preferences_{"VELL_PREFERENCES_DIR", (folder_ / "preferences").string()};
+  std::optional<std::filesystem::path> previousCA_ = platform::trustedCAFile();
+};
+
+TEST_F(SSOFastSetupSignallingTest, TheProvidersPageFillsTheHeaderWithATitleAndThenThePicture) {
   testserver::TestCertificateAuthority authority;
-  auto previousCA = platform::trustedCAFile();
   platform::setTrustedCAFile(authority.certificateFile());
   accountprovider::AccountProvider provider(authority.issueLoopback());
   auto configuration = SSOConfiguration::make("client.test");
@@ -38,12 +64,11 @@ TEST(SSOFastSetupSignallingTest, TheProvidersPageFillsTheHeaderWithATitleAndThen
   behaviour.interactivePages = true;
   behaviour.signalHost = "signal.localhost";
   provider.setBehaviour(behaviour);
-  for (auto [name, value] : {std::pair{"VELL_ACCOUNTS_HOST", provider.host()}, std::pair{"VELL_API_HOST", provider.host()},
-                             std::pair{"VELL_SSO_WEB_DOMAIN", std::string("localhost")},
-                             std::pair{"VELL_SSO_SIGNAL_HOST", std::string("signal.localhost")},
-                             std::pair{"VELL_SSO_PICTURE_HOSTS", std::string("localhost")}}) {
-    ::setenv(name, value.c_str(), 1);
-  }
+  ScopedEnvironment accounts("VELL_ACCOUNTS_HOST", provider.host());
+  ScopedEnvironment api("VELL_API_HOST", provider.host());
+  ScopedEnvironment webDomain("VELL_SSO_WEB_DOMAIN", std::string("localhost"));
+  ScopedEnvironment signalHost("VELL_SSO_SIGNAL_HOST", std::string("signal.localhost"));
+  ScopedEnvironment pictureHosts("VELL_SSO_PICTURE_HOSTS", std::string("localhost"));
 
   auto controller = SSOFastSetupSignInViewController::make(configuration, nullptr);
   // The advised page (the provider's form), then the screen is ready; showing it loads the page.
@@ -71,11 +96,6 @@ TEST(SSOFastSetupSignallingTest, TheProvidersPageFillsTheHeaderWithATitleAndThen
   EXPECT_EQ(webView.documentTitle(), "Sign in - Zantor Accounts");  // the signals never load
 
   controller->cancelSigningIn();
-  for (const char* name : {"VELL_ACCOUNTS_HOST", "VELL_API_HOST", "VELL_SSO_WEB_DOMAIN", "VELL_SSO_SIGNAL_HOST",
-                           "VELL_SSO_PICTURE_HOSTS"}) {
-    ::unsetenv(name);
-  }
-  platform::setTrustedCAFile(previousCA);
 }
 
 }  // namespace

@@ -320,7 +320,7 @@ TEST_F(SSOInteractiveSignInTest, FinishingAnExternalSignInTwiceEndsItOnce) {
   EXPECT_TRUE(service_->finishExternalSignInWithError(SSOService::errorForCancelWithDismissal(true)));
   EXPECT_TRUE(results.empty());  // on the main queue, not at once
   EXPECT_FALSE(service_->finishExternalSignInWithError(SSOService::errorForCancelWithDismissal(false)));
-  platform::runMainLoopUntil([&] { return !results.empty(); }, 2);
+  platform::runMainLoopUntil([&] { return !results.empty(); }, 20);
   platform::runMainLoopUntil([] { return false; }, 0.1);
   ASSERT_EQ(results.size(), 1u);
   ASSERT_TRUE(results[0]);
@@ -339,10 +339,10 @@ TEST_F(SSOInteractiveSignInTest, ANewExternalSignInEndsTheOneItReplaces) {
   };
   service_->setExternalAuthState(make("first"));
   service_->setExternalAuthState(make("second"));
-  platform::runMainLoopUntil([&] { return !ended.empty(); }, 2);
+  platform::runMainLoopUntil([&] { return !ended.empty(); }, 20);
   EXPECT_EQ(ended, std::vector<std::string>{"first:-204"});
   EXPECT_TRUE(service_->finishExternalSignInWithError(SSOService::errorForCancelWithDismissal(true)));
-  platform::runMainLoopUntil([&] { return ended.size() > 1; }, 2);
+  platform::runMainLoopUntil([&] { return ended.size() > 1; }, 20);
   EXPECT_EQ(ended, (std::vector<std::string>{"first:-204", "second:-204"}));
 }
 

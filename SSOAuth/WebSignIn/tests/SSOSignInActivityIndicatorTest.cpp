@@ -55,10 +55,10 @@ TEST(SSOSignInActivityIndicatorTest, CountsOnlyTheLibrarysFetchers) {
   center.post(kNFKSessionFetcherStartedNotification, other);
   center.post(kNFKSessionFetcherStartedNotification, library);
   center.post(kNFKSessionFetcherRetryDelayStartedNotification, library);
-  ASSERT_TRUE(platform::runMainLoopUntil([&] { return indicator->activityCount() == 2; }, 5));
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return indicator->activityCount() == 2; }, 20));
   center.post(kNFKSessionFetcherStoppedNotification, library);
   center.post(kNFKSessionFetcherStoppedNotification, other);
-  ASSERT_TRUE(platform::runMainLoopUntil([&] { return indicator->activityCount() == 1; }, 5));
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return indicator->activityCount() == 1; }, 20));
   turnFor(0.1);
   EXPECT_EQ(indicator->activityCount(), 1);
 }

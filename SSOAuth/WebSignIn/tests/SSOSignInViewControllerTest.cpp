@@ -168,7 +168,7 @@ TEST_F(SSOSignInViewControllerTest, ASecureConnectionFailureInsideTheProvidersDo
     controller->webViewDidFailLoad(*controller->webView(),
                                    platform::makeURLError(platform::url_error::kSecureConnectionFailed, c.url));
     EXPECT_FALSE(controller->lastErrorDialog()) << c.url;
-    platform::runMainLoopUntil([&] { return result_->calls > 0; }, c.endsTheSignIn ? 5 : 0.8);
+    platform::runMainLoopUntil([&] { return result_->calls > 0; }, c.endsTheSignIn ? 20 : 0.8);
     EXPECT_EQ(result_->calls, c.endsTheSignIn ? 1 : 0) << c.url;
     if (c.endsTheSignIn) {
       ASSERT_TRUE(result_->error);

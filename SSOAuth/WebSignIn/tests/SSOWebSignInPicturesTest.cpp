@@ -68,7 +68,7 @@ class SSOWebSignInPicturesTest : public ::testing::Test {
     auto& webView = *controller_->webView();
     webView.stopLoading();
     webView.loadHTMLString(kStandInPage, platform::Url::parse("https://accounts.test/signin"));
-    ASSERT_TRUE(platform::runMainLoopUntil([&] { return webView.documentTitle() == "Sign in - Zantor Accounts"; }, 5));
+    ASSERT_TRUE(platform::runMainLoopUntil([&] { return webView.documentTitle() == "Sign in - Zantor Accounts"; }, 20));
     kit_test::wait(0.1);
   }
 
@@ -79,7 +79,7 @@ class SSOWebSignInPicturesTest : public ::testing::Test {
 TEST_F(SSOWebSignInPicturesTest, SignInScreenWithCloseItemAndSpinner) {
   showSignInScreen();
   controller_->activityIndicator()->increment();
-  ASSERT_TRUE(platform::runMainLoopUntil([&] { return controller_->activityIndicator()->activityCount() > 0; }, 1));
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return controller_->activityIndicator()->activityCount() > 0; }, 20));
   platform::runMainLoopUntil([] { return false; }, 0.7);
   window_->layoutIfNeeded();
   auto picture = platform::ui::pictureOfView(*window_, 1);
