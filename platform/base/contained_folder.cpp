@@ -7,12 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <utility>
 
 #include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
-#include "platform/base/random.h"
+#include "platform/base/internal/file_writing.h"
 
 namespace platform {
 namespace {
@@ -45,17 +44,6 @@ Expected<int> openFolderBelow(int parentFd, const char* name, const std::filesys
 Error notAFileError(mode_t mode, const std::filesystem::path& path) {
   if (S_ISLNK(mode)) return posixError(ELOOP, "Not following the symbolic link", path);
   return posixError(S_ISDIR(mode) ? EISDIR : EINVAL, "Not a regular file:", path);
-}
-
-bool writeWholeBuffer(int fd, const Bytes& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 ContainedFolder::Kind kindOf(mode_t mode) {
@@ -184,23 +172,20 @@ bool ContainedFolder::isSameFile(std::string_view name, const FileDescriptor& fi
 Expected<void> ContainedFolder::writeFileAtomically(std::string_view name, const Bytes& bytes, mode_t mode) const {
   if (!isSafePathComponent(name)) return unsafeNameError(name, path_);
   const std::string component(name);
-  // A short name of its own, not the file's name with a suffix: a file whose name is near the
-  // file-name limit must still be writable.
-  char temporary[32];
-  std::snprintf(temporary, sizeof temporary, ".tmp-%08x%08x", randomUInt32(), randomUInt32());
+  const std::string temporary = temporaryFileName();
   {
     auto file = openChecked(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (!file) return file.error();
-    if (!writeWholeBuffer(file->get(), bytes) || ::fsync(file->get()) != 0) {
+    if (!writeAll(file->get(), bytes) || ::fsync(file->get()) != 0) {
       const int saved = errno;
-      (void)::unlinkat(fd_, temporary, 0);
+      (void)::unlinkat(fd_, temporary.c_str(), 0);
       return posixError(saved, "Cannot write", path_ / temporary);
     }
   }
   // Within the open folder: a link at `name` is replaced as an entry, never followed.
-  if (::renameat(fd_, temporary, fd_, component.c_str()) != 0) {
+  if (::renameat(fd_, temporary.c_str(), fd_, component.c_str()) != 0) {
     const int saved = errno;
-    (void)::unlinkat(fd_, temporary, 0);
+    (void)::unlinkat(fd_, temporary.c_str(), 0);
     return posixError(saved, "Cannot replace", path_ / component);
   }
   return {};
@@ -241,8 +226,7 @@ Expected<void> ContainedFolder::copyFile(const std::string& name, const Containe
     return posixError(EEXIST, "Cannot move to", to.path_ / name);
   auto source = openFile(name, Access::read, Creation::existing);
   if (!source) return source.error();
-  char temporary[32];
-  std::snprintf(temporary, sizeof temporary, ".tmp-%08x%08x", randomUInt32(), randomUInt32());
+  const std::string temporary = temporaryFileName();
   {
     auto copy = to.openChecked(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (!copy) return copy.error();
@@ -257,7 +241,7 @@ Expected<void> ContainedFolder::copyFile(const std::string& name, const Containe
         break;
       }
       buffer.resize(static_cast<std::size_t>(n));
-      if (!writeWholeBuffer(copy->get(), buffer)) {
+      if (!writeAll(copy->get(), buffer)) {
         copied = false;
         break;
       }
@@ -266,12 +250,12 @@ Expected<void> ContainedFolder::copyFile(const std::string& name, const Containe
     }
     if (!copied || ::fsync(copy->get()) != 0) {
       const int saved = errno;
-      (void)::unlinkat(to.fd_, temporary, 0);
+      (void)::unlinkat(to.fd_, temporary.c_str(), 0);
       return posixError(saved, "Cannot copy", path_ / name);
     }
   }
   if (auto placed = to.renameWithoutReplacing(temporary, to, name); !placed) {
-    (void)::unlinkat(to.fd_, temporary, 0);
+    (void)::unlinkat(to.fd_, temporary.c_str(), 0);
     return placed;
   }
   return removeFileIfSame(name, *source);
@@ -359,9 +343,10 @@ Expected<void> ContainedFolder::removeFileIfSame(std::string_view name, const Fi
   if (!isSafePathComponent(name)) return unsafeNameError(name, path_);
   const std::string component(name);
   const auto path = path_ / component;
-  struct stat status {};
-  if (::fstatat(fd_, component.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return posixError(errno, "Cannot remove", path);
-  if (!isSameFile(name, file)) return posixError(ESTALE, "No longer the file held, left in place:", path);
+  struct stat named {}, held {};
+  if (::fstatat(fd_, component.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return posixError(errno, "Cannot remove", path);
+  if (!file.valid() || ::fstat(file.get(), &held) != 0 || held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+    return posixError(ESTALE, "No longer the file held, left in place:", path);
   if (::unlinkat(fd_, component.c_str(), 0) != 0) return posixError(errno, "Cannot remove", path);
   return {};
 }

@@ -10,26 +10,22 @@
 #include <cstring>
 
 #include "platform/base/contained_folder.h"
+#include "platform/base/file_descriptor.h"
+#include "platform/base/internal/file_writing.h"
 #include "platform/base/random.h"
 
 namespace platform {
 namespace {
 
-// Closes a descriptor on scope exit.
-class FdGuard {
- public:
-  explicit FdGuard(int fd) : fd_(fd) {}
-  ~FdGuard() {
-    if (fd_ >= 0) ::close(fd_);
+// Takes the lock on the open lock file `fd`, waiting for it.
+Expected<void> lockWhole(int fd, const std::filesystem::path& lockPath) {
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return posixError(errno, "Cannot lock", lockPath);
   }
-  FdGuard(const FdGuard&) = delete;
-  FdGuard& operator=(const FdGuard&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
+  return {};
+}
 
- private:
-  int fd_;
-};
+}  // namespace
 
 bool writeAll(int fd, const Bytes& bytes) {
   std::size_t done = 0;
@@ -42,15 +38,11 @@ bool writeAll(int fd, const Bytes& bytes) {
   return true;
 }
 
-// Takes the lock on the open lock file `fd`, waiting for it.
-Expected<void> lockWhole(int fd, const std::filesystem::path& lockPath) {
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) return posixError(errno, "Cannot lock", lockPath);
-  }
-  return {};
+std::string temporaryFileName() {
+  char name[32];
+  std::snprintf(name, sizeof name, ".tmp-%08x%08x", randomUInt32(), randomUInt32());
+  return name;
 }
-
-}  // namespace
 
 Error posixError(int errnoValue, const std::string& what, const std::filesystem::path& path) {
   InfoDictionary info;
@@ -60,7 +52,7 @@ Error posixError(int errnoValue, const std::string& what, const std::filesystem:
 }
 
 Expected<Bytes> readFile(const std::filesystem::path& path) {
-  FdGuard fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return posixError(errno, "Cannot open", path);
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0) return posixError(errno, "Cannot stat", path);
@@ -79,13 +71,9 @@ Expected<Bytes> readFile(const std::filesystem::path& path) {
 }
 
 Expected<void> writeFileAtomically(const std::filesystem::path& path, const Bytes& bytes, mode_t mode) {
-  // A short name of its own, not the file's name with a suffix: a file whose name is near the
-  // file-name limit must still be writable.
-  char name[32];
-  std::snprintf(name, sizeof name, ".tmp-%08x%08x", randomUInt32(), randomUInt32());
-  const std::filesystem::path temporary = path.parent_path() / name;
+  const std::filesystem::path temporary = path.parent_path() / temporaryFileName();
   {
-    FdGuard fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (fd.get() < 0) return posixError(errno, "Cannot create", temporary);
     if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
       int saved = errno;
@@ -102,7 +90,7 @@ Expected<void> writeFileAtomically(const std::filesystem::path& path, const Byte
 }
 
 Expected<void> createFileExclusively(const std::filesystem::path& path, const Bytes& bytes, mode_t mode) {
-  FdGuard fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
   if (fd.get() < 0) return posixError(errno, "Cannot create", path);
   if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), bytes)) {
     int saved = errno;
@@ -113,7 +101,7 @@ Expected<void> createFileExclusively(const std::filesystem::path& path, const By
 }
 
 Expected<FileLock> FileLock::acquire(const std::filesystem::path& lockPath) {
-  FdGuard fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  FileDescriptor fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (fd.get() < 0) return posixError(errno, "Cannot open lock", lockPath);
   if (auto locked = lockWhole(fd.get(), lockPath); !locked) return locked.error();
   return FileLock(fd.release());
