@@ -12,6 +12,8 @@
 //                             add a note (a list with two or more items) with images to an account
 //   add-label ACCOUNT LABEL_ID NAME               add a label to an account
 //   label-note ACCOUNT NODE_CLIENT_ID LABEL_ID    link a note to a label
+//                                                 (notes, labels and links go out with the next
+//                                                 sync, as the notes app's own changes do)
 //   sign-in USER_ID                               write "SignedInUserID" ('' removes it)
 //   add-widget-entry ACCOUNT NODE_ID [--due RFC3339] [--location LAT,LON] [--place NAME]
 //                                                 append an entry to "PeekletEntries"
@@ -23,7 +25,8 @@
 //
 // The container is DIR, else $VELL_APP_GROUP_CONTAINER, else $VELL_APP_GROUPS_DIR/<group id>.
 // Exits with 1 at the first failing command (an account or note the store does not have
-// included), with 64 on a command line, a setting or a container it cannot use (none named, or a
+// included, and a change whose save lost to other programs' saves of the same rows on every
+// attempt), with 64 on a command line, a setting or a container it cannot use (none named, or a
 // VELL_MAIN_BUNDLE without the notes store's model).
 #include <cerrno>
 #include <cstdio>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,16 @@ class MainAppFixture : public ::testing::Test {
     manager->setupStore(false, error);
     EXPECT_FALSE(error) << error->description();
     return manager;
+  }
+
+  // Runs SQL on the container's store file directly, as another program's store would.
+  void runSqlOnStore(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((container() / "VellStore.sqlite").c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
   }
 
   std::filesystem::path folder_;
