@@ -8,6 +8,7 @@
 #include "Extensions/NTRReachability.h"
 #include "Extensions/Share/NTRComposeServiceViewController.h"
 #include "Source/Model/NTRBlob.h"
+#include "Source/Model/NTRListItem.h"
 #include "Source/Store/NTRNodeStore.h"
 #include "Source/Store/NTRStoreManager.h"
 #include "platform/base/command_line.h"
@@ -35,7 +36,12 @@ platform::Expected<StoredNote> storedNote(const std::string& clientId, const std
     return platform::Error::withDescription("Sendlet", 1, "The saved note is not in the notes store.");
   const auto& node = found->front();
   StoredNote note;
-  note.sent = node->serverId().value_or("") != "" && !node->isDirty().value_or(true);
+  // Sent: the note and its text (its list items) hold what the server holds, each with its server id.
+  const auto isSent = [](const auto& entity) {
+    return entity->serverId().value_or("") != "" && !entity->isDirty().value_or(true);
+  };
+  const auto items = node->listItems();
+  note.sent = isSent(node) && std::all_of(items.begin(), items.end(), isSent);
   const auto blobs = node->blobs();
   note.images = blobs.size();
   note.uploaded = static_cast<std::size_t>(std::count_if(blobs.begin(), blobs.end(), [](const auto& blob) {
