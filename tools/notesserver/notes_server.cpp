@@ -68,7 +68,14 @@ NotesServer::NotesServer(std::unique_ptr<testserver::LoopbackServer> server) : s
 }
 
 NotesServer::~NotesServer() {
-  // Held upload requests end first: stopping the server waits for every request it serves.
+  // Held requests end first: stopping the server waits for every request it serves.
+  std::vector<std::weak_ptr<SyncHold>> holds;
+  {
+    std::lock_guard lock(mutex_);
+    holds.swap(issuedHolds_);
+  }
+  for (const auto& weak : holds)
+    if (auto hold = weak.lock()) hold->release();
   if (uploads_) uploads_->releaseHeld();
 }
 
@@ -205,6 +212,7 @@ std::shared_ptr<SyncHold> NotesServer::holdNextSync(SyncHold::Point point) {
   auto hold = std::make_shared<SyncHold>();
   std::lock_guard lock(mutex_);
   holds_[point] = hold;
+  issuedHolds_.push_back(hold);
   return hold;
 }
 

@@ -67,9 +67,9 @@ struct ReceivedSync {
   std::size_t nodesAnswered = 0;
 };
 
-// A sync request held at one point of the server's handling until the test releases it (or 20 s
-// pass, so that a failing test cannot hang): tests fix the order in which programs' requests are
-// applied and answered. Any thread.
+// A sync request held at one point of the server's handling until the test releases it, the server
+// stops, or 20 s pass (so that a failing test cannot hang): tests fix the order in which programs'
+// requests are applied and answered. Any thread.
 class SyncHold {
  public:
   enum class Point {
@@ -183,6 +183,7 @@ class NotesServer {
   std::uint64_t nextMediaId_ = 1;
   bool misstatesMediaSizes_ = false;
   std::map<SyncHold::Point, std::shared_ptr<SyncHold>> holds_;
+  std::vector<std::weak_ptr<SyncHold>> issuedHolds_;  // released when the server stops
   // Declared last: the server stops before the upload protocol it serves and the state go.
   std::unique_ptr<uploadserver::UploadServer> uploads_;
   std::unique_ptr<testserver::LoopbackServer> server_;
