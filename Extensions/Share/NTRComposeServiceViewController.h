@@ -29,6 +29,7 @@
 #include "Extensions/NTRAnalyticsLogger.h"
 #include "Extensions/NTRExtensionsAuthManager.h"
 #include "Extensions/Share/NTRSendletPickers.h"
+#include "Extensions/Share/NTRSentNote.h"
 #include "Extensions/Share/NTRSharedImage.h"
 #include "Source/Model/NTRAccount.h"
 #include "Source/Model/NTRLabel.h"
@@ -165,6 +166,10 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   // the first sync failed, the latest later sync failed, the post deadline passed); nothing while
   // it was sent or not yet tried.
   const std::optional<platform::Error>& sendFailure() const { return sendFailure_; }
+  // The note as the store held it when the sheet's latest sync went through: what that sync's answer
+  // showed of the note and its images on the server. Nothing before a sync went through, or once a
+  // later one failed.
+  const std::optional<NTRSentNote>& noteAtLastSync() const { return noteAtLastSync_; }
   bool isDismissed() const { return dismissed_; }
 
   // From the first Post to the latest close; tests shorten it.
@@ -179,6 +184,8 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
                    const std::vector<std::shared_ptr<NTRNodeLabel>>& nodeLabels);
   // Shows the note's confirmation with its "View" action.
   void showNoteSavedMessage(const std::string& clientId, const std::string& accountId);
+  // The posted note as this context holds it now; nothing when it cannot be read.
+  std::optional<NTRSentNote> sentNote();
   // Whether every waiting image can still be reported; closes the request when not.
   bool uploadsCanFinish();
   // While images wait, looks every kNTRSendletWaitingBlobsCheckInterval for those another program uploaded
@@ -226,6 +233,7 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   bool firstSyncFinished_ = false;
   std::optional<std::string> postedNoteClientId_;
   std::optional<platform::Error> sendFailure_;
+  std::optional<NTRSentNote> noteAtLastSync_;
   // Why the store could not be opened; nothing can be posted then.
   std::optional<platform::Error> storeOpenError_;
   bool closingWithoutStore_ = false;

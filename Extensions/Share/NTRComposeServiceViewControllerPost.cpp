@@ -278,6 +278,7 @@ void NTRComposeServiceViewController::nodeSyncManagerDidFinishSyncForAccount(NTR
   if (dismissed_ || !selectedAccount_ || selectedAccount_->accountId() != accountId) return;
   const bool first = !firstSyncFinished_;
   firstSyncFinished_ = true;
+  noteAtLastSync_ = error ? std::nullopt : sentNote();
   // Without server ids the images can never be uploaded: close, the note stays dirty in the store.
   if (first && error) {
     NFKLogger::sharedLogger()->logFuncError("-[NTRComposeServiceViewController nodeSyncManager:didFinishSyncForAccount:withError:]",
@@ -300,6 +301,15 @@ void NTRComposeServiceViewController::nodeSyncManagerDidFinishSyncForAccount(NTR
     return;
   }
   watchWaitingBlobs();
+}
+
+std::optional<NTRSentNote> NTRComposeServiceViewController::sentNote() {
+  auto nodeStore = storeManager_->nodeStore();
+  if (!nodeStore || !postedNoteClientId_ || !selectedAccount_) return std::nullopt;
+  // Fetched anew: the merge of the answer was saved into this context.
+  const auto found = nodeStore->nodesWithClientOrServerIds({*postedNoteClientId_}, selectedAccount_->accountId());
+  if (!found || found->size() != 1) return std::nullopt;
+  return NTRSentNote::of(*found->front());
 }
 
 void NTRComposeServiceViewController::watchWaitingBlobs() {

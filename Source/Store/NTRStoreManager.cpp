@@ -9,6 +9,7 @@
 #include "Source/Store/NTRNodeStore.h"
 #include "Source/Store/NTRLabelStore.h"
 #include "Source/Store/NTRShareeStore.h"
+#include "Source/Store/NTRWorkClaim.h"
 #include "Source/Util/NTRError.h"
 
 namespace {
@@ -63,19 +64,18 @@ void NTRStoreManager::performChangesAsynchronously(Changes changes, Completion c
   queue->async([child = std::move(child), parent = std::move(parent), changes = std::move(changes),
                 completion = std::move(completion)]() mutable {
     constexpr const char* kFunction = "-[NTRStoreManager performChangesAsynchronously:withCompletion:]";
-    {
-      const auto stores = makeStores(child);
-      changes(stores.accountStore, stores.blobStore, stores.labelStore, stores.shareeStore, stores.nodeStore);
-    }
-    auto failure = NTRSaveContext(*child);
-    if (failure) {
-      // The main context is not saved: the child's changes are lost with it.
-      logSaveFailure(kFunction, *failure);
+    std::optional<platform::Error> failure;
+    if (auto turn = NTRWorkClaim::waitForStoreChanges(kStoreChangesWaitSeconds)) {
+      {
+        const auto stores = makeStores(child);
+        changes(stores.accountStore, stores.blobStore, stores.labelStore, stores.shareeStore, stores.nodeStore);
+      }
+      failure = saveThroughParent(*child, *parent, kFunction);
     } else {
-      parent->performAndWait([&] {
-        failure = NTRSaveContext(*parent);
-        if (failure) logSaveFailure(kFunction, *failure);
-      });
+      failure = NTRError(kNTRErrorStoreChangesNotStarted,
+                         "The notes store could not be changed: another program kept changing it, or its turn "
+                         "could not be claimed.");
+      logSaveFailure(kFunction, *failure);
     }
     // The child's work ends here, on its own queue. The main context (perhaps the last hold on the
     // store) goes back to the main thread with the completion, and is let go there after it.
@@ -86,6 +86,29 @@ void NTRStoreManager::performChangesAsynchronously(Changes changes, Completion c
           if (completion) completion(failure);
         });
   });
+}
+
+std::optional<platform::Error> NTRStoreManager::saveThroughParent(platform::ManagedObjectContext& child,
+                                                                  platform::ManagedObjectContext& parent,
+                                                                  const char* function) {
+  // Taken before the child's save, which forgets them.
+  std::vector<platform::ObjectId> changed;
+  for (const auto& list : {child.insertedObjects(), child.updatedObjects(), child.deletedObjects()})
+    for (const auto& object : list) changed.push_back(object->objectId());
+  auto failure = NTRSaveContext(child);
+  if (failure) {
+    // The main context is not saved: the child's changes are lost with it.
+    logSaveFailure(function, *failure);
+    return failure;
+  }
+  parent.performAndWait([&] {
+    failure = NTRSaveContext(parent);
+    if (!failure) return;
+    logSaveFailure(function, *failure);
+    // None of the child's changes may reach the store later with another save.
+    (void)parent.discardChanges(changed);
+  });
+  return failure;
 }
 
 void NTRStoreManager::createPrivateStoresForIndexingWithCompletion(const IndexingCompletion& completion) {

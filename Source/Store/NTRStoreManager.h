@@ -48,12 +48,26 @@ class NTRStoreManager {
   // Calls `changes` on the queue of a new private child context with stores bound to it, saves the
   // child, then (on the main queue, while the child's queue waits) the main-queue context. The
   // completion, when given, runs on the main thread in every outcome: with nothing when both saves
-  // succeeded, else with the error (also logged). After a failed child save the main context is
-  // not saved and the child's changes are lost with it; a conflict in the main context's save drops
-  // the conflicting objects' changes there as saveChanges does. When the completion runs, the child's
-  // queue has let go of the child context and of the store, so the caller may tear the store down.
-  // Returns at once; the main run loop must keep turning. Call only after a successful setupStore.
+  // succeeded, else with the error (also logged).
+  //
+  // The changes reach the store whole or not at all. After a failed child save the main context is
+  // not saved and the child's changes are lost with it. After a failed save of the main context
+  // (a conflict with another program's save, a full disk), every change the child made is dropped
+  // from the main context too, so that no later save stores part of them; the conflicting objects
+  // hold the stored values, as after saveChanges, and the main context's own other changes stay.
+  //
+  // Programs sharing the container run such changes one at a time (NTRWorkClaim::
+  // waitForStoreChanges, held from the first read to the save): what `changes` reads is what the
+  // store holds until it is saved, whatever the other programs' changes do. When the turn does not
+  // come within kStoreChangesWaitSeconds, `changes` is not called and the completion gets the error
+  // kNTRErrorStoreChangesNotStarted. Saves of the main context alone (saveChanges) take no turn.
+  //
+  // When the completion runs, the child's queue has let go of the child context and of the store,
+  // so the caller may tear the store down. Returns at once; the main run loop must keep turning.
+  // Call only after a successful setupStore.
   void performChangesAsynchronously(Changes changes, Completion completion = nullptr);
+  // How long performChangesAsynchronously waits for another program's changes to end.
+  static constexpr double kStoreChangesWaitSeconds = 30.0;
 
   // Runs `completion` synchronously on the queue of a new private child context with an account,
   // label and node store bound to it. Nothing is saved.
@@ -85,6 +99,11 @@ class NTRStoreManager {
   static Stores makeStores(const std::shared_ptr<platform::ManagedObjectContext>& context);
 
  private:
+  // Saves the child into the parent, then the parent; on the child's queue. See
+  // performChangesAsynchronously for what a failure leaves.
+  static std::optional<platform::Error> saveThroughParent(platform::ManagedObjectContext& child,
+                                                          platform::ManagedObjectContext& parent, const char* function);
+
   std::shared_ptr<NTRCoreDataManager> coreDataManager_;
   std::shared_ptr<platform::ManagedObjectContext> parentContext_;
   Stores stores_;

@@ -2,7 +2,11 @@
 
 #include <sys/file.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 #include "Source/Store/NTRBlobPaths.h"
 #include "Source/Util/NTRError.h"
@@ -19,6 +23,7 @@ using platform::ContainedFolder;
 
 constexpr const char* kClaimsFolder = ".claims";
 constexpr const char* kSweepClaim = ".sweep";
+constexpr const char* kStoreChangesClaim = ".changes";
 constexpr const char* kClaimFunction = "-[NTRWorkClaim claim]";
 
 void logFailure(const platform::Error& error) {
@@ -73,7 +78,61 @@ std::unique_ptr<NTRWorkClaim> NTRWorkClaim::claimOrphanSweep() {
   return claim(std::move(*claims), kSweepClaim);
 }
 
-std::unique_ptr<NTRWorkClaim> NTRWorkClaim::claim(ContainedFolder folder, std::string_view name) {
+namespace {
+
+std::mutex waitHookMutex;
+std::function<void()>& storeChangesWaitHook() {
+  static auto* hook = new std::function<void()>();  // never destroyed: a waiting thread may outlive statics
+  return *hook;
+}
+
+void runStoreChangesWaitHook() {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(waitHookMutex);
+    hook = storeChangesWaitHook();
+  }
+  if (hook) hook();
+}
+
+}  // namespace
+
+void NTRWorkClaim::setStoreChangesWaitHookForTesting(std::function<void()> hook) {
+  std::lock_guard lock(waitHookMutex);
+  storeChangesWaitHook() = std::move(hook);
+}
+
+std::unique_ptr<NTRWorkClaim> NTRWorkClaim::waitForStoreChanges(double timeoutSeconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
+  // A change of the store takes milliseconds to a few seconds: short polls at first, then longer.
+  auto pause = std::chrono::milliseconds(2);
+  bool waiting = false;
+  while (true) {
+    // Opened anew each time: the folder is reached in place on every attempt.
+    auto claims = openClaimsFolder();
+    if (!claims) return nullptr;
+    bool heldElsewhere = false;
+    if (auto held = claim(std::move(*claims), kStoreChangesClaim, &heldElsewhere)) return held;
+    if (!heldElsewhere) return nullptr;  // logged
+    if (!waiting) {
+      waiting = true;
+      runStoreChangesWaitHook();
+    }
+    const auto now = Clock::now();
+    if (now >= deadline) {
+      NFKLogger::sharedLogger()->logFuncError(kClaimFunction,
+                                              "Another program kept the notes store's changes past the wait");
+      return nullptr;
+    }
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+}
+
+std::unique_ptr<NTRWorkClaim> NTRWorkClaim::claim(ContainedFolder folder, std::string_view name,
+                                                  bool* heldElsewhere) {
   // A holder that gives up removes the file while it still holds the lock: a claimer that opened the
   // old file and locks it afterwards finds another file (or none) at the name, and tries again.
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -89,11 +148,15 @@ std::unique_ptr<NTRWorkClaim> NTRWorkClaim::claim(ContainedFolder folder, std::s
     if (locked != 0) {
       if (errno != EWOULDBLOCK)
         logFailure(platform::posixError(errno, "Cannot lock the claim", folder.path() / std::string(name)));
+      else if (heldElsewhere)
+        *heldElsewhere = true;
       return nullptr;  // another program holds it
     }
     if (folder.isSameFile(name, *file))
       return std::unique_ptr<NTRWorkClaim>(new NTRWorkClaim(std::move(folder), std::string(name), std::move(*file)));
   }
+  // The file kept changing under the lock: holders come and go.
+  if (heldElsewhere) *heldElsewhere = true;
   return nullptr;
 }
 

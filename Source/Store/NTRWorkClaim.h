@@ -1,7 +1,9 @@
 // A claim on work that more than one program sharing the app-group container may start on the same
-// item: the upload of one blob's media, or the sweep of orphan blob files. A claim is an exclusive
-// flock on a file under "<container>/.claims", so it ends with the holder, also when the holder is
-// killed; a claim that another program holds is refused at once, never waited for.
+// item: the upload of one blob's media, the sweep of orphan blob files, or a change of the notes
+// store that reads what it changes (the merge of a sync's answer). A claim is an exclusive flock on
+// a file under "<container>/.claims", so it ends with the holder, also when the holder is killed.
+// An upload or sweep that another program holds is refused at once, never waited for; a change of
+// the store waits its turn, for a bounded time.
 //
 // The claim file is removed when the claim is given up, while its lock is still held, and only
 // while the name is still the file this claim locked. A file left by a killed holder is taken over
@@ -16,6 +18,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +35,15 @@ class NTRWorkClaim {
   // The sweep of orphan blob files; nothing when another program sweeps, or when the claim file
   // cannot be made (logged).
   static std::unique_ptr<NTRWorkClaim> claimOrphanSweep();
+  // The right to read and change the notes store as one step: programs holding it one at a time
+  // never change the same rows each on its own reading of them (two merges of the same server
+  // changes would each insert the nodes the store lacked). Waits while another program holds it,
+  // up to `timeoutSeconds`; nothing when the wait ran out or the claim file cannot be made (logged).
+  // The calling thread sleeps while it waits: never call it on the main thread.
+  static std::unique_ptr<NTRWorkClaim> waitForStoreChanges(double timeoutSeconds);
+  // Test hook: runs on the waiting thread each time a wait for store changes begins because another
+  // holder has the claim. Nothing by default.
+  static void setStoreChangesWaitHookForTesting(std::function<void()> hook);
   // "<container>/.claims", where the claim files live; nothing without a container.
   static std::optional<std::filesystem::path> claimsDirectory();
 
@@ -42,7 +54,10 @@ class NTRWorkClaim {
  private:
   NTRWorkClaim(platform::ContainedFolder folder, std::string name, platform::FileDescriptor file)
       : folder_(std::move(folder)), name_(std::move(name)), file_(std::move(file)) {}
-  static std::unique_ptr<NTRWorkClaim> claim(platform::ContainedFolder folder, std::string_view name);
+  // The claim, or nothing; `heldElsewhere` tells whether nothing came because another holder has it
+  // (rather than a failure, logged).
+  static std::unique_ptr<NTRWorkClaim> claim(platform::ContainedFolder folder, std::string_view name,
+                                             bool* heldElsewhere = nullptr);
 
   platform::ContainedFolder folder_;  // where the claim file is
   std::string name_;

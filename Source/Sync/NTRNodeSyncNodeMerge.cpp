@@ -23,10 +23,31 @@ using namespace ntr_sync_wire;
 
 namespace {
 
-void copyIds(NTRNode& node, const JRCRNotes_Node& serverNode) {
+// The local node is kept over the server's copy: it learns the copy's ids, and stays due to be sent
+// so that the server comes to hold what the store holds.
+void keepLocalNode(NTRNode& node, const JRCRNotes_Node& serverNode) {
   node.setBaseVersion(stringOrAbsent(serverNode.baseVersion()));
   node.setServerId(stringOrAbsent(serverNode.serverId()));
   node.setParentServerId(stringOrAbsent(serverNode.parentServerId()));
+  if (!node.isDeleted()) node.setIsDirty(true);
+}
+
+// Whether the server's copy is older than the node the store holds: an answer built before another
+// program's merge stored a later copy. Versions are compared only when both are whole numbers.
+bool isOlderThanStored(const NTRNode& node, const JRCRNotes_Node& serverNode) {
+  const auto local = node.baseVersion();
+  const auto server = stringOrAbsent(serverNode.baseVersion());
+  if (!local || !server) return false;
+  const auto localVersion = integerOfText(*local);
+  const auto serverVersion = integerOfText(*server);
+  return localVersion && serverVersion && *serverVersion < *localVersion;
+}
+
+// Whether the server's copy of a media entry names its media.
+bool namesMedia(const JRCRNotes_Node& serverNode) {
+  const auto wire = serverNode.blob();
+  if (!wire) return false;
+  return platform::hasText(stringOrAbsent(wire.value()->mediaId()));
 }
 
 bool isType(const JRCRNotes_Node& serverNode, std::initializer_list<const char*> types) {
@@ -70,19 +91,24 @@ bool NTRNodeSyncManager::canUpdateNode(NTRNode& node, const std::shared_ptr<JRCR
   if (platform::hasText(node.serverId()) && node.needsWeftSync().value_or(false)) return false;
   if (const auto parentId = node.parentId(); platform::hasText(parentId) && nodeIdsNeedingWeftSync.contains(*parentId))
     return false;
+  // The store already holds a later copy: nothing of this one is taken, its ids included.
+  if (isOlderThanStored(node, *serverNode)) return false;
   if (node.hasChanges()) {
-    copyIds(node, *serverNode);
+    keepLocalNode(node, *serverNode);
     return false;
   }
+  const bool dirty = node.isDirty().value_or(false);
   const auto sent = nodeClientVersionsDuringUpsync.find(*clientId);
   if (sent == nodeClientVersionsDuringUpsync.end()) {
-    if (!node.isDirty().value_or(false)) return true;
-    copyIds(node, *serverNode);
+    if (!dirty) return true;
+    keepLocalNode(node, *serverNode);
     return false;
   }
   const auto version = node.localClientVersion();
-  if (!version || *version == sent->second) return true;
-  copyIds(node, *serverNode);
+  // A clean node whose version moved after the request was changed only by another program's merge
+  // of a server copy: there is no local change to keep, and the server's copy is the later one.
+  if (!version || *version == sent->second || !dirty) return true;
+  keepLocalNode(node, *serverNode);
   return false;
 }
 
@@ -117,9 +143,11 @@ void NTRNodeSyncManager::syncBlob(const std::shared_ptr<NTRBlob>& blob, const st
   if (isServerNodeDeleted(*serverNode)) {
     blobStore.deleteBlob(blob);
   } else if (isBlob(*serverNode)) {
-    // Media entries have no Weft exception.
+    // Media entries have no Weft exception. A media id the server's copy lacks (another program
+    // sent the entry as it read it before the upload) is kept, and sent again.
+    const bool hadMedia = platform::hasText(blob->mediaId());
     updateBlob(blob, serverNode, accountId, blobStore);
-    blob->setIsDirty(false);
+    blob->setIsDirty(hadMedia && !namesMedia(*serverNode));
   }
 }
 

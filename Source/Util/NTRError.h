@@ -16,6 +16,9 @@ inline constexpr std::int64_t kNTRErrorInvalidCoreDataModel = -9004;  // "Invali
 // A blob's content could not be filed: its ids are not safe file names, or its folder cannot be
 // made (the reason follows the message).
 inline constexpr std::int64_t kNTRErrorBlobContentsNotStored = -9010;
+// A change of the store did not get its turn: another program kept changing the store past the
+// wait, or the claim that gives the turn could not be made.
+inline constexpr std::int64_t kNTRErrorStoreChangesNotStarted = -9011;
 
 platform::Error NTRError(std::int64_t code, std::string message);
 

@@ -16,15 +16,29 @@ Expected<void> ManagedObjectContext::save() {
 }
 
 std::vector<ObjectId> ManagedObjectContext::discardConflictingChanges(const Error& saveError) {
-  std::vector<ObjectId> discarded;
-  if (!saveError.is(kStoreErrorDomain, static_cast<std::int64_t>(StoreErrorCode::SaveConflict))) return discarded;
+  if (!saveError.is(kStoreErrorDomain, static_cast<std::int64_t>(StoreErrorCode::SaveConflict))) return {};
   const auto* conflicting = infoValue<std::vector<ObjectId>>(saveError.userInfo(), kConflictingObjectsKey);
-  if (!conflicting) return discarded;
+  if (!conflicting) return {};
+  // Inserts never conflict: an inserted object named here is left as it is.
+  return discardChangesOf(*conflicting, false);
+}
+
+std::vector<ObjectId> ManagedObjectContext::discardChanges(const std::vector<ObjectId>& ids) {
+  return discardChangesOf(ids, true);
+}
+
+std::vector<ObjectId> ManagedObjectContext::discardChangesOf(const std::vector<ObjectId>& ids, bool includingInserts) {
+  std::vector<ObjectId> discarded;
   promoteTemporaries();
-  for (const auto& id : *conflicting) {
+  for (const auto& id : ids) {
     auto object = lookup(id);
-    // Inserts never conflict; an object with no changes has nothing to drop.
-    if (!object || object->inserted_ || !object->hasChanges()) continue;
+    if (!object || !object->hasChanges()) continue;
+    if (object->inserted_) {
+      if (!includingInserts) continue;
+      markDeleted(*object);  // never saved: it just leaves the context
+      discarded.push_back(id);
+      continue;
+    }
     auto row = sourceRow(id);
     if (!row) continue;  // unreadable now: the changes stay, and the next save tells again
     const auto entity = object->entity().index();

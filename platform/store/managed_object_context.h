@@ -130,6 +130,11 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   // The context's other changes stay, so that a later save of them can go through. Returns the ids
   // of the objects whose changes were dropped; nothing for any other error.
   std::vector<ObjectId> discardConflictingChanges(const Error& saveError);
+  // Drops the unsaved changes of the objects with these ids: an updated or deleted one reads its
+  // values again from the parent or the store (one whose row is gone leaves the context), an
+  // inserted one leaves the context. Objects without changes, and ids this context does not hold,
+  // are passed over. Returns the ids whose changes were dropped.
+  std::vector<ObjectId> discardChanges(const std::vector<ObjectId>& ids);
 
  private:
   friend class ManagedObject;
@@ -177,6 +182,7 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   // After a save: no object counts as changed any more; the deleted ones leave the context.
   void forgetSavedChanges(const std::vector<std::shared_ptr<ManagedObject>>& deletes);
   Expected<void> applyChildChanges(ChildChanges& changes);
+  std::vector<ObjectId> discardChangesOf(const std::vector<ObjectId>& ids, bool includingInserts);
 
   ConcurrencyType type_;
   std::shared_ptr<PersistentStoreCoordinator> coordinator_;

@@ -1,5 +1,6 @@
 #include "tools/notesserver/notes_server.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/base/command_line.h"
@@ -67,7 +68,14 @@ NotesServer::NotesServer(std::unique_ptr<testserver::LoopbackServer> server) : s
 }
 
 NotesServer::~NotesServer() {
-  // Held upload requests end first: stopping the server waits for every request it serves.
+  // Held requests end first: stopping the server waits for every request it serves.
+  std::vector<std::weak_ptr<SyncHold>> holds;
+  {
+    std::lock_guard lock(mutex_);
+    holds.swap(issuedHolds_);
+  }
+  for (const auto& weak : holds)
+    if (auto hold = weak.lock()) hold->release();
   if (uploads_) uploads_->releaseHeld();
 }
 
@@ -176,7 +184,56 @@ std::optional<std::string> NotesServer::askAccountProvider(const std::string& to
   return *subject->string();
 }
 
+bool SyncHold::isHeld() const {
+  std::lock_guard lock(mutex_);
+  return held_;
+}
+
+void SyncHold::release() {
+  std::lock_guard lock(mutex_);
+  released_ = true;
+  changed_.notify_all();
+}
+
+void SyncHold::holdHere() {
+  std::unique_lock lock(mutex_);
+  held_ = true;
+  changed_.notify_all();
+  changed_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+  held_ = false;
+}
+
+std::string NotesServer::putNode(const std::string& account, const Object& node) {
+  std::lock_guard lock(mutex_);
+  return accounts_[account].putNode(node);
+}
+
+std::shared_ptr<SyncHold> NotesServer::holdNextSync(SyncHold::Point point) {
+  auto hold = std::make_shared<SyncHold>();
+  std::lock_guard lock(mutex_);
+  holds_[point] = hold;
+  issuedHolds_.push_back(hold);
+  return hold;
+}
+
+std::shared_ptr<SyncHold> NotesServer::takeHold(SyncHold::Point point) {
+  std::lock_guard lock(mutex_);
+  auto found = holds_.find(point);
+  if (found == holds_.end()) return nullptr;
+  auto hold = std::move(found->second);
+  holds_.erase(found);
+  return hold;
+}
+
 void NotesServer::handleChanges(const httplib::Request& request, httplib::Response& response) {
+  // Held outside the server's lock, so that other requests are served meanwhile.
+  if (auto hold = takeHold(SyncHold::Point::beforeApplying)) hold->holdHere();
+  auto after = takeHold(SyncHold::Point::afterApplying);
+  serveChanges(request, response);
+  if (after) after->holdHere();
+}
+
+void NotesServer::serveChanges(const httplib::Request& request, httplib::Response& response) {
   const auto account = accountForRequest(request);
   std::lock_guard lock(mutex_);
   ReceivedSync received;

@@ -21,6 +21,7 @@
 // from any thread.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -66,6 +67,30 @@ struct ReceivedSync {
   std::size_t nodesAnswered = 0;
 };
 
+// A sync request held at one point of the server's handling until the test releases it, the server
+// stops, or 20 s pass (so that a failing test cannot hang): tests fix the order in which programs'
+// requests are applied and answered. Any thread.
+class SyncHold {
+ public:
+  enum class Point {
+    beforeApplying,  // the request waits before the server applies it
+    afterApplying,   // the request was applied; its answer waits before it is sent
+  };
+  // Whether a request waits at the hold now.
+  bool isHeld() const;
+  // Lets the request (and any later one reaching the hold) go on.
+  void release();
+
+ private:
+  friend class NotesServer;
+  void holdHere();
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  bool released_ = false;
+};
+
 class NotesServer {
  public:
   // HTTPS presenting `certificate` (issued for "localhost" and 127.0.0.1).
@@ -97,6 +122,11 @@ class NotesServer {
   void queueRawAnswers(std::vector<std::string> bodies);
   // Sets an account's user info as another client would.
   void setUserInfo(const std::string& account, std::shared_ptr<platform::json::Object> userInfo);
+  // Stores a node of the account as another client would send it (a "notes#node" with at least
+  // "id"); returns its server id.
+  std::string putNode(const std::string& account, const platform::json::Object& node);
+  // The next sync request holds at `point` until the returned hold is released.
+  std::shared_ptr<SyncHold> holdNextSync(SyncHold::Point point);
 
   // A fault of the media's answer: while set, each upload that finishes is answered with a byte
   // size one past what it holds, as text, as a server that describes other media would. The media
@@ -122,6 +152,9 @@ class NotesServer {
  private:
   explicit NotesServer(std::unique_ptr<testserver::LoopbackServer> server);
   void handleChanges(const httplib::Request& request, httplib::Response& response);
+  void serveChanges(const httplib::Request& request, httplib::Response& response);
+  // The hold the next request takes at `point`, if one is set; it is taken off the server.
+  std::shared_ptr<SyncHold> takeHold(SyncHold::Point point);
   // The account a request acts on. They take the lock themselves (the provider is asked outside
   // it): call them without holding it.
   std::optional<std::string> accountForRequest(const httplib::Request& request);
@@ -149,6 +182,8 @@ class NotesServer {
   std::map<std::string, std::string> mediaByUpload_;
   std::uint64_t nextMediaId_ = 1;
   bool misstatesMediaSizes_ = false;
+  std::map<SyncHold::Point, std::shared_ptr<SyncHold>> holds_;
+  std::vector<std::weak_ptr<SyncHold>> issuedHolds_;  // released when the server stops
   // Declared last: the server stops before the upload protocol it serves and the state go.
   std::unique_ptr<uploadserver::UploadServer> uploads_;
   std::unique_ptr<testserver::LoopbackServer> server_;

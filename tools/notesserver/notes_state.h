@@ -46,6 +46,8 @@ class AccountState {
   const std::shared_ptr<platform::json::Object>& userInfo() const { return userInfo_; }
   // Sets the user info as if another client had sent it (a new version).
   void setUserInfo(std::shared_ptr<platform::json::Object> userInfo);
+  // Stores a node as if another client had sent it (a new version); returns its server id.
+  std::string putNode(const platform::json::Object& node) { return storeNode(node).serverId; }
 
   // {"version": n, "nodes": [...], "userInfo": {...}}
   platform::json::Object dump() const;

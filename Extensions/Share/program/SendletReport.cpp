@@ -7,7 +7,7 @@
 
 #include "Extensions/NTRReachability.h"
 #include "Extensions/Share/NTRComposeServiceViewController.h"
-#include "Source/Model/NTRBlob.h"
+#include "Extensions/Share/NTRSentNote.h"
 #include "Source/Store/NTRNodeStore.h"
 #include "Source/Store/NTRStoreManager.h"
 #include "platform/base/command_line.h"
@@ -18,13 +18,7 @@ std::string images(std::size_t count) { return std::to_string(count) + (count ==
 
 // The note as the store holds it now: what the sync and the uploads left there, not what the sheet
 // still holds in memory.
-struct StoredNote {
-  bool sent = false;
-  std::size_t images = 0;
-  std::size_t uploaded = 0;
-};
-
-platform::Expected<StoredNote> storedNote(const std::string& clientId, const std::optional<std::string>& accountId) {
+platform::Expected<NTRSentNote> storedNote(const std::string& clientId, const std::optional<std::string>& accountId) {
   NTRStoreManager store;
   std::optional<platform::Error> error;
   store.setupStore(false, error);
@@ -33,15 +27,7 @@ platform::Expected<StoredNote> storedNote(const std::string& clientId, const std
                                        : std::nullopt;
   if (!found || found->size() != 1)
     return platform::Error::withDescription("Sendlet", 1, "The saved note is not in the notes store.");
-  const auto& node = found->front();
-  StoredNote note;
-  note.sent = node->serverId().value_or("") != "" && !node->isDirty().value_or(true);
-  const auto blobs = node->blobs();
-  note.images = blobs.size();
-  note.uploaded = static_cast<std::size_t>(std::count_if(blobs.begin(), blobs.end(), [](const auto& blob) {
-    return blob->mediaId().value_or("") != "" && !blob->isDirty().value_or(true);
-  }));
-  return note;
+  return NTRSentNote::of(*found->front());
 }
 
 // Why the media sync left an image for the main app, told to the user.
@@ -108,8 +94,12 @@ int reportShare(const SendletRequest& request, const SendletScript& script, int 
         << item.reason.localizedDescription() << std::endl;
     ++leftOut;
   }
+  // As the sheet's last sync left the note, when one went through: what its answer showed. Another
+  // program may have changed the note since, which is that program's to send. Else as the store
+  // holds the note now.
   const auto accountId = sheet->selectedAccount() ? sheet->selectedAccount()->accountId() : std::nullopt;
-  auto note = storedNote(*sheet->postedNoteClientId(), accountId);
+  auto note = sheet->noteAtLastSync() ? platform::Expected<NTRSentNote>(*sheet->noteAtLastSync())
+                                      : storedNote(*sheet->postedNoteClientId(), accountId);
   if (!note) {
     out << "share: note saved; what was sent cannot be told: " << note.error().localizedDescription() << std::endl;
     return kSendletIncompleteExitStatus;

@@ -1,6 +1,7 @@
 // What became of one share, told once the host's run is over: from the sheet (what it saved, which
-// shared images it left out and why its note was not sent) and from the notes store as the run left
-// it (whether the note and its images reached the notes server).
+// shared images it left out, why its note was not sent, and whether the note and its images reached
+// the notes server as its last sync's answer showed) and otherwise from the notes store as the run
+// left it.
 //
 //   share: note saved, synced, 2 images uploaded
 //   share: note saved, 1 image, to be sent later by the main app (offline)

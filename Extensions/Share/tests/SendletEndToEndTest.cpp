@@ -17,6 +17,7 @@
 #include "Source/Model/NTRBlob.h"
 #include "Source/Model/NTRListItem.h"
 #include "Source/Model/NTRNodeLabel.h"
+#include "Source/Sync/tests/NTRServerAgreement.h"
 #include "impressions.pb.h"
 #include "platform/base/file_io.h"
 #include "platform/base/image.h"
@@ -33,25 +34,6 @@ using sendlettest::quoted;
 class SendletRoadTest : public sendlettest::SendletEndToEndTest {
  protected:
   void SetUp() override { prepareContainer(); }
-
-  // A small picture of one colour, as a JPEG file.
-  std::filesystem::path photo(const std::string& name, int width, int height) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-      pixels[i] = static_cast<std::uint8_t>((i / 4) % 251);
-      pixels[i + 1] = 90;
-      pixels[i + 2] = static_cast<std::uint8_t>((i / 4 / width) % 241);
-      pixels[i + 3] = 255;
-    }
-    auto image = platform::Image::fromPremultipliedRGBA({width, height}, std::move(pixels));
-    EXPECT_TRUE(image);
-    auto jpeg = image->jpegData(0.8);
-    EXPECT_TRUE(jpeg);
-    auto path = file(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()),
-                                                static_cast<std::streamsize>(jpeg->size()));
-    return path;
-  }
 
   // A picture of noise, which JPEG cannot shrink much: about 1.7 MB at 1400 x 1400.
   std::filesystem::path noisyPhoto(const std::string& name, int width, int height) {
@@ -250,6 +232,15 @@ TEST_F(SendletRoadTest, FourSharesAtOnceSendEachNoteAndImageOnceAndOnlyALostSave
     ASSERT_TRUE(media && content);
     EXPECT_EQ(media->bytes, std::string(content->begin(), content->end()));
   }
+
+  // Once one more share has run alone, the store and the server agree on every node: none is stored
+  // twice, and none is clean while it differs from the server's copy (an image's media id lost on
+  // the server, say); what is left over is due to be sent.
+  auto alone = sendlet("--text 'Alone' --post");
+  EXPECT_EQ(alone.status, 0) << alone.output;
+  auto after = openStore();
+  ntr_sync_test::expectStoreAgreesWithServer(*after, notes_->account(kAccount), kAccount,
+                                             ntr_sync_test::DirtyNodes::allowed);
 }
 
 // The sync after the uploads fails: the note is on the server but its image's media is not, and the

@@ -459,6 +459,11 @@ TEST_F(SendletSheetTest, AnImageThatCannotBeUploadedClosesTheRequestAtTheDeadlin
                         EXPECT_TRUE(session.runUntil([&] { return session.context()->isRequestFinished(); }));
                         EXPECT_TRUE(sheet.isDismissed());
                         EXPECT_EQ(sheet.blobsWaitingForUpload().size(), 1u);
+                        // The first sync's answer is the last one: the note on the server, no media.
+                        ASSERT_TRUE(sheet.noteAtLastSync());
+                        EXPECT_TRUE(sheet.noteAtLastSync()->sent);
+                        EXPECT_EQ(sheet.noteAtLastSync()->images, 1u);
+                        EXPECT_EQ(sheet.noteAtLastSync()->uploaded, 0u);
                       });
   EXPECT_NE(printed.find("host: completed"), std::string::npos) << printed;
   auto store = openStore();
@@ -500,6 +505,33 @@ TEST_F(SendletSheetTest, AnImageWhoseUploadAttemptsRunOutIsLeftForLaterBeforeThe
   ASSERT_EQ(found.size(), 1u);
   ASSERT_EQ(found[0]->blobs().size(), 1u);
   EXPECT_FALSE(found[0]->blobs()[0]->mediaId());
+}
+
+// Whether the share went through whole is what its last sync's answer showed: a note and image
+// another program changes afterwards (marks due to be sent again, say) are that program's to send.
+TEST_F(SendletSheetTest, TheNoteAsTheLastSyncLeftItIsWhatTheShareReports) {
+  auto jpeg = platform::Image::blank({16, 16})->jpegData(0.9);
+  ASSERT_TRUE(jpeg);
+  auto path = file("whole.jpg");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
+  auto printed = host({item("Whole", "Body", {ItemProvider::withFile(path)})},
+                      [&](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
+                        sheet.postButton()->sendAction();
+                        EXPECT_TRUE(session.runUntil([&] { return session.context()->isRequestFinished(); }));
+                        ASSERT_TRUE(sheet.noteAtLastSync());
+                        EXPECT_TRUE(sheet.noteAtLastSync()->isWhole());
+                        EXPECT_EQ(sheet.noteAtLastSync()->images, 1u);
+                        // Another program marks the image due to be sent again.
+                        auto other = openStore();
+                        auto found = notes(*other);
+                        ASSERT_EQ(found.size(), 1u);
+                        ASSERT_EQ(found[0]->blobs().size(), 1u);
+                        found[0]->blobs()[0]->markDirty(false);
+                        ASSERT_FALSE(other->saveChanges());
+                        EXPECT_TRUE(sheet.noteAtLastSync()->isWhole());
+                        EXPECT_FALSE(NTRSentNote::of(*notes(*openStore())[0]).isWhole()) << "the store's view";
+                      });
+  EXPECT_NE(printed.find("host: completed"), std::string::npos) << printed;
 }
 
 // Offline, and online, where the account's token request has already gone out when the save fails:

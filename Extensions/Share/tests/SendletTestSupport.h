@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Extensions/NTRExtensionsAuthManager.h"
 #include "SSOAuth/SSOConfiguration.h"
@@ -18,6 +21,7 @@
 #include "Source/Model/NTRTopLevelNode.h"
 #include "Source/Store/NTRNodeStore.h"
 #include "Source/Store/NTRStoreManager.h"
+#include "platform/base/image.h"
 #include "tools/accountprovider/account_provider.h"
 #include "tools/eventlogserver/event_log_server.h"
 #include "tools/notesserver/notes_server.h"
@@ -110,6 +114,25 @@ class SendletEndToEndTest : public ::testing::Test {
   }
 
   std::filesystem::path file(const std::string& name) const { return folder_ / name; }
+
+  // A small picture of one colour, as a JPEG file.
+  std::filesystem::path photo(const std::string& name, int width, int height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+      pixels[i] = static_cast<std::uint8_t>((i / 4) % 251);
+      pixels[i + 1] = 90;
+      pixels[i + 2] = static_cast<std::uint8_t>((i / 4 / width) % 241);
+      pixels[i + 3] = 255;
+    }
+    auto image = platform::Image::fromPremultipliedRGBA({width, height}, std::move(pixels));
+    EXPECT_TRUE(image);
+    auto jpeg = image->jpegData(0.8);
+    EXPECT_TRUE(jpeg);
+    auto path = file(name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()),
+                                                static_cast<std::streamsize>(jpeg->size()));
+    return path;
+  }
 
   testserver::TestCertificateAuthority authority_;
   std::filesystem::path folder_;

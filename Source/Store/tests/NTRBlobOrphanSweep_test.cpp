@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "Source/Model/tests/NTRTestSupport.h"
 #include "Source/Store/NTRAccountStore.h"
@@ -95,6 +96,34 @@ TEST_F(NTRBlobOrphanSweepTest, AClaimIsRefusedWhileHeldAndItsFileGoesWithIt) {
   write(".claims/acct/killed");
   makeStore();
   EXPECT_FALSE(exists(".claims/acct/killed"));
+}
+
+// A change of the store waits while another program holds its turn, and gets it once that ends; a
+// turn that does not come in time, or whose claim cannot be made, is refused.
+TEST_F(NTRBlobOrphanSweepTest, AStoreChangeWaitsItsTurnAndIsRefusedOnlyWhenItCannotComeInTime) {
+  auto first = NTRWorkClaim::waitForStoreChanges(0);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(NTRWorkClaim::waitForStoreChanges(0)) << "held, and no time to wait";
+
+  std::promise<void> waiting;
+  int waits = 0;
+  NTRWorkClaim::setStoreChangesWaitHookForTesting([&] {
+    if (waits++ == 0) waiting.set_value();
+  });
+  auto second = std::async(std::launch::async, [] { return NTRWorkClaim::waitForStoreChanges(20) != nullptr; });
+  waiting.get_future().wait();
+  first.reset();
+  EXPECT_TRUE(second.get()) << "the turn came once the holder let go";
+  NTRWorkClaim::setStoreChangesWaitHookForTesting(nullptr);
+  EXPECT_EQ(waits, 1);
+
+  // A link where the claims live: refused at once, without waiting for a turn that cannot come.
+  fs::remove_all(container() / ".claims");
+  const auto outside = container().parent_path() / "outside-claims";
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, container() / ".claims");
+  EXPECT_FALSE(NTRWorkClaim::waitForStoreChanges(20));
+  EXPECT_TRUE(fs::is_empty(outside));
 }
 
 // A folder the sweep walks, replaced by a link to a folder outside the container that holds, where

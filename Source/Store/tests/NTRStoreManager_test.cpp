@@ -344,6 +344,51 @@ TEST_F(NTRStoreManagerTest, AFailedMainSaveIsReportedToo) {
   EXPECT_EQ(*conflicting, std::vector<platform::ObjectId>{account->objectId()});
   EXPECT_NE((*result)->localizedDescription().find(account->objectId().description()), std::string::npos);
   EXPECT_EQ(account->lastSyncVersion(), "other");
+  // Nothing of the failed changes stays behind in the main context for a later save to store.
+  EXPECT_FALSE(manager->parentContext()->hasChanges());
+  ASSERT_FALSE(manager->saveChanges());
+  EXPECT_EQ(syncVersionInStore("u2"), "<no account>");
+}
+
+// The changes reach the store whole or not at all: after a failed save of the main context, what
+// the child changed there (a row it updated, one it inserted, one it deleted) is dropped, while the
+// main context's own unsaved changes stay for its next save.
+TEST_F(NTRStoreManagerTest, AFailedMainSaveDropsAllOfTheChildsChangesAndKeepsTheMainContextsOwn) {
+  auto manager = makeStore();
+  manager->accountStore()->createAccountWithId("u1", "ada@example.com").value()->setLastSyncVersion("1");
+  // Held, so that the main context keeps the values it read: the conflict is the store's.
+  auto heldAccount = manager->accountStore()->createAccountWithId("u3", "cy@example.com");
+  ASSERT_TRUE(heldAccount);
+  ASSERT_FALSE(manager->saveChanges());
+  auto own = manager->nodeStore()->createNewNode();
+  own->initializeNewNode();
+  own->setAccountId(std::string("u1"));
+  own->setTitle(std::string("The main context's own"));
+
+  std::optional<std::optional<platform::Error>> result;
+  manager->performChangesAsynchronously(
+      [&](const auto& accountStore, const auto&, const auto&, const auto&, const auto&) {
+        accountStore->getAccountById("u1")->setLastSyncVersion("2");
+        accountStore->context()->template insertNewObject<NTRAccount>("Account")->setAccountId("u2");
+        accountStore->context()->deleteObject(accountStore->getAccountById("u3"));
+        // Another program saves "u3" after the child read it: the main context's save conflicts.
+        platform::DispatchQueue::main()->sync([&] {
+          auto other = makeStore(false);
+          other->accountStore()->getAccountById("u3")->setLastSyncVersion("other");
+          EXPECT_FALSE(other->saveChanges());
+        });
+      },
+      [&](const std::optional<platform::Error>& error) { result = error; });
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return result.has_value(); }));
+  ASSERT_TRUE(result->has_value());
+  EXPECT_EQ((*result)->code(), static_cast<std::int64_t>(platform::StoreErrorCode::SaveConflict));
+
+  ASSERT_FALSE(manager->saveChanges());
+  EXPECT_EQ(syncVersionInStore("u1"), "1") << "the child's update went with the rest";
+  EXPECT_EQ(syncVersionInStore("u2"), "<no account>");
+  EXPECT_EQ(syncVersionInStore("u3"), "other");
+  EXPECT_EQ(manager->accountStore()->getAccountById("u1")->lastSyncVersion(), "1");
+  EXPECT_EQ(titlesInStore(), std::vector<std::string>{"The main context's own"});
 }
 
 // One conflict must not block every later save: both ways of saving go on working, and the

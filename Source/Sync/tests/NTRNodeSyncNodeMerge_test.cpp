@@ -64,28 +64,68 @@ TEST_F(NTRNodeSyncNodeMergeTest, TheConflictRuleDecidesWhoseCopyStays) {
     std::optional<std::int64_t> sentVersion;  // nothing: not in the request
     std::int64_t localVersion;
     bool overwritten;
+    std::optional<std::string> localBase = std::nullopt;  // the server copy's base version is "7"
+    bool idsCopied = true;
   };
   for (const auto& c : {Case{"sent at 3, still 3", true, 3, 3, true},
                         Case{"sent at 3, edited to 4 meanwhile", true, 3, 4, false},
+                        // Another program merged a server copy meanwhile: nothing local to keep.
+                        Case{"sent at 3, clean at 4 from another program's merge", false, 3, 4, true, "6"},
                         Case{"clean and not sent", false, std::nullopt, 3, true},
-                        Case{"dirty and not sent (over the cap)", true, std::nullopt, 3, false}}) {
+                        Case{"dirty and not sent (over the cap)", true, std::nullopt, 3, false},
+                        // An answer built before another program stored a later copy.
+                        Case{"clean at a later version than the copy", false, std::nullopt, 3, false, "8", false},
+                        Case{"sent at 3, clean at 4 and later than the copy", false, 3, 4, false, "8", false},
+                        Case{"dirty at a later version than the copy", true, 3, 3, false, "8", false}}) {
     SCOPED_TRACE(c.name);
     auto local = syncedNote("n");
     local->setServerId(std::nullopt);
     local->setIsDirty(c.dirty);
     local->setLocalClientVersion(c.localVersion);
+    local->setBaseVersion(c.localBase);
     save();
     NTRNodeClientVersions versions;
     if (c.sentVersion) versions["n"] = *c.sentVersion;
     merge({wire(noteJSON("n"))}, versions);
 
-    EXPECT_EQ(local->serverId(), "srv-n") << "the ids are copied either way";
-    EXPECT_EQ(local->baseVersion(), "7");
-    EXPECT_EQ(local->parentServerId(), "root");
+    EXPECT_EQ(local->serverId(), c.idsCopied ? std::optional<std::string>("srv-n") : std::nullopt);
+    EXPECT_EQ(local->baseVersion(), c.idsCopied ? std::optional<std::string>("7") : c.localBase);
+    EXPECT_EQ(local->parentServerId(), c.idsCopied ? std::optional<std::string>("root") : std::nullopt);
     EXPECT_EQ(local->title(), c.overwritten ? "From the server" : "Local");
-    EXPECT_EQ(local->isDirty(), !c.overwritten && c.dirty);
+    // A node kept over the server's copy stays due to be sent; one the copy is older than keeps
+    // its own state.
+    EXPECT_EQ(local->isDirty(), c.overwritten ? false : c.idsCopied || c.dirty);
     EXPECT_EQ(reported(NTRDownsyncedNodesUpdated), c.overwritten ? std::set<std::string>{"n"} : std::set<std::string>{});
     store_->nodeStore()->deleteNode(local);
+    save();
+  }
+}
+
+// Another program sent the entry as it read it before its media was uploaded: the server's copy
+// lacks the media id the store holds. The entry keeps it and stays due to be sent.
+TEST_F(NTRNodeSyncNodeMergeTest, AMediaIdTheServersCopyLacksIsKeptAndSentAgain) {
+  struct Case {
+    const char* name;
+    const char* copy;
+    bool dirtyAfter;
+  };
+  for (const auto& c : {Case{"no media description", R"({"id": "b", "type": "BLOB", "baseVersion": "9"})", true},
+                        Case{"a description without a media id",
+                             R"({"id": "b", "type": "BLOB", "baseVersion": "9", "blob": {"type": "IMAGE"}})", true},
+                        Case{"the same media id",
+                             R"({"id": "b", "type": "BLOB", "baseVersion": "9", "blob": {"media_id": "m1"}})", false}}) {
+    SCOPED_TRACE(c.name);
+    auto blob = addBlob("b", "p", kBlobTypeImage);
+    blob->setMediaId("m1");
+    blob->setUploadState(NTRBlobUploadStateUploaded);
+    blob->setBaseVersion("5");
+    blob->setIsDirty(false);
+    save();
+    merge({wire(c.copy)});
+    EXPECT_EQ(blob->mediaId(), "m1");
+    EXPECT_EQ(blob->baseVersion(), "9");
+    EXPECT_EQ(blob->isDirty(), c.dirtyAfter);
+    store_->blobStore()->deleteBlob(blob);
     save();
   }
 }

@@ -273,6 +273,38 @@ TEST_F(ObjectContextTest, DroppingConflictingChangesLetsTheOtherChangesSave) {
   EXPECT_TRUE(second->discardConflictingChanges(storeError(StoreErrorCode::StoreFailed, "x")).empty());
 }
 
+// Chosen changes can be dropped whatever they are (an update, a delete, an insert), with no error:
+// updated and deleted objects read the stored values again, an inserted one leaves the context, and
+// the context's other changes stay for its next save.
+TEST_F(ObjectContextTest, DroppingChosenChangesLeavesTheOthersToSave) {
+  for (const char* n : {"updated", "deleted", "kept"}) addNote(*main_, n, "a", 1)->setValue("title", "saved");
+  ASSERT_TRUE(main_->save());
+  const auto byId = [&](const std::string& clientId) {
+    return fetchAll(*main_, request("Note", parsed("clientId == %@", {clientId}))).at(0);
+  };
+  auto updated = byId("updated");
+  auto deleted = byId("deleted");
+  auto kept = byId("kept");
+  updated->setValue("title", "dropped");
+  main_->deleteObject(deleted);
+  auto inserted = addNote(*main_, "inserted", "a", 2);
+  kept->setValue("title", "kept");
+  auto unchanged = ManagedObjectContext::make(Type::MainQueue, coordinator_);
+
+  auto dropped = main_->discardChanges({updated->objectId(), deleted->objectId(), inserted->objectId(),
+                                        fetchAll(*unchanged, request("Note")).at(0)->objectId()});
+  EXPECT_EQ(dropped, (std::vector<ObjectId>{updated->objectId(), deleted->objectId(), inserted->objectId()}));
+  EXPECT_EQ(updated->stringValue("title"), "saved");
+  EXPECT_FALSE(deleted->isDeleted());
+  EXPECT_EQ(inserted->managedObjectContext(), nullptr);
+  EXPECT_EQ(main_->updatedObjects(), std::vector<std::shared_ptr<ManagedObject>>{kept});
+  EXPECT_TRUE(main_->insertedObjects().empty());
+  EXPECT_TRUE(main_->deletedObjects().empty());
+  ASSERT_TRUE(main_->save());
+  EXPECT_EQ(sqliteCli(path_, "SELECT clientId, title FROM Note ORDER BY clientId"),
+            "deleted|saved\nkept|kept\nupdated|saved\n");
+}
+
 TEST_F(ObjectContextTest, AChildSaveConflictsWithAParentThatChangedTheRowAndWritesNothingIntoIt) {
   addNote(*main_, "x", "a", 1)->setValue("title", "saved");
   ASSERT_TRUE(main_->save());
