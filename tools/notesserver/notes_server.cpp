@@ -1,6 +1,8 @@
 #include "tools/notesserver/notes_server.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/base/command_line.h"
 
@@ -67,7 +69,8 @@ NotesServer::NotesServer(std::unique_ptr<testserver::LoopbackServer> server) : s
 }
 
 NotesServer::~NotesServer() {
-  // Held upload requests end first: stopping the server waits for every request it serves.
+  // Held requests end first: stopping the server waits for every request it serves.
+  releaseHeldSyncs();
   if (uploads_) uploads_->releaseHeld();
 }
 
@@ -97,6 +100,22 @@ void NotesServer::queueStatuses(std::vector<int> statuses) {
 void NotesServer::queueRawAnswers(std::vector<std::string> bodies) {
   std::lock_guard lock(mutex_);
   for (auto& body : bodies) rawAnswers_.push_back(std::move(body));
+}
+
+void NotesServer::holdNextSync() {
+  std::lock_guard lock(mutex_);
+  holdsNextSync_ = true;
+}
+
+std::size_t NotesServer::heldSyncs() const {
+  std::lock_guard lock(mutex_);
+  return heldSyncs_;
+}
+
+void NotesServer::releaseHeldSyncs() {
+  std::lock_guard lock(mutex_);
+  ++syncReleases_;
+  syncsReleased_.notify_all();
 }
 
 void NotesServer::setUserInfo(const std::string& account, std::shared_ptr<Object> userInfo) {
@@ -177,6 +196,16 @@ std::optional<std::string> NotesServer::askAccountProvider(const std::string& to
 }
 
 void NotesServer::handleChanges(const httplib::Request& request, httplib::Response& response) {
+  {
+    std::unique_lock lock(mutex_);
+    if (std::exchange(holdsNextSync_, false)) {
+      const auto release = syncReleases_;
+      ++heldSyncs_;
+      syncsReleased_.wait_for(lock, std::chrono::seconds(uploadserver::UploadServer::kMaxHoldSeconds),
+                              [&] { return syncReleases_ != release; });
+      --heldSyncs_;
+    }
+  }
   const auto account = accountForRequest(request);
   std::lock_guard lock(mutex_);
   ReceivedSync received;

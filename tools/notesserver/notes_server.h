@@ -21,6 +21,7 @@
 // from any thread.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -95,6 +96,13 @@ class NotesServer {
   void queueStatuses(std::vector<int> statuses);
   // The next sync requests are answered 200 with these raw bodies, one each, without being applied.
   void queueRawAnswers(std::vector<std::string> bodies);
+  // The next sync request waits, before anything of it is taken, until releaseHeldSyncs() (or for at
+  // most uploadserver::UploadServer::kMaxHoldSeconds), and is then served as usual: a test acts
+  // while its client waits for the sync.
+  void holdNextSync();
+  // The sync requests waiting now.
+  std::size_t heldSyncs() const;
+  void releaseHeldSyncs();
   // Sets an account's user info as another client would.
   void setUserInfo(const std::string& account, std::shared_ptr<platform::json::Object> userInfo);
 
@@ -142,6 +150,10 @@ class NotesServer {
   AnswerOptions options_;
   std::deque<int> statuses_;
   std::deque<std::string> rawAnswers_;
+  bool holdsNextSync_ = false;
+  std::size_t heldSyncs_ = 0;
+  std::uint64_t syncReleases_ = 0;  // raised by each releaseHeldSyncs()
+  std::condition_variable syncsReleased_;
   std::map<std::string, AccountState> accounts_;
   std::vector<ReceivedSync> syncs_;
   std::map<std::string, StoredMedia> media_;
