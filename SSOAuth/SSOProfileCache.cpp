@@ -9,16 +9,23 @@
 #include "SSOAuth/SSOProfileSource.h"
 #include "SSOAuth/internal/SSOBytes.h"
 #include "fetcher/NFKLogger.h"
+#include "fetcher/NFKSessionFetcherTypes.h"
 #include "platform/base/contained_folder.h"
 #include "platform/base/device.h"
 #include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
+#include "platform/base/link_reports.h"
 #include "platform/base/property_list.h"
 #include "platform/dispatch/dispatch_queue.h"
 
 namespace {
 
 constexpr const char* kDateKey = "_date";
+// The largest cached files read, in bytes. A profile's property list is written from an answer of at
+// most kNFKSessionFetcherTokenAnswerMaximumSize bytes of JSON, which XML makes a few times larger; a
+// picture was at most a download's default bound when it was fetched.
+constexpr std::uint64_t kMaxCachedProfileBytes = 4 * std::uint64_t{kNFKSessionFetcherTokenAnswerMaximumSize};
+constexpr std::uint64_t kMaxCachedPictureBytes = std::uint64_t{kNFKSessionFetcherDefaultMaximumDownloadSize};
 
 // JSON to property list; nothing for a value a property list cannot hold (a JSON null).
 std::optional<platform::PropertyList> propertyListOf(const platform::json::Value& value) {
@@ -109,6 +116,24 @@ std::optional<platform::ContainedFolder> makeCacheFolder(const std::filesystem::
   return std::nullopt;
 }
 
+// The cached file at `path` (below the caches folder, as cachedObjectFileURL makes it), read through
+// the cache's folders opened without following a link below the caches folder, and not through a
+// link at the file's own name: a link there leads no read out of the cache. Such a link refuses
+// every read of the file, so it is logged once per place; a missing or unreadable file counts as
+// not cached.
+std::optional<platform::Bytes> readCachedFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+  const auto relative = path.lexically_relative(platform::cachesDirectory());
+  if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+  auto folder = platform::ContainedFolder::open(platform::cachesDirectory(), relative.parent_path());
+  auto bytes = folder ? folder->readFile(relative.filename().string(), maxBytes)
+                      : platform::Expected<platform::Bytes>(folder.error());
+  if (bytes) return std::move(*bytes);
+  static platform::LinkReports linkReports;
+  if (bytes.error().is(platform::kPosixErrorDomain, ELOOP) && linkReports.isFirstReport(bytes.error()))
+    NFKLogger::sharedLogger()->logFuncError(__func__, "Not reading the profile cache: %@", bytes.error().description());
+  return std::nullopt;
+}
+
 }  // namespace
 
 // ---- Folders
@@ -166,7 +191,7 @@ SSOProfilePtr SSOProfileSource::cachedProfileObject(const std::string& userID) {
   if (auto it = profileCache_.find(userID); it != profileCache_.end()) return it->second;
   auto path = cachedObjectFileURL(userID, SSOProfileItemTypeProfile, std::nullopt, false);
   if (!path) return nullptr;
-  auto bytes = platform::readFile(*path);
+  auto bytes = readCachedFile(*path, kMaxCachedProfileBytes);
   if (!bytes) return nullptr;
   auto plist = platform::readPropertyList(*bytes);
   const auto* dictionary = plist ? plist->asDictionary() : nullptr;
@@ -194,8 +219,10 @@ SSOImage SSOProfileSource::cachedImageObject(SSOProfileItemType itemType, const 
   }
   auto path = cachedObjectFileURL(userID, itemType, tag, false);
   if (!path) return nullptr;
-  auto decoded = platform::Image::decodeFile(*path, platform::ImageDecodeOptions{.scale = platform::mainScreen().scale});
-  if (decoded) return std::make_shared<const platform::Image>(std::move(*decoded));
+  if (auto bytes = readCachedFile(*path, kMaxCachedPictureBytes)) {
+    auto decoded = platform::Image::decode(*bytes, platform::ImageDecodeOptions{.scale = platform::mainScreen().scale});
+    if (decoded) return std::make_shared<const platform::Image>(std::move(*decoded));
+  }
   // A picture cached under another tag is of no use any more.
   if (tag) {
     if (auto untagged = cachedObjectFileURL(userID, itemType, std::nullopt, false))

@@ -14,6 +14,7 @@
 #include "SSOAuth/tests/SSOTestSupport.h"
 #include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
+#include "platform/base/property_list.h"
 
 namespace {
 
@@ -105,6 +106,73 @@ TEST_P(SSOProfileCacheLinkTest, FetchingProfilesWritesNothingThroughALinkedCache
 
   EXPECT_EQ(everythingIn(outside), before);
   EXPECT_TRUE(fs::is_symlink(linked));
+}
+
+// The cached profile and picture of a user, as files, as links to files outside the caches, or in a
+// user folder that is itself such a link: only files that are in the cache are read.
+class SSOProfileCacheReadTest : public ssotest::ProviderTest {
+ protected:
+  void TearDown() override {
+    service_.reset();
+    ProviderTest::TearDown();
+  }
+  std::shared_ptr<SSOService> service_;
+};
+
+TEST_F(SSOProfileCacheReadTest, ACachedProfileOrPictureBehindALinkIsNotRead) {
+  std::optional<platform::Error> error;
+  ASSERT_TRUE(SSOKeychain::writeIdentity(*identity_, error));
+  platform::PropertyList::Dictionary fields;
+  fields.emplace("displayName", platform::PropertyList(std::string("Someone else")));
+  const auto profile =
+      platform::writePropertyList(platform::PropertyList(std::move(fields)), platform::PropertyListFormat::Xml);
+  ASSERT_TRUE(profile);
+  const auto picture = ssotest::bytes(bluePicture());
+  const std::string pictureName = "Profile-" + std::to_string(kSSOProfileSourceDefaultProfileImageWidth) + ".png";
+
+  enum class Kind { files, linkedFiles, linkedFolder };
+  const struct {
+    const char* name;
+    Kind kind;
+  } cases[] = {{"files in the cache", Kind::files},
+               {"links to files outside", Kind::linkedFiles},
+               {"a link to a folder outside", Kind::linkedFolder}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A new profile source may empty the cache folder; nothing has read the files yet.
+    service_ = SSOService::make(configuration_);
+    const fs::path userFolder = platform::cachesDirectory() / kSSOProfileSourceCacheDirectoryName / kUserID;
+    const fs::path outside = folder_.path() / ("outside-" + std::to_string(n++));
+    ASSERT_TRUE(platform::createDirectory(outside));
+    ASSERT_TRUE(platform::writeFileAtomically(outside / "Profile.plist", *profile));
+    ASSERT_TRUE(platform::writeFileAtomically(outside / pictureName, picture));
+    fs::remove_all(userFolder);
+    fs::create_directories(userFolder.parent_path());
+    switch (c.kind) {
+      case Kind::files:
+        fs::copy(outside, userFolder);
+        break;
+      case Kind::linkedFiles:
+        fs::create_directory(userFolder);
+        for (const std::string name : {"Profile.plist", pictureName.c_str()})
+          fs::create_symlink(outside / name, userFolder / name);
+        break;
+      case Kind::linkedFolder:
+        fs::create_directory_symlink(outside, userFolder);
+        break;
+    }
+
+    const auto identity = service_->identities().at(kUserID);
+    const bool read = c.kind == Kind::files;
+    const auto cached = service_->profileSource()->cachedProfileForIdentity(identity);
+    EXPECT_EQ(cached != nullptr, read);
+    if (cached) {
+      EXPECT_TRUE(cached->image) << "its picture";
+    }
+    EXPECT_EQ(service_->profileSource()->cachedProfileImageForIdentity(identity) != nullptr, read);
+    service_.reset();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, SSOProfileCacheLinkTest, ::testing::Bool(),

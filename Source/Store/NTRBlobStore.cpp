@@ -11,6 +11,7 @@
 #include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
 #include "platform/base/image_rows.h"
+#include "platform/base/link_reports.h"
 #include "Source/Model/NTRModelConstants.h"
 #include "Source/Store/NTRBlobPaths.h"
 #include "Source/Store/internal/NTROfAccount.h"
@@ -83,6 +84,28 @@ platform::ImageDecodeOptions reducedDecodeOptions(double screenScale) {
 
 platform::Error contentsNotStored(const std::string& reason) {
   return NTRError(kNTRErrorBlobContentsNotStored, "The blob's content could not be stored: " + reason);
+}
+
+bool isMissing(const platform::Error& error) { return error.is(platform::kPosixErrorDomain, ENOENT); }
+
+// The file at the checked `localPath` below `base` (below its "compressed" folder with `compressed`),
+// read through folders opened without following a link below `base`, and not through a link at its
+// own name: another program may have put one in place of the file or a folder.
+platform::Expected<platform::Bytes> readBlobFile(const std::string& base, std::string_view localPath, bool compressed) {
+  const auto [accountId, clientId] = splitLocalPath(localPath);
+  const fs::path relative = compressed ? fs::path(kCompressedFolder) / accountId : fs::path(accountId);
+  auto folder = platform::ContainedFolder::open(base, relative);
+  if (!folder) return folder.error();
+  return folder->readFile(clientId, kNTRBlobFileMaximumBytes);
+}
+
+// A link refuses every read of its file (each upload pass, each look at the note): it is logged once
+// per place and process. A missing file is not worth a line; other failures are logged each time.
+void logReadFailure(const char* function, const platform::Error& error) {
+  static platform::LinkReports linkReports;
+  if (isMissing(error) || !linkReports.isFirstReport(error)) return;
+  NFKLogger::sharedLogger()->logFuncError(function, "Failed to read a blob file with error %@, %@", error,
+                                          NTRUserInfoDescription(error));
 }
 
 // Removes the regular file `name` of the folder at `relative` below `root`, opened without following
@@ -337,6 +360,11 @@ platform::Expected<void> NTRBlobStore::moveFromOldFolder(std::string_view localP
   const fs::path relative = compressed ? fs::path(kCompressedFolder) / accountId : fs::path(accountId);
   auto from = platform::ContainedFolder::open(oldBlobContentsDirectory(), relative);
   if (!from) return from.error();
+  // Nothing to move makes no folder in the container.
+  if (auto there = from->openFile(clientId, platform::ContainedFolder::Access::read,
+                                  platform::ContainedFolder::Creation::existing);
+      !there)
+    return there.error();
   auto to = accountFolder(blobContentsDirectory(), accountId, compressed,
                           compressed ? kEnsureCompressedFunction : kEnsureFunction);
   if (!to) return to.error();
@@ -344,26 +372,35 @@ platform::Expected<void> NTRBlobStore::moveFromOldFolder(std::string_view localP
 }
 
 std::optional<platform::Bytes> NTRBlobStore::contentForBlob(const std::shared_ptr<NTRBlob>& blob) {
-  constexpr const char* kFunction = "-[NTRBlobStore contentForBlob:]";
-  if (!blob || !blob->localPath()) return std::nullopt;
-  const auto localPath = *blob->localPath();
-  if (!NTRBlobPaths::checkLocalPath(localPath, kFunction)) return std::nullopt;
-  const auto base = blobContentsDirectory();
-  if (base.empty()) return std::nullopt;
-
-  const auto path = fs::path(base) / localPath;
-  const auto oldPath = fs::path(oldBlobContentsDirectory()) / localPath;
-  if (!platform::itemExists(path) && platform::itemExists(oldPath)) {
-    auto moved = moveFromOldFolder(localPath, false);
-    if (!moved) {
-      NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to move blob contents with error %@, %@",
-                                              moved.error(), NTRUserInfoDescription(moved.error()));
-      return std::nullopt;
-    }
-  }
-  auto bytes = platform::readFile(path);
+  auto bytes = readContentsForBlob(blob);
   if (!bytes) return std::nullopt;
   return std::move(*bytes);
+}
+
+platform::Expected<platform::Bytes> NTRBlobStore::readContentsForBlob(const std::shared_ptr<NTRBlob>& blob) {
+  constexpr const char* kFunction = "-[NTRBlobStore contentForBlob:]";
+  if (!blob || !blob->localPath())
+    return platform::Error::withDescription(platform::kPosixErrorDomain, ENOENT, "The blob has no content file.");
+  const auto localPath = *blob->localPath();
+  if (!NTRBlobPaths::checkLocalPath(localPath, kFunction))
+    return platform::posixError(EINVAL, "Not the path of a blob file:", localPath);
+  const auto base = blobContentsDirectory();
+  if (base.empty()) return NTRBlobPaths::containerMissingError();
+
+  auto bytes = readBlobFile(base, localPath, false);
+  if (!bytes && isMissing(bytes.error())) {
+    // An earlier version kept it in the documents folder.
+    auto moved = moveFromOldFolder(localPath, false);
+    if (moved) {
+      bytes = readBlobFile(base, localPath, false);
+    } else if (!isMissing(moved.error())) {
+      NFKLogger::sharedLogger()->logFuncError(kFunction, "Failed to move blob contents with error %@, %@",
+                                              moved.error(), NTRUserInfoDescription(moved.error()));
+      return moved.error();
+    }
+  }
+  if (!bytes) logReadFailure(kFunction, bytes.error());
+  return bytes;
 }
 
 std::optional<platform::Image> NTRBlobStore::compressImageWithData(const platform::Bytes& imageData,
@@ -408,18 +445,14 @@ std::optional<platform::Image> NTRBlobStore::compressedImageForBlob(const std::s
   if (!blob || !blob->localPath()) return std::nullopt;
   const auto localPath = *blob->localPath();
   if (!NTRBlobPaths::checkLocalPath(localPath, kFunction)) return std::nullopt;
-  const auto compressed = compressedImagesDirectory();
-  if (compressed.empty()) return std::nullopt;
+  const auto base = blobContentsDirectory();
+  if (base.empty()) return std::nullopt;
 
-  const auto path = fs::path(compressed) / localPath;
-  const auto oldPath = fs::path(oldCompressedImagesDirectory()) / localPath;
-  if (!platform::itemExists(path) && platform::itemExists(oldPath)) {
-    // A copy that cannot be moved is made again below.
-    (void)moveFromOldFolder(localPath, true);
-  }
-  if (platform::itemExists(path)) {
-    auto bytes = platform::readFile(path);
-    if (!bytes) return std::nullopt;
+  auto bytes = readBlobFile(base, localPath, true);
+  // A copy found only in the old folder is moved in; one that cannot be moved is made again below.
+  if (!bytes && isMissing(bytes.error()) && moveFromOldFolder(localPath, true))
+    bytes = readBlobFile(base, localPath, true);
+  if (bytes) {
     auto image = platform::Image::decode(*bytes);
     // Data that does not decode has no size, and so counts as square.
     const auto size = image ? image->pixelSize() : platform::PixelSize{};
@@ -429,6 +462,11 @@ std::optional<platform::Image> NTRBlobStore::compressedImageForBlob(const std::s
       if (!image) return std::nullopt;
       return std::move(*image);
     }
+  } else {
+    logReadFailure(kFunction, bytes.error());
+    // A link in the copy's place counts as a missing copy: the one made below replaces it (or is
+    // not written through a linked folder).
+    if (!isMissing(bytes.error()) && !bytes.error().is(platform::kPosixErrorDomain, ELOOP)) return std::nullopt;
   }
   auto content = contentForBlob(blob);
   if (!content) return std::nullopt;

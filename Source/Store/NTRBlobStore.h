@@ -6,10 +6,11 @@
 //
 // Every id that becomes a file or folder name must be one safe path component, and a `localPath`
 // read from the store must be exactly "<safe>/<safe>": otherwise no file is written, moved or
-// removed and the refusal is logged. Files are written, moved and removed only through folders
-// reached without following a symbolic link below the container or the old folder: a linked folder
-// on the way is logged and nothing is written through it. Used on its context's queue only; file work runs there,
-// synchronously, and every write is atomic. Nothing here marks rows dirty or saves.
+// removed and the refusal is logged. Files are read, written, moved and removed only through
+// folders reached without following a symbolic link below the container or the old folder, and no
+// link at a file's own name is followed: a linked folder on the way is logged and nothing is written
+// through it, and a read that meets a link reads nothing and fails, the link logged once per place. Used on its context's queue only; file work runs there, synchronously, and every
+// write is atomic. Nothing here marks rows dirty or saves.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +22,15 @@
 #include <vector>
 
 #include "platform/base/bytes.h"
+#include "platform/base/error.h"
 #include "platform/base/image.h"
 #include "platform/store/managed_object_context.h"
 #include "Source/Model/NTRBlob.h"
 #include "Source/Store/NTRBlobStoreDelegate.h"
+
+// The largest content file or reduced copy read, in bytes: as much as a download of media may bring
+// (the fetcher's default bound), and more than the images of one share take together.
+inline constexpr std::uint64_t kNTRBlobFileMaximumBytes = std::uint64_t{64} << 20;
 
 class NTRBlobStore {
  public:
@@ -121,8 +127,13 @@ class NTRBlobStore {
   // The content, first moving a file found only under the old folder into the container; nothing
   // without a valid `localPath`, when the move fails or the file cannot be read.
   std::optional<platform::Bytes> contentForBlob(const std::shared_ptr<NTRBlob>& blob);
-  // The reduced copy; made from the content when missing, or stale (square while the blob's stored
-  // width and height differ).
+  // contentForBlob with why it has nothing, in kPosixErrorDomain unless said: ENOENT without a
+  // `localPath` or a file, EINVAL for a `localPath` that is not valid, the missing container's
+  // error, ELOOP for a link at the file or at a folder on the way, EFBIG for a file of more than
+  // kNTRBlobFileMaximumBytes, or the failed move's error.
+  platform::Expected<platform::Bytes> readContentsForBlob(const std::shared_ptr<NTRBlob>& blob);
+  // The reduced copy; made from the content when missing (a link in its place counts as missing),
+  // or stale (square while the blob's stored width and height differ).
   std::optional<platform::Image> compressedImageForBlob(const std::shared_ptr<NTRBlob>& blob);
   // Decodes `imageData`, brings its shorter side to 600 points at the main screen's scale (smaller
   // images stay as they are), writes it as JPEG at quality 0.6 to
@@ -157,7 +168,7 @@ class NTRBlobStore {
                                   const std::vector<platform::SortDescriptor>& sortDescriptors, std::int64_t limit);
   void deleteEach(const char* format, std::vector<platform::PredicateArgument> arguments);
   // Moves the file at the checked `localPath` (of a reduced copy with `compressed`) from the old
-  // folder into the container.
+  // folder into the container; ENOENT, with nothing made, when the old folder has no such file.
   platform::Expected<void> moveFromOldFolder(std::string_view localPath, bool compressed);
   // The content file of writeContents, without the reduced copy.
   platform::Expected<std::string> writeContentFile(const platform::Bytes& contents, const std::optional<std::string>& accountId,

@@ -21,6 +21,8 @@
 #include "fetcher/NFKSessionFetcher.h"
 #include "fetcher/NFKSessionUploadFetcher.h"
 #include "platform/base/assert.h"
+#include "platform/base/contained_folder.h"
+#include "platform/base/file_manager.h"
 #include "platform/base/image.h"
 #include "platform/base/json_reader.h"
 #include "platform/base/optional_text.h"
@@ -33,10 +35,33 @@
 namespace {
 
 constexpr const char* kDownloadQueueLabel = "com.zantor.Vell.NTRBlobSyncManager.download";
+// Below the program's own temporary folder: the copies continued uploads send from.
+constexpr const char* kUploadCopiesFolder = "NTRBlobUploads";
 
 // JPEG data starts with the SOI marker and the first marker's prefix.
 bool isJPEG(const platform::Bytes& content) {
   return content.size() >= 3 && content[0] == 0xFF && content[1] == 0xD8 && content[2] == 0xFF;
+}
+
+// A continued upload's chunks are read from a file, and run in background sessions that a later
+// program's start rebuilds from the file's name. That file is a copy of the content as it was read
+// through the container's folders, "<temporary folder>/NTRBlobUploads/<accountId>/<clientId>" in
+// this program's own folders: the content file itself would be opened again by its path, which a
+// link put in its place meanwhile would lead out of the container. The ids are safe file names (the
+// upload's claim checked them).
+platform::Expected<platform::Url> writeUploadCopy(const std::string& accountId, const std::string& clientId,
+                                                  const platform::Bytes& content) {
+  auto folder =
+      platform::ContainedFolder::make(platform::temporaryDirectory(), std::filesystem::path(kUploadCopiesFolder) / accountId);
+  if (!folder) return folder.error();
+  if (auto written = folder->writeFileAtomically(clientId, content); !written) return written.error();
+  return platform::Url::fileUrl(folder->path() / clientId);
+}
+
+void removeUploadCopy(const std::string& accountId, const std::string& clientId) {
+  auto folder =
+      platform::ContainedFolder::open(platform::temporaryDirectory(), std::filesystem::path(kUploadCopiesFolder) / accountId);
+  if (folder) (void)folder->removeFile(clientId);
 }
 
 }  // namespace
@@ -107,8 +132,11 @@ void NTRBlobSyncManager::uploadBlob(const std::shared_ptr<NTRBlob>& blob) {
     NTRBlobUploadRecord::remove(*accountId, clientId);
     return;
   }
-  auto content = blobStore->contentForBlob(blob);
-  if (!content) return;
+  auto content = blobStore->readContentsForBlob(blob);
+  if (!content) {
+    contentUnreadable(blob, *serverId, *accountId, content.error());
+    return;
+  }
 
   const auto length = static_cast<std::int64_t>(content->size());
   auto record = NTRBlobUploadRecord::read(*accountId, clientId);
@@ -127,6 +155,26 @@ void NTRBlobSyncManager::uploadBlob(const std::shared_ptr<NTRBlob>& blob) {
   }
   Upload upload{std::move(claim), *accountId, clientId, length, nullptr, record.has_value(), record.has_value()};
   beginUpload(blob, *serverId, std::move(upload), std::move(*content), record);
+}
+
+void NTRBlobSyncManager::contentUnreadable(const std::shared_ptr<NTRBlob>& blob, const std::string& serverId,
+                                           const std::string& accountId, const platform::Error& failure) {
+  // Another pass would read the same: the file is gone, or a link stands in its way (the store
+  // logged that once). The main app, or a later run, may find it readable.
+  (void)uploadFailed(serverId, accountId, Retry::Never);
+  NFKLogger::sharedLogger()->logFuncError("-[NTRBlobSyncManager uploadBlob:]",
+                                          "Left blob %@ for a later sync: its content file could not be read",
+                                          blob->clientId().value_or(""));
+  platform::InfoDictionary info;
+  info[platform::kLocalizedDescriptionKey] = std::string("The media's content file could not be read.");
+  info[platform::kUnderlyingErrorKey] = failure;
+  platform::Error reason(kNTRBlobSyncErrorDomain, NTRBlobSyncErrorContentUnreadable, std::move(info));
+  std::weak_ptr<NTRBlobSyncManager> weak = shared_from_this();
+  platform::DispatchQueue::main()->async([weak, blob, reason] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (auto delegate = self->delegate()) delegate->blobSyncManagerDidGiveUpBlob(blob, reason);
+  });
 }
 
 bool NTRBlobSyncManager::isNotesUploadLocation(const platform::Url& location) const {
@@ -148,6 +196,7 @@ std::shared_ptr<NFKSessionUploadFetcher> NTRBlobSyncManager::rebuiltUploadAt(con
 void NTRBlobSyncManager::beginUpload(const std::shared_ptr<NTRBlob>& blob, const std::string& serverId, Upload upload,
                                      platform::Bytes content, const std::optional<NTRBlobUploadRecord::Upload>& record) {
   const std::string accountId = upload.accountId;
+  const std::string clientId = upload.clientId;
   const auto mimeType = uploadMIMEType(blob->blobType(), content);
   blobsUploading_.insert(serverId);
   uploads_[serverId] = std::move(upload);
@@ -175,11 +224,22 @@ void NTRBlobSyncManager::beginUpload(const std::shared_ptr<NTRBlob>& blob, const
     }
   }
 
+  // The bytes go from the content as it was read, never from its file opened again by its path: a
+  // link put in the file's place since would lead out of the container.
   std::shared_ptr<JRCRUploadParameters> parameters;
   if (record) {
-    // The server holds what it received of the recorded upload: the rest goes from the content file.
-    const auto file = std::filesystem::path(storeManager_->blobStore()->blobContentsDirectory()) / *blob->localPath();
-    parameters = JRCRUploadParameters::uploadParametersWithFileURL(platform::Url::fileUrl(file), mimeType);
+    // The server holds what it received of the recorded upload: the rest goes from a copy of the
+    // content, or from memory when no copy can be written (its chunks then run in no background
+    // session).
+    if (auto copy = writeUploadCopy(accountId, clientId, content)) {
+      parameters = JRCRUploadParameters::uploadParametersWithFileURL(*copy, mimeType);
+    } else {
+      NFKLogger::sharedLogger()->logFuncError("-[NTRBlobSyncManager uploadBlob:]",
+                                              "Continuing the upload of blob %@ from memory: %@", clientId,
+                                              copy.error().description());
+      parameters = JRCRUploadParameters::uploadParametersWithData(
+          std::make_shared<const platform::Bytes>(std::move(content)), mimeType);
+    }
     parameters->setUploadLocationURL(record->location);
   } else {
     parameters = JRCRUploadParameters::uploadParametersWithData(
@@ -306,6 +366,9 @@ void NTRBlobSyncManager::uploadFinished(const std::shared_ptr<NTRBlob>& blob, co
     forget = true;  // deleted meanwhile
   }
   if (recorded && forget) NTRBlobUploadRecord::remove(accountId, clientId);
+  // The copy a continued upload (or the one adopted) read from is not needed any more: a next
+  // attempt writes it again.
+  if (continued) removeUploadCopy(accountId, clientId);
   // Given up only now: the media id is saved, or the blob is left eligible.
   if (running != uploads_.end()) uploads_.erase(running);
   if (givenUp) {

@@ -9,8 +9,10 @@
 // answer was refused as other media is begun anew at once instead (its record is gone, and a new
 // upload may well succeed). The answer to an upload begun afresh that does not describe what was
 // sent (no description, or another size) would be the same for the same bytes: this manager leaves
-// such a blob alone at once. Whenever it leaves a blob alone it tells its delegate why; the blob
-// stays eligible for every other manager (a later run, the main app).
+// such a blob alone at once, as it does a blob whose content file cannot be read (it is gone, a link
+// stands in its place or in a folder's on the way, or it is too large): nothing of such a blob is
+// sent and it is not reported uploaded. Whenever it leaves a blob alone it tells its delegate why;
+// the blob stays eligible for every other manager (a later run, the main app).
 //
 // One upload of a blob at a time across programs: each upload first claims the blob (NTRWorkClaim)
 // and leaves it when another program holds the claim or has uploaded it meanwhile. A blob never
@@ -21,10 +23,11 @@
 // Each blob's media is finished once on the server, however the programs before ended: the upload
 // URL the server gives an upload is recorded for the blob (NTRBlobUploadRecord) before any of its
 // bytes are sent, and whichever program uploads the blob next continues that upload from the
-// blob's content file (a query, then the bytes the server lacks; a finished upload answers its
-// media again) instead of beginning another. When this program's start rebuilt that upload (its
-// chunk ran in a background session an ended program left), the rebuilt upload is adopted rather
-// than continued a second time. The record goes once the media id is saved, or when the server has
+// blob's content, read from its file as for a new upload and sent from a copy in the program's own
+// temporary folder (a query, then the bytes the server lacks; a finished upload answers its media
+// again) instead of beginning another. When this program's
+// start rebuilt that upload (its chunk ran in a background session an ended program left), the
+// rebuilt upload is adopted rather than continued a second time. The record goes once the media id is saved, or when the server has
 // refused the upload (it no longer knows it, or cancelled it): the next attempt then begins anew.
 //
 // A record is data another program wrote, and the upload's bytes (with the authoriser's
@@ -82,6 +85,8 @@ enum NTRBlobSyncError : std::int64_t {
   // The upload was answered with other media than the blob's content: of another size, or (for a
   // continued or adopted upload) media another blob holds.
   NTRBlobSyncErrorOtherMedia = -2,
+  // The blob's content file could not be read; the store's failure is under kUnderlyingErrorKey.
+  NTRBlobSyncErrorContentUnreadable = -3,
 };
 
 // The host media is downloaded from, read from the setting at each call.
@@ -95,8 +100,9 @@ class NTRBlobSyncManagerDelegate {
   // The blob's media was uploaded and the blob saved with the server's media id.
   virtual void blobSyncManagerDidUploadBlob(const std::shared_ptr<NTRBlob>& blob) = 0;
   // This manager leaves the blob's upload alone from now on: the server's answer to its bytes did
-  // not describe them (`reason` in kNTRBlobSyncErrorDomain), or its attempts ran out (`reason` is the
-  // last failure). The blob stays eligible in the store for other managers. Nothing by default.
+  // not describe them or its content file could not be read (`reason` in kNTRBlobSyncErrorDomain),
+  // or its attempts ran out (`reason` is the last failure). The blob stays eligible in the store for
+  // other managers. Nothing by default.
   virtual void blobSyncManagerDidGiveUpBlob(const std::shared_ptr<NTRBlob>& /*blob*/, const platform::Error& /*reason*/) {}
 };
 
@@ -198,6 +204,10 @@ class NTRBlobSyncManager : public std::enable_shared_from_this<NTRBlobSyncManage
   void downloadFinished(const std::shared_ptr<NTRBlob>& blob, const std::string& key, const std::string& url,
                         bool isAudio, const std::shared_ptr<const platform::Bytes>& data,
                         const std::optional<platform::Error>& error);
+  // Leaves the blob, claimed for its upload, whose content file could not be read: nothing is sent,
+  // and the delegate hears it on a later turn of the main queue (not within the caller's pass).
+  void contentUnreadable(const std::shared_ptr<NTRBlob>& blob, const std::string& serverId,
+                         const std::string& accountId, const platform::Error& failure);
   // Records a failed upload and, as `retry` says, schedules the pass that tries it again; true when
   // this manager leaves the blob alone from now on (Never, or its attempts ran out).
   bool uploadFailed(const std::string& serverId, const std::string& accountId, Retry retry);

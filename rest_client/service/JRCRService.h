@@ -91,8 +91,9 @@ platform::UrlRequest JRCRBaseRequest(const platform::Url& url, const std::option
                                      const std::optional<std::string>& httpMethod, const std::string& userAgent);
 
 // The resumable upload fetcher of an upload (chunks of the given size, at least 50 000 bytes): a
-// continued upload at the parameters' upload location takes only their file; otherwise the file,
-// else the data, else the file handle is uploaded.
+// continued upload at the parameters' upload location takes their file, else their data (for a
+// caller that read the file itself, through folders it trusts); otherwise the file, else the data,
+// else the file handle is uploaded.
 std::shared_ptr<NFKSessionUploadFetcher> JRCRUploadFetcherWithRequest(
     const platform::UrlRequest& request, const std::shared_ptr<NFKSessionFetcherService>& fetcherService,
     const JRCRUploadParameters& params, std::uint64_t serviceChunkSize);

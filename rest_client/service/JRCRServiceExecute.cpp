@@ -202,7 +202,11 @@ std::shared_ptr<NFKSessionUploadFetcher> JRCRUploadFetcherWithRequest(
   std::shared_ptr<NFKSessionUploadFetcher> fetcher;
   if (auto location = params.uploadLocationURL()) {
     fetcher = NFKSessionUploadFetcher::uploadFetcherWithLocation(location, mimeType, chunkSize, fetcherService);
-    fetcher->setUploadFileURL(params.fileURL());
+    if (auto fileURL = params.fileURL()) {
+      fetcher->setUploadFileURL(fileURL);
+    } else if (auto data = params.data()) {
+      fetcher->setUploadData(data);
+    }
   } else {
     fetcher = NFKSessionUploadFetcher::uploadFetcherWithRequest(request, mimeType, chunkSize, fetcherService);
     if (auto fileURL = params.fileURL()) {

@@ -190,6 +190,27 @@ TEST(JRCRServiceUploadTest, ResumableChunkSizeIsAtLeastFiftyThousandBytes) {
   EXPECT_EQ(fetcher->chunkSize(), 50000);
 }
 
+// A continued upload takes its parameters' file, else their data: a caller that read the file itself
+// (through folders it trusts) hands over the bytes, never a path to open again.
+TEST(JRCRServiceUploadTest, AContinuedUploadTakesTheFileElseTheData) {
+  auto service = JRCRService::make();
+  auto data = std::make_shared<const platform::Bytes>(platform::Bytes(10, 1));
+  const auto location = platform::Url::parse("https://h.test/upload/session/1");
+  platform::UrlRequest request(*platform::Url::parse("https://h.test/upload"));
+  auto upload = JRCRUploadParameters::uploadParametersWithData(data, "image/png");
+  upload->setUploadLocationURL(location);
+  auto fromData = service->uploadFetcherWithRequest(request, service->fetcherService(), *upload);
+  EXPECT_EQ(fromData->uploadLocationURL(), location);
+  EXPECT_EQ(fromData->uploadData(), data);
+  EXPECT_FALSE(fromData->uploadFileURL());
+
+  const auto file = platform::Url::fileUrl("/nonexistent/upload");
+  upload->setFileURL(file);
+  auto fromFile = service->uploadFetcherWithRequest(request, service->fetcherService(), *upload);
+  EXPECT_EQ(fromFile->uploadFileURL(), file);
+  EXPECT_EQ(fromFile->uploadData(), nullptr);
+}
+
 // ---- cancelling
 
 TEST_F(ServiceTest, CancelBeforeTheAnswerCallsNothingAndStillPairsTheNotifications) {

@@ -1,9 +1,7 @@
 #include "tools/mainapp/notes_listing.h"
 
-#include <filesystem>
 #include <memory>
 
-#include "platform/base/file_io.h"
 #include "platform/security/digest.h"
 #include "Source/Model/NTRBlob.h"
 #include "Source/Model/NTRListItem.h"
@@ -43,23 +41,25 @@ const char* uploadStateName(std::int64_t state) {
   return "unknown";
 }
 
-// "<bytes> bytes, sha256 <hex>" of the blob's content file, or why it cannot be read.
-std::string contentText(NTRBlobStore& blobs, const NTRBlob& blob) {
-  const auto localPath = blob.localPath();
+// "<bytes> bytes, sha256 <hex>" of the blob's content file, or why it cannot be read. The file is
+// read as the programs read it: never through a link in the container.
+std::string contentText(NTRBlobStore& blobs, const std::shared_ptr<NTRBlob>& blob) {
+  const auto localPath = blob->localPath();
   if (!localPath || localPath->empty()) return "no content file";
   if (!NTRBlobPaths::checkLocalPath(*localPath, __func__)) return "content path refused";
-  auto bytes = platform::readFile(std::filesystem::path(blobs.blobContentsDirectory()) / *localPath);
+  auto bytes = blobs.readContentsForBlob(blob);
   if (!bytes) return "content file unreadable";
   return std::to_string(bytes->size()) + " bytes, sha256 " + platform::lowercaseHex(platform::sha256(*bytes));
 }
 
-std::string blobLine(NTRBlobStore& blobs, const NTRBlob& blob) {
-  std::string line = "    " + blob.blobType().value_or("blob");
-  if (blob.mimetype()) line += " " + *blob.mimetype();
-  if (blob.width() && blob.height()) line += " " + std::to_string(*blob.width()) + "x" + std::to_string(*blob.height());
+std::string blobLine(NTRBlobStore& blobs, const std::shared_ptr<NTRBlob>& blob) {
+  std::string line = "    " + blob->blobType().value_or("blob");
+  if (blob->mimetype()) line += " " + *blob->mimetype();
+  if (blob->width() && blob->height())
+    line += " " + std::to_string(*blob->width()) + "x" + std::to_string(*blob->height());
   line += ", " + contentText(blobs, blob);
-  line += ", " + std::string(uploadStateName(blob.uploadState().value_or(0)));
-  line += ", media id " + blob.mediaId().value_or("(none)");
+  line += ", " + std::string(uploadStateName(blob->uploadState().value_or(0)));
+  line += ", media id " + blob->mediaId().value_or("(none)");
   return line;
 }
 
@@ -88,7 +88,7 @@ platform::Expected<std::vector<std::string>> showNotes(const std::string& accoun
     for (const auto& name : manager.labelStore()->nodeLabelNamesForNode(node, labels)) {
       lines.push_back("    label " + quotedText(name));
     }
-    for (const auto& blob : node->blobs()) lines.push_back(blobLine(*manager.blobStore(), *blob));
+    for (const auto& blob : node->blobs()) lines.push_back(blobLine(*manager.blobStore(), blob));
   }
   return lines;
 }

@@ -30,6 +30,10 @@ platform::Expected<NTRSentNote> storedNote(const std::string& clientId, const st
   return NTRSentNote::of(*found->front());
 }
 
+bool isUnreadableContent(const platform::Error& reason) {
+  return reason.is(kNTRBlobSyncErrorDomain, NTRBlobSyncErrorContentUnreadable);
+}
+
 // Why the media sync left an image for the main app, told to the user.
 std::string leftForLaterText(const platform::Error& reason) {
   if (reason.domain() == kNTRBlobSyncErrorDomain)
@@ -37,18 +41,41 @@ std::string leftForLaterText(const platform::Error& reason) {
   return "An image's upload kept failing: " + reason.localizedDescription();
 }
 
+// " (REASON REASON)" of the distinct texts, or nothing without any.
+std::string inParentheses(const std::vector<std::string>& reasons) {
+  std::string joined;
+  for (const auto& reason : reasons) joined += (joined.empty() ? "" : " ") + reason;
+  return joined.empty() ? joined : " (" + joined + ")";
+}
+
+void addOnce(std::vector<std::string>& reasons, std::string text) {
+  if (std::find(reasons.begin(), reasons.end(), text) == reasons.end()) reasons.push_back(std::move(text));
+}
+
 // Why the note or some of its images wait for the main app, as far as this run knows.
 std::string waitReason(const NTRComposeServiceViewController& sheet) {
   if (NTRReachability::isOffline()) return " (offline)";
   std::vector<std::string> reasons;
   if (sheet.sendFailure()) reasons.push_back(sheet.sendFailure()->localizedDescription());
+  for (const auto& [clientId, reason] : sheet.imagesLeftForLater())
+    if (!isUnreadableContent(reason)) addOnce(reasons, leftForLaterText(reason));
+  return inParentheses(reasons);
+}
+
+// The note's images whose stored content could not be read for their upload, and why: nothing of
+// them was sent, and they are left out of what reaches the server.
+std::size_t unreadableImages(const NTRComposeServiceViewController& sheet, std::string& why) {
+  std::vector<std::string> reasons;
+  std::size_t count = 0;
   for (const auto& [clientId, reason] : sheet.imagesLeftForLater()) {
-    auto text = leftForLaterText(reason);
-    if (std::find(reasons.begin(), reasons.end(), text) == reasons.end()) reasons.push_back(std::move(text));
+    if (!isUnreadableContent(reason)) continue;
+    ++count;
+    const auto* underlying = platform::infoValue<platform::Error>(reason.userInfo(), platform::kUnderlyingErrorKey);
+    addOnce(reasons, "An image's content file could not be read" +
+                         (underlying ? ": " + underlying->localizedDescription() : std::string(".")));
   }
-  std::string joined;
-  for (const auto& reason : reasons) joined += (joined.empty() ? "" : " ") + reason;
-  return joined.empty() ? joined : " (" + joined + ")";
+  why = inParentheses(reasons);
+  return count;
 }
 
 int reportNothingSaved(const SendletScript& script, int hostStatus, std::ostream& out) {
@@ -112,6 +139,11 @@ int reportShare(const SendletRequest& request, const SendletScript& script, int 
     leftOut += late;
   }
 
+  // An image whose stored content could not be read was not sent, and the main app cannot send it.
+  std::string unreadableWhy;
+  const std::size_t unreadable = std::min(unreadableImages(*sheet, unreadableWhy), note->images - note->uploaded);
+  leftOut += unreadable;
+
   std::string line = "share: note saved";
   const bool allUploaded = note->uploaded == note->images;
   if (!note->sent) {
@@ -120,10 +152,11 @@ int reportShare(const SendletRequest& request, const SendletScript& script, int 
   } else if (allUploaded) {
     line += ", synced" + (note->images ? ", " + images(note->images) + " uploaded" : std::string());
   } else {
-    line += ", synced, " + std::to_string(note->uploaded) + " of " + images(note->images) +
-            " uploaded, the rest to be sent later by the main app" + waitReason(*sheet);
+    line += ", synced, " + std::to_string(note->uploaded) + " of " + images(note->images) + " uploaded";
+    if (note->uploaded + unreadable < note->images)
+      line += ", the rest to be sent later by the main app" + waitReason(*sheet);
   }
-  if (leftOut) line += ", " + images(leftOut) + " left out";
+  if (leftOut) line += ", " + images(leftOut) + " left out" + (unreadable ? unreadableWhy : std::string());
   out << line << std::endl;
 
   if (hostStatus == static_cast<int>(platform::ExtensionHostStatus::TimedOut)) return hostStatus;

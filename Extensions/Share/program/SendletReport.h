@@ -6,9 +6,13 @@
 //   share: note saved, synced, 2 images uploaded
 //   share: note saved, 1 image, to be sent later by the main app (offline)
 //   share: note saved, synced, 1 of 2 images uploaded, the rest to be sent later by the main app (REASON)
+//   share: note saved, synced, 0 of 1 image uploaded, 1 image left out (An image's content file could
+//          not be read: REASON)
 //   share: nothing saved (cancelled)
 //
-// An image left out is named on stderr: "Sendlet: image FILE left out: REASON".
+// An image left out of the note is named on stderr: "Sendlet: image FILE left out: REASON". One in the
+// note whose stored content could not be read when it was to be uploaded was not sent: it is counted
+// with them, and why is said on the line.
 //
 // Main thread only, after runExtensionHost returned.
 #pragma once

@@ -393,6 +393,94 @@ TEST_F(SendletRoadTest, AnImageTheServersAnswerDoesNotDescribeIsLeftForLaterAndT
   EXPECT_EQ(due[0]->clientId(), note->blobs()[0]->clientId());
 }
 
+// The share's own image: once the note is saved (its first sync held at the server meanwhile), its
+// content file is replaced by a link to a file outside the container. The upload reads nothing
+// through the link: the share says the image was left out at once (not at its deadline), still
+// sends the note, and no byte of the outside file reaches the server.
+TEST_F(SendletRoadTest, AnImageWhoseContentFileBecomesALinkIsLeftOutAndNothingOutsideIsSent) {
+  const auto image = photo("own.jpg", 64, 48);
+  const auto outside = file("outside.bin");
+  ASSERT_TRUE(platform::writeFileAtomically(outside, platform::Bytes(56, 0x5A)));
+  auto hold = notes_->holdNextSync(notesserver::SyncHold::Point::beforeApplying);
+  auto share = std::async(std::launch::async, [this, image] {
+    return sendlet("--text 'Own image' --image " + quoted(image.string()) + " --post");
+  });
+  const bool held = platform::runMainLoopUntil([&] { return hold->isHeld(); }, 60);
+  const auto saved = filesUnder(kAccount);
+  if (held && saved.size() == 1) {
+    const auto content = folder_ / "group" / kAccount / saved[0];
+    std::filesystem::remove(content);
+    std::filesystem::create_symlink(outside, content);
+  }
+  hold->release();
+  const auto run = share.get();
+  ASSERT_TRUE(held) << "the share's first sync never reached the server\n" << run.output;
+  ASSERT_EQ(saved.size(), 1u) << "the image's content file, before the upload";
+
+  EXPECT_EQ(run.status, 4) << run.output;
+  EXPECT_NE(run.output.find("share: note saved, synced, 0 of 1 image uploaded, 1 image left out (An image's content "
+                            "file could not be read: Not following the symbolic link "),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(notes_->uploads().uploadIDs().empty()) << "nothing was sent";
+  EXPECT_EQ(notes_->syncs().size(), 2u) << "the second sync still ran";
+
+  auto store = openStore();
+  auto note = onlyNote(*store);
+  ASSERT_TRUE(note);
+  EXPECT_FALSE(note->isDirty().value_or(true));
+  ASSERT_EQ(note->blobs().size(), 1u);
+  EXPECT_FALSE(note->blobs()[0]->mediaId());
+  EXPECT_NE(note->blobs()[0]->uploadState(), 2);
+}
+
+// The image of an offline share waits for its upload; its content file is then replaced by a link
+// to a file outside the container. The next share, online, uploads its own image and not the
+// outside file, and the waiting image is not taken as uploaded.
+TEST_F(SendletRoadTest, AWaitingImageWhoseContentFileIsALinkIsNotUploadedByTheNextShare) {
+  const auto outside = file("outside.bin");
+  const platform::Bytes outsideBytes(56, 0x5A);
+  ASSERT_TRUE(platform::writeFileAtomically(outside, outsideBytes));
+  setenv("VELL_FORCE_OFFLINE", "1");
+  auto offline = sendlet("--text 'Offline' --image " + quoted(photo("waiting.jpg", 40, 30).string()) + " --post");
+  ::unsetenv("VELL_FORCE_OFFLINE");
+  ASSERT_EQ(offline.status, 4) << offline.output;
+  const auto saved = filesUnder(kAccount);
+  ASSERT_EQ(saved.size(), 1u);
+  const auto waiting = folder_ / "group" / kAccount / saved[0];
+  std::filesystem::remove(waiting);
+  std::filesystem::create_symlink(outside, waiting);
+
+  auto online = sendlet("--text 'Online' --image " + quoted(photo("own.jpg", 64, 48).string()) + " --post");
+  ASSERT_EQ(online.status, 0) << online.output;
+  EXPECT_NE(online.output.find("share: note saved, synced, 1 image uploaded\n"), std::string::npos) << online.output;
+
+  auto store = openStore();
+  std::size_t uploaded = 0;
+  for (const auto& note : notes(*store)) {
+    ASSERT_EQ(note->blobs().size(), 1u);
+    const auto blob = note->blobs()[0];
+    const auto text = note->listItems().at(0)->text().value_or("");
+    SCOPED_TRACE(text);
+    if (text == "Offline") {
+      EXPECT_FALSE(blob->mediaId());
+      EXPECT_NE(blob->uploadState(), 2);
+    } else {
+      ASSERT_TRUE(blob->mediaId());
+      ++uploaded;
+    }
+  }
+  EXPECT_EQ(uploaded, 1u);
+  for (const auto& id : notes_->uploads().uploadIDs())
+    EXPECT_NE(notes_->uploads().receivedBytes(id), std::string(outsideBytes.begin(), outsideBytes.end()));
+  // The main app's listing does not read the file either.
+  auto listing = mainApp(std::string("show-notes ") + kAccount);
+  ASSERT_EQ(listing.status, 0) << listing.output;
+  EXPECT_NE(listing.output.find("content file unreadable, not uploaded, media id (none)"), std::string::npos)
+      << listing.output;
+  EXPECT_EQ(listing.output.find("56 bytes"), std::string::npos) << listing.output;
+}
+
 TEST_F(SendletRoadTest, ALargePhotoArrivesWholeWithAReducedCopyAndADamagedImageIsLeftOut) {
   auto large = photo("large.jpg", 4000, 3000);
   auto damaged = file("damaged.jpg");

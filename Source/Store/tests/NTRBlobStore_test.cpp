@@ -474,6 +474,82 @@ TEST_F(NTRBlobStoreTest, SavingAndMovingWriteNothingThroughALinkedFolder) {
   }
 }
 
+// A blob's content file or reduced copy, or a folder on the way to it, may be a link to a file or
+// folder outside the container (another program put it there). Nothing outside is read: the content
+// reads as missing, a reduced copy counts as missing and is made again from the content where it
+// can be written, and nothing outside changes. Each link is logged once, however often it is met.
+TEST_F(NTRBlobStoreTest, ReadsFollowNoLinkToTheContentOrTheReducedCopy) {
+  const auto outside = container().parent_path() / "outside";
+  const struct {
+    const char* linked;       // below the container
+    const char* outsideFile;  // below the link's target, where a read through the link would land
+    bool content;             // the link is on the content's way, not the copy's
+  } cases[] = {{"u1/c1", "", true},
+               {"u1", "c1", true},
+               {"compressed/u1/c1", "", false},
+               {"compressed/u1", "c1", false},
+               {"compressed", "u1/c1", false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.linked);
+    auto image = blob("c1", "u1");
+    ASSERT_EQ(store_->saveContents(jpeg(90, 60), image), "u1/c1");
+    image->setWidth(90);
+    image->setHeight(60);
+    const auto target = outside / std::to_string(n++);
+    const bool linksAFile = std::string(c.outsideFile).empty();
+    put(linksAFile ? target : target / c.outsideFile, jpeg(30, 20));  // readable as a copy, and not the content
+    const fs::path link = container() / c.linked;
+    fs::remove_all(link);
+    if (linksAFile)
+      fs::create_symlink(target, link);
+    else
+      fs::create_directory_symlink(target, link);
+    const auto before = tree(outside);
+
+    for (int read = 0; read < 2; ++read) {
+      auto content = store_->readContentsForBlob(image);
+      if (c.content) {
+        ASSERT_FALSE(content);
+        EXPECT_TRUE(content.error().is(platform::kPosixErrorDomain, ELOOP)) << content.error().description();
+        EXPECT_EQ(store_->contentForBlob(image), std::nullopt);
+      } else {
+        ASSERT_TRUE(content) << content.error().description();
+        EXPECT_EQ(*content, jpeg(90, 60));
+      }
+      auto reduced = store_->compressedImageForBlob(image);
+      if (reduced) {
+        EXPECT_EQ(reduced->pixelSize(), (platform::PixelSize{90, 60})) << "the blob's own picture";
+      }
+    }
+
+    EXPECT_EQ(tree(outside), before);
+    const std::string named = "symbolic link " + link.string() + ":";
+    const auto lines = log().lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) {
+                              return line.find("Failed to read a blob file") != std::string::npos &&
+                                     line.find(named) != std::string::npos;
+                            }),
+              1);
+    fs::remove(link);
+    for (const fs::path& place : {container() / "u1", container() / "compressed"}) fs::remove_all(place);
+  }
+}
+
+TEST_F(NTRBlobStoreTest, AFileLargerThanTheBoundIsNotRead) {
+  auto image = blob("c1");
+  ASSERT_EQ(store_->saveContents(jpeg(90, 60), image), "u1/c1");
+  fs::resize_file(content("u1/c1"), kNTRBlobFileMaximumBytes + 1);  // sparse
+  auto tooLarge = store_->readContentsForBlob(image);
+  ASSERT_FALSE(tooLarge);
+  EXPECT_TRUE(tooLarge.error().is(platform::kPosixErrorDomain, EFBIG)) << tooLarge.error().description();
+  fs::resize_file(content("u1/c1"), kNTRBlobFileMaximumBytes);
+  auto atTheBound = store_->readContentsForBlob(image);
+  ASSERT_TRUE(atTheBound) << atTheBound.error().description();
+  EXPECT_EQ(atTheBound->size(), kNTRBlobFileMaximumBytes);
+}
+
 TEST_F(NTRBlobStoreTest, ContentLeftInTheOldFolderMovesIntoTheContainerOnFirstRead) {
   auto image = blob("c1");
   image->setLocalPath("u1/c1");
