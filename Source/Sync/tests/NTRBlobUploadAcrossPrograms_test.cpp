@@ -71,16 +71,6 @@ class NTRBlobUploadAcrossProgramsTest : public ntr_sync_test::NTRSyncTest {
     addNote("note");
     save();
   }
-  // A saved image of the note with its content and a server id.
-  std::shared_ptr<NTRBlob> syncedImage(const std::string& clientId, const std::string& bytes) {
-    auto blob = addBlob(clientId, "note", kBlobTypeImage);
-    blob->setUploadState(NTRBlobUploadStateNotUploaded);
-    EXPECT_TRUE(store_->blobStore()->saveContents(platform::Bytes(bytes.begin(), bytes.end()), blob));
-    save();
-    syncAndWait();
-    EXPECT_TRUE(platform::hasText(blob->serverId()));
-    return blob;
-  }
   // Runs one more program until the server holds its upload request, then ends it there.
   void runProgramEndedWhileTheServerHoldsItsUpload() {
     ChildProgram program(authority_.certificateFile());

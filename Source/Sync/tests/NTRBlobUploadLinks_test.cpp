@@ -28,16 +28,6 @@ class NTRBlobUploadLinkTest : public ntr_sync_test::NTRSyncTest {
     blobs_->setDelegate(delegate_);
     blobs_->setAuthorizer(manager_->authorizer());
   }
-  // An image of the note with content, synced so that it has its server id.
-  std::shared_ptr<NTRBlob> syncedImage(const std::string& clientId, const std::string& bytes) {
-    auto blob = addBlob(clientId, "note", kBlobTypeImage);
-    blob->setUploadState(NTRBlobUploadStateNotUploaded);
-    EXPECT_TRUE(store_->blobStore()->saveContents(platform::Bytes(bytes.begin(), bytes.end()), blob));
-    save();
-    syncAndWait();
-    EXPECT_TRUE(blob->serverId());
-    return blob;
-  }
   bool waitFor(const std::function<bool()>& condition) { return platform::runMainLoopUntil(condition, 30); }
 
   std::shared_ptr<ntr_sync_test::RecordingBlobDelegate> delegate_ = std::make_shared<ntr_sync_test::RecordingBlobDelegate>();

@@ -165,6 +165,17 @@ class NTRSyncTest : public ntr_test::NTRStoreTest {
     return blob;
   }
   void save() { ASSERT_FALSE(store_->saveChanges()); }
+  // An image of the note `parentId` with its content saved, synced so that it has its server id.
+  std::shared_ptr<NTRBlob> syncedImage(const std::string& clientId, const std::string& bytes,
+                                       const std::string& parentId = "note") {
+    auto blob = addBlob(clientId, parentId, kBlobTypeImage);
+    blob->setUploadState(NTRBlobUploadStateNotUploaded);
+    EXPECT_TRUE(store_->blobStore()->saveContents(platform::Bytes(bytes.begin(), bytes.end()), blob));
+    save();
+    syncAndWait();
+    EXPECT_TRUE(blob->serverId() && !blob->serverId()->empty());
+    return blob;
+  }
 
   // The client ids of the wire nodes of a built body, in order.
   static std::vector<std::string> sentIds(const JRCRNotes_UpSync& body) {
