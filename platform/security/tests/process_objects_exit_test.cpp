@@ -12,6 +12,7 @@ namespace platform {
 namespace {
 
 const test_support::UseAfterStaticsCase kSecurityObjectCases[] = {
+    {"OpenSSL's digests", [] { (void)sha256(std::string_view("an upload's bytes")); }},
     // Only the object is used: nothing is read or written.
     {"the process's keychain", [] { (void)Keychain::shared()->settings().directory.string(); }},
 };
