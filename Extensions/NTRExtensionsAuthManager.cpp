@@ -15,7 +15,11 @@ namespace {
 // Shared by every manager of the process and rebuilt by each; both extensions make their managers
 // on the main thread, the lock only keeps a reader on another thread safe.
 std::mutex scopesMutex;
-std::vector<std::string> kOAuthScopes;
+// Never destroyed: a reader on another thread may still ask while the program exits.
+std::vector<std::string>& oauthScopesInUse() {
+  static auto* scopes = new std::vector<std::string>;
+  return *scopes;
+}
 
 }  // namespace
 
@@ -25,14 +29,14 @@ std::string NTRExtensionsAuthManager::clientID() {
 
 std::vector<std::string> NTRExtensionsAuthManager::oauthScopes() {
   std::lock_guard lock(scopesMutex);
-  return kOAuthScopes;
+  return oauthScopesInUse();
 }
 
 NTRExtensionsAuthManager::NTRExtensionsAuthManager() {
   {
     const std::string host = NFKOAuth2ZantorAPIHost();
     std::lock_guard lock(scopesMutex);
-    kOAuthScopes = {"https://" + host + "/auth/tallis", "https://" + host + "/auth/fwlog"};
+    oauthScopesInUse() = {"https://" + host + "/auth/tallis", "https://" + host + "/auth/fwlog"};
   }
   auto configuration = SSOConfiguration::make(clientID());
   configuration->setRequiresSignIn(true);

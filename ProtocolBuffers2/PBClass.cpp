@@ -13,10 +13,11 @@ struct Registry {
   std::map<std::string, const PBClass*, std::less<>> classes;
 };
 
-// Made on first use, so registrations from any file's static initialisers find it ready.
+// Made on first use, so registrations from any file's static initialisers find it ready. Never
+// destroyed: messages are parsed on any thread, also while the program exits.
 Registry& registry() {
-  static Registry instance;
-  return instance;
+  static auto* instance = new Registry;
+  return *instance;
 }
 
 }  // namespace

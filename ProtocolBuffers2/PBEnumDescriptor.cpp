@@ -73,7 +73,8 @@ std::optional<std::string> PBEnumDescriptor::textFormatNameForEnumValue(std::int
 }
 
 std::shared_ptr<PBEnumDescriptor> PBGeneratedEnumDescriptor::enumDescriptor() {
-  static const std::shared_ptr<PBEnumDescriptor> empty = std::make_shared<PBEnumDescriptor>(
-      std::string(), PBArray::arrayWithValueType(PBArrayValueTypeObject), nullptr, nullptr);
-  return empty;
+  // Never destroyed, like the generated descriptors.
+  static const auto* empty = new std::shared_ptr<PBEnumDescriptor>(std::make_shared<PBEnumDescriptor>(
+      std::string(), PBArray::arrayWithValueType(PBArrayValueTypeObject), nullptr, nullptr));
+  return *empty;
 }

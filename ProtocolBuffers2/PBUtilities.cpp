@@ -23,14 +23,16 @@ const char* escapeFor(std::uint8_t c) {
 
 }  // namespace
 
+// The empty values are never destroyed: descriptors, which also live for the whole process, hold
+// them as the defaults of unset fields, read on any thread also while the program exits.
 const std::shared_ptr<PBData>& PBEmptyNSData() {
-  static const std::shared_ptr<PBData> empty = std::make_shared<PBData>(platform::Bytes{});
-  return empty;
+  static const auto* empty = new std::shared_ptr<PBData>(std::make_shared<PBData>(platform::Bytes{}));
+  return *empty;
 }
 
 const std::shared_ptr<PBString>& PBEmptyString() {
-  static const std::shared_ptr<PBString> empty = std::make_shared<PBString>(std::string{});
-  return empty;
+  static const auto* empty = new std::shared_ptr<PBString>(std::make_shared<PBString>(std::string{}));
+  return *empty;
 }
 
 // ---- value setters ----

@@ -20,12 +20,13 @@ constexpr const char* kArchiveExpirationDate = "expirationDate";
 }  // namespace
 
 const platform::DateFormatter& SSOLastUsedDateFormatter() {
-  static const platform::DateFormatter formatter = [] {
+  // Never destroyed: identities are stored on any thread, also while the program exits.
+  static const auto* formatter = [] {
     auto made = platform::DateFormatter::withPattern("yyyy-MM-dd HH:mm:ssZ", platform::kPOSIXLocale);
     PLATFORM_ASSERT(made.ok(), "The last-used date pattern is fixed and valid.");
-    return std::move(*made);
+    return new platform::DateFormatter(std::move(*made));
   }();
-  return formatter;
+  return *formatter;
 }
 
 std::shared_ptr<SSOIdentityPrivate> SSOIdentityPrivate::make(std::shared_ptr<SSOConfiguration> configuration,

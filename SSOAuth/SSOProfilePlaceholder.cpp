@@ -6,7 +6,8 @@
 
 SSOImage SSOProfileSource::defaultSizePlaceholderProfileImage() {
   static std::mutex mutex;
-  static SSOImage placeholder;
+  // Never destroyed: profile pictures are made on any thread, also while the program exits.
+  static auto& placeholder = *new SSOImage;
   std::lock_guard lock(mutex);
   if (placeholder) return placeholder;
   auto avatar = SSOResources::resources()->defaultAvatar();

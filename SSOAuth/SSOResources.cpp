@@ -63,8 +63,9 @@ const std::array<const char*, 55> kSSOAuthStringTable = {
 };
 
 const std::shared_ptr<SSOResources>& SSOResources::resources() {
-  static const std::shared_ptr<SSOResources> shared = std::make_shared<SSOResources>();
-  return shared;
+  // Never destroyed: its texts and images are asked for on any thread, also while the program exits.
+  static const auto* shared = new std::shared_ptr<SSOResources>(std::make_shared<SSOResources>());
+  return *shared;
 }
 
 std::vector<std::shared_ptr<platform::Bundle>> SSOResources::bundleSearchOrder() {

@@ -8,6 +8,7 @@
 #include "platform/base/assert.h"
 #include "platform/base/utf.h"
 #include "platform/security/base64.h"
+#include "platform/security/openssl_lifetime.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ std::vector<std::string> SSOUtilities::arrayWithScopes(const std::vector<std::ve
 }
 
 std::array<std::uint8_t, 16> SSOUtilities::hashedDataFromString(std::string_view text) {
+  platform::keepOpenSSLForTheProcess();
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   PLATFORM_ASSERT(context && EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) == 1, "MD5 is not available.");
   std::string salted(kHashSalt);

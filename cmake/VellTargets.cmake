@@ -4,6 +4,7 @@
 #   vell_test(name SOURCES ... [DEPS ...] [SHARDS n]) GoogleTest program run by CTest in shards
 #   vell_fuzzer(name SOURCES ... [DEPS ...] [CORPUS dir])
 #   vell_benchmark(name SOURCES ... [DEPS ...])
+#   vell_statics_live_for_the_process(target ...) libraries used off the main thread (see below)
 
 set(VELL_WARNINGS -Wall -Wextra -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
@@ -78,6 +79,24 @@ function(vell_library name)
   if(VELL_UNITY_BUILD)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELL_UNITY_BATCH_SIZE})
   endif()
+endfunction()
+
+# Libraries whose code runs on threads besides the main one (dispatch queues, the network thread, the
+# delayed blocks' thread) keep their process-wide objects for the whole process: such threads still
+# run while the program exits, and a static object destroyed then would be used after it went. Their
+# statics are made with `new` and never destroyed (a thread-local object goes with its thread). With
+# clang, -Wexit-time-destructors holds these libraries to it: a static with a destructor is an error.
+# The view layer and what builds on it run on the main thread only, which runs nothing else once
+# main has returned; their statics may go at exit.
+#
+#   vell_statics_live_for_the_process(target ...)
+function(vell_statics_live_for_the_process)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  foreach(target ${ARGN})
+    target_compile_options(${target} PRIVATE -Wexit-time-destructors)
+  endforeach()
 endfunction()
 
 # A test program runs whole, split into shards that CTest runs side by side: starting a sanitized

@@ -44,20 +44,21 @@ std::string NFKFetcherCleanedUserAgentString(const std::optional<std::string>& s
 }
 
 std::string NFKFetcherSystemVersionString() {
-  static const std::string version = [] {
+  // Never destroyed, as the cache below: fetches begin on any thread, also while the program exits.
+  static const auto* version = [] {
     std::string machine = NFKFetcherCleanedUserAgentString(platform::deviceMachine().value_or("unk"));
     if (machine.empty()) machine = "unk";
-    return NFKFetcherCleanedUserAgentString(platform::deviceModel()) + "/" + platform::systemVersion() + " hw/" +
-           machine;
+    return new std::string(NFKFetcherCleanedUserAgentString(platform::deviceModel()) + "/" +
+                           platform::systemVersion() + " hw/" + machine);
   }();
-  return version;
+  return *version;
 }
 
 std::string NFKFetcherApplicationIdentifier(const std::shared_ptr<platform::Bundle>& given) {
   auto bundle = given ? given : platform::Bundle::mainBundle();
   std::string key = bundle ? bundle->bundleIdentifier().value_or("") : "";
   std::lock_guard lock(userAgentLock());
-  static std::map<std::string, std::string> cache;
+  static auto& cache = *new std::map<std::string, std::string>;
   if (auto it = cache.find(key); it != cache.end()) return it->second;
 
   auto nonEmpty = [&](std::string_view infoKey) -> std::optional<std::string> {

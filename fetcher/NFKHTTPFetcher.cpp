@@ -16,8 +16,9 @@ using platform::UrlRequest;
 namespace {
 
 NFKHTTPFetcherConnectionFactory& connectionFactory() {
-  static NFKHTTPFetcherConnectionFactory factory;
-  return factory;
+  // Never destroyed: fetches begin on any thread, also while the program exits.
+  static auto* factory = new NFKHTTPFetcherConnectionFactory;
+  return *factory;
 }
 
 std::mutex& connectionFactoryMutex() {

@@ -18,8 +18,9 @@ using platform::Bytes;
 namespace {
 
 nfk_fetch_log::Settings& httpFetcherLogSettings() {
-  static nfk_fetch_log::Settings shared("NFKHTTPFetcher", "httpfetcher_");
-  return shared;
+  // Never destroyed: fetches log on any thread, also while the program exits.
+  static auto* shared = new nfk_fetch_log::Settings("NFKHTTPFetcher", "httpfetcher_");
+  return *shared;
 }
 
 }  // namespace

@@ -8,8 +8,9 @@ std::mutex& classLock() {
 }
 
 std::shared_ptr<NFKLogger>& sharedSlot() {
-  static std::shared_ptr<NFKLogger> logger;
-  return logger;
+  // Never destroyed: any thread logs, also while the program exits (an upload that ends then).
+  static auto* logger = new std::shared_ptr<NFKLogger>;
+  return *logger;
 }
 
 }  // namespace

@@ -87,8 +87,8 @@ std::shared_ptr<NFKOAuth2Authentication> NFKOAuth2SignInClass::standardZantorAut
 }
 
 const NFKOAuth2SignInClass& NFKOAuth2SignIn::classObject() {
-  static const NFKOAuth2SignInClass object;
-  return object;
+  static const auto* object = new NFKOAuth2SignInClass;  // never destroyed, as the other class objects
+  return *object;
 }
 
 // ---- Creation

@@ -18,8 +18,9 @@ struct Hosts {
 };
 
 Hosts& hosts() {
-  static Hosts value;
-  return value;
+  // Never destroyed: token fetches read them on any thread, also while the program exits.
+  static auto* value = new Hosts;
+  return *value;
 }
 
 std::string hostOrDefault(std::optional<std::string> Hosts::*member, std::string (*fallback)()) {
@@ -74,8 +75,8 @@ std::shared_ptr<NFKOAuth2SignIn> NFKOAuth2SignInInternalClass::makeSignIn(
 }
 
 const NFKOAuth2SignInInternalClass& NFKOAuth2SignInInternal::classObject() {
-  static const NFKOAuth2SignInInternalClass object;
-  return object;
+  static const auto* object = new NFKOAuth2SignInInternalClass;  // never destroyed, as the other class objects
+  return *object;
 }
 
 std::string NFKOAuth2SignInInternal::defaultSourceString() {

@@ -78,8 +78,9 @@ std::mutex& factoryMutex() {
 }
 
 NFKOAuth2ReachabilityTarget::Factory& installedFactory() {
-  static NFKOAuth2ReachabilityTarget::Factory factory;
-  return factory;
+  // Never destroyed: asked for on any thread, also while the program exits.
+  static auto* factory = new NFKOAuth2ReachabilityTarget::Factory;
+  return *factory;
 }
 
 }  // namespace

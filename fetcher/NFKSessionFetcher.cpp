@@ -76,8 +76,10 @@ std::shared_ptr<NFKSessionFetcher> NFKSessionFetcher::fetcherWithDownloadResumeD
 }
 
 const std::shared_ptr<platform::HttpCookieStorage>& NFKSessionFetcher::staticCookieStorage() {
-  static const std::shared_ptr<platform::HttpCookieStorage> storage = std::make_shared<NFKSessionCookieStorage>();
-  return storage;
+  // Never destroyed: fetches on any thread use it, also while the program exits.
+  static const auto* storage =
+      new std::shared_ptr<platform::HttpCookieStorage>(std::make_shared<NFKSessionCookieStorage>());
+  return *storage;
 }
 
 std::string NFKSessionFetcher::description() const {

@@ -681,8 +681,9 @@ class NFKSessionFetcher : public platform::UrlSessionDelegate,
   // begin reads it a dozen times.
   [[gnu::always_inline]] const Extras& extras() const {
     if (extras_) return *extras_;
-    static const Extras defaults;
-    return defaults;
+    // Never destroyed: a fetcher may go on a thread still running while the program exits.
+    static const Extras* const defaults = new Extras;
+    return *defaults;
   }
   // The extra state, made when first needed; the caller holds the lock.
   Extras& mutableExtras() const;

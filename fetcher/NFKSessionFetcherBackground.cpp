@@ -31,9 +31,10 @@ std::mutex& identifierMapMutex() {
   static std::mutex mutex;
   return mutex;
 }
+// Never destroyed: a fetcher leaves it as it goes, on any thread, also while the program exits.
 std::map<std::string, std::weak_ptr<NFKSessionFetcher>>& identifierMap() {
-  static std::map<std::string, std::weak_ptr<NFKSessionFetcher>> map;
-  return map;
+  static auto* map = new std::map<std::string, std::weak_ptr<NFKSessionFetcher>>;
+  return *map;
 }
 
 // The platform's completion callbacks of background sessions, by identifier.
@@ -42,8 +43,8 @@ std::mutex& systemHandlersMutex() {
   return mutex;
 }
 std::map<std::string, NFKSessionFetcherSystemCompletionHandler>& systemHandlers() {
-  static std::map<std::string, NFKSessionFetcherSystemCompletionHandler> handlers;
-  return handlers;
+  static auto* handlers = new std::map<std::string, NFKSessionFetcherSystemCompletionHandler>;  // never destroyed
+  return *handlers;
 }
 
 // The persisted identifiers; entries that are not strings (another writer's) count as absent.

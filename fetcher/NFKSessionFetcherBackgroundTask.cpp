@@ -21,8 +21,10 @@ std::mutex& substituteApplicationMutex() {
   return mutex;
 }
 std::shared_ptr<platform::Application>& substituteApplication() {
-  static std::shared_ptr<platform::Application> application;
-  return application;
+  // Never destroyed: fetches begin and end background tasks on any thread, also while the program
+  // exits.
+  static auto* application = new std::shared_ptr<platform::Application>;
+  return *application;
 }
 
 }  // namespace

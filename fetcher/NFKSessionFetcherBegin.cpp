@@ -27,8 +27,9 @@ std::mutex& globalTestBlockMutex() {
   return mutex;
 }
 NFKSessionFetcherTestBlock& globalTestBlock() {
-  static NFKSessionFetcherTestBlock block;
-  return block;
+  // Never destroyed: fetches begin on any thread, also while the program exits.
+  static auto* block = new NFKSessionFetcherTestBlock;
+  return *block;
 }
 // Whether a global test block is set: lets a begin skip the global lock when none is.
 std::atomic<bool> globalTestBlockSet{false};

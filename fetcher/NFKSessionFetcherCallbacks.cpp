@@ -161,6 +161,7 @@ void NFKSessionFetcher::sendStopNotificationIfNeeded() {
 }
 
 const NFKData& NFKSessionFetcher::emptyDownloadedData() {
-  static const NFKData empty = std::make_shared<const Bytes>();
-  return empty;
+  // Never destroyed: fetches finish on any thread, also while the program exits.
+  static const auto* empty = new NFKData(std::make_shared<const Bytes>());
+  return *empty;
 }

@@ -15,8 +15,9 @@ using platform::Bytes;
 namespace {
 
 nfk_fetch_log::Settings& sessionFetcherLogSettings() {
-  static nfk_fetch_log::Settings shared("NFKSessionFetcher", "fetch_");
-  return shared;
+  // Never destroyed: fetches log on any thread, also while the program exits.
+  static auto* shared = new nfk_fetch_log::Settings("NFKSessionFetcher", "fetch_");
+  return *shared;
 }
 
 }  // namespace

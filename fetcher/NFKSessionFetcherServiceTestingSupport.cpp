@@ -15,8 +15,9 @@ std::shared_ptr<NFKSessionFetcherService> NFKSessionFetcherService::mockFetcherS
   service->setTestBlock([fakedData, fakedError](const std::shared_ptr<NFKSessionFetcher>&,
                                                 NFKSessionFetcherTestResponse response) {
     // A host under the reserved ".invalid" name, which never resolves.
-    static const platform::Url url = *platform::Url::parse("http://mock.fetcher-service.invalid/");
-    auto answer = std::make_shared<platform::HttpUrlResponse>(url, fakedError ? 500 : 200, "HTTP/1.1",
+    // Never destroyed: a test's fetch may be answered while its program exits.
+    static const auto* url = new platform::Url(*platform::Url::parse("http://mock.fetcher-service.invalid/"));
+    auto answer = std::make_shared<platform::HttpUrlResponse>(*url, fakedError ? 500 : 200, "HTTP/1.1",
                                                               platform::HttpHeaderFields());
     response(answer, fakedData, fakedError);
   });

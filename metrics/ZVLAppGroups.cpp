@@ -5,9 +5,10 @@
 #include "platform/base/user_defaults.h"
 
 ZVLAppGroupsHolder& ZVLAppGroupsHolder::sharedInstance() {
-  static ZVLAppGroupsHolder holder(
+  // Never destroyed: the event-log queue asks for it on its own thread, also while the program exits.
+  static auto* holder = new ZVLAppGroupsHolder(
       appGroupNameForBundleIdentifier(platform::Bundle::mainBundle()->bundleIdentifier().value_or("")));
-  return holder;
+  return *holder;
 }
 
 std::string ZVLAppGroupsHolder::appGroupNameForBundleIdentifier(std::string_view bundleIdentifier) {

@@ -8,14 +8,14 @@
 
 namespace {
 
-// Main-thread state: no lock.
+// Main-thread state: no lock. Never destroyed, as every process-wide object of this library.
 std::shared_ptr<ZVLNetworkActivityIndicator>& defaultIndicator() {
-  static std::shared_ptr<ZVLNetworkActivityIndicator> indicator;
-  return indicator;
+  static auto* indicator = new std::shared_ptr<ZVLNetworkActivityIndicator>;
+  return *indicator;
 }
 std::shared_ptr<platform::Application>& application() {
-  static std::shared_ptr<platform::Application> shared;
-  return shared;
+  static auto* shared = new std::shared_ptr<platform::Application>;
+  return *shared;
 }
 
 void requireMainThread() { PLATFORM_ASSERT(platform::isMainThread(), "should be on main thread"); }

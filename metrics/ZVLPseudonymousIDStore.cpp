@@ -16,9 +16,10 @@ void ZVLPseudonymousIDStore::enable() { gEnabled = true; }
 bool ZVLPseudonymousIDStore::isEnabled() { return gEnabled; }
 
 const std::shared_ptr<ZVLPseudonymousIDStore>& ZVLPseudonymousIDStore::sharedInstance() {
-  static const std::shared_ptr<ZVLPseudonymousIDStore> store =
-      std::make_shared<ZVLPseudonymousIDStore>(ZVLAppGroups::sharedAppGroupName(), zantorCommonDefaults());
-  return store;
+  // Never destroyed: the event-log queue uses it on its own thread, also while the program exits.
+  static const auto* store = new std::shared_ptr<ZVLPseudonymousIDStore>(
+      std::make_shared<ZVLPseudonymousIDStore>(ZVLAppGroups::sharedAppGroupName(), zantorCommonDefaults()));
+  return *store;
 }
 
 ZVLPseudonymousIDStore::ZVLPseudonymousIDStore(std::string applicationGroupName,

@@ -43,7 +43,8 @@ JRCDateTime::JRCDateTime(Passkey, JRCRDateComponents components, std::int64_t mi
 
 platform::Calendar JRCDateTime::calendarForTimeZone(const std::optional<platform::TimeZone>& timeZone) {
   static std::mutex mutex;
-  static std::map<std::optional<std::string>, platform::Calendar> calendars;
+  // Never destroyed: dates are read on any thread, also while the program exits.
+  static auto& calendars = *new std::map<std::optional<std::string>, platform::Calendar>;
   std::optional<std::string> key;
   if (timeZone) key = timeZone->identifier();
   std::lock_guard lock(mutex);

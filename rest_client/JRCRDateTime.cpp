@@ -41,8 +41,10 @@ JRCRDateTime::JRCRDateTime(Passkey, JRCRDateComponents components, std::int64_t 
 
 platform::Calendar JRCRDateTime::calendar() {
   // Looked up once: the zone is immutable and shared, and finding it by name costs an ICU lookup.
-  static const platform::Calendar universal(platform::TimeZone::named("Universal").value_or(platform::TimeZone::utc()));
-  return universal;
+  // Never destroyed: dates are read on any thread, also while the program exits.
+  static const auto* universal =
+      new platform::Calendar(platform::TimeZone::named("Universal").value_or(platform::TimeZone::utc()));
+  return *universal;
 }
 
 std::optional<JRCRDateTime::Fields> JRCRDateTime::fieldsOfRFC3339String(std::string_view text) {

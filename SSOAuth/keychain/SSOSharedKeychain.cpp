@@ -20,8 +20,9 @@ std::mutex& accessGroupMutex() {
   return mutex;
 }
 std::optional<std::string>& cachedAccessGroup() {
-  static std::optional<std::string> group;
-  return group;
+  // Never destroyed: the keychain is used on any thread, also while the program exits.
+  static auto* group = new std::optional<std::string>;
+  return *group;
 }
 
 }  // namespace

@@ -20,8 +20,9 @@ constexpr const char* kNonTrashedFormat = "(accountId == %@ && timeTrashed == %@
 constexpr const char* kArchivedFormat = "(accountId == %@ && timeTrashed == %@ && isArchived == 1 && timeDeleted == %@)";
 
 const std::vector<platform::SortDescriptor>& bySortValueDescending() {
-  static const std::vector<platform::SortDescriptor> sorts{{"sortValue", false}};
-  return sorts;
+  // Never destroyed: private contexts fetch on worker threads, also while the program exits.
+  static const auto* sorts = new std::vector<platform::SortDescriptor>{{"sortValue", false}};
+  return *sorts;
 }
 
 template <class T>

@@ -9,10 +9,11 @@ namespace {
 
 // What a widget-entries archive may hold.
 const std::vector<std::string>& allowedEntryClasses() {
-  static const std::vector<std::string> classes = {platform::kArchiveArrayClass, kNTRPeekletEntryClassName,
-                                                   platform::kArchiveStringClass, platform::kArchiveDateClass,
-                                                   platform::kLocationArchiveClass};
-  return classes;
+  // Never destroyed: entries may be read on any thread, also while the program exits.
+  static const auto* classes = new std::vector<std::string>{platform::kArchiveArrayClass, kNTRPeekletEntryClassName,
+                                                            platform::kArchiveStringClass, platform::kArchiveDateClass,
+                                                            platform::kLocationArchiveClass};
+  return *classes;
 }
 
 platform::Error entriesError(const std::string& message) {

@@ -34,7 +34,8 @@ void logFailure(const platform::Error& error) {
 // A link on the way refuses the claim every time the work is tried (on every sync): it is logged
 // the first time only, once per place and process. Other failures are logged each time.
 void logRefusal(const platform::Error& error) {
-  static platform::LinkReports linkReports;
+  // Never destroyed: work is claimed on worker threads, also while the program exits.
+  static auto& linkReports = *new platform::LinkReports;
   if (linkReports.isFirstReport(error)) logFailure(error);
 }
 

@@ -286,8 +286,9 @@ bool NTRNodeSyncManager::updateNodesFromServerNodes(const std::vector<std::share
 }
 
 const NTRNodeSyncManager::ShareDateComparator& NTRNodeSyncManager::compareByShareDate() {
-  static const ShareDateComparator comparator = [](const std::shared_ptr<NTRTopLevelNode>& a,
-                                                   const std::shared_ptr<NTRTopLevelNode>& b) {
+  // Never destroyed: merges run on worker threads, also while the program exits.
+  static const auto& comparator = *new ShareDateComparator([](const std::shared_ptr<NTRTopLevelNode>& a,
+                                                              const std::shared_ptr<NTRTopLevelNode>& b) {
     const auto first = a ? a->timeShared() : std::nullopt;
     const auto second = b ? b->timeShared() : std::nullopt;
     if (first && second) {
@@ -298,7 +299,7 @@ const NTRNodeSyncManager::ShareDateComparator& NTRNodeSyncManager::compareByShar
     if (first) return std::weak_ordering::less;
     if (second) return std::weak_ordering::greater;
     return std::weak_ordering::equivalent;
-  };
+  });
   return comparator;
 }
 

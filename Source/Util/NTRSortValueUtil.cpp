@@ -89,11 +89,12 @@ std::size_t NTRSortValueUtil::insertionIndexForItem(const std::shared_ptr<NTRNod
 }
 
 const NTRSortValueUtil::Comparator& NTRSortValueUtil::sortValueComparator() {
-  static const Comparator comparator = [](const std::shared_ptr<NTRNode>& a,
-                                          const std::shared_ptr<NTRNode>& b) -> std::weak_ordering {
+  // Never destroyed: sorts run on worker threads, also while the program exits.
+  static const auto& comparator = *new Comparator([](const std::shared_ptr<NTRNode>& a,
+                                                     const std::shared_ptr<NTRNode>& b) -> std::weak_ordering {
     if (!a || !a->sortValue()) return std::weak_ordering::greater;
     if (!b || !b->sortValue()) return std::weak_ordering::less;
     return *b->sortValue() <=> *a->sortValue();
-  };
+  });
   return comparator;
 }

@@ -4,8 +4,9 @@
 namespace {
 
 std::shared_ptr<NFKOAuth2Keychain>& defaultInstance() {
-  static std::shared_ptr<NFKOAuth2Keychain> instance;
-  return instance;
+  // Never destroyed: tokens are stored on any thread, also while the program exits.
+  static auto* instance = new std::shared_ptr<NFKOAuth2Keychain>;
+  return *instance;
 }
 
 bool fail(std::optional<platform::Error>* error, std::int64_t code) {

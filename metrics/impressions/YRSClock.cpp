@@ -11,8 +11,9 @@
 #include "platform/base/format.h"
 
 const std::shared_ptr<YRSSystemClock>& YRSSystemClock::sharedInstance() {
-  static const std::shared_ptr<YRSSystemClock> clock = std::make_shared<YRSSystemClock>();
-  return clock;
+  // Never destroyed: impressions may be logged on any thread, also while the program exits.
+  static const auto* clock = new std::shared_ptr<YRSSystemClock>(std::make_shared<YRSSystemClock>());
+  return *clock;
 }
 
 std::int64_t YRSSystemClock::nsecSinceFixedPoint() const {

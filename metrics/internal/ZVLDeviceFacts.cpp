@@ -7,9 +7,11 @@
 #include "platform/base/bundle.h"
 #include "platform/base/device.h"
 
+// The facts are never destroyed: the event-log queue describes the client on its own thread, also
+// while the program exits.
 const std::string& ZVLDeviceModel() {
-  static const std::string model = platform::deviceMachine().value_or("");
-  return model;
+  static const auto* model = new std::string(platform::deviceMachine().value_or(""));
+  return *model;
 }
 
 std::int64_t SystemBootTimeMillis() {
@@ -22,19 +24,19 @@ std::int64_t SystemBootTimeMillis() {
 }
 
 const std::string& ZVLOperatingSystemVersion() {
-  static const std::string version = platform::systemVersion();
-  return version;
+  static const auto* version = new std::string(platform::systemVersion());
+  return *version;
 }
 
 const std::string& ZVLLocaleCountryCode() {
-  static const std::string country = icu::Locale::getDefault().getCountry();
-  return country;
+  static const auto* country = new std::string(icu::Locale::getDefault().getCountry());
+  return *country;
 }
 
 const std::string& ZVLPreferredLanguageCode() {
-  static const std::string language = [] {
+  static const auto* language = [] {
     const std::vector<std::string> localizations = platform::Bundle::mainBundle()->preferredLocalizations();
-    return localizations.empty() ? std::string("en") : localizations.front();
+    return new std::string(localizations.empty() ? std::string("en") : localizations.front());
   }();
-  return language;
+  return *language;
 }

@@ -28,8 +28,9 @@ platform::Expected<platform::ContainedFolder> ZVLOpenQueueFolderOf(const std::fi
 }
 
 platform::LinkReports& ZVLQueueLinkReports() {
-  static platform::LinkReports reports;
-  return reports;
+  // Never destroyed: the queue's thread reports on it also while the program exits.
+  static auto* reports = new platform::LinkReports;
+  return *reports;
 }
 
 void ZVLLogQueuePlaceLeftAlone(const char* function, const platform::Error& error) {

@@ -5,8 +5,9 @@ namespace platform {
 Application::Application(NotificationCenter& center) : center_(center) {}
 
 std::shared_ptr<Application> Application::sharedApplication() {
-  static const std::shared_ptr<Application> application = std::make_shared<Application>();
-  return application;
+  // Never destroyed: worker threads still begin and end background tasks while the program exits.
+  static const auto* application = new std::shared_ptr<Application>(std::make_shared<Application>());
+  return *application;
 }
 
 ApplicationState Application::applicationState() const {

@@ -13,8 +13,9 @@ std::mutex& handlerMutex() {
 }
 
 AssertionHandler& installedHandler() {
-  static AssertionHandler handler;
-  return handler;
+  // Never destroyed: an assertion may fail on a thread still running while the program exits.
+  static auto* handler = new AssertionHandler;
+  return *handler;
 }
 
 std::string describe(const AssertionSite& site, const std::string& message) {

@@ -75,7 +75,9 @@ std::shared_ptr<Bundle> Bundle::mainBundle() {
   else
     folder = executablePath().parent_path();
   static std::mutex mutex;
-  static std::shared_ptr<Bundle> bundle;
+  // Never destroyed: any thread may ask for it, also while the program exits.
+  static auto* const held = new std::shared_ptr<Bundle>;
+  std::shared_ptr<Bundle>& bundle = *held;
   std::lock_guard lock(mutex);
   if (!bundle || bundle->bundlePath() != folder) {
     auto made = bundleAtPath(folder);

@@ -38,7 +38,15 @@ icu::Calendar& calendarFor(const TimeZone& zone) {
     std::optional<TimeZone> zone;
     std::unique_ptr<icu::Calendar> calendar;
   };
+  // Per thread, and it goes with its thread.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wexit-time-destructors"
+#endif
   thread_local Cached cached;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
   if (!cached.calendar) {
     cached.calendar = makeCalendar(zone);
     cached.zone = zone;

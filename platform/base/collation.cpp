@@ -18,7 +18,8 @@ namespace {
 // for comparing once they are set up.
 const icu::Collator* caseInsensitiveCollator() {
   static std::mutex mutex;
-  static std::map<std::string, std::unique_ptr<icu::Collator>> collators;
+  // Never destroyed: fetches on worker threads still compare while the program exits.
+  static auto& collators = *new std::map<std::string, std::unique_ptr<icu::Collator>>;
   // The POSIX locale (ICU's default when LANG is unset or "C") collates in code point order, where
   // letter case always counts; such a process sorts by the root locale's rules instead.
   const icu::Locale& current = icu::Locale::getDefault();

@@ -31,8 +31,9 @@ struct ClockSlot {
 };
 
 ClockSlot& clockSlot() {
-  static ClockSlot slot;
-  return slot;
+  // Never destroyed: every thread reads the time, also while the program exits.
+  static auto* slot = new ClockSlot;
+  return *slot;
 }
 
 }  // namespace

@@ -163,8 +163,9 @@ class BestPatternCache {
 };
 
 BestPatternCache& bestPatterns() {
-  static BestPatternCache cache;
-  return cache;
+  // Never destroyed: formatters are used on any thread, also while the program exits.
+  static auto* cache = new BestPatternCache;
+  return *cache;
 }
 
 }  // namespace

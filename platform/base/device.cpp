@@ -70,7 +70,8 @@ ScreenMetrics screenFromSettings() {
     std::string sizeText, scaleText;
     std::optional<ScreenMetrics> metrics;
   };
-  static Cache cache;
+  // Never destroyed: the screen is asked for on any thread, also while the program exits.
+  static Cache& cache = *new Cache;
   const char* size = std::getenv("VELL_SCREEN_SIZE");
   const char* scale = std::getenv("VELL_SCREEN_SCALE");
   std::string_view sizeText = size ? size : "", scaleText = scale ? scale : "";

@@ -10,8 +10,16 @@ namespace {
 // Objects up to this size are searched linearly; larger ones keep a hash index.
 constexpr std::size_t kLinearLimit = 12;
 
-const std::shared_ptr<Array> kNoArray;
-const std::shared_ptr<Object> kNoObject;
+// What array() and object() answer for a value of another kind. Never destroyed: values are read on
+// any thread, also while the program exits.
+const std::shared_ptr<Array>& noArray() {
+  static const auto* none = new std::shared_ptr<Array>;
+  return *none;
+}
+const std::shared_ptr<Object>& noObject() {
+  static const auto* none = new std::shared_ptr<Object>;
+  return *none;
+}
 
 std::size_t hashKey(std::string_view key) { return std::hash<std::string_view>()(key); }
 
@@ -103,12 +111,12 @@ const std::string* Value::string() const { return std::get_if<5>(&data_); }
 
 const std::shared_ptr<Array>& Value::array() const {
   if (auto* value = std::get_if<6>(&data_)) return *value;
-  return kNoArray;
+  return noArray();
 }
 
 const std::shared_ptr<Object>& Value::object() const {
   if (auto* value = std::get_if<7>(&data_)) return *value;
-  return kNoObject;
+  return noObject();
 }
 
 bool operator==(const Value& a, const Value& b) { return equal(a, b, 0); }

@@ -15,8 +15,9 @@ struct Registry {
 };
 
 Registry& registry() {
-  static Registry shared;
-  return shared;
+  // Never destroyed: archives are decoded on any thread, also while the program exits.
+  static auto* shared = new Registry;
+  return *shared;
 }
 
 }  // namespace

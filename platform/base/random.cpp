@@ -17,8 +17,9 @@ std::mutex& sourceMutex() {
 }
 
 std::shared_ptr<RandomSource>& sourceSlot() {
-  static std::shared_ptr<RandomSource> source = std::make_shared<SecureRandomSource>();
-  return source;
+  // Never destroyed: any thread draws from it, also while the program exits.
+  static auto* source = new std::shared_ptr<RandomSource>(std::make_shared<SecureRandomSource>());
+  return *source;
 }
 
 }  // namespace

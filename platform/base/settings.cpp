@@ -184,7 +184,8 @@ template <typename T>
 std::optional<T> used(std::string_view name, const std::string& text, const Reading<T>& reading) {
   if (reading.problem) {
     static std::mutex mutex;
-    static std::set<std::string> said;
+    // Never destroyed: settings are read on any thread, also while the program exits.
+    static auto& said = *new std::set<std::string>;
     std::lock_guard lock(mutex);
     std::string message = std::string(name) + "=" + text + ": " + *reading.problem;
     if (said.insert(message).second) std::fprintf(stderr, "Setting ignored, %s\n", message.c_str());

@@ -35,13 +35,15 @@ bool isUnknown(const icu::TimeZone& zone) {
 }  // namespace
 
 TimeZone TimeZone::utc() {
-  static const TimeZone zone = [] {
+  // Never destroyed, like the local zone below: dates are worked out on any thread, also while the
+  // program exits.
+  static const auto* zone = [] {
     auto impl = std::make_shared<TimeZone::Impl>();
     impl->zone = std::make_unique<icu::SimpleTimeZone>(0, icu::UnicodeString(u"UTC"));
     impl->identifier = "UTC";
-    return TimeZone(impl);
+    return new TimeZone(impl);
   }();
-  return zone;
+  return *zone;
 }
 
 std::optional<TimeZone> TimeZone::named(std::string_view identifier) {
@@ -68,7 +70,7 @@ std::optional<TimeZone> TimeZone::forSecondsFromGMT(int seconds) {
 TimeZone TimeZone::local() {
   // The zone is worked out again only when TZ changes.
   static std::mutex mutex;
-  static std::optional<std::pair<std::optional<std::string>, TimeZone>> cache;
+  static auto& cache = *new std::optional<std::pair<std::optional<std::string>, TimeZone>>;
   const char* tz = std::getenv("TZ");
   std::optional<std::string> key = tz ? std::optional<std::string>(tz) : std::nullopt;
   std::lock_guard lock(mutex);

@@ -30,7 +30,8 @@ constexpr std::uint64_t kUnboundedFile = std::numeric_limits<std::uint64_t>::max
 
 // A symbolic link refuses every read and change the same way: it is logged once per place.
 void logProblem(const std::filesystem::path& file, const std::string& what, const Error& error) {
-  static LinkReports linkReports;
+  // Never destroyed: defaults are read and written on any thread, also while the program exits.
+  static auto& linkReports = *new LinkReports;
   if (!linkReports.isFirstReport(error)) return;
   std::fprintf(stderr, "User defaults %s: %s: %s\n", file.c_str(), what.c_str(), error.localizedDescription().c_str());
 }
@@ -72,8 +73,8 @@ struct Registration {
 };
 
 Registration& registration() {
-  static Registration shared;
-  return shared;
+  static auto* shared = new Registration;  // never destroyed, as the link reports above
+  return *shared;
 }
 
 std::optional<PropertyList> registeredValue(std::string_view key) {
@@ -153,7 +154,7 @@ std::shared_ptr<UserDefaults> UserDefaults::standardUserDefaults() {
   const std::filesystem::path root = preferencesDirectory();
   const std::filesystem::path file = name + ".plist";
   static std::mutex mutex;
-  static std::shared_ptr<UserDefaults> standard;
+  static auto& standard = *new std::shared_ptr<UserDefaults>;  // never destroyed, as the link reports above
   std::lock_guard lock(mutex);
   if (!standard || standard->filePath() != root / file)
     standard = std::shared_ptr<UserDefaults>(new UserDefaults(root, file));

@@ -19,7 +19,8 @@ constexpr const char* kIdentifierLock = "VendorIdentifier.lock";
 
 // A link on the way refuses the identifier on every ask: it is logged once per place.
 void logIdentifierProblem(const Error& error) {
-  static LinkReports linkReports;
+  // Never destroyed: asked for on any thread, also while the program exits.
+  static auto& linkReports = *new LinkReports;
   if (linkReports.isFirstReport(error))
     std::fprintf(stderr, "Vendor identifier: %s\n", error.localizedDescription().c_str());
 }

@@ -57,7 +57,15 @@ const std::shared_ptr<RunLoop>& RunLoop::main() {
 
 const std::shared_ptr<RunLoop>& RunLoop::current() {
   if (cachedIsMainThread()) return main();
+  // Per thread, and it goes with its thread.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wexit-time-destructors"
+#endif
   thread_local std::shared_ptr<RunLoop> loop;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
   if (!loop) loop = std::make_shared<RunLoop>(Passkey{}, cachedCurrentThreadId());
   return loop;
 }

@@ -97,10 +97,11 @@ constexpr std::string_view kDefaultModeView = kRunLoopDefaultMode;
 constexpr std::string_view kCommonModesView = kRunLoopCommonModes;
 
 // The default mode's name is longer than a string holds inline: runs in it, the usual case, share
-// one copy instead of allocating their own.
+// one copy instead of allocating their own. Never destroyed: a thread's run (the delayed blocks'
+// thread runs for the life of the process) refers to it while the process exits.
 const std::string& defaultModeName() {
-  static const std::string name(kRunLoopDefaultMode);
-  return name;
+  static const auto* name = new std::string(kRunLoopDefaultMode);
+  return *name;
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ bool isPrivateDirectory(const std::filesystem::path& path) {
 
 std::filesystem::path downloadDirectory() {
   static std::once_flag once;
-  static std::filesystem::path directory;
+  // Never destroyed: the network thread still writes downloads while the program exits.
+  static auto& directory = *new std::filesystem::path;
   std::call_once(once, [] {
     std::error_code ec;
     auto base = std::filesystem::temp_directory_path(ec);
@@ -53,7 +54,7 @@ std::string newDownloadFileName() { return "download-" + makeUUIDString() + ".tm
 std::optional<ResumeInfo> resumeInfoForStoppedDownload(const StoppedDownload& stopped) {
   if (stopped.written <= 0 || stopped.fileName.empty() || (stopped.status != 200 && stopped.status != 206))
     return std::nullopt;
-  static const HttpHeaderFields kNone;
+  static const auto& kNone = *new HttpHeaderFields;  // never destroyed, as the folder above
   const HttpHeaderFields& response = stopped.responseHeaders ? *stopped.responseHeaders : kNone;
   const bool acceptsRanges = response.value("Accept-Ranges").value_or("").find("bytes") != std::string::npos ||
                              response.contains("ETag") || response.contains("Last-Modified");

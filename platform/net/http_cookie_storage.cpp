@@ -15,8 +15,9 @@ bool sameKey(const HttpCookie& a, const HttpCookie& b) {
 }  // namespace
 
 std::shared_ptr<HttpCookieStorage> HttpCookieStorage::sharedStorage() {
-  static auto storage = std::make_shared<HttpCookieStorage>();
-  return storage;
+  // Never destroyed: the network thread asks it for cookies while the program exits.
+  static const auto* storage = new std::shared_ptr<HttpCookieStorage>(std::make_shared<HttpCookieStorage>());
+  return *storage;
 }
 
 std::vector<HttpCookie> HttpCookieStorage::cookies() const {

@@ -10,8 +10,9 @@ UrlRequest::UrlRequest(Url url, UrlRequestCachePolicy cachePolicy, double timeou
 }
 
 const UrlRequest::State& UrlRequest::defaultState() {
-  static const State state;
-  return state;
+  // Never destroyed: requests are made and read on any thread, also while the program exits.
+  static const auto* state = new State;
+  return *state;
 }
 
 void UrlRequest::assignNewIdentity() {

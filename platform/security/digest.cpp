@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/base/assert.h"
+#include "platform/security/openssl_lifetime.h"
 
 namespace platform {
 namespace {
@@ -25,10 +26,16 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 
 }  // namespace
 
-MD5Digest md5(std::span<const std::uint8_t> data) { return digest<16>(EVP_md5(), data); }
+MD5Digest md5(std::span<const std::uint8_t> data) {
+  keepOpenSSLForTheProcess();
+  return digest<16>(EVP_md5(), data);
+}
 MD5Digest md5(std::string_view text) { return md5(bytesOf(text)); }
 
-SHA256Digest sha256(std::span<const std::uint8_t> data) { return digest<32>(EVP_sha256(), data); }
+SHA256Digest sha256(std::span<const std::uint8_t> data) {
+  keepOpenSSLForTheProcess();
+  return digest<32>(EVP_sha256(), data);
+}
 SHA256Digest sha256(std::string_view text) { return sha256(bytesOf(text)); }
 
 std::string lowercaseHex(std::span<const std::uint8_t> bytes) {

@@ -241,8 +241,9 @@ std::mutex& sharedMutex() {
 }
 
 std::shared_ptr<Keychain>& sharedSlot() {
-  static std::shared_ptr<Keychain> keychain;
-  return keychain;
+  // Never destroyed: items are read and stored on any thread, also while the program exits.
+  static auto* keychain = new std::shared_ptr<Keychain>;
+  return *keychain;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/base/assert.h"
 #include "platform/base/random.h"
+#include "platform/security/openssl_lifetime.h"
 
 namespace platform::keychain_file {
 namespace {
@@ -137,6 +138,7 @@ std::optional<GroupContents> decodePayload(std::span<const std::uint8_t> payload
 }
 
 Bytes seal(const GroupContents& contents, const Key& key) {
+  keepOpenSSLForTheProcess();
   Bytes payload = encodePayload(contents);
   Bytes file(kMagic, kMagic + sizeof kMagic);
   file.push_back(kVersion);
@@ -164,6 +166,7 @@ Bytes seal(const GroupContents& contents, const Key& key) {
 }
 
 std::optional<GroupContents> open(std::span<const std::uint8_t> file, const Key& key) {
+  keepOpenSSLForTheProcess();
   if (file.size() < kHeaderSize + kNonceSize + kTagSize || file.size() > kMaxFileSize) return std::nullopt;
   if (std::memcmp(file.data(), kMagic, sizeof kMagic) != 0 || file[sizeof kMagic] != kVersion) return std::nullopt;
   const std::uint8_t* nonce = file.data() + kHeaderSize;

@@ -44,7 +44,8 @@ std::shared_ptr<JRCRObject> JRCRObject::objectForJSON(const platform::json::Valu
     return made;
   }
   if (defaultClass == nullptr) return nullptr;
-  static const platform::json::Value emptyDictionary(platform::json::makeObject());
+  // Never destroyed: answers are read on any thread, also while the program exits.
+  static const auto& emptyDictionary = *new platform::json::Value(platform::json::makeObject());
   const JRCRClass* cls = JRCRObjectResolveClass(resolver, emptyDictionary, defaultClass);
   if (!cls->canMakeObjects()) cls = &staticClass();
   auto made = cls->makeObject();

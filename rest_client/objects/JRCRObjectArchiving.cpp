@@ -26,8 +26,9 @@ void registerNullClass() {
 }
 
 std::shared_ptr<ArchivedNull> sharedNull() {
-  static const auto null = std::make_shared<ArchivedNull>();
-  return null;
+  // Never destroyed: objects are archived on any thread, also while the program exits.
+  static const auto* null = new std::shared_ptr<ArchivedNull>(std::make_shared<ArchivedNull>());
+  return *null;
 }
 
 ArchiveObject archiveValue(const Value& value) {

@@ -188,7 +188,8 @@ std::optional<platform::Url> JRCRService::URLFromQueryObject(const JRCRQuery& qu
     }
     return url;
   }
-  static const platform::json::Object noParameters;
+  // Never destroyed: queries are made on any thread, also while the program exits.
+  static const auto& noParameters = *new platform::json::Object;
   const platform::json::Object& values = query.JSON() ? *query.JSON() : noParameters;
   std::string path;
   try {

@@ -160,27 +160,37 @@ class ExtensionHostRun {
   }
 
   // The view goes, the application resigns and enters the background; work the extension started
-  // under a background task gets its grace time, then is told its time is over.
+  // under a background task gets its grace time, then is told its time is over. Work begun while
+  // the program terminates (a will-terminate observer's last upload) gets what is left of the same
+  // grace and is expired too: nothing the extension began is still open when the run returns.
   void close() {
     turnMainLoopOnce();  // completion handlers queued by the end of the request
     auto application = Application::sharedApplication();
     application->resignActive();
     session_.window_->setHidden(true);
     application->enterBackground();
-    runMainLoopUntil(
-        [&] {
-          session_.reportApplicationURLs();
-          return application->openBackgroundTaskNames().empty();
-        },
-        options_.backgroundGraceSeconds);
-    application->expireBackgroundTasks();
-    turnMainLoopOnce();
+    const MonotonicTime graceEnds = deadlineAfter(options_.backgroundGraceSeconds);
+    finishBackgroundTasks(*application, graceEnds);
     application->terminate();
     session_.window_->setRootViewController(nullptr);
     turnMainLoopOnce();
+    finishBackgroundTasks(*application, graceEnds);
     session_.reportApplicationURLs();
     // The extension may keep the context past the run; what it does with it then reaches no one.
     session_.context_->setObserver({});
+  }
+
+  // Turns the main loop until no background task is open or the grace ends, then expires the
+  // tasks still open and runs what their expiry queued.
+  void finishBackgroundTasks(Application& application, MonotonicTime graceEnds) {
+    runMainLoopUntil(
+        [&] {
+          session_.reportApplicationURLs();
+          return application.openBackgroundTaskNames().empty();
+        },
+        secondsUntil(graceEnds));
+    application.expireBackgroundTasks();
+    turnMainLoopOnce();
   }
 
   const ExtensionHostOptions& options_;

@@ -69,7 +69,7 @@ struct ExtensionHostOptions {
   // From the start of the request to the host giving up on it.
   double deadlineSeconds = 60;
   // After the view disappeared: how long open background tasks (uploads the extension started as
-  // it closed) may run before they are told their time is over.
+  // it closed, or as the application was terminated) may run before they are told their time is over.
   double backgroundGraceSeconds = 10;
   // Where the lines above go; standard output by default.
   std::ostream* output = nullptr;

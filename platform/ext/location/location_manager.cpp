@@ -17,8 +17,10 @@ struct LocationService {
 };
 
 LocationService& service() {
-  static LocationService state;
-  return state;
+  // Never destroyed, as the platform's other process-wide objects: a manager still held while the
+  // program exits reads it.
+  static auto* state = new LocationService;
+  return *state;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/net/internal/engine_text.h"
 #include "platform/net/server_trust.h"
 #include "platform/net/url_error.h"
+#include "platform/security/openssl_lifetime.h"
 
 namespace platform::detail {
 
@@ -32,7 +33,9 @@ void stopEngineAtExit() {
 Engine::Engine() : impl_(new Impl(false)), mainImpl_(new Impl(true)) {
   // Without these no transfer could run at all, and they fail only when the process is out of
   // memory or libcurl lacks what it was built with: stop here with the reason rather than let
-  // every task hang.
+  // every task hang. OpenSSL is started first, kept for the whole process: libcurl would start it
+  // with an exit handler that frees it under the threads still running as the program exits.
+  keepOpenSSLForTheProcess();
   const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
   PLATFORM_ASSERT(global == CURLE_OK, std::string("libcurl could not start: ") + curl_easy_strerror(global));
   mainImpl_->multi = curl_multi_init();
@@ -47,7 +50,8 @@ Engine::Engine() : impl_(new Impl(false)), mainImpl_(new Impl(true)) {
   gImpl = impl_;
   impl_->thread = std::thread([impl = impl_] { impl->run(); });
   impl_->threadId = impl_->thread.get_id();
-  // Registered after libcurl and OpenSSL set up theirs, so it runs before they tear down.
+  // At exit the network thread is stopped and joined: no transfer goes on while the exit handlers
+  // registered before the engine run.
   std::atexit(stopEngineAtExit);
 }
 

@@ -27,12 +27,34 @@ struct Script {
   // Opened through the application object, a turn of the main loop before the request ends.
   std::string applicationURL;
   enum class Background { None, EndsSoon, NeverEnds } background = Background::None;
+  // Begun as the application terminates (an observer's last upload) rather than as the view goes.
+  bool backgroundBegunAtTerminate = false;
 };
 
 Script script;
 std::vector<std::string> events;
 bool backgroundWorkDone = false;
 bool backgroundExpired = false;
+
+// Begins the script's background work, as an extension begins an upload.
+void beginBackgroundWork() {
+  auto application = Application::sharedApplication();
+  if (script.background == Script::Background::None) return;
+  auto task = std::make_shared<BackgroundTaskIdentifier>();
+  *task = application->beginBackgroundTask("upload", [application, task] {
+    backgroundExpired = true;
+    application->endBackgroundTask(*task);
+  });
+  if (script.background == Script::Background::EndsSoon) {
+    // Work that needs further turns of the main loop after the view has gone.
+    DispatchQueue::main()->async([application, task] {
+      DispatchQueue::main()->async([application, task] {
+        backgroundWorkDone = true;
+        application->endBackgroundTask(*task);
+      });
+    });
+  }
+}
 
 class TestPrincipal : public ExtensionViewController {
  public:
@@ -58,22 +80,7 @@ class TestPrincipal : public ExtensionViewController {
   void viewWillDisappear(bool) override { events.push_back("will-disappear"); }
   void viewDidDisappear(bool) override {
     events.push_back("did-disappear");
-    auto application = Application::sharedApplication();
-    if (script.background == Script::Background::None) return;
-    auto task = std::make_shared<BackgroundTaskIdentifier>();
-    *task = application->beginBackgroundTask("upload", [application, task] {
-      backgroundExpired = true;
-      application->endBackgroundTask(*task);
-    });
-    if (script.background == Script::Background::EndsSoon) {
-      // Work that needs further turns of the main loop after the view has gone.
-      DispatchQueue::main()->async([application, task] {
-        DispatchQueue::main()->async([application, task] {
-          backgroundWorkDone = true;
-          application->endBackgroundTask(*task);
-        });
-      });
-    }
+    if (!script.backgroundBegunAtTerminate) beginBackgroundWork();
   }
 };
 
@@ -104,6 +111,10 @@ class ExtensionHostTest : public ::testing::Test {
       observers_.push_back(center.addObserver(name, nullptr, nullptr,
                                               [](const Notification& n) { events.push_back(n.name); }));
     }
+    observers_.push_back(center.addObserver(kApplicationWillTerminateNotification, nullptr, nullptr,
+                                            [](const Notification&) {
+                                              if (script.backgroundBegunAtTerminate) beginBackgroundWork();
+                                            }));
   }
   void TearDown() override {
     for (auto& token : observers_) NotificationCenter::defaultCenter().removeObserver(token);
@@ -239,6 +250,27 @@ TEST_F(ExtensionHostTest, BackgroundWorkThatNeverEndsIsExpiredAfterTheGrace) {
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(backgroundExpired);
   EXPECT_TRUE(Application::sharedApplication()->openBackgroundTaskNames().empty());
+}
+
+struct TerminateWorkCase {
+  Script::Background background;
+  bool finishes;  // else it is expired
+};
+
+// Nothing the extension began is still open when the run returns: the program would exit under it.
+TEST_F(ExtensionHostTest, BackgroundWorkBegunAsTheApplicationTerminatesFinishesOrIsExpiredBeforeTheRunEnds) {
+  const TerminateWorkCase cases[] = {{Script::Background::EndsSoon, true}, {Script::Background::NeverEnds, false}};
+  for (const auto& terminateCase : cases) {
+    SCOPED_TRACE(terminateCase.finishes ? "work that ends soon" : "work that never ends");
+    script.background = terminateCase.background;
+    script.backgroundBegunAtTerminate = true;
+    backgroundWorkDone = backgroundExpired = false;
+    options_.backgroundGraceSeconds = terminateCase.finishes ? 10 : 0.05;
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(backgroundWorkDone, terminateCase.finishes);
+    EXPECT_EQ(backgroundExpired, !terminateCase.finishes);
+    EXPECT_TRUE(Application::sharedApplication()->openBackgroundTaskNames().empty());
+  }
 }
 
 struct LaunchFailureCase {
