@@ -128,7 +128,8 @@ std::optional<platform::Bytes> readCachedFile(const std::filesystem::path& path,
   auto bytes = folder ? folder->readFile(relative.filename().string(), maxBytes)
                       : platform::Expected<platform::Bytes>(folder.error());
   if (bytes) return std::move(*bytes);
-  static platform::LinkReports linkReports;
+  // Never destroyed: a worker may read while the program exits.
+  static auto& linkReports = *new platform::LinkReports;
   if (bytes.error().is(platform::kPosixErrorDomain, ELOOP) && linkReports.isFirstReport(bytes.error()))
     NFKLogger::sharedLogger()->logFuncError(__func__, "Not reading the profile cache: %@", bytes.error().description());
   return std::nullopt;

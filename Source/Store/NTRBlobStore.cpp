@@ -102,7 +102,8 @@ platform::Expected<platform::Bytes> readBlobFile(const std::string& base, std::s
 // A link refuses every read of its file (each upload pass, each look at the note): it is logged once
 // per place and process. A missing file is not worth a line; other failures are logged each time.
 void logReadFailure(const char* function, const platform::Error& error) {
-  static platform::LinkReports linkReports;
+  // Never destroyed: a worker may read while the program exits.
+  static auto& linkReports = *new platform::LinkReports;
   if (isMissing(error) || !linkReports.isFirstReport(error)) return;
   NFKLogger::sharedLogger()->logFuncError(function, "Failed to read a blob file with error %@, %@", error,
                                           NTRUserInfoDescription(error));
