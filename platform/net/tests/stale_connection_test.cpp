@@ -119,7 +119,9 @@ TEST_P(StaleConnectionTest, ARequestOnAKeptConnectionTheServerClosedIsSentAgainO
       EXPECT_TRUE(requests[2].answered);
       EXPECT_NE(requests[2].connection, requests[1].connection);
       EXPECT_EQ(requests[2].method, c.post ? "POST" : "GET");
-      if (bodyTaken) EXPECT_EQ(requests[1].body, c.body);
+      if (bodyTaken) {
+        EXPECT_EQ(requests[1].body, c.body);
+      }
       if (c.fromStream && (bodyTaken || requests[2].body != c.body)) {
         EXPECT_EQ(*streamsGiven, c.streamsBefore + 1);
         EXPECT_EQ(requests[2].body, "delegate stream " + std::to_string(c.streamsBefore + 1));
