@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -226,6 +227,29 @@ std::shared_ptr<const HttpUrlResponse> fetchRawResponse(const std::string& raw) 
   return std::dynamic_pointer_cast<const HttpUrlResponse>(recorder->response);
 }
 
+// The head (request line and fields, up to the last field's line break) of the one request a
+// session sends for a request to `path` that `prepare` adjusted, with a cookie stored for the
+// server's host when asked (the lines are then made from a merged copy of the fields).
+std::string headOfRequestSent(const std::string& path, bool withCookie,
+                              const std::function<void(UrlRequest&)>& prepare) {
+  RawResponseServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  auto recorder = std::make_shared<Recorder>();
+  auto configuration = UrlSessionConfiguration::ephemeralSessionConfiguration();
+  auto session = makeSession(recorder, configuration);
+  UrlRequest request(url(server.url(path)));
+  prepare(request);
+  if (withCookie) configuration.httpCookieStorage()->setCookie(HttpCookie("k", "v", "127.0.0.1"));
+  session->dataTaskWithRequest(request)->resume();
+  EXPECT_TRUE(recorder->waitForCompletion());
+  EXPECT_FALSE(recorder->error);
+  const auto requests = server.requests();
+  if (requests.size() != 1) {
+    ADD_FAILURE() << requests.size() << " requests arrived";
+    return "";
+  }
+  return requests[0].substr(0, requests[0].find("\r\n\r\n") + 2);
+}
+
 // No Expect field goes out, empty or not: neither on a GET nor before a body, with or without a
 // cookie (which makes the lines from a merged copy of the fields).
 TEST_P(UrlSessionTest, RequestsCarryNoExpectField) {
@@ -242,20 +266,10 @@ TEST_P(UrlSessionTest, RequestsCarryNoExpectField) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RawResponseServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
-    auto recorder = std::make_shared<Recorder>();
-    auto configuration = UrlSessionConfiguration::ephemeralSessionConfiguration();
-    auto session = makeSession(recorder, configuration);
-    UrlRequest request(url(server.url("/expect")));
-    request.setHttpMethod(c.method);
-    if (c.withBody) request.setHttpBody(bytesFromString("payload"));
-    if (c.withCookie) configuration.httpCookieStorage()->setCookie(HttpCookie("k", "v", "127.0.0.1"));
-    session->dataTaskWithRequest(request)->resume();
-    ASSERT_TRUE(recorder->waitForCompletion());
-    EXPECT_FALSE(recorder->error);
-    auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 1u);
-    std::string head = requests[0].substr(0, requests[0].find("\r\n\r\n") + 2);
+    const std::string head = headOfRequestSent("/expect", c.withCookie, [&c](UrlRequest& request) {
+      request.setHttpMethod(c.method);
+      if (c.withBody) request.setHttpBody(bytesFromString("payload"));
+    });
     EXPECT_EQ(head.find("\r\nExpect"), std::string::npos) << head;
     if (c.withCookie) {
       EXPECT_NE(head.find("\r\nCookie: k=v\r\n"), std::string::npos) << head;
@@ -281,20 +295,10 @@ TEST_P(UrlSessionTest, MethodsForContentAnnounceTheLengthOfNoBody) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RawResponseServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
-    auto recorder = std::make_shared<Recorder>();
-    auto configuration = UrlSessionConfiguration::ephemeralSessionConfiguration();
-    auto session = makeSession(recorder, configuration);
-    UrlRequest request(url(server.url("/empty")));
-    request.setHttpMethod(c.method);
-    if (c.ownLength) request.setValueForHttpHeaderField("0", "Content-Length");
-    if (c.withCookie) configuration.httpCookieStorage()->setCookie(HttpCookie("k", "v", "127.0.0.1"));
-    session->dataTaskWithRequest(request)->resume();
-    ASSERT_TRUE(recorder->waitForCompletion());
-    EXPECT_FALSE(recorder->error);
-    auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 1u);
-    std::string head = requests[0].substr(0, requests[0].find("\r\n\r\n") + 2);
+    const std::string head = headOfRequestSent("/empty", c.withCookie, [&c](UrlRequest& request) {
+      request.setHttpMethod(c.method);
+      if (c.ownLength) request.setValueForHttpHeaderField("0", "Content-Length");
+    });
     EXPECT_TRUE(head.starts_with(std::string(c.method) + " /empty ")) << head;
     const auto first = head.find("\r\nContent-Length:");
     EXPECT_EQ(first != std::string::npos, c.announced) << head;
