@@ -15,6 +15,11 @@
 
 namespace testserver {
 
+namespace {
+// How long the server waits for a client's next bytes, or for room to send to it.
+constexpr time_t kClientWaitSeconds = 60;
+}  // namespace
+
 std::string RecordedRequest::header(const std::string& name) const {
   auto it = headers.find(name);
   return it == headers.end() ? std::string() : it->second;
@@ -41,6 +46,12 @@ LoopbackServer::LoopbackServer(std::unique_ptr<httplib::Server> server, bool sec
   // Stopping waits for every open connection's keep-alive to run out, and libcurl may still hold
   // one: a short keep-alive keeps that wait short.
   server_->set_keep_alive_timeout(1);
+  // A client in the middle of its handshake or request is waited for longer than any test waits
+  // for an answer, so that the server never gives up on a slow client first (cpp-httplib's 5 s
+  // would drop a client whose certificate check, or a delegate's answer to it, takes that long on
+  // a loaded machine). A client that goes away ends the wait at once.
+  server_->set_read_timeout(kClientWaitSeconds);
+  server_->set_write_timeout(kClientWaitSeconds);
   server_->set_tcp_nodelay(true);  // answers in several writes must not wait for ACKs
   auto route = [this](const httplib::Request& request, httplib::Response& response) { dispatch(request, response); };
   const std::string any = ".*";

@@ -21,15 +21,24 @@ std::string lowercase(std::string text) {
   return text;
 }
 
-// Reads what is there within `milliseconds`; false at the end of the stream or on silence.
-bool receiveMore(int socket, std::string& into, int milliseconds) {
-  pollfd fd{socket, POLLIN, 0};
-  if (poll(&fd, 1, milliseconds) <= 0) return false;
-  char buffer[16384];
-  ssize_t count = recv(socket, buffer, sizeof buffer, 0);
-  if (count <= 0) return false;
-  into.append(buffer, static_cast<std::size_t>(count));
-  return true;
+// How often a wait for the client's bytes looks at whether the server is stopping.
+constexpr int kStopCheckMs = 50;
+
+// Waits for the client's next bytes, however slow it is; false at the end of the stream, on an
+// error, or once the server stops.
+bool receiveMore(int socket, std::string& into, const std::atomic<bool>& stopping) {
+  while (!stopping.load()) {
+    pollfd fd{socket, POLLIN, 0};
+    const int ready = poll(&fd, 1, kStopCheckMs);
+    if (ready < 0) return false;
+    if (ready == 0) continue;
+    char buffer[16384];
+    ssize_t count = recv(socket, buffer, sizeof buffer, 0);
+    if (count <= 0) return false;
+    into.append(buffer, static_cast<std::size_t>(count));
+    return true;
+  }
+  return false;
 }
 
 void sendAll(int socket, const std::string& bytes) {
@@ -65,7 +74,7 @@ RawRequestServer::RawRequestServer() {
   thread_ = std::thread([this] {
     while (!stopping_.load()) {
       pollfd fd{listener_, POLLIN, 0};
-      if (poll(&fd, 1, 50) <= 0) continue;
+      if (poll(&fd, 1, kStopCheckMs) <= 0) continue;
       int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) continue;
       serve(client);
@@ -90,11 +99,10 @@ std::vector<RawRequest> RawRequestServer::requests() const {
 }
 
 void RawRequestServer::serve(int client) {
-  constexpr int kSilenceMs = 5000;
   std::string bytes;
   std::size_t headEnd;
   while ((headEnd = bytes.find("\r\n\r\n")) == std::string::npos)
-    if (!receiveMore(client, bytes, kSilenceMs)) return;
+    if (!receiveMore(client, bytes, stopping_)) return;
   RawRequest request;
   request.head = bytes.substr(0, headEnd);
   std::size_t length = 0;
@@ -106,7 +114,7 @@ void RawRequestServer::serve(int client) {
   if (lowercase(request.header("Expect")) == "100-continue") sendAll(client, "HTTP/1.1 100 Continue\r\n\r\n");
   std::string body = bytes.substr(headEnd + 4);
   while (body.size() < length)
-    if (!receiveMore(client, body, kSilenceMs)) return;
+    if (!receiveMore(client, body, stopping_)) return;
   request.body = body.substr(0, length);
   {
     std::lock_guard lock(mutex_);

@@ -22,6 +22,7 @@ bool Engine::Impl::setConstantOptions(CurlOptionSetter& options) {
   options.set(CURLOPT_CAPATH, nullptr);
   options.set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
   options.set(CURLOPT_SSL_CTX_FUNCTION, &Impl::onSslContext);
+  options.set(CURLOPT_PREREQFUNCTION, &Impl::onRequestIssued);
   return options.ok();
 }
 
@@ -98,6 +99,7 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
     all = options.set(CURLOPT_WRITEDATA, &t) && all;
     all = options.set(CURLOPT_XFERINFODATA, &t) && all;
     all = options.set(CURLOPT_SSL_CTX_DATA, &t) && all;
+    all = options.set(CURLOPT_PREREQDATA, &t) && all;
     set.user = all ? &t : nullptr;
   }
   // The progress callback reports only body bytes sent: a transfer without a body goes without it.
@@ -121,6 +123,15 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
                  ? CURL_SSLVERSION_TLSv1_3
                  : CURL_SSLVERSION_TLSv1_2;
   setLong(CURLOPT_SSLVERSION, set.sslVersion, tls);
+
+  const std::string& methodText = t.request->httpMethod();
+  std::string_view method = methodText;
+  const bool isGet = sameText(method, "GET");
+  const bool hasBody = t.bodyData || t.bodyStream;
+  // A PUT or PATCH without a body says that it has none, as a POST does (libcurl sends the POST's):
+  // HTTP asks it of methods whose requests carry content, and a server may otherwise wait for a
+  // body until it gives up on the connection.
+  const bool announceNoBody = !hasBody && (sameText(method, "PUT") || sameText(method, "PATCH"));
 
   // Header fields: the request's, the configuration's additional ones, cookies, a download range.
   std::size_t lineCount = 0;
@@ -150,12 +161,15 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   bool hasAcceptEncoding;
   if (!hasCookies && !hasRange) {
     // Nothing replaces a field: the lines are the request's fields, then the additional fields it
-    // lacks (the first spelling of a name), then the Expect suppression; no merged copy is needed.
-    // The same pass notes whether either set names Expect or Accept-Encoding.
+    // lacks (the first spelling of a name), then the Expect suppression and the length of no body;
+    // no merged copy is needed. The same pass notes whether either set names Expect,
+    // Content-Length or Accept-Encoding.
     bool hasExpect = false;
+    bool hasLength = false;
     hasAcceptEncoding = false;
     auto note = [&](std::string_view name) {
       hasExpect = hasExpect || equalsIgnoringCase(name, "Expect");
+      hasLength = hasLength || equalsIgnoringCase(name, "Content-Length");
       hasAcceptEncoding = hasAcceptEncoding || equalsIgnoringCase(name, "Accept-Encoding");
     };
     for (const auto& field : requestHeaders.fields()) {
@@ -172,6 +186,7 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
       if (!earlier) appendLine(name, *additional.value(name));
     }
     if (!hasExpect) suppressExpect();
+    if (announceNoBody && !hasLength) appendLine("Content-Length", "0");
   } else {
     HttpHeaderFields headers = requestHeaders;
     for (const auto& [name, value] : additional.all())
@@ -188,6 +203,7 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
     for (const auto& field : headers.fields())
       field.forEachValue([&](const std::string& value) { appendLine(field.name, value); });
     if (!headers.contains("Expect")) suppressExpect();
+    if (announceNoBody && !headers.contains("Content-Length")) appendLine("Content-Length", "0");
     hasAcceptEncoding = headers.contains("Accept-Encoding");
   }
   // The handle keeps the list it holds when this transfer's lines are the same.
@@ -225,10 +241,6 @@ void Engine::Impl::configure(Transfer& t, const std::optional<std::vector<HttpCo
   }
 
   // Method and body.
-  const std::string& methodText = t.request->httpMethod();
-  std::string_view method = methodText;
-  const bool isGet = sameText(method, "GET");
-  bool hasBody = t.bodyData || t.bodyStream;
   if (hasBody) {
     options.set(CURLOPT_POST, 1L);
     if (t.bodyData) {

@@ -88,6 +88,39 @@ SteadyClock::duration Engine::Impl::checkIdle(SteadyClock::time_point now) {
   return checkSharedPools(now, next);
 }
 
+// ---- Kept connections the server closed
+
+// A server may close a kept-alive connection just as a request goes out on it (its keep-alive ran
+// out). libcurl then sends the request again on a fresh connection, and counts such resends on the
+// handle, not per transfer: a handle that did it is reset before it serves another transfer, or the
+// count would run out over the handle's life and a later request would fail instead.
+int Engine::Impl::onRequestIssued(void* user, char*, char*, int, int) {
+  Transfer& t = *static_cast<Transfer*>(user);
+  if (++t.requestsIssued > 1) t.handleNeedsReset = true;
+  return CURL_PREREQFUNC_OK;
+}
+
+namespace {
+// Resends of one task after lost kept connections; more would mean a server that drops the
+// request itself.
+constexpr int kMaxLostConnectionResends = 3;
+}  // namespace
+
+// libcurl's own resend covers a request without a body or with one it holds in memory, but not a
+// body read from a stream, which it cannot rewind (CURLE_SEND_FAIL_REWIND), nor a body whose
+// sending the closed connection cut short (a send error while the body goes out). Such a request,
+// sent on a kept connection and answered with nothing, begins again as a new attempt with its body
+// anew: the data again, the file read again, or a new stream from the delegate (as after an
+// authentication challenge).
+bool Engine::Impl::shouldResendAfterLostConnection(Transfer& t, CURLcode code) {
+  if (code == CURLE_OK || t.callbackError || !t.httpVersion.empty()) return false;  // an answer came
+  if ((!t.bodyData && !t.bodyStream) || t.lostConnectionResends >= kMaxLostConnectionResends) return false;
+  if (code == CURLE_SEND_FAIL_REWIND) return true;  // libcurl was about to resend
+  if (code != CURLE_SEND_ERROR && code != CURLE_RECV_ERROR && code != CURLE_GOT_NOTHING) return false;
+  long connectionsMade = -1;
+  return curl_easy_getinfo(t.easy, CURLINFO_NUM_CONNECTS, &connectionsMade) == CURLE_OK && connectionsMade == 0;
+}
+
 // ---- Ending an attempt
 
 void Engine::Impl::removeFromMulti(Transfer& t) {
@@ -102,6 +135,11 @@ void Engine::Impl::finish(Transfer& t, CURLcode code) {
   removeFromMulti(t);
   if (t.runtime->cancelRequested) {
     cancel(t);
+    return;
+  }
+  if (shouldResendAfterLostConnection(t, code)) {
+    ++t.lostConnectionResends;
+    beginAttempt(t);
     return;
   }
   if (code != CURLE_OK || t.callbackError) {

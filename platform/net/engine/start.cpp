@@ -81,6 +81,7 @@ void Engine::Impl::beginAttempt(Transfer& t) {
   t.uploadReported = 0;
   t.bodyRead = 0;
   t.callbackError.reset();
+  t.requestsIssued = 0;
   t.bodyData.reset();
   t.bodyStream.reset();
   t.bodyLength = -1;

@@ -229,6 +229,7 @@ struct Engine::Impl {
   void emitData(Transfer& t, std::shared_ptr<const Bytes> chunk);
   bool openDownloadFile(Transfer& t, bool append);
   void finish(Transfer& t, CURLcode code);
+  bool shouldResendAfterLostConnection(Transfer& t, CURLcode code);
   void handleRedirect(Transfer& t);
   void handleChallenge(Transfer& t);
   void finalizeIntercepted(Transfer& t);
@@ -250,6 +251,7 @@ struct Engine::Impl {
   static size_t onRead(char* buffer, size_t size, size_t count, void* user);
   static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow);
   static CURLcode onSslContext(CURL*, void* sslContext, void* user);
+  static int onRequestIssued(void* user, char*, char*, int, int);
   static int onVerify(X509_STORE_CTX* context, void* user);
 };
 

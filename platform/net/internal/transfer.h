@@ -105,6 +105,13 @@ struct Transfer {
   // A failure decided inside a callback, which overrides libcurl's own code.
   std::optional<Error> callbackError;
 
+  // Requests libcurl issued in this attempt: more than one when it sent the request again on a
+  // fresh connection because the kept one it took had been closed.
+  int requestsIssued = 0;
+  // Times the task began again because its request with a body went out on a kept connection
+  // that the server had closed unanswered (see Impl::shouldResendAfterLostConnection).
+  int lostConnectionResends = 0;
+
   bool isDownload() const { return task->kind() == UrlSessionTask::Kind::Download; }
   std::shared_ptr<UrlSessionDownloadTask> downloadTask() const {
     return std::static_pointer_cast<UrlSessionDownloadTask>(task);

@@ -279,7 +279,7 @@ class QueueDelegate : public UrlSessionDelegate {
   // Waits (without turning the main loop) until the task completed.
   bool waitForCompletion() {
     std::unique_lock lock(mutex_);
-    return done_.wait_for(lock, std::chrono::seconds(10),
+    return done_.wait_for(lock, std::chrono::seconds(20),
                           [this] { return !events_.empty() && events_.back() != "data" && events_.back() != "response"; });
   }
   std::vector<std::string> events() {
@@ -328,7 +328,7 @@ class SharedChunkDelegate : public UrlSessionDelegate {
   }
   bool waitForCompletion() {
     std::unique_lock lock(mutex_);
-    return done_.wait_for(lock, std::chrono::seconds(10), [this] { return complete_; });
+    return done_.wait_for(lock, std::chrono::seconds(20), [this] { return complete_; });
   }
 
   std::mutex mutex_;

@@ -163,7 +163,7 @@ TEST_P(ServerTrustSessionTest, AcceptedConnectionsAreNotSharedWithOtherSessions)
   auto lenientSession = makeSession(lenient);
   lenientSession->dataTaskWithRequest(UrlRequest(url(server->url("/secure", "localhost"))))->resume();
   ASSERT_TRUE(lenient->waitForCompletion());
-  ASSERT_FALSE(lenient->error);
+  ASSERT_FALSE(lenient->error) << lenient->error->description();
 
   auto strict = std::make_shared<Recorder>();
   auto strictSession = makeSession(strict);

@@ -127,7 +127,7 @@ class Recorder : public UrlSessionDelegate {
     (void)task;
   }
 
-  bool waitForCompletion(double timeout = 10) {
+  bool waitForCompletion(double timeout = 20) {
     return runMainLoopUntil([this] { return completions > 0; }, timeout);
   }
   std::string body() const { return std::string(data.begin(), data.end()); }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -159,15 +160,13 @@ class RawResponseServer {
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this, response = std::move(response), connections] {
       for (int i = 0; i < connections; ++i) {
-        pollfd ready{listener_, POLLIN, 0};
-        if (::poll(&ready, 1, 5000) <= 0) return;
+        if (!waitUntilReadable(listener_)) return;
         int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) return;
         std::string request;
         char buffer[4096];
         while (request.find("\r\n\r\n") == std::string::npos) {
-          pollfd in{client, POLLIN, 0};
-          if (::poll(&in, 1, 5000) <= 0) break;
+          if (!waitUntilReadable(client)) break;
           ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
           if (n <= 0) break;
           request.append(buffer, static_cast<std::size_t>(n));
@@ -182,6 +181,7 @@ class RawResponseServer {
     });
   }
   ~RawResponseServer() {
+    stopping_.store(true);
     thread_.join();
     ::close(listener_);
   }
@@ -195,8 +195,20 @@ class RawResponseServer {
   }
 
  private:
+  // Waits for the client however slow it is, until the server goes.
+  bool waitUntilReadable(int descriptor) const {
+    while (!stopping_.load()) {
+      pollfd ready{descriptor, POLLIN, 0};
+      const int count = ::poll(&ready, 1, 50);
+      if (count < 0) return false;
+      if (count > 0) return true;
+    }
+    return false;
+  }
+
   int listener_ = -1;
   int port_ = 0;
+  std::atomic<bool> stopping_{false};
   std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
@@ -215,6 +227,29 @@ std::shared_ptr<const HttpUrlResponse> fetchRawResponse(const std::string& raw) 
   return std::dynamic_pointer_cast<const HttpUrlResponse>(recorder->response);
 }
 
+// The head (request line and fields, up to the last field's line break) of the one request a
+// session sends for a request to `path` that `prepare` adjusted, with a cookie stored for the
+// server's host when asked (the lines are then made from a merged copy of the fields).
+std::string headOfRequestSent(const std::string& path, bool withCookie,
+                              const std::function<void(UrlRequest&)>& prepare) {
+  RawResponseServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  auto recorder = std::make_shared<Recorder>();
+  auto configuration = UrlSessionConfiguration::ephemeralSessionConfiguration();
+  auto session = makeSession(recorder, configuration);
+  UrlRequest request(url(server.url(path)));
+  prepare(request);
+  if (withCookie) configuration.httpCookieStorage()->setCookie(HttpCookie("k", "v", "127.0.0.1"));
+  session->dataTaskWithRequest(request)->resume();
+  EXPECT_TRUE(recorder->waitForCompletion());
+  EXPECT_FALSE(recorder->error);
+  const auto requests = server.requests();
+  if (requests.size() != 1) {
+    ADD_FAILURE() << requests.size() << " requests arrived";
+    return "";
+  }
+  return requests[0].substr(0, requests[0].find("\r\n\r\n") + 2);
+}
+
 // No Expect field goes out, empty or not: neither on a GET nor before a body, with or without a
 // cookie (which makes the lines from a merged copy of the fields).
 TEST_P(UrlSessionTest, RequestsCarryNoExpectField) {
@@ -231,24 +266,47 @@ TEST_P(UrlSessionTest, RequestsCarryNoExpectField) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RawResponseServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
-    auto recorder = std::make_shared<Recorder>();
-    auto configuration = UrlSessionConfiguration::ephemeralSessionConfiguration();
-    auto session = makeSession(recorder, configuration);
-    UrlRequest request(url(server.url("/expect")));
-    request.setHttpMethod(c.method);
-    if (c.withBody) request.setHttpBody(bytesFromString("payload"));
-    if (c.withCookie) configuration.httpCookieStorage()->setCookie(HttpCookie("k", "v", "127.0.0.1"));
-    session->dataTaskWithRequest(request)->resume();
-    ASSERT_TRUE(recorder->waitForCompletion());
-    EXPECT_FALSE(recorder->error);
-    auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 1u);
-    std::string head = requests[0].substr(0, requests[0].find("\r\n\r\n") + 2);
+    const std::string head = headOfRequestSent("/expect", c.withCookie, [&c](UrlRequest& request) {
+      request.setHttpMethod(c.method);
+      if (c.withBody) request.setHttpBody(bytesFromString("payload"));
+    });
     EXPECT_EQ(head.find("\r\nExpect"), std::string::npos) << head;
     if (c.withCookie) {
       EXPECT_NE(head.find("\r\nCookie: k=v\r\n"), std::string::npos) << head;
     }
+  }
+}
+
+// A PUT or PATCH without a body announces an empty one, as a POST does, so that no server waits for
+// a body; a method whose requests carry none announces nothing.
+TEST_P(UrlSessionTest, MethodsForContentAnnounceTheLengthOfNoBody) {
+  struct Case {
+    const char* name;
+    const char* method;
+    bool withCookie;      // the lines then come from a merged copy of the fields
+    bool ownLength;       // the request names "Content-Length: 0" itself
+    bool announced;
+  };
+  const Case cases[] = {
+      {"PUT", "PUT", false, false, true},          {"PATCH", "PATCH", false, false, true},
+      {"POST", "POST", false, false, true},        {"PUT with a cookie", "PUT", true, false, true},
+      {"PUT with its own length", "PUT", false, true, true}, {"DELETE", "DELETE", false, false, false},
+      {"GET", "GET", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string head = headOfRequestSent("/empty", c.withCookie, [&c](UrlRequest& request) {
+      request.setHttpMethod(c.method);
+      if (c.ownLength) request.setValueForHttpHeaderField("0", "Content-Length");
+    });
+    EXPECT_TRUE(head.starts_with(std::string(c.method) + " /empty ")) << head;
+    const auto first = head.find("\r\nContent-Length:");
+    EXPECT_EQ(first != std::string::npos, c.announced) << head;
+    if (c.announced) {
+      EXPECT_EQ(head.find("\r\nContent-Length: 0\r\n"), first) << head;
+      EXPECT_EQ(head.find("\r\nContent-Length:", first + 1), std::string::npos) << head;  // once
+    }
+    EXPECT_EQ(head.find("\r\nTransfer-Encoding"), std::string::npos) << head;
   }
 }
 
