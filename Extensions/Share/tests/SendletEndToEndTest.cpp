@@ -69,6 +69,19 @@ class SendletRoadTest : public sendlettest::SendletEndToEndTest {
     EXPECT_EQ(found.size(), 1u);
     return found.empty() ? nullptr : found.front();
   }
+
+  // The image of the store's only note, which is synced while its one image is not uploaded; null
+  // (with a failure) when the store holds anything else.
+  std::shared_ptr<NTRBlob> imageOfSyncedNoteNotUploaded(NTRStoreManager& store) {
+    auto note = onlyNote(store);
+    if (!note) return nullptr;
+    EXPECT_FALSE(note->isDirty().value_or(true));
+    const auto images = note->blobs();
+    EXPECT_EQ(images.size(), 1u);
+    if (images.size() != 1) return nullptr;
+    EXPECT_FALSE(images[0]->mediaId());
+    return images[0];
+  }
 };
 
 TEST_F(SendletRoadTest, ASharedPageWithTextAndTwoImagesReachesTheServerAndTheRequestCompletes) {
@@ -383,14 +396,11 @@ TEST_F(SendletRoadTest, AnImageTheServersAnswerDoesNotDescribeIsLeftForLaterAndT
   EXPECT_EQ(notes_->syncs().size(), 2u) << "the second sync still ran";
 
   auto store = openStore();
-  auto note = onlyNote(*store);
-  ASSERT_TRUE(note);
-  EXPECT_FALSE(note->isDirty().value_or(true));
-  ASSERT_EQ(note->blobs().size(), 1u);
-  EXPECT_FALSE(note->blobs()[0]->mediaId());
+  const auto stored = imageOfSyncedNoteNotUploaded(*store);
+  ASSERT_TRUE(stored);
   const auto due = store->blobStore()->blobsNeedingUpload(std::string_view(kAccount)).value_or(NTRBlobStore::Blobs{});
   ASSERT_EQ(due.size(), 1u) << "left for the main app";
-  EXPECT_EQ(due[0]->clientId(), note->blobs()[0]->clientId());
+  EXPECT_EQ(due[0]->clientId(), stored->clientId());
 }
 
 // The share's own image: once the note is saved (its first sync held at the server meanwhile), its
@@ -426,12 +436,9 @@ TEST_F(SendletRoadTest, AnImageWhoseContentFileBecomesALinkIsLeftOutAndNothingOu
   EXPECT_EQ(notes_->syncs().size(), 2u) << "the second sync still ran";
 
   auto store = openStore();
-  auto note = onlyNote(*store);
-  ASSERT_TRUE(note);
-  EXPECT_FALSE(note->isDirty().value_or(true));
-  ASSERT_EQ(note->blobs().size(), 1u);
-  EXPECT_FALSE(note->blobs()[0]->mediaId());
-  EXPECT_NE(note->blobs()[0]->uploadState(), 2);
+  const auto stored = imageOfSyncedNoteNotUploaded(*store);
+  ASSERT_TRUE(stored);
+  EXPECT_NE(stored->uploadState(), 2);
 }
 
 // The image of an offline share waits for its upload; its content file is then replaced by a link

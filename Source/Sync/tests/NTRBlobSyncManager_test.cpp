@@ -17,15 +17,10 @@ namespace {
 
 using ntr_sync_test::kAccountId;
 
-class NTRBlobSyncManagerTest : public ntr_sync_test::NTRSyncTest {
+class NTRBlobSyncManagerTest : public ntr_sync_test::NTRBlobSyncTest {
  protected:
   void SetUp() override {
-    makeAccount();
-    addNote("note");
-    save();
-    blobs_ = NTRBlobSyncManager::make(store_);
-    blobs_->setDelegate(delegate_);
-    blobs_->setAuthorizer(manager_->authorizer());
+    NTRBlobSyncTest::SetUp();
     blobs_->setUploadRetryInterval(0.01);
   }
   // A media entry of the note with content, made on the device.
@@ -40,10 +35,6 @@ class NTRBlobSyncManagerTest : public ntr_sync_test::NTRSyncTest {
     for (const auto& request : server_->uploads().requests()) starts += request.command == "start" ? 1 : 0;
     return starts;
   }
-  bool waitFor(const std::function<bool()>& condition) { return platform::runMainLoopUntil(condition, 30); }
-
-  std::shared_ptr<ntr_sync_test::RecordingBlobDelegate> delegate_ = std::make_shared<ntr_sync_test::RecordingBlobDelegate>();
-  std::shared_ptr<NTRBlobSyncManager> blobs_;
 };
 
 TEST_F(NTRBlobSyncManagerTest, AtMostThreeUploadsRunAndTheFourthFollowsTheFirstCompletion) {

@@ -18,21 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using ntr_sync_test::kAccountId;
 
-class NTRBlobUploadLinkTest : public ntr_sync_test::NTRSyncTest {
- protected:
-  void SetUp() override {
-    makeAccount();
-    addNote("note");
-    save();
-    blobs_ = NTRBlobSyncManager::make(store_);
-    blobs_->setDelegate(delegate_);
-    blobs_->setAuthorizer(manager_->authorizer());
-  }
-  bool waitFor(const std::function<bool()>& condition) { return platform::runMainLoopUntil(condition, 30); }
-
-  std::shared_ptr<ntr_sync_test::RecordingBlobDelegate> delegate_ = std::make_shared<ntr_sync_test::RecordingBlobDelegate>();
-  std::shared_ptr<NTRBlobSyncManager> blobs_;
-};
+class NTRBlobUploadLinkTest : public ntr_sync_test::NTRBlobSyncTest {};
 
 TEST_F(NTRBlobUploadLinkTest, AContentFileThatIsALinkOrGoneIsNotSentAndTheBlobIsLeftAtOnce) {
   const std::string outsideBytes = "bytes outside the container";

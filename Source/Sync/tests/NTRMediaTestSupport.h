@@ -1,10 +1,12 @@
-// Pieces of the media sync's tests: image bytes made at run time and a delegate that records which
-// blobs were uploaded and downloaded, and which the manager gave up on and why.
+// Pieces of the media sync's tests: image bytes made at run time, a delegate that records which
+// blobs were uploaded and downloaded, and which the manager gave up on and why, and a fixture with a
+// media sync manager that reports to such a delegate.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,7 +14,9 @@
 
 #include "Source/Model/NTRBlob.h"
 #include "Source/Sync/NTRBlobSyncManager.h"
+#include "Source/Sync/tests/NTRSyncTestSupport.h"
 #include "platform/base/image.h"
+#include "platform/dispatch/run_main_loop.h"
 
 namespace ntr_sync_test {
 
@@ -46,6 +50,24 @@ class RecordingBlobDelegate : public NTRBlobSyncManagerDelegate {
   std::vector<std::string> uploaded;
   std::vector<std::string> downloaded;
   std::vector<std::pair<std::string, platform::Error>> gaveUp;
+};
+
+// The account with one note, "note", saved, and a media sync manager of the test's store that
+// reports to a recording delegate.
+class NTRBlobSyncTest : public NTRSyncTest {
+ protected:
+  void SetUp() override {
+    makeAccount();
+    addNote("note");
+    save();
+    blobs_ = NTRBlobSyncManager::make(store_);
+    blobs_->setDelegate(delegate_);
+    blobs_->setAuthorizer(manager_->authorizer());
+  }
+  bool waitFor(const std::function<bool()>& condition) { return platform::runMainLoopUntil(condition, 30); }
+
+  std::shared_ptr<RecordingBlobDelegate> delegate_ = std::make_shared<RecordingBlobDelegate>();
+  std::shared_ptr<NTRBlobSyncManager> blobs_;
 };
 
 }  // namespace ntr_sync_test
