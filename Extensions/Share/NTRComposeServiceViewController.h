@@ -53,6 +53,9 @@ inline constexpr const char* kNTRNoteDeepLinkFormat = "comzantorvell://node/?id=
 inline constexpr double kNTRSendletDefaultPostDeadline = 45;
 // How often the sheet looks whether its waiting images were uploaded by another program, in seconds.
 inline constexpr double kNTRSendletWaitingBlobsCheckInterval = 0.5;
+// Syncs run again, at most, when a sync that went through left something of the note due to be sent
+// again: another program's older copy reached the server around it, and the merge kept this one.
+inline constexpr int kNTRSendletMaxResyncs = 3;
 
 // A shared image that is not in the note, and why: it could not be read, it is not a picture this
 // sheet reads, or it is past what one share may hold (kItemProviderItemUnavailableError in
@@ -231,6 +234,7 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   // The post deadline passed with items still loading: those left out, their late loads ignored.
   bool itemLoadsAbandoned_ = false;
   bool firstSyncFinished_ = false;
+  int resyncs_ = 0;
   std::optional<std::string> postedNoteClientId_;
   std::optional<platform::Error> sendFailure_;
   std::optional<NTRSentNote> noteAtLastSync_;

@@ -292,6 +292,12 @@ void NTRComposeServiceViewController::nodeSyncManagerDidFinishSyncForAccount(NTR
   // for the main app when the request closes: that is why, unless a sync after it goes through.
   if (!first) sendFailure_ = error;
   if (blobsWaitingForUpload_.empty()) {
+    // What the merge kept over the server's copy goes with one more sync, a few times at most.
+    if (noteAtLastSync_ && noteAtLastSync_->sendAgain && resyncs_ < kNTRSendletMaxResyncs) {
+      ++resyncs_;
+      nodeSyncManager_->syncNodes();
+      return;
+    }
     dismiss();
     return;
   }

@@ -57,6 +57,8 @@ std::string waitReason(const NTRComposeServiceViewController& sheet) {
   if (NTRReachability::isOffline()) return " (offline)";
   std::vector<std::string> reasons;
   if (sheet.sendFailure()) reasons.push_back(sheet.sendFailure()->localizedDescription());
+  if (sheet.noteAtLastSync() && sheet.noteAtLastSync()->sendAgain)
+    reasons.push_back("Another program's sync changed the note or an image as this share's last sync ran.");
   for (const auto& [clientId, reason] : sheet.imagesLeftForLater())
     if (!isUnreadableContent(reason)) addOnce(reasons, leftForLaterText(reason));
   return inParentheses(reasons);

@@ -160,23 +160,29 @@ TEST_F(SendletRoadTest, TwoSharesInARowReachTheSameAccountOnTheServer) {
   for (const auto& note : found) EXPECT_FALSE(note->isDirty().value_or(true));
 }
 
-// Whether a share's line tells that its sync's save lost to another program's save of the same rows
-// (the store names the rows that changed, in the store or in the main context, since they were read).
-bool toldALostSaveConflict(const std::string& output) {
+// Whether a share's line tells that another program beside it kept it from finishing whole: its
+// sync's save lost to another program's save of the same rows (the store names the rows that
+// changed, in the store or in the main context, since they were read), or another program's sync
+// changed the note or an image as each of its syncs ran.
+bool toldAnotherProgramInTheWay(const std::string& output) {
   const auto start = output.find("share: note saved");
   if (start == std::string::npos) return false;
   const auto end = output.find('\n', start);
   const auto line = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  return line.find("The save failed: ") != std::string::npos && line.find("changed or were deleted") != std::string::npos &&
-         line.find("since they were read") != std::string::npos;
+  const bool lostSave = line.find("The save failed: ") != std::string::npos &&
+                        line.find("changed or were deleted") != std::string::npos &&
+                        line.find("since they were read") != std::string::npos;
+  return lostSave ||
+         line.find("Another program's sync changed the note or an image as this share's last sync ran.") != std::string::npos;
 }
 
 // Four programs share one container at once. Each note reaches the server once, and no image is
 // finished twice: a program that ends while it uploads another share's image leaves that upload
-// unfinished, and the image's own program continues it. Their syncs save the same account row, so
-// a share whose saves keep losing to the others' gives up: it says so and leaves its note for the
-// main app (exit 4). Every other share finishes whole (exit 0) with its image on the server.
-TEST_F(SendletRoadTest, FourSharesAtOnceSendEachNoteAndImageOnceAndOnlyALostSaveConflictLeavesOneIncomplete) {
+// unfinished, and the image's own program continues it. Their syncs save the same account row and
+// send what the others changed, so a share whose saves keep losing to the others', or whose note
+// or image the others' syncs keep changing, gives up: it says so and leaves its note for the main
+// app (exit 4). Every other share finishes whole (exit 0) with its image on the server.
+TEST_F(SendletRoadTest, FourSharesAtOnceSendEachNoteAndImageOnceAndOnlyAnotherProgramInTheWayLeavesOneIncomplete) {
   constexpr int kShares = 4;
   std::vector<std::filesystem::path> images;
   for (int i = 0; i < kShares; ++i) images.push_back(photo("at-once-" + std::to_string(i) + ".jpg", 120 + i * 10, 90));
@@ -195,7 +201,7 @@ TEST_F(SendletRoadTest, FourSharesAtOnceSendEachNoteAndImageOnceAndOnlyALostSave
       EXPECT_NE(runs[i].output.find("share: note saved, synced, 1 image uploaded\n"), std::string::npos) << runs[i].output;
     } else {
       EXPECT_EQ(runs[i].status, 4) << runs[i].output;
-      EXPECT_TRUE(toldALostSaveConflict(runs[i].output)) << runs[i].output;
+      EXPECT_TRUE(toldAnotherProgramInTheWay(runs[i].output)) << runs[i].output;
     }
   }
 

@@ -534,6 +534,54 @@ TEST_F(SendletSheetTest, TheNoteAsTheLastSyncLeftItIsWhatTheShareReports) {
   EXPECT_NE(printed.find("host: completed"), std::string::npos) << printed;
 }
 
+// Another program's sync changes the note's image while this share's sync after the upload is
+// answered, so that the merge keeps the image due to be sent again (as it does when another
+// program's older copy took the media id from the server): the share syncs again, a few times at
+// most, and what the last sync left is what it reports.
+TEST_F(SendletSheetTest, AnImageKeptOverTheServersCopyIsSentAgainAFewTimesAtMost) {
+  const struct {
+    const char* name;
+    int keptSyncs;  // syncs after the first whose image another program changes
+    bool whole;
+  } cases[] = {{"kept once", 1, true}, {"kept at every sync", 1 + kNTRSendletMaxResyncs, false}};
+  auto jpeg = platform::Image::blank({16, 16})->jpegData(0.9);
+  ASSERT_TRUE(jpeg);
+  auto path = file("kept.jpg");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
+  const auto markImageDueAgain = [this](const std::string& clientId) {
+    auto other = openStore();
+    for (const auto& note : notes(*other))
+      if (note->clientId() == clientId)
+        for (const auto& blob : note->blobs()) blob->markDirty(false);
+    EXPECT_FALSE(other->saveChanges());
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t syncsBefore = notes_->syncs().size();
+    auto printed = host({item("Kept", c.name, {ItemProvider::withFile(path)})},
+                        [&](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
+      // Each sync waits once applied; the first goes on as it is, the kept ones once the image changed.
+      auto hold = notes_->holdNextSync(notesserver::SyncHold::Point::afterApplying);
+      sheet.postButton()->sendAction();
+      for (int sync = 0; sync <= c.keptSyncs; ++sync) {
+        ASSERT_TRUE(session.runUntil([&] { return hold->isHeld(); })) << "sync " << sync;
+        auto next = notes_->holdNextSync(notesserver::SyncHold::Point::afterApplying);
+        if (sync > 0) markImageDueAgain(*sheet.postedNoteClientId());
+        hold->release();
+        hold = next;
+      }
+      hold->release();
+      EXPECT_TRUE(session.runUntil([&] { return session.context()->isRequestFinished(); }));
+      EXPECT_FALSE(sheet.sendFailure());
+      ASSERT_TRUE(sheet.noteAtLastSync());
+      EXPECT_EQ(sheet.noteAtLastSync()->isWhole(), c.whole);
+      EXPECT_EQ(sheet.noteAtLastSync()->sendAgain, !c.whole);
+    });
+    EXPECT_NE(printed.find("host: completed"), std::string::npos) << printed;
+    EXPECT_EQ(notes_->syncs().size() - syncsBefore, static_cast<std::size_t>(1 + c.keptSyncs + (c.whole ? 1 : 0)));
+  }
+}
+
 // Offline, and online, where the account's token request has already gone out when the save fails:
 // either way the request is cancelled with the save's error and nothing is sent.
 TEST_F(SendletSheetTest, ASaveThatFailsCancelsTheRequestWithItsErrorAndClaimsNothing) {
