@@ -1,56 +1,12 @@
 #include "tools/testserver/raw_request_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
-#include <stdexcept>
-
+#include "tools/testserver/client_socket.h"
 #include "tools/testserver/loopback_listener.h"
 
 namespace testserver {
-
-namespace {
-
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-// How often a wait for the client's bytes looks at whether the server is stopping.
-constexpr int kStopCheckMs = 50;
-
-// Waits for the client's next bytes, however slow it is; false at the end of the stream, on an
-// error, or once the server stops.
-bool receiveMore(int socket, std::string& into, const std::atomic<bool>& stopping) {
-  while (!stopping.load()) {
-    pollfd fd{socket, POLLIN, 0};
-    const int ready = poll(&fd, 1, kStopCheckMs);
-    if (ready < 0) return false;
-    if (ready == 0) continue;
-    char buffer[16384];
-    ssize_t count = recv(socket, buffer, sizeof buffer, 0);
-    if (count <= 0) return false;
-    into.append(buffer, static_cast<std::size_t>(count));
-    return true;
-  }
-  return false;
-}
-
-void sendAll(int socket, const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    ssize_t count = send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (count <= 0) return;
-    sent += static_cast<std::size_t>(count);
-  }
-}
-
-}  // namespace
 
 std::string RawRequest::header(const std::string& name) const {
   std::string wanted = lowercase(name) + ":";
@@ -72,9 +28,7 @@ std::string RawRequest::header(const std::string& name) const {
 RawRequestServer::RawRequestServer() {
   listener_ = listenOnLoopback(port_, "RawRequestServer");
   thread_ = std::thread([this] {
-    while (!stopping_.load()) {
-      pollfd fd{listener_, POLLIN, 0};
-      if (poll(&fd, 1, kStopCheckMs) <= 0) continue;
+    while (waitUntilReadable(listener_, stopping_)) {
       int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) continue;
       serve(client);

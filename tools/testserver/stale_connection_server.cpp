@@ -1,22 +1,17 @@
 #include "tools/testserver/stale_connection_server.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <optional>
 
+#include "tools/testserver/client_socket.h"
 #include "tools/testserver/loopback_listener.h"
 
 namespace testserver {
 
 namespace {
-
-// How often the serving thread looks at whether the server is stopping while it waits for bytes.
-constexpr int kStoppingLookMs = 50;
 
 class Connection {
  public:
@@ -52,32 +47,14 @@ class Connection {
   // Waits until bytes are there to read, without reading them; false when the client closed first
   // or the server stops.
   bool waitForBytes() {
-    while (!stopping_.load()) {
-      pollfd fd{socket_, POLLIN, 0};
-      const int ready = ::poll(&fd, 1, kStoppingLookMs);
-      if (ready < 0) return false;
-      if (ready == 0) continue;
-      char byte;
-      return buffer_.size() > 0 || ::recv(socket_, &byte, 1, MSG_PEEK) > 0;
-    }
-    return false;
+    if (!buffer_.empty()) return true;
+    char byte;
+    return waitUntilReadable(socket_, stopping_) && ::recv(socket_, &byte, 1, MSG_PEEK) > 0;
   }
 
-  void send(const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-      const ssize_t count = ::send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-      if (count <= 0) return;
-      sent += static_cast<std::size_t>(count);
-    }
-  }
+  void send(const std::string& bytes) { sendAll(socket_, bytes); }
 
  private:
-  static std::string lowercase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-  }
-
   // The value of a field in a lowercased head.
   static std::optional<std::string> fieldValue(const std::string& head, const std::string& name) {
     const std::size_t at = head.find("\r\n" + name + ":");
@@ -87,21 +64,7 @@ class Connection {
     return head.substr(start, end == std::string::npos ? std::string::npos : end - start);
   }
 
-  // Waits for more bytes until the client sends some, closes, or the server stops.
-  bool receiveMore() {
-    while (!stopping_.load()) {
-      pollfd fd{socket_, POLLIN, 0};
-      const int ready = ::poll(&fd, 1, kStoppingLookMs);
-      if (ready < 0) return false;
-      if (ready == 0) continue;
-      char bytes[16384];
-      const ssize_t count = ::recv(socket_, bytes, sizeof bytes, 0);
-      if (count <= 0) return false;
-      buffer_.append(bytes, static_cast<std::size_t>(count));
-      return true;
-    }
-    return false;
-  }
+  bool receiveMore() { return testserver::receiveMore(socket_, buffer_, stopping_); }
 
   bool take(std::size_t count, std::string& into) {
     while (buffer_.size() < count)
@@ -131,9 +94,7 @@ StaleConnectionServer::StaleConnectionServer(std::string body, Drop drop) : body
   listener_ = listenOnLoopback(port_, "StaleConnectionServer");
   thread_ = std::thread([this] {
     int connections = 0;
-    while (!stopping_.load()) {
-      pollfd fd{listener_, POLLIN, 0};
-      if (::poll(&fd, 1, kStoppingLookMs) <= 0) continue;
+    while (waitUntilReadable(listener_, stopping_)) {
       const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) continue;
       serve(client, connections++);

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +21,8 @@
 #include "platform/net/http_cookie_storage.h"
 #include "platform/net/tests/session_recorder.h"
 #include "platform/net/url_error.h"
+#include "tools/testserver/client_socket.h"
+#include "tools/testserver/loopback_listener.h"
 #include "tools/testserver/loopback_server.h"
 
 namespace platform {
@@ -149,33 +150,20 @@ TEST_P(UrlSessionTest, ConcurrentTasksOfSeveralSessionsEachGetTheirEventsInOrder
 class RawResponseServer {
  public:
   explicit RawResponseServer(std::string response, int connections = 1) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::listen(listener_, 1), 0);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = testserver::listenOnLoopback(port_, "RawResponseServer");
     thread_ = std::thread([this, response = std::move(response), connections] {
       for (int i = 0; i < connections; ++i) {
-        if (!waitUntilReadable(listener_)) return;
+        if (!testserver::waitUntilReadable(listener_, stopping_)) return;
         int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) return;
         std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-          if (!waitUntilReadable(client)) break;
-          ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-          if (n <= 0) break;
-          request.append(buffer, static_cast<std::size_t>(n));
-        }
+        while (request.find("\r\n\r\n") == std::string::npos)
+          if (!testserver::receiveMore(client, request, stopping_)) break;
         {
           std::lock_guard lock(mutex_);
           requests_.push_back(request);
         }
-        (void)::send(client, response.data(), response.size(), MSG_NOSIGNAL);
+        testserver::sendAll(client, response);
         ::close(client);
       }
     });
@@ -195,17 +183,6 @@ class RawResponseServer {
   }
 
  private:
-  // Waits for the client however slow it is, until the server goes.
-  bool waitUntilReadable(int descriptor) const {
-    while (!stopping_.load()) {
-      pollfd ready{descriptor, POLLIN, 0};
-      const int count = ::poll(&ready, 1, 50);
-      if (count < 0) return false;
-      if (count > 0) return true;
-    }
-    return false;
-  }
-
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
