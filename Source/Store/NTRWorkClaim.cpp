@@ -24,6 +24,9 @@ using platform::ContainedFolder;
 constexpr const char* kClaimsFolder = ".claims";
 constexpr const char* kSweepClaim = ".sweep";
 constexpr const char* kStoreChangesClaim = ".changes";
+// In the account's folder, beside its uploads' claims, whose names are client ids (an upload of a
+// blob with this id would only wait for a sync, or keep one waiting).
+constexpr const char* kSyncClaim = ".sync";
 constexpr const char* kClaimFunction = "-[NTRWorkClaim claim]";
 
 void logFailure(const platform::Error& error) {
@@ -81,17 +84,26 @@ std::unique_ptr<NTRWorkClaim> NTRWorkClaim::claimOrphanSweep() {
 
 namespace {
 
+enum class TurnKind { storeChanges, sync };
+
 std::mutex waitHookMutex;
-std::function<void()>& storeChangesWaitHook() {
-  static auto* hook = new std::function<void()>();  // never destroyed: a waiting thread may outlive statics
-  return *hook;
+std::function<void()>& waitHook(TurnKind kind) {
+  // Never destroyed: a waiting thread may outlive statics.
+  static auto* hooks = new std::function<void()>[2];
+  return hooks[kind == TurnKind::storeChanges ? 0 : 1];
 }
 
-void runStoreChangesWaitHook() {
+void setWaitHook(TurnKind kind, std::function<void()> hook) {
+  std::lock_guard lock(waitHookMutex);
+  waitHook(kind) = std::move(hook);
+}
+
+template <TurnKind kind>
+void runWaitHook() {
   std::function<void()> hook;
   {
     std::lock_guard lock(waitHookMutex);
-    hook = storeChangesWaitHook();
+    hook = waitHook(kind);
   }
   if (hook) hook();
 }
@@ -99,32 +111,59 @@ void runStoreChangesWaitHook() {
 }  // namespace
 
 void NTRWorkClaim::setStoreChangesWaitHookForTesting(std::function<void()> hook) {
-  std::lock_guard lock(waitHookMutex);
-  storeChangesWaitHook() = std::move(hook);
+  setWaitHook(TurnKind::storeChanges, std::move(hook));
+}
+
+void NTRWorkClaim::setSyncTurnWaitHookForTesting(std::function<void()> hook) {
+  setWaitHook(TurnKind::sync, std::move(hook));
 }
 
 std::unique_ptr<NTRWorkClaim> NTRWorkClaim::waitForStoreChanges(double timeoutSeconds) {
+  return waitForTurn(openClaimsFolder, kStoreChangesClaim, timeoutSeconds, runWaitHook<TurnKind::storeChanges>,
+                     "the notes store's changes");
+}
+
+std::unique_ptr<NTRWorkClaim> NTRWorkClaim::waitForSyncTurn(std::string_view accountId, double timeoutSeconds) {
+  if (!NTRBlobPaths::checkComponent(accountId, kClaimFunction)) return nullptr;
+  const std::string account(accountId);
+  const auto openAccountFolder = [&account]() -> std::optional<ContainedFolder> {
+    auto claims = openClaimsFolder();
+    if (!claims) return std::nullopt;
+    auto folder = claims->makeFolder(account);
+    if (!folder) {
+      logRefusal(folder.error());
+      return std::nullopt;
+    }
+    return std::move(folder.value());
+  };
+  return waitForTurn(openAccountFolder, kSyncClaim, timeoutSeconds, runWaitHook<TurnKind::sync>,
+                     "the turn to sync the account");
+}
+
+std::unique_ptr<NTRWorkClaim> NTRWorkClaim::waitForTurn(
+    const std::function<std::optional<ContainedFolder>()>& openFolder, std::string_view name, double timeoutSeconds,
+    void (*onWait)(), const char* what) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
-  // A change of the store takes milliseconds to a few seconds: short polls at first, then longer.
+  // A turn lasts milliseconds to a few seconds: short polls at first, then longer.
   auto pause = std::chrono::milliseconds(2);
   bool waiting = false;
   while (true) {
     // Opened anew each time: the folder is reached in place on every attempt.
-    auto claims = openClaimsFolder();
-    if (!claims) return nullptr;
+    auto folder = openFolder();
+    if (!folder) return nullptr;
     bool heldElsewhere = false;
-    if (auto held = claim(std::move(*claims), kStoreChangesClaim, &heldElsewhere)) return held;
+    if (auto held = claim(std::move(*folder), name, &heldElsewhere)) return held;
     if (!heldElsewhere) return nullptr;  // logged
     if (!waiting) {
       waiting = true;
-      runStoreChangesWaitHook();
+      onWait();
     }
     const auto now = Clock::now();
     if (now >= deadline) {
-      NFKLogger::sharedLogger()->logFuncError(kClaimFunction,
-                                              "Another program kept the notes store's changes past the wait");
+      NFKLogger::sharedLogger()->logFuncError(kClaimFunction, "Another program kept %@ past the wait",
+                                              std::string(what));
       return nullptr;
     }
     std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));

@@ -1,9 +1,10 @@
 // A claim on work that more than one program sharing the app-group container may start on the same
-// item: the upload of one blob's media, the sweep of orphan blob files, or a change of the notes
-// store that reads what it changes (the merge of a sync's answer). A claim is an exclusive flock on
-// a file under "<container>/.claims", so it ends with the holder, also when the holder is killed.
-// An upload or sweep that another program holds is refused at once, never waited for; a change of
-// the store waits its turn, for a bounded time.
+// item: the upload of one blob's media, the sweep of orphan blob files, a change of the notes store
+// that reads what it changes (the merge of a sync's answer), or one sync pass of an account (its
+// request built, sent and its answer merged). A claim is an exclusive flock on a file under
+// "<container>/.claims", so it ends with the holder, also when the holder is killed. An upload or
+// sweep that another program holds is refused at once, never waited for; a change of the store and
+// a sync pass wait their turn, for a bounded time.
 //
 // The claim file is removed when the claim is given up, while its lock is still held, and only
 // while the name is still the file this claim locked. A file left by a killed holder is taken over
@@ -41,9 +42,17 @@ class NTRWorkClaim {
   // up to `timeoutSeconds`; nothing when the wait ran out or the claim file cannot be made (logged).
   // The calling thread sleeps while it waits: never call it on the main thread.
   static std::unique_ptr<NTRWorkClaim> waitForStoreChanges(double timeoutSeconds);
-  // Test hook: runs on the waiting thread each time a wait for store changes begins because another
-  // holder has the claim. Nothing by default.
+  // The right to run one sync pass of the account, from the reading of what its request sends to
+  // the save of the server's answer: programs holding it one at a time build each request after the
+  // previous answer was merged, so none sends a copy of a node older than one another program sent
+  // before it. Waits while another program holds it, up to `timeoutSeconds`; nothing when the wait
+  // ran out, the account id is not a safe file name, or the claim file cannot be made (logged).
+  // The calling thread sleeps while it waits: never call it on the main thread.
+  static std::unique_ptr<NTRWorkClaim> waitForSyncTurn(std::string_view accountId, double timeoutSeconds);
+  // Test hooks: run on the waiting thread each time a wait for store changes, or for a sync turn,
+  // begins because another holder has the claim. Nothing by default.
   static void setStoreChangesWaitHookForTesting(std::function<void()> hook);
+  static void setSyncTurnWaitHookForTesting(std::function<void()> hook);
   // "<container>/.claims", where the claim files live; nothing without a container.
   static std::optional<std::filesystem::path> claimsDirectory();
 
@@ -58,6 +67,12 @@ class NTRWorkClaim {
   // (rather than a failure, logged).
   static std::unique_ptr<NTRWorkClaim> claim(platform::ContainedFolder folder, std::string_view name,
                                              bool* heldElsewhere = nullptr);
+  // The claim `name` in the folder `openFolder` opens (anew on every attempt), waited for while
+  // another holder has it, up to `timeoutSeconds`; `onWait` runs when a wait begins. `what` names
+  // the work in the log line of a wait that ran out.
+  static std::unique_ptr<NTRWorkClaim> waitForTurn(const std::function<std::optional<platform::ContainedFolder>()>& openFolder,
+                                                   std::string_view name, double timeoutSeconds, void (*onWait)(),
+                                                   const char* what);
 
   platform::ContainedFolder folder_;  // where the claim file is
   std::string name_;

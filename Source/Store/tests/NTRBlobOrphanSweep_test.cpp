@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 
 #include "Source/Model/tests/NTRTestSupport.h"
@@ -98,31 +99,50 @@ TEST_F(NTRBlobOrphanSweepTest, AClaimIsRefusedWhileHeldAndItsFileGoesWithIt) {
   EXPECT_FALSE(exists(".claims/acct/killed"));
 }
 
-// A change of the store waits while another program holds its turn, and gets it once that ends; a
-// turn that does not come in time, or whose claim cannot be made, is refused.
-TEST_F(NTRBlobOrphanSweepTest, AStoreChangeWaitsItsTurnAndIsRefusedOnlyWhenItCannotComeInTime) {
-  auto first = NTRWorkClaim::waitForStoreChanges(0);
-  ASSERT_TRUE(first);
-  EXPECT_FALSE(NTRWorkClaim::waitForStoreChanges(0)) << "held, and no time to wait";
+// A change of the store, and a sync pass of an account, wait while another program holds their turn
+// and get it once that ends; a turn that does not come in time, or whose claim cannot be made, is
+// refused. The two turns are apart, and so are two accounts' sync turns.
+TEST_F(NTRBlobOrphanSweepTest, ATurnIsWaitedForAndRefusedOnlyWhenItCannotComeInTime) {
+  struct Turn {
+    const char* name;
+    std::function<std::unique_ptr<NTRWorkClaim>(double)> wait;
+    void (*setWaitHook)(std::function<void()>);
+  };
+  const Turn turns[] = {
+      {"store changes", NTRWorkClaim::waitForStoreChanges, NTRWorkClaim::setStoreChangesWaitHookForTesting},
+      {"sync of acct", [](double seconds) { return NTRWorkClaim::waitForSyncTurn("acct", seconds); },
+       NTRWorkClaim::setSyncTurnWaitHookForTesting},
+  };
+  for (const auto& turn : turns) {
+    SCOPED_TRACE(turn.name);
+    auto first = turn.wait(0);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(turn.wait(0)) << "held, and no time to wait";
+    EXPECT_TRUE(NTRWorkClaim::waitForSyncTurn("other-acct", 0)) << "another account's sync turn is apart";
+    for (const auto& otherTurn : turns) {
+      if (&otherTurn != &turn) EXPECT_TRUE(otherTurn.wait(0)) << "the other kind of turn is apart";
+    }
 
-  std::promise<void> waiting;
-  int waits = 0;
-  NTRWorkClaim::setStoreChangesWaitHookForTesting([&] {
-    if (waits++ == 0) waiting.set_value();
-  });
-  auto second = std::async(std::launch::async, [] { return NTRWorkClaim::waitForStoreChanges(20) != nullptr; });
-  waiting.get_future().wait();
-  first.reset();
-  EXPECT_TRUE(second.get()) << "the turn came once the holder let go";
-  NTRWorkClaim::setStoreChangesWaitHookForTesting(nullptr);
-  EXPECT_EQ(waits, 1);
+    std::promise<void> waiting;
+    int waits = 0;
+    turn.setWaitHook([&] {
+      if (waits++ == 0) waiting.set_value();
+    });
+    auto second = std::async(std::launch::async, [&turn] { return turn.wait(20) != nullptr; });
+    waiting.get_future().wait();
+    first.reset();
+    EXPECT_TRUE(second.get()) << "the turn came once the holder let go";
+    turn.setWaitHook(nullptr);
+    EXPECT_EQ(waits, 1);
+  }
+  EXPECT_FALSE(NTRWorkClaim::waitForSyncTurn("..", 20)) << "an account id that is no file name";
 
   // A link where the claims live: refused at once, without waiting for a turn that cannot come.
   fs::remove_all(container() / ".claims");
   const auto outside = container().parent_path() / "outside-claims";
   fs::create_directories(outside);
   fs::create_directory_symlink(outside, container() / ".claims");
-  EXPECT_FALSE(NTRWorkClaim::waitForStoreChanges(20));
+  for (const auto& turn : turns) EXPECT_FALSE(turn.wait(20)) << turn.name;
   EXPECT_TRUE(fs::is_empty(outside));
 }
 
