@@ -8,10 +8,12 @@
 #include "Source/Service/Notes/JRCRNotesQuery.h"
 #include "Source/Store/NTRAccountStore.h"
 #include "Source/Store/NTRStoreManager.h"
+#include "Source/Store/NTRWorkClaim.h"
 #include "Source/Sync/internal/NTRNodeSyncPass.h"
 #include "fetcher/NFKLogger.h"
 #include "platform/base/assert.h"
 #include "platform/base/bundle.h"
+#include "platform/dispatch/dispatch_queue.h"
 #include "rest_client/JRCRDateTime.h"
 
 namespace {
@@ -67,7 +69,8 @@ NTRNodeSyncManager::NTRNodeSyncManager(Passkey, std::shared_ptr<NTRStoreManager>
     : notesService_(JRCRNotesService::make()),
       storeManager_(std::move(storeManager)),
       clientVersion_(makeClientVersion()),
-      capabilities_(makeCapabilities()) {
+      capabilities_(makeCapabilities()),
+      turnQueue_(platform::DispatchQueue::makeSerial("com.zantor.Vell.NTRNodeSyncManager.turn")) {
   notesService_->setRetryEnabled(true);
 }
 
@@ -101,14 +104,43 @@ void NTRNodeSyncManager::syncNodes() {
 void NTRNodeSyncManager::startPass() {
   const auto accountId = accountIdOf(authorizer_);
   if (!accountId) return;
+  // Syncing from now on: a syncNodes call while the turn is awaited asks for another pass after
+  // this one, as one while the request is under way does.
+  isSyncing_ = true;
+  syncRequested_ = false;
+  auto self = shared_from_this();
+  turnQueue_->async([self, account = *accountId, wait = syncTurnWaitSeconds_] {
+    std::shared_ptr<NTRWorkClaim> turn = NTRWorkClaim::waitForSyncTurn(account, wait);
+    platform::DispatchQueue::main()->async([self, account, turn = std::move(turn)] { self->sendPass(account, turn); });
+  });
+}
+
+void NTRNodeSyncManager::sendPass(const std::string& accountId, const std::shared_ptr<NTRWorkClaim>& turn) {
+  if (!turn) {
+    chainedPasses_ = 0;
+    // The report comes first: a syncNodes call made from inside it only sets syncRequested.
+    reportFinish(accountId, platform::Error(kNTRNodeSyncErrorDomain, NTRNodeSyncErrorTurnNotTaken,
+                                            {{platform::kLocalizedDescriptionKey,
+                                              std::string("The sync did not start: another program kept syncing "
+                                                          "the account, or its turn could not be claimed.")}}));
+    isSyncing_ = false;
+    return;
+  }
+  if (accountIdOf(authorizer_) != accountId) {
+    // The authoriser changed while the turn was awaited: the pass is for its account now.
+    isSyncing_ = false;
+    startPass();
+    return;
+  }
   const auto identity = authorizer_->identity();
 
   auto accountStore = storeManager_->accountStore();
   if (!accountStore) {
     NFKLogger::sharedLogger()->logFuncError("-[NTRNodeSyncManager syncNodes]", "The notes store is not set up.");
+    isSyncing_ = false;
     return;
   }
-  auto account = accountStore->getAccountById(*accountId);
+  auto account = accountStore->getAccountById(accountId);
   if (account) {
     if (account->lastSyncVersion()) {
       if (account->syncProtocolVersion().value_or(0) < kSyncProtocolVersion) {
@@ -116,26 +148,26 @@ void NTRNodeSyncManager::startPass() {
         (void)storeManager_->saveChanges();  // a failure is logged; the pass goes on from "0"
       }
     } else if (auto delegate = this->delegate()) {
-      delegate->nodeSyncManagerDidStartInitialSyncForAccount(*this, *accountId);
+      delegate->nodeSyncManagerDidStartInitialSyncForAccount(*this, accountId);
     }
   } else {
-    auto created = accountStore->createAccountWithId(*accountId, identity->userEmail().value_or(""));
+    auto created = accountStore->createAccountWithId(accountId, identity->userEmail().value_or(""));
     if (!created) {
       // Nothing can be sent for an account the store cannot hold.
-      reportFinish(*accountId, created.error());
+      reportFinish(accountId, created.error());
+      isSyncing_ = false;
       return;
     }
     account = *created;
-    if (auto delegate = this->delegate()) delegate->nodeSyncManagerDidStartInitialSyncForAccount(*this, *accountId);
+    if (auto delegate = this->delegate()) delegate->nodeSyncManagerDidStartInitialSyncForAccount(*this, accountId);
     (void)storeManager_->saveChanges();
   }
 
   auto pass = std::make_shared<Pass>();
-  pass->accountId = *accountId;
+  pass->accountId = accountId;
+  pass->turn = turn;
   auto body = buildRequest(account, *pass);
   auto query = JRCRNotesQuery_ChangesSync::queryWithObject(body);
-  isSyncing_ = true;
-  syncRequested_ = false;
   ++chainedPasses_;
   auto self = shared_from_this();
   notesService_->executeQuery(query, [self, pass](const std::shared_ptr<JRCRServiceTicket>&,
@@ -161,6 +193,8 @@ std::shared_ptr<JRCRNotes_UpSync> NTRNodeSyncManager::buildRequest(const std::sh
   body->setRequestHeader(header);
 
   pass.versions = populateDirtyNodesToUpsync(*body, pass.accountId, &pass.shareRequests);
+  for (const auto& node : JRCRNotesElements<JRCRNotes_Node>(body->nodes()))
+    if (auto id = node->identifier()) pass.sentClientIds.insert(id.value());
   if (account->isDirty().value_or(false)) body->setUserInfo(serverUserInfoFromAccount(*account));
   pass.accountTimeUpdated = account->timeUpdated();
   return body;
@@ -178,6 +212,9 @@ void NTRNodeSyncManager::requestFinished(const std::shared_ptr<Pass>& pass, cons
   }
   if (!failure) failure = checkAnswer(*pass, *answer);
   if (failure) {
+    // Whether or not the server took the request, the next one is built from what the store holds
+    // now: another program may send it.
+    pass->turn.reset();
     // The report comes first: a syncNodes call made from inside it only sets syncRequested.
     reportFinish(pass->accountId, failure);
     isSyncing_ = false;

@@ -4,6 +4,14 @@
 // store on a private child context. Truncated answers, answers that leave work behind and calls made
 // during a pass lead straight to the next pass, up to a bound on the passes one chain may run.
 //
+// The programs sharing the container (the main app and the extensions) sync an account one pass at a
+// time: a pass waits for the account's sync turn (NTRWorkClaim::waitForSyncTurn) before it reads
+// what to send, and holds it until the server's answer was merged or the request failed. So every
+// request is built after the answer to the one before it was merged, and no program sends a copy of
+// a node older than one another program already sent: a change saved meanwhile is never lost to an
+// older copy the server took last. A pass whose turn does not come within syncTurnWaitSeconds fails
+// with NTRNodeSyncErrorTurnNotTaken, and sends nothing.
+//
 // Threads: syncNodes, the request completion and the merge completion run on the main thread, and so
 // do the reports, except nodeSyncManagerDidRequireVersionUpdate, which arrives on the queue of the
 // store's child context while the answer is merged. The flags are read and written on the main
@@ -41,7 +49,11 @@ class NTRSharee;
 class NTRShareeStore;
 class NTRStoreManager;
 class NTRTopLevelNode;
+class NTRWorkClaim;
 class SSOAuthorization;
+namespace platform {
+class DispatchQueue;
+}
 
 // The node sync's own failures.
 inline constexpr const char* kNTRNodeSyncErrorDomain = "com.zantor.Vell.NTRNodeSyncManager";
@@ -54,7 +66,16 @@ enum NTRNodeSyncError : std::int64_t {
   NTRNodeSyncErrorMalformedVersion = -3,
   // A truncated answer brought no node and no new version: asking again would get the same.
   NTRNodeSyncErrorNoProgress = -4,
+  // Another program kept the account's sync turn past the wait (or the turn could not be claimed):
+  // nothing was sent.
+  NTRNodeSyncErrorTurnNotTaken = -5,
 };
+
+// In the user info of a failure reported after the server took the pass's request but its answer
+// could not be merged (the store's turn did not come, the save failed): the client ids the request
+// carried (std::set<std::string>). The server holds those nodes as sent; the next pass sends them
+// again and takes in the server's copies.
+inline constexpr const char* kNTRNodeSyncSentClientIdsKey = "NTRNodeSyncSentClientIds";
 
 // The change report of one pass: top-level client ids updated (1), deleted (2) and inserted (3).
 enum NTRDownsyncedNodeKey : int {
@@ -98,6 +119,8 @@ class NTRNodeSyncManager : public std::enable_shared_from_this<NTRNodeSyncManage
   static constexpr int kDefaultMaxChainedPasses = 1000;
   // Passes started again in a row because their merge's save conflicted with another program's save.
   static constexpr int kMaxMergeConflictsInARow = 5;
+  // How long a pass waits, by default, for another program's pass of the account to end.
+  static constexpr double kDefaultSyncTurnWaitSeconds = 30.0;
   // The standard user-defaults key the bundle version is stored under when an upgrade is recommended.
   static constexpr const char* kDeprecatedClientVersionKey = "deprecatedClientVersion";
 
@@ -122,6 +145,8 @@ class NTRNodeSyncManager : public std::enable_shared_from_this<NTRNodeSyncManage
   bool hasPendingBatch() const { return hasPendingBatch_; }
   int maxChainedPasses() const { return maxChainedPasses_; }
   void setMaxChainedPasses(int passes) { maxChainedPasses_ = passes < 1 ? 1 : passes; }
+  double syncTurnWaitSeconds() const { return syncTurnWaitSeconds_; }
+  void setSyncTurnWaitSeconds(double seconds) { syncTurnWaitSeconds_ = seconds < 0 ? 0 : seconds; }
 
   // Test hook, in the manner of a fault injector: runs on the merge's queue after an answer was
   // merged and before the store saves it.
@@ -252,7 +277,11 @@ class NTRNodeSyncManager : public std::enable_shared_from_this<NTRNodeSyncManage
   struct Pass;
   struct MergeOutcome;
 
+  // Waits off the main thread for the account's sync turn, then sends the pass (sendPass).
   void startPass();
+  // With the turn (or without it, which fails the pass): reads the account, builds the request and
+  // sends it.
+  void sendPass(const std::string& accountId, const std::shared_ptr<NTRWorkClaim>& turn);
   std::shared_ptr<JRCRNotes_UpSync> buildRequest(const std::shared_ptr<NTRAccount>& account, Pass& pass);
   void requestFinished(const std::shared_ptr<Pass>& pass, const std::shared_ptr<JRCRObject>& object,
                        const std::optional<platform::Error>& error);
@@ -281,6 +310,9 @@ class NTRNodeSyncManager : public std::enable_shared_from_this<NTRNodeSyncManage
   bool syncRequested_ = false;
   bool hasPendingBatch_ = false;
   int maxChainedPasses_ = kDefaultMaxChainedPasses;
+  double syncTurnWaitSeconds_ = kDefaultSyncTurnWaitSeconds;
+  // Where a pass waits for its sync turn.
+  std::shared_ptr<platform::DispatchQueue> turnQueue_;
   int mergeConflictsInARow_ = 0;
   // Passes run in the current chain, the first included.
   int chainedPasses_ = 0;

@@ -52,6 +52,8 @@ void NTRNodeSyncManager::mergeFinished(const std::shared_ptr<Pass>& pass,
                                        const std::shared_ptr<JRCRNotes_DownSync>& answer,
                                        const std::shared_ptr<MergeOutcome>& outcome,
                                        const std::optional<platform::Error>& saveError) {
+  // The answer is merged (or never will be): the next pass, of any program, may build its request.
+  pass->turn.reset();
   isSyncing_ = false;
   if (saveError && NTRIsSaveConflict(*saveError) && mergeConflictsInARow_ < kMaxMergeConflictsInARow &&
       chainedPasses_ < maxChainedPasses_) {
@@ -64,9 +66,11 @@ void NTRNodeSyncManager::mergeFinished(const std::shared_ptr<Pass>& pass,
   mergeConflictsInARow_ = 0;
   if (saveError) {
     // Nothing of the answer reached the store: the pass failed, and the next one asks again from
-    // the version the store still holds.
+    // the version the store still holds. The server did take what the request carried.
     chainedPasses_ = 0;
-    reportFinish(pass->accountId, saveError);
+    auto failure = *saveError;
+    failure.mutableUserInfo().insert_or_assign(kNTRNodeSyncSentClientIdsKey, pass->sentClientIds);
+    reportFinish(pass->accountId, failure);
     return;
   }
   if (auto blobStore = storeManager_->blobStore())

@@ -2,10 +2,13 @@
 // hands to its completion. Internal to the node sync.
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "Source/Store/NTRWorkClaim.h"
 #include "Source/Sync/NTRNodeSyncManager.h"
 #include "platform/base/date.h"
 
@@ -18,6 +21,11 @@ struct NTRNodeSyncManager::Pass {
   std::optional<std::string> fromVersion;
   // Sharees whose pending requests went out; they take their sent state once the server took them.
   std::vector<SentShareRequest> shareRequests;
+  // The client ids the request carries.
+  std::set<std::string> sentClientIds;
+  // The account's sync turn, held from the request's build until its answer was merged or the
+  // request failed.
+  std::shared_ptr<NTRWorkClaim> turn;
 };
 
 // Written on the merge's queue, read by the merge completion on the main thread after the merge ran.

@@ -130,11 +130,14 @@ TEST_F(NTRNodeSyncMergeTest, ANodeChangedDuringTheRequestStaysDirtyAndLearnsItsS
   auto sent = addNote("sent", "Sent as is");
   auto edited = addNote("edited", "Before");
   save();
-  // The request is built at once; the user edits one note before its answer is merged.
+  // The user edits one note once the request was built and before its answer is merged.
+  auto hold = server_->holdNextSync(notesserver::SyncHold::Point::beforeApplying);
   manager_->syncNodes();
+  ASSERT_TRUE(platform::runMainLoopUntil([&] { return hold->isHeld(); }, 20));
   edited->setTitle("After");
   edited->markDirty(true);
   save();
+  hold->release();
   ASSERT_TRUE(platform::runMainLoopUntil([&] { return delegate_->finishes == 1 && !manager_->isSyncing(); }, 30));
   EXPECT_EQ(sent->isDirty(), false);
   EXPECT_EQ(edited->isDirty(), true) << "its newer change is sent by the next pass";
