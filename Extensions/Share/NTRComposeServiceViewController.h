@@ -173,6 +173,10 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   // showed of the note and its images on the server. Nothing before a sync went through, or once a
   // later one failed.
   const std::optional<NTRSentNote>& noteAtLastSync() const { return noteAtLastSync_; }
+  // The client ids the sheet's latest sync carried to the server in a request whose answer could not
+  // be merged (the store's turn did not come, its save failed): the server holds them as sent, and
+  // the next sync takes in its answer. Empty once a sync went through.
+  const std::set<std::string>& sentAwaitingAnswer() const { return sentAwaitingAnswer_; }
   bool isDismissed() const { return dismissed_; }
 
   // From the first Post to the latest close; tests shorten it.
@@ -238,6 +242,7 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   std::optional<std::string> postedNoteClientId_;
   std::optional<platform::Error> sendFailure_;
   std::optional<NTRSentNote> noteAtLastSync_;
+  std::set<std::string> sentAwaitingAnswer_;
   // Why the store could not be opened; nothing can be posted then.
   std::optional<platform::Error> storeOpenError_;
   bool closingWithoutStore_ = false;

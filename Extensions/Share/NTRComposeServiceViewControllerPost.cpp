@@ -272,15 +272,34 @@ void NTRComposeServiceViewController::startNodeSync() {
   nodeSyncManager_->syncNodes();
 }
 
-void NTRComposeServiceViewController::nodeSyncManagerDidFinishSyncForAccount(NTRNodeSyncManager&,
+namespace {
+
+// The client ids a failed pass's request carried to the server, when the server took it and only
+// its answer could not be merged.
+std::set<std::string> sentWithoutAnswer(const std::optional<platform::Error>& error) {
+  if (!error) return {};
+  const auto* ids = platform::infoValue<std::set<std::string>>(error->userInfo(), kNTRNodeSyncSentClientIdsKey);
+  return ids ? *ids : std::set<std::string>{};
+}
+
+}  // namespace
+
+void NTRComposeServiceViewController::nodeSyncManagerDidFinishSyncForAccount(NTRNodeSyncManager& manager,
                                                                            const std::string& accountId,
                                                                            const std::optional<platform::Error>& error) {
   if (dismissed_ || !selectedAccount_ || selectedAccount_->accountId() != accountId) return;
+  // The pass left nodes for the next one (more than one request's worth, or a sync asked for
+  // meanwhile), which follows at once: the note and its images may go in a later request. The sync
+  // is judged, and the images uploaded, when its last pass has ended.
+  if (!error && (manager.hasPendingBatch() || manager.syncRequested())) return;
   const bool first = !firstSyncFinished_;
   firstSyncFinished_ = true;
   noteAtLastSync_ = error ? std::nullopt : sentNote();
+  sentAwaitingAnswer_ = sentWithoutAnswer(error);
   // Without server ids the images can never be uploaded: close, the note stays dirty in the store.
-  if (first && error) {
+  // A sync that failed after the request carrying the note and its images went through still lets
+  // them be uploaded.
+  if (first && error && (blobsWaitingForUpload_.empty() || !uploadsCanFinish())) {
     NFKLogger::sharedLogger()->logFuncError("-[NTRComposeServiceViewController nodeSyncManager:didFinishSyncForAccount:withError:]",
                                             "The note could not be sent; the main app sends it later: %@",
                                             error->description());
@@ -288,9 +307,9 @@ void NTRComposeServiceViewController::nodeSyncManagerDidFinishSyncForAccount(NTR
     dismiss();
     return;
   }
-  // A later sync that failed (its save lost to another program's, say) leaves the note or an image
-  // for the main app when the request closes: that is why, unless a sync after it goes through.
-  if (!first) sendFailure_ = error;
+  // A sync that failed (its save lost to another program's, say) leaves the note or an image for the
+  // main app when the request closes: that is why, unless a sync after it goes through.
+  sendFailure_ = error;
   if (blobsWaitingForUpload_.empty()) {
     // What the merge kept over the server's copy goes with one more sync, a few times at most.
     if (noteAtLastSync_ && noteAtLastSync_->sendAgain && resyncs_ < kNTRSendletMaxResyncs) {
@@ -303,6 +322,9 @@ void NTRComposeServiceViewController::nodeSyncManagerDidFinishSyncForAccount(NTR
   }
   blobSyncManager_->uploadBlobsForAccount(accountId);
   if (!uploadsCanFinish()) {
+    if (!sendFailure_)
+      sendFailure_ = platform::Error::withDescription(
+          kNTRErrorDomain, -1, "The notes server's answer gave the note's images no server ids to upload them to.");
     dismiss();
     return;
   }

@@ -6,18 +6,34 @@
 #include "Source/Model/NTRListItem.h"
 #include "Source/Model/NTRTopLevelNode.h"
 
-NTRSentNote NTRSentNote::of(const NTRTopLevelNode& note) {
+NTRSentNote NTRSentNote::of(const NTRTopLevelNode& note, const std::set<std::string>& sentAwaitingAnswer) {
   const auto isDirty = [](const auto& entity) { return entity.isDirty().value_or(true); };
   const auto hasServerId = [](const auto& entity) { return entity.serverId().value_or("") != ""; };
   const auto hasMediaId = [](const auto& blob) { return blob->mediaId().value_or("") != ""; };
+  const auto isSynced = [&](const auto& entity) { return hasServerId(entity) && !isDirty(entity); };
+  const auto awaitsAnswer = [&](const auto& entity) {
+    const auto id = entity.clientId();
+    return id && sentAwaitingAnswer.contains(*id);
+  };
   const auto items = note.listItems();
   const auto blobs = note.blobs();
   NTRSentNote sent;
-  sent.sent = hasServerId(note) && !isDirty(note) &&
-              std::all_of(items.begin(), items.end(), [&](const auto& item) { return hasServerId(*item) && !isDirty(*item); });
+  const auto isSent = [&](const auto& entity) {
+    if (isSynced(entity)) return true;
+    if (!awaitsAnswer(entity)) return false;
+    sent.awaitingAnswer = true;
+    return true;
+  };
+  const auto isUploaded = [&](const auto& blob) {
+    if (!hasMediaId(blob)) return false;
+    if (!isDirty(*blob)) return true;
+    if (!awaitsAnswer(*blob)) return false;
+    sent.awaitingAnswer = true;
+    return true;
+  };
+  sent.sent = isSent(note) && std::all_of(items.begin(), items.end(), [&](const auto& item) { return isSent(*item); });
   sent.images = blobs.size();
-  sent.uploaded = static_cast<std::size_t>(
-      std::count_if(blobs.begin(), blobs.end(), [&](const auto& blob) { return hasMediaId(blob) && !isDirty(*blob); }));
+  sent.uploaded = static_cast<std::size_t>(std::count_if(blobs.begin(), blobs.end(), isUploaded));
   sent.sendAgain =
       (hasServerId(note) && isDirty(note)) ||
       std::any_of(items.begin(), items.end(), [&](const auto& item) { return hasServerId(*item) && isDirty(*item); }) ||

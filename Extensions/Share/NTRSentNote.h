@@ -3,10 +3,16 @@
 // its images have their media id on the server (a media id, nothing left to send); and whether
 // something of it that had reached the server is due to be sent again (a merge kept this device's
 // copy over the server's: the note or its text with a server id, an image with its media id).
+//
+// Nodes a request carried to the server whose answer could not be merged (`sentAwaitingAnswer`, by
+// client id) count as sent, and an image among them as uploaded once it has its media id: the
+// server holds them, and only its answer is left to take in.
 // Main thread, on objects of the main context.
 #pragma once
 
 #include <cstddef>
+#include <set>
+#include <string>
 
 class NTRTopLevelNode;
 
@@ -15,7 +21,10 @@ struct NTRSentNote {
   std::size_t images = 0;
   std::size_t uploaded = 0;
   bool sendAgain = false;
+  // Something of the note counts as sent only because its request reached the server: the store
+  // has not taken in the answer yet.
+  bool awaitingAnswer = false;
 
-  bool isWhole() const { return sent && uploaded == images; }
-  static NTRSentNote of(const NTRTopLevelNode& note);
+  bool isWhole() const { return sent && uploaded == images && !awaitingAnswer; }
+  static NTRSentNote of(const NTRTopLevelNode& note, const std::set<std::string>& sentAwaitingAnswer = {});
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ std::string images(std::size_t count) { return std::to_string(count) + (count ==
 
 // The note as the store holds it now: what the sync and the uploads left there, not what the sheet
 // still holds in memory.
-platform::Expected<NTRSentNote> storedNote(const std::string& clientId, const std::optional<std::string>& accountId) {
+platform::Expected<NTRSentNote> storedNote(const std::string& clientId, const std::optional<std::string>& accountId,
+                                           const std::set<std::string>& sentAwaitingAnswer) {
   NTRStoreManager store;
   std::optional<platform::Error> error;
   store.setupStore(false, error);
@@ -27,7 +29,7 @@ platform::Expected<NTRSentNote> storedNote(const std::string& clientId, const st
                                        : std::nullopt;
   if (!found || found->size() != 1)
     return platform::Error::withDescription("Sendlet", 1, "The saved note is not in the notes store.");
-  return NTRSentNote::of(*found->front());
+  return NTRSentNote::of(*found->front(), sentAwaitingAnswer);
 }
 
 bool isUnreadableContent(const platform::Error& reason) {
@@ -52,7 +54,8 @@ void addOnce(std::vector<std::string>& reasons, std::string text) {
   if (std::find(reasons.begin(), reasons.end(), text) == reasons.end()) reasons.push_back(std::move(text));
 }
 
-// Why the note or some of its images wait for the main app, as far as this run knows.
+// Why the note or some of its images wait for the main app or the next sync, as far as this run
+// knows; never nothing.
 std::string waitReason(const NTRComposeServiceViewController& sheet) {
   if (NTRReachability::isOffline()) return " (offline)";
   std::vector<std::string> reasons;
@@ -61,6 +64,7 @@ std::string waitReason(const NTRComposeServiceViewController& sheet) {
     reasons.push_back("Another program's sync changed the note or an image as this share's last sync ran.");
   for (const auto& [clientId, reason] : sheet.imagesLeftForLater())
     if (!isUnreadableContent(reason)) addOnce(reasons, leftForLaterText(reason));
+  if (reasons.empty()) reasons.push_back("The share's syncs ended without the server's answer showing all of it sent.");
   return inParentheses(reasons);
 }
 
@@ -127,8 +131,9 @@ int reportShare(const SendletRequest& request, const SendletScript& script, int 
   // program may have changed the note since, which is that program's to send. Else as the store
   // holds the note now.
   const auto accountId = sheet->selectedAccount() ? sheet->selectedAccount()->accountId() : std::nullopt;
-  auto note = sheet->noteAtLastSync() ? platform::Expected<NTRSentNote>(*sheet->noteAtLastSync())
-                                      : storedNote(*sheet->postedNoteClientId(), accountId);
+  auto note = sheet->noteAtLastSync()
+                  ? platform::Expected<NTRSentNote>(*sheet->noteAtLastSync())
+                  : storedNote(*sheet->postedNoteClientId(), accountId, sheet->sentAwaitingAnswer());
   if (!note) {
     out << "share: note saved; what was sent cannot be told: " << note.error().localizedDescription() << std::endl;
     return kSendletIncompleteExitStatus;
@@ -147,20 +152,33 @@ int reportShare(const SendletRequest& request, const SendletScript& script, int 
   leftOut += unreadable;
 
   std::string line = "share: note saved";
+  // Whether a part of the line waits for the main app or the next sync: the reason follows the last.
+  bool waits = false;
   const bool allUploaded = note->uploaded == note->images;
   if (!note->sent) {
-    line += (note->images ? ", " + images(note->images) : std::string()) + ", to be sent later by the main app" +
-            waitReason(*sheet);
-  } else if (allUploaded) {
-    line += ", synced" + (note->images ? ", " + images(note->images) + " uploaded" : std::string());
+    line += (note->images ? ", " + images(note->images) : std::string()) + ", to be sent later by the main app";
+    waits = true;
   } else {
-    line += ", synced, " + std::to_string(note->uploaded) + " of " + images(note->images) + " uploaded";
-    if (note->uploaded + unreadable < note->images)
-      line += ", the rest to be sent later by the main app" + waitReason(*sheet);
+    // Sent, not synced, while the store has not taken in the server's answer yet.
+    line += note->awaitingAnswer ? ", sent" : ", synced";
+    if (allUploaded) {
+      line += note->images ? ", " + images(note->images) + " uploaded" : std::string();
+    } else {
+      line += ", " + std::to_string(note->uploaded) + " of " + images(note->images) + " uploaded";
+      if (note->uploaded + unreadable < note->images) {
+        line += ", the rest to be sent later by the main app";
+        waits = true;
+      }
+    }
   }
+  if (note->awaitingAnswer) {
+    line += ", the server's answer to be taken in by the next sync";
+    waits = true;
+  }
+  if (waits) line += waitReason(*sheet);
   if (leftOut) line += ", " + images(leftOut) + " left out" + (unreadable ? unreadableWhy : std::string());
   out << line << std::endl;
 
   if (hostStatus == static_cast<int>(platform::ExtensionHostStatus::TimedOut)) return hostStatus;
-  return note->sent && allUploaded && leftOut == 0 ? 0 : kSendletIncompleteExitStatus;
+  return note->isWhole() && leftOut == 0 ? 0 : kSendletIncompleteExitStatus;
 }

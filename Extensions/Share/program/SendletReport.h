@@ -8,7 +8,12 @@
 //   share: note saved, synced, 1 of 2 images uploaded, the rest to be sent later by the main app (REASON)
 //   share: note saved, synced, 0 of 1 image uploaded, 1 image left out (An image's content file could
 //          not be read: REASON)
+//   share: note saved, sent, the server's answer to be taken in by the next sync (REASON)
 //   share: nothing saved (cancelled)
+//
+// "sent" stands for "synced" when the request that carried the note (or its images' media ids)
+// reached the server but the store could not take in the answer: the next sync does. Every line of a
+// share that is not whole says why.
 //
 // An image left out of the note is named on stderr: "Sendlet: image FILE left out: REASON". One in the
 // note whose stored content could not be read when it was to be uploaded was not sent: it is counted
@@ -22,7 +27,8 @@
 #include "Extensions/Share/program/SendletScript.h"
 
 // The program's exit status when the note was saved but the share is not whole: an image was left
-// out, or the note or an image waits for the main app to send it.
+// out, the note or an image waits for the main app to send it, or the server's answer to what was
+// sent waits for the next sync.
 inline constexpr int kSendletIncompleteExitStatus = 4;
 
 // Prints the share's line on `out` (and left-out images on `err`) and returns the program's exit

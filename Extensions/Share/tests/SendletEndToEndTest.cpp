@@ -142,6 +142,48 @@ TEST_F(SendletRoadTest, ASharedPageWithTextAndTwoImagesReachesTheServerAndTheReq
   EXPECT_TRUE(sentNote);
 }
 
+// A share behind more than one request's worth of changes: the main app made 40 notes of two items
+// each (120 nodes due to be sent; a request carries 100), so the share's note goes in the second
+// request of its sync. The share is judged on its sync as a whole: it uploads its images once the
+// note has its server id, and ends synced.
+TEST_F(SendletRoadTest, AShareWhoseNoteGoesInALaterRequestOfItsSyncEndsSyncedWithItsImages) {
+  struct Case {
+    const char* text;
+    int images;
+    const char* line;
+  };
+  const Case cases[] = {{"Behind, text only", 0, "share: note saved, synced\n"},
+                        {"Behind, two images", 2, "share: note saved, synced, 2 images uploaded\n"}};
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    addNotesWithTwoItems("bulk-" + std::to_string(round++), 40);
+    std::string images;
+    for (int i = 0; i < c.images; ++i)
+      images += " --image " + quoted(photo("behind-" + std::to_string(round) + "-" + std::to_string(i) + ".jpg",
+                                           50 + 10 * i, 40).string());
+    const auto syncsBefore = notes_->syncs().size();
+    auto run = sendlet("--text '" + std::string(c.text) + "'" + images + " --post");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
+    EXPECT_GE(notes_->syncs().size() - syncsBefore, 2u) << "the changes fit one request";
+
+    auto store = openStore();
+    std::shared_ptr<NTRTopLevelNode> shared;
+    for (const auto& note : notes(*store))
+      if (note->listItems().size() == 1 && note->listItems()[0]->text() == c.text) shared = note;
+    ASSERT_TRUE(shared);
+    EXPECT_FALSE(shared->isDirty().value_or(true));
+    ASSERT_EQ(shared->blobs().size(), static_cast<std::size_t>(c.images));
+    for (const auto& blob : shared->blobs()) {
+      ASSERT_TRUE(blob->mediaId() && blob->serverId());
+      EXPECT_EQ(notes_->mediaIdsOfNode(*blob->serverId()), std::vector<std::string>{*blob->mediaId()});
+    }
+    ntr_sync_test::expectStoreAgreesWithServer(*store, notes_->account(kAccount), kAccount,
+                                               ntr_sync_test::DirtyNodes::refused);
+  }
+}
+
 TEST_F(SendletRoadTest, TwoSharesInARowReachTheSameAccountOnTheServer) {
   for (const char* text : {"First", "Second"}) {
     auto run = sendlet(std::string("--text ") + text + " --account ada@example.com --post");

@@ -582,6 +582,37 @@ TEST_F(SendletSheetTest, AnImageKeptOverTheServersCopyIsSentAgainAFewTimesAtMost
   }
 }
 
+// A sync that stops at the bound on its passes with the note not yet sent (the note waits behind
+// more than one request's worth of the main app's changes) ends the share with the bound as its
+// reason, with or without images: the images cannot be uploaded without their server ids.
+TEST_F(SendletSheetTest, ASyncStoppedAtItsBoundBeforeTheNoteWentOutIsTheShareFailure) {
+  auto jpeg = platform::Image::blank({16, 16})->jpegData(0.9);
+  ASSERT_TRUE(jpeg);
+  auto path = file("bounded.jpg");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
+  const struct {
+    const char* name;
+    std::vector<std::shared_ptr<ItemProvider>> images;
+  } cases[] = {{"text only", {}}, {"an image", {ItemProvider::withFile(path)}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    addNotesWithTwoItems(std::string("bulk-") + c.name[0], 40);
+    auto printed = host({item("Bounded", c.name, c.images)},
+                        [&](platform::ExtensionHostSession& session, NTRComposeServiceViewController& sheet) {
+                          sheet.nodeSyncManager()->setMaxChainedPasses(1);
+                          sheet.postButton()->sendAction();
+                          EXPECT_TRUE(session.runUntil([&] { return session.context()->isRequestFinished(); }));
+                          ASSERT_TRUE(sheet.sendFailure());
+                          EXPECT_TRUE(sheet.sendFailure()->is(kNTRNodeSyncErrorDomain, NTRNodeSyncErrorTooManyPasses))
+                              << sheet.sendFailure()->description();
+                          auto store = openStore();
+                          for (const auto& note : notes(*store))
+                            if (note->clientId() == sheet.postedNoteClientId()) EXPECT_FALSE(NTRSentNote::of(*note).sent);
+                        });
+    EXPECT_NE(printed.find("host: completed"), std::string::npos) << printed;
+  }
+}
+
 // Offline, and online, where the account's token request has already gone out when the save fails:
 // either way the request is cancelled with the save's error and nothing is sent.
 TEST_F(SendletSheetTest, ASaveThatFailsCancelsTheRequestWithItsErrorAndClaimsNothing) {

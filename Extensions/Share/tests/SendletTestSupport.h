@@ -93,6 +93,17 @@ class SendletEndToEndTest : public ::testing::Test {
   }
 
   ProgramRun mainApp(const std::string& arguments) { return command(quoted(VELL_MAINAPP) + " " + arguments); }
+
+  // The main app makes `count` notes of two items each ("<prefix>-<n>"): three nodes each due to be
+  // sent, so that 40 of them are more than one request of a sync carries.
+  void addNotesWithTwoItems(const std::string& prefix, int count) {
+    std::string made;
+    for (int i = 0; i < count; ++i)
+      made += std::string(made.empty() ? "" : " ") + "add-note " + kAccount + " " + prefix + "-" + std::to_string(i) +
+              " Bulk --item one --item two";
+    const auto run = mainApp(made);
+    ASSERT_EQ(run.status, 0) << run.output;
+  }
   ProgramRun sendlet(const std::string& arguments) { return command(quoted(VELL_SENDLET) + " " + arguments); }
 
   static ProgramRun command(const std::string& line) { return testserver::runCommandLine(line); }
