@@ -606,8 +606,11 @@ TEST_F(SendletSheetTest, ASyncStoppedAtItsBoundBeforeTheNoteWentOutIsTheShareFai
                           EXPECT_TRUE(sheet.sendFailure()->is(kNTRNodeSyncErrorDomain, NTRNodeSyncErrorTooManyPasses))
                               << sheet.sendFailure()->description();
                           auto store = openStore();
-                          for (const auto& note : notes(*store))
-                            if (note->clientId() == sheet.postedNoteClientId()) EXPECT_FALSE(NTRSentNote::of(*note).sent);
+                          for (const auto& note : notes(*store)) {
+                            if (note->clientId() == sheet.postedNoteClientId()) {
+                              EXPECT_FALSE(NTRSentNote::of(*note).sent);
+                            }
+                          }
                         });
     EXPECT_NE(printed.find("host: completed"), std::string::npos) << printed;
   }

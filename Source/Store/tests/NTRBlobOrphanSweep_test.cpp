@@ -120,7 +120,9 @@ TEST_F(NTRBlobOrphanSweepTest, ATurnIsWaitedForAndRefusedOnlyWhenItCannotComeInT
     EXPECT_FALSE(turn.wait(0)) << "held, and no time to wait";
     EXPECT_TRUE(NTRWorkClaim::waitForSyncTurn("other-acct", 0)) << "another account's sync turn is apart";
     for (const auto& otherTurn : turns) {
-      if (&otherTurn != &turn) EXPECT_TRUE(otherTurn.wait(0)) << "the other kind of turn is apart";
+      if (&otherTurn != &turn) {
+        EXPECT_TRUE(otherTurn.wait(0)) << "the other kind of turn is apart";
+      }
     }
 
     std::promise<void> waiting;
