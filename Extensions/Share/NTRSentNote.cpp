@@ -15,25 +15,24 @@ NTRSentNote NTRSentNote::of(const NTRTopLevelNode& note, const std::set<std::str
     const auto id = entity.clientId();
     return id && sentAwaitingAnswer.contains(*id);
   };
+  // Counted as sent, or as uploaded, only because its request reached the server.
+  const auto sentWithoutAnswer = [&](const auto& entity) { return !isSynced(entity) && awaitsAnswer(entity); };
+  const auto uploadedWithoutAnswer = [&](const auto& blob) {
+    return hasMediaId(blob) && isDirty(*blob) && awaitsAnswer(*blob);
+  };
   const auto items = note.listItems();
   const auto blobs = note.blobs();
   NTRSentNote sent;
-  const auto isSent = [&](const auto& entity) {
-    if (isSynced(entity)) return true;
-    if (!awaitsAnswer(entity)) return false;
-    sent.awaitingAnswer = true;
-    return true;
-  };
-  const auto isUploaded = [&](const auto& blob) {
-    if (!hasMediaId(blob)) return false;
-    if (!isDirty(*blob)) return true;
-    if (!awaitsAnswer(*blob)) return false;
-    sent.awaitingAnswer = true;
-    return true;
-  };
+  const auto isSent = [&](const auto& entity) { return isSynced(entity) || awaitsAnswer(entity); };
   sent.sent = isSent(note) && std::all_of(items.begin(), items.end(), [&](const auto& item) { return isSent(*item); });
   sent.images = blobs.size();
-  sent.uploaded = static_cast<std::size_t>(std::count_if(blobs.begin(), blobs.end(), isUploaded));
+  sent.uploaded = static_cast<std::size_t>(std::count_if(blobs.begin(), blobs.end(), [&](const auto& blob) {
+    return (hasMediaId(blob) && !isDirty(*blob)) || uploadedWithoutAnswer(blob);
+  }));
+  sent.awaitingAnswer =
+      sentWithoutAnswer(note) ||
+      std::any_of(items.begin(), items.end(), [&](const auto& item) { return sentWithoutAnswer(*item); }) ||
+      std::any_of(blobs.begin(), blobs.end(), uploadedWithoutAnswer);
   sent.sendAgain =
       (hasServerId(note) && isDirty(note)) ||
       std::any_of(items.begin(), items.end(), [&](const auto& item) { return hasServerId(*item) && isDirty(*item); }) ||

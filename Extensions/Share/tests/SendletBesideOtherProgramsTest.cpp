@@ -54,14 +54,10 @@ TEST_F(SendletBesideOtherProgramsTest, LinksTheMainAppMadeWhileSharesRanAtOnceAr
         linked.push_back(id);
     }
   });
-  std::vector<sendlettest::ProgramRun> runs(kShares);
-  std::vector<std::thread> shares;
-  for (int i = 0; i < kShares; ++i) {
-    shares.emplace_back([&, i] {
-      runs[i] = sendlet("--text 'Beside " + std::to_string(i) + "' --image " + quoted(images[i].string()) + " --post");
-    });
-  }
-  for (auto& share : shares) share.join();
+  std::vector<std::string> shares;
+  for (int i = 0; i < kShares; ++i)
+    shares.push_back("--text 'Beside " + std::to_string(i) + "' --image " + quoted(images[i].string()) + " --post");
+  const auto runs = sendletsAtOnce(shares);
   sharesDone = true;
   appEdits.join();
   for (const auto& run : runs) {

@@ -10,7 +10,6 @@
 #include <future>
 #include <map>
 #include <set>
-#include <thread>
 
 #include "Extensions/Share/NTRComposeServiceViewController.h"
 #include "Extensions/Share/tests/SendletTestSupport.h"
@@ -228,14 +227,10 @@ TEST_F(SendletRoadTest, FourSharesAtOnceSendEachNoteAndImageOnceAndOnlyAnotherPr
   constexpr int kShares = 4;
   std::vector<std::filesystem::path> images;
   for (int i = 0; i < kShares; ++i) images.push_back(photo("at-once-" + std::to_string(i) + ".jpg", 120 + i * 10, 90));
-  std::vector<sendlettest::ProgramRun> runs(kShares);
-  std::vector<std::thread> shares;
-  for (int i = 0; i < kShares; ++i) {
-    shares.emplace_back([&, i] {
-      runs[i] = sendlet("--text 'Share " + std::to_string(i) + "' --image " + quoted(images[i].string()) + " --post");
-    });
-  }
-  for (auto& share : shares) share.join();
+  std::vector<std::string> shares;
+  for (int i = 0; i < kShares; ++i)
+    shares.push_back("--text 'Share " + std::to_string(i) + "' --image " + quoted(images[i].string()) + " --post");
+  const auto runs = sendletsAtOnce(shares);
   for (int i = 0; i < kShares; ++i) {
     SCOPED_TRACE("share " + std::to_string(i));
     EXPECT_NE(runs[i].output.find("host: completed"), std::string::npos) << runs[i].output;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Extensions/NTRExtensionsAuthManager.h"
@@ -105,6 +106,16 @@ class SendletEndToEndTest : public ::testing::Test {
     ASSERT_EQ(run.status, 0) << run.output;
   }
   ProgramRun sendlet(const std::string& arguments) { return command(quoted(VELL_SENDLET) + " " + arguments); }
+
+  // Runs one Sendlet per argument line, all at once; their runs in the same order.
+  std::vector<ProgramRun> sendletsAtOnce(const std::vector<std::string>& argumentLines) {
+    std::vector<ProgramRun> runs(argumentLines.size());
+    std::vector<std::thread> shares;
+    for (std::size_t i = 0; i < argumentLines.size(); ++i)
+      shares.emplace_back([&, i] { runs[i] = sendlet(argumentLines[i]); });
+    for (auto& share : shares) share.join();
+    return runs;
+  }
 
   static ProgramRun command(const std::string& line) { return testserver::runCommandLine(line); }
 
