@@ -70,9 +70,10 @@ std::optional<std::string> SSOSharedKeychain::computeAppIdentifierPrefix() {
     add.service = probe.service;
     add.accessible = probe.accessible;
     status = secItemAdd(add, &item);
-  } else if (status == platform::kKeychainSuccess && !found.empty()) {
-    item = found.front();
+    // Another program, started at once, added the probe since it was looked up: that one tells.
+    if (status == platform::kKeychainDuplicateItem) status = secItemCopyMatching(probe, &found);
   }
+  if (status == platform::kKeychainSuccess && !found.empty()) item = found.front();
   if (status != platform::kKeychainSuccess) {
     NFKLogger::sharedLogger()->logFuncError(__func__, "Unable to get keychain item to determine bundle prefix: %d",
                                             static_cast<int>(status));
@@ -163,14 +164,19 @@ KeychainStatus SSOSharedKeychain::writeItem(const SSOKeychainEntry& entry) {
   item.accessGroup = accessGroup();
   item.accessible = keychainItemAccessibility();
 
+  const auto lookup = queryMatchingID(entry.account, entry.service);
   std::vector<KeychainItem> found;
-  KeychainStatus status = secItemCopyMatching(queryMatchingID(entry.account, entry.service), &found);
+  KeychainStatus status = secItemCopyMatching(lookup, &found);
   if (status == platform::kKeychainItemNotFound) {
     status = secItemAdd(item, nullptr);
-    if (status != platform::kKeychainSuccess) {
-      NFKLogger::sharedLogger()->logFuncError(__func__, "Keychain Error: Unable to add new item: %d", static_cast<int>(status));
+    if (status != platform::kKeychainDuplicateItem) {
+      if (status != platform::kKeychainSuccess) {
+        NFKLogger::sharedLogger()->logFuncError(__func__, "Keychain Error: Unable to add new item: %d", static_cast<int>(status));
+      }
+      return status;
     }
-    return status;
+    // Another program, started at once, added the item since it was looked up: this write updates it.
+    status = secItemCopyMatching(lookup, &found);
   }
   if (status != platform::kKeychainSuccess || found.empty()) {
     NFKLogger::sharedLogger()->logFuncError(

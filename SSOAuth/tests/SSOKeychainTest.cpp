@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "SSOAuth/SSOError.h"
 #include "SSOAuth/SSOPasscodeStatus.h"
 #include "SSOAuth/tests/SSOTestSupport.h"
@@ -219,6 +224,40 @@ TEST_F(SSOKeychainTest, AnEmptyDeviceIdentifierItemCountsAsMissing) {
   auto items = allItems(std::string(kSSOGeneratedDeviceIdentifierServiceName));
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(text(*items[0].data), identifier);
+}
+
+// Programs started at once each find an item missing and add it; the adds after the first meet the
+// item another program added. Each still gets what it asked for: the shared group, through the
+// probe another program added, and its write, made as an update of the item another program added.
+TEST_F(SSOKeychainTest, ProgramsAddingTheSameMissingItemsAtOnceAllSucceed) {
+  constexpr int kRounds = 25;
+  constexpr int kPrograms = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    platform::Keychain::setShared(std::make_shared<platform::Keychain>(
+        platform::KeychainSettings{folder_ / ("race-" + std::to_string(round)), platform::kDefaultKeychainAccessGroup}));
+    SSOKeychain::resetAccessGroupCache();
+    std::vector<std::optional<std::string>> groups(kPrograms);
+    std::vector<platform::KeychainStatus> writes(kPrograms, platform::kKeychainIO);
+    std::latch start(kPrograms);
+    std::vector<std::thread> programs;
+    for (int i = 0; i < kPrograms; ++i) {
+      programs.emplace_back([&, i] {
+        start.arrive_and_wait();
+        groups[i] = SSOSharedKeychain::sharedAccessGroup();
+        writes[i] = SSOSharedKeychain::writeItem({"acct", "com.zantor.sso.race", bytes("from " + std::to_string(i))});
+      });
+    }
+    for (auto& program : programs) program.join();
+    for (int i = 0; i < kPrograms; ++i) {
+      EXPECT_EQ(groups[i], kSharedGroup) << "program " << i;
+      EXPECT_EQ(writes[i], platform::kKeychainSuccess) << "program " << i;
+    }
+    EXPECT_EQ(allItems(std::string(kSSOAppIdentifierPrefixServiceName)).size(), 1u);
+    const auto written = allItems(std::string("com.zantor.sso.race"));
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].accessGroup, kSharedGroup);
+  }
 }
 
 TEST_F(SSOKeychainTest, TheAdviceStateIsKeptForAllPrograms) {
