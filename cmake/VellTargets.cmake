@@ -105,6 +105,11 @@ endfunction()
 # scripts/test adds up into the number of test cases passed and failed. The default is one shard
 # per eight test files; SHARDS sets it for programs whose files hold long tests.
 set(VELL_TEST_RESULTS_DIR ${CMAKE_BINARY_DIR}/test-results)
+# The tests, and the programs they start, make their scratch files under TMPDIR: test-tmp/ of the
+# build tree, so that what a killed program or a kept partial download leaves goes with the build
+# tree instead of piling up in the system's temporary folder. scripts/test empties it before a run.
+set(VELL_TEST_TMP_DIR ${CMAKE_BINARY_DIR}/test-tmp)
+file(MAKE_DIRECTORY ${VELL_TEST_TMP_DIR})
 
 # `vell_test_objects` compiles every test program and fuzz target, and builds what they need first,
 # without linking them: what a check that the tests compile needs (scripts/test, with g++).
@@ -170,7 +175,7 @@ function(vell_test name)
       LABELS gtest
       # Long programs first, so that the last shards to finish are short ones.
       COST ${shards}
-      ENVIRONMENT "VELL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+      ENVIRONMENT "VELL_SOURCE_DIR=${PROJECT_SOURCE_DIR};TMPDIR=${VELL_TEST_TMP_DIR};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
   endforeach()
 endfunction()
 

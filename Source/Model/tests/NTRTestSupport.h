@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -135,13 +136,15 @@ class NTRStoreTest : public ::testing::Test {
 
  private:
   // A folder of each run's own, also when a test is repeated in one process: what a process does
-  // once per place (a link logged once) is then seen again by every run.
+  // once per place (a link logged once) is then seen again by every run. One folder, also for a
+  // parameterised test, whose names hold slashes: removing it leaves nothing behind.
   static std::filesystem::path scratchFolder() {
     static std::atomic<int> runs{0};
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto path = std::filesystem::temp_directory_path() /
-                ("ntr_test_" + std::to_string(::getpid()) + "_" + test->test_suite_name() + "_" + test->name() + "_" +
-                 std::to_string(runs++));
+    std::string name = "ntr_test_" + std::to_string(::getpid()) + "_" + test->test_suite_name() + "_" + test->name() +
+                       "_" + std::to_string(runs++);
+    std::replace(name.begin(), name.end(), '/', '_');
+    auto path = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
     return path;
