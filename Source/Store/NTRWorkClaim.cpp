@@ -55,6 +55,20 @@ std::optional<ContainedFolder> openClaimsFolder() {
   return std::move(folder.value());
 }
 
+// "<container>/.claims/<account>", where an account's upload and sync claims live, made when
+// missing; nothing when it cannot be made or reached in place (logged). The account id is a checked
+// file name.
+std::optional<ContainedFolder> openAccountClaimsFolder(std::string_view accountId) {
+  auto claims = openClaimsFolder();
+  if (!claims) return std::nullopt;
+  auto folder = claims->makeFolder(accountId);
+  if (!folder) {
+    logRefusal(folder.error());
+    return std::nullopt;
+  }
+  return std::move(folder.value());
+}
+
 }  // namespace
 
 std::optional<fs::path> NTRWorkClaim::claimsDirectory() {
@@ -66,14 +80,9 @@ std::optional<fs::path> NTRWorkClaim::claimsDirectory() {
 std::unique_ptr<NTRWorkClaim> NTRWorkClaim::claimUpload(std::string_view accountId, std::string_view clientId) {
   if (!NTRBlobPaths::checkComponent(accountId, kClaimFunction) || !NTRBlobPaths::checkComponent(clientId, kClaimFunction))
     return nullptr;
-  auto claims = openClaimsFolder();
-  if (!claims) return nullptr;
-  auto accountFolder = claims->makeFolder(accountId);
-  if (!accountFolder) {
-    logRefusal(accountFolder.error());
-    return nullptr;
-  }
-  return claim(std::move(accountFolder.value()), clientId);
+  auto accountFolder = openAccountClaimsFolder(accountId);
+  if (!accountFolder) return nullptr;
+  return claim(std::move(*accountFolder), clientId);
 }
 
 std::unique_ptr<NTRWorkClaim> NTRWorkClaim::claimOrphanSweep() {
@@ -125,19 +134,8 @@ std::unique_ptr<NTRWorkClaim> NTRWorkClaim::waitForStoreChanges(double timeoutSe
 
 std::unique_ptr<NTRWorkClaim> NTRWorkClaim::waitForSyncTurn(std::string_view accountId, double timeoutSeconds) {
   if (!NTRBlobPaths::checkComponent(accountId, kClaimFunction)) return nullptr;
-  const std::string account(accountId);
-  const auto openAccountFolder = [&account]() -> std::optional<ContainedFolder> {
-    auto claims = openClaimsFolder();
-    if (!claims) return std::nullopt;
-    auto folder = claims->makeFolder(account);
-    if (!folder) {
-      logRefusal(folder.error());
-      return std::nullopt;
-    }
-    return std::move(folder.value());
-  };
-  return waitForTurn(openAccountFolder, kSyncClaim, timeoutSeconds, runWaitHook<TurnKind::sync>,
-                     "the turn to sync the account");
+  return waitForTurn([accountId] { return openAccountClaimsFolder(accountId); }, kSyncClaim, timeoutSeconds,
+                     runWaitHook<TurnKind::sync>, "the turn to sync the account");
 }
 
 std::unique_ptr<NTRWorkClaim> NTRWorkClaim::waitForTurn(
