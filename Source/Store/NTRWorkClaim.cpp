@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -42,31 +43,74 @@ void logRefusal(const platform::Error& error) {
   if (linkReports.isFirstReport(error)) logFailure(error);
 }
 
-// "<container>/.claims", made when missing; nothing without a container, or when it cannot be made
+// What keeps the place a failed open or lock of the claims' folders and files names from being
+// used, as contained_folder.h reports it.
+std::string problemOf(const platform::Error& cause) {
+  if (cause.domain() != platform::kPosixErrorDomain) return cause.localizedDescription();
+  switch (cause.code()) {
+    case ELOOP:
+      return "it is a symbolic link, which is not followed";
+    case EISDIR:
+      return "it is a folder, not a file";
+    case ENOTDIR:
+      return "it is not a folder";
+    case EINVAL:
+      return "it is a FIFO, a device or a socket, not a regular file";
+    default:
+      return std::strerror(static_cast<int>(cause.code()));
+  }
+}
+
+// The refusal of a claim whose place cannot be used, `problem` telling why; `cause` is the
+// platform's error, which names the place.
+platform::Error placeUnusable(const platform::Error& cause, const std::string& problem) {
+  const auto* place = platform::infoValue<std::string>(cause.userInfo(), "NSFilePath");
+  if (place && place->empty()) place = nullptr;
+  platform::InfoDictionary info;
+  info[platform::kLocalizedDescriptionKey] =
+      "The work cannot be claimed" + (place ? " at " + *place : std::string()) + ": " + problem + ".";
+  if (place) info["NSFilePath"] = *place;
+  info[kNTRWorkClaimProblemKey] = problem;
+  info[platform::kUnderlyingErrorKey] = cause;
+  return platform::Error(kNTRWorkClaimErrorDomain, NTRWorkClaimErrorPlaceUnusable, std::move(info));
+}
+
+platform::Error placeUnusable(const platform::Error& cause) { return placeUnusable(cause, problemOf(cause)); }
+
+platform::Error heldElsewhere(const std::string& description) {
+  return platform::Error::withDescription(kNTRWorkClaimErrorDomain, NTRWorkClaimErrorHeldElsewhere, description);
+}
+
+// "<container>/.claims", made when missing; fails without a container, or when it cannot be made
 // or reached in place (logged).
-std::optional<ContainedFolder> openClaimsFolder() {
+platform::Expected<ContainedFolder> openClaimsFolder() {
   const auto container = platform::appGroupContainer(platform::kVellAppGroupIdentifier);
-  if (!container) return std::nullopt;
+  if (!container) return placeUnusable(NTRBlobPaths::containerMissingError(), "the app-group container is missing");
   auto folder = ContainedFolder::make(*container, kClaimsFolder);
   if (!folder) {
     logRefusal(folder.error());
-    return std::nullopt;
+    return placeUnusable(folder.error());
   }
-  return std::move(folder.value());
+  return folder;
 }
 
 // "<container>/.claims/<account>", where an account's upload and sync claims live, made when
-// missing; nothing when it cannot be made or reached in place (logged). The account id is a checked
+// missing; fails when it cannot be made or reached in place (logged). The account id is a checked
 // file name.
-std::optional<ContainedFolder> openAccountClaimsFolder(std::string_view accountId) {
+platform::Expected<ContainedFolder> openAccountClaimsFolder(std::string_view accountId) {
   auto claims = openClaimsFolder();
-  if (!claims) return std::nullopt;
+  if (!claims) return claims.error();
   auto folder = claims->makeFolder(accountId);
   if (!folder) {
     logRefusal(folder.error());
-    return std::nullopt;
+    return placeUnusable(folder.error());
   }
-  return std::move(folder.value());
+  return folder;
+}
+
+// The claim, or nothing (the refusal logged where it was met).
+std::unique_ptr<NTRWorkClaim> claimOrNothing(platform::Expected<std::unique_ptr<NTRWorkClaim>> claim) {
+  return claim ? std::move(*claim) : nullptr;
 }
 
 }  // namespace
@@ -82,13 +126,13 @@ std::unique_ptr<NTRWorkClaim> NTRWorkClaim::claimUpload(std::string_view account
     return nullptr;
   auto accountFolder = openAccountClaimsFolder(accountId);
   if (!accountFolder) return nullptr;
-  return claim(std::move(*accountFolder), clientId);
+  return claimOrNothing(claim(std::move(*accountFolder), clientId));
 }
 
 std::unique_ptr<NTRWorkClaim> NTRWorkClaim::claimOrphanSweep() {
   auto claims = openClaimsFolder();
   if (!claims) return nullptr;
-  return claim(std::move(*claims), kSweepClaim);
+  return claimOrNothing(claim(std::move(*claims), kSweepClaim));
 }
 
 namespace {
@@ -128,19 +172,25 @@ void NTRWorkClaim::setSyncTurnWaitHookForTesting(std::function<void()> hook) {
 }
 
 std::unique_ptr<NTRWorkClaim> NTRWorkClaim::waitForStoreChanges(double timeoutSeconds) {
-  return waitForTurn(openClaimsFolder, kStoreChangesClaim, timeoutSeconds, runWaitHook<TurnKind::storeChanges>,
-                     "the notes store's changes");
+  return claimOrNothing(waitForTurn(openClaimsFolder, kStoreChangesClaim, timeoutSeconds,
+                                    runWaitHook<TurnKind::storeChanges>, "the notes store's changes"));
 }
 
-std::unique_ptr<NTRWorkClaim> NTRWorkClaim::waitForSyncTurn(std::string_view accountId, double timeoutSeconds) {
-  if (!NTRBlobPaths::checkComponent(accountId, kClaimFunction)) return nullptr;
+platform::Expected<std::unique_ptr<NTRWorkClaim>> NTRWorkClaim::waitForSyncTurn(std::string_view accountId,
+                                                                                 double timeoutSeconds) {
+  if (!NTRBlobPaths::checkComponent(accountId, kClaimFunction)) {
+    const auto claims = claimsDirectory().value_or(fs::path());
+    return placeUnusable(platform::posixError(EINVAL, "Not one path component: \"" + std::string(accountId) + "\" in",
+                                              claims),
+                         "the account id \"" + std::string(accountId) + "\" is not one safe file name");
+  }
   return waitForTurn([accountId] { return openAccountClaimsFolder(accountId); }, kSyncClaim, timeoutSeconds,
                      runWaitHook<TurnKind::sync>, "the turn to sync the account");
 }
 
-std::unique_ptr<NTRWorkClaim> NTRWorkClaim::waitForTurn(
-    const std::function<std::optional<ContainedFolder>()>& openFolder, std::string_view name, double timeoutSeconds,
-    void (*onWait)(), const char* what) {
+platform::Expected<std::unique_ptr<NTRWorkClaim>> NTRWorkClaim::waitForTurn(
+    const std::function<platform::Expected<ContainedFolder>()>& openFolder, std::string_view name,
+    double timeoutSeconds, void (*onWait)(), const char* what) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
@@ -148,12 +198,12 @@ std::unique_ptr<NTRWorkClaim> NTRWorkClaim::waitForTurn(
   auto pause = std::chrono::milliseconds(2);
   bool waiting = false;
   while (true) {
-    // Opened anew each time: the folder is reached in place on every attempt.
+    // Opened anew each time: the folder is reached in place on every attempt. A place that cannot
+    // be used stays so however long one waits: it ends the wait at once.
     auto folder = openFolder();
-    if (!folder) return nullptr;
-    bool heldElsewhere = false;
-    if (auto held = claim(std::move(*folder), name, &heldElsewhere)) return held;
-    if (!heldElsewhere) return nullptr;  // logged
+    if (!folder) return folder.error();
+    auto held = claim(std::move(*folder), name);
+    if (held || !held.error().is(kNTRWorkClaimErrorDomain, NTRWorkClaimErrorHeldElsewhere)) return held;
     if (!waiting) {
       waiting = true;
       onWait();
@@ -162,40 +212,38 @@ std::unique_ptr<NTRWorkClaim> NTRWorkClaim::waitForTurn(
     if (now >= deadline) {
       NFKLogger::sharedLogger()->logFuncError(kClaimFunction, "Another program kept %@ past the wait",
                                               std::string(what));
-      return nullptr;
+      return heldElsewhere("Another program kept " + std::string(what) + " past the wait.");
     }
     std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
     pause = std::min(pause * 2, std::chrono::milliseconds(50));
   }
 }
 
-std::unique_ptr<NTRWorkClaim> NTRWorkClaim::claim(ContainedFolder folder, std::string_view name,
-                                                  bool* heldElsewhere) {
+platform::Expected<std::unique_ptr<NTRWorkClaim>> NTRWorkClaim::claim(ContainedFolder folder, std::string_view name) {
   // A holder that gives up removes the file while it still holds the lock: a claimer that opened the
   // old file and locks it afterwards finds another file (or none) at the name, and tries again.
   for (int attempt = 0; attempt < 3; ++attempt) {
+    // Nothing but a regular file is opened, and nothing else at the name is removed or replaced.
     auto file = folder.openFile(name, ContainedFolder::Access::readWrite, ContainedFolder::Creation::ifMissing);
     if (!file) {
       logRefusal(file.error());
-      return nullptr;
+      return placeUnusable(file.error());
     }
     int locked;
     do {
       locked = ::flock(file->get(), LOCK_EX | LOCK_NB);
     } while (locked != 0 && errno == EINTR);
     if (locked != 0) {
-      if (errno != EWOULDBLOCK)
-        logFailure(platform::posixError(errno, "Cannot lock the claim", folder.path() / std::string(name)));
-      else if (heldElsewhere)
-        *heldElsewhere = true;
-      return nullptr;  // another program holds it
+      if (errno == EWOULDBLOCK) return heldElsewhere("Another program holds the claim.");
+      auto failure = platform::posixError(errno, "Cannot lock the claim", folder.path() / std::string(name));
+      logFailure(failure);
+      return placeUnusable(failure, std::strerror(static_cast<int>(failure.code())));
     }
     if (folder.isSameFile(name, *file))
       return std::unique_ptr<NTRWorkClaim>(new NTRWorkClaim(std::move(folder), std::string(name), std::move(*file)));
   }
   // The file kept changing under the lock: holders come and go.
-  if (heldElsewhere) *heldElsewhere = true;
-  return nullptr;
+  return heldElsewhere("Another program holds the claim.");
 }
 
 NTRWorkClaim::~NTRWorkClaim() {

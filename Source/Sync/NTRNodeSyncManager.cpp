@@ -110,19 +110,41 @@ void NTRNodeSyncManager::startPass() {
   syncRequested_ = false;
   auto self = shared_from_this();
   turnQueue_->async([self, account = *accountId, wait = syncTurnWaitSeconds_] {
-    std::shared_ptr<NTRWorkClaim> turn = NTRWorkClaim::waitForSyncTurn(account, wait);
+    auto waited = NTRWorkClaim::waitForSyncTurn(account, wait);
+    auto turn = waited ? platform::Expected<std::shared_ptr<NTRWorkClaim>>(std::move(*waited))
+                       : platform::Expected<std::shared_ptr<NTRWorkClaim>>(waited.error());
     platform::DispatchQueue::main()->async([self, account, turn = std::move(turn)] { self->sendPass(account, turn); });
   });
 }
 
-void NTRNodeSyncManager::sendPass(const std::string& accountId, const std::shared_ptr<NTRWorkClaim>& turn) {
+namespace {
+
+// The failure of a pass whose sync turn did not come, from the claim's refusal: another program
+// kept the turn, or its place cannot be used (which place, and why).
+platform::Error turnNotTaken(const platform::Error& refusal) {
+  platform::InfoDictionary info;
+  info[platform::kUnderlyingErrorKey] = refusal;
+  if (refusal.is(kNTRWorkClaimErrorDomain, NTRWorkClaimErrorHeldElsewhere)) {
+    info[platform::kLocalizedDescriptionKey] =
+        std::string("The sync did not start: another program kept syncing the account.");
+    return platform::Error(kNTRNodeSyncErrorDomain, NTRNodeSyncErrorTurnNotTaken, std::move(info));
+  }
+  const auto* place = platform::infoValue<std::string>(refusal.userInfo(), "NSFilePath");
+  const auto* problem = platform::infoValue<std::string>(refusal.userInfo(), kNTRWorkClaimProblemKey);
+  info[platform::kLocalizedDescriptionKey] = "The sync did not start: the account's sync turn cannot be claimed" +
+                                             (place ? " at " + *place : std::string()) + ": " +
+                                             (problem ? *problem : refusal.localizedDescription()) + ".";
+  return platform::Error(kNTRNodeSyncErrorDomain, NTRNodeSyncErrorTurnPlaceUnusable, std::move(info));
+}
+
+}  // namespace
+
+void NTRNodeSyncManager::sendPass(const std::string& accountId,
+                                  const platform::Expected<std::shared_ptr<NTRWorkClaim>>& turn) {
   if (!turn) {
     chainedPasses_ = 0;
     // The report comes first: a syncNodes call made from inside it only sets syncRequested.
-    reportFinish(accountId, platform::Error(kNTRNodeSyncErrorDomain, NTRNodeSyncErrorTurnNotTaken,
-                                            {{platform::kLocalizedDescriptionKey,
-                                              std::string("The sync did not start: another program kept syncing "
-                                                          "the account, or its turn could not be claimed.")}}));
+    reportFinish(accountId, turnNotTaken(turn.error()));
     isSyncing_ = false;
     return;
   }
@@ -165,7 +187,7 @@ void NTRNodeSyncManager::sendPass(const std::string& accountId, const std::share
 
   auto pass = std::make_shared<Pass>();
   pass->accountId = accountId;
-  pass->turn = turn;
+  pass->turn = *turn;
   auto body = buildRequest(account, *pass);
   auto query = JRCRNotesQuery_ChangesSync::queryWithObject(body);
   ++chainedPasses_;

@@ -10,7 +10,8 @@
 // request is built after the answer to the one before it was merged, and no program sends a copy of
 // a node older than one another program already sent: a change saved meanwhile is never lost to an
 // older copy the server took last. A pass whose turn does not come within syncTurnWaitSeconds fails
-// with NTRNodeSyncErrorTurnNotTaken, and sends nothing.
+// with NTRNodeSyncErrorTurnNotTaken, and sends nothing; one whose turn cannot be claimed at all (its
+// place in the container cannot be used) fails at once with NTRNodeSyncErrorTurnPlaceUnusable.
 //
 // Threads: syncNodes, the request completion and the merge completion run on the main thread, and so
 // do the reports, except nodeSyncManagerDidRequireVersionUpdate, which arrives on the queue of the
@@ -66,9 +67,14 @@ enum NTRNodeSyncError : std::int64_t {
   NTRNodeSyncErrorMalformedVersion = -3,
   // A truncated answer brought no node and no new version: asking again would get the same.
   NTRNodeSyncErrorNoProgress = -4,
-  // Another program kept the account's sync turn past the wait (or the turn could not be claimed):
-  // nothing was sent.
+  // Another program kept the account's sync turn past the wait: nothing was sent.
   NTRNodeSyncErrorTurnNotTaken = -5,
+  // The account's sync turn cannot be claimed, however long the pass would wait: what stands where
+  // its claim belongs cannot be used (a link, a FIFO or a folder where the claim file goes, a file
+  // or a link where the account's claims folder goes), or the account id is no safe file name.
+  // Nothing was sent. The description names the place and why; the claim's refusal
+  // (kNTRWorkClaimErrorDomain) is under the underlying-error key.
+  NTRNodeSyncErrorTurnPlaceUnusable = -6,
 };
 
 // In the user info of a failure reported after the server took the pass's request but its answer
@@ -279,9 +285,9 @@ class NTRNodeSyncManager : public std::enable_shared_from_this<NTRNodeSyncManage
 
   // Waits off the main thread for the account's sync turn, then sends the pass (sendPass).
   void startPass();
-  // With the turn (or without it, which fails the pass): reads the account, builds the request and
-  // sends it.
-  void sendPass(const std::string& accountId, const std::shared_ptr<NTRWorkClaim>& turn);
+  // With the turn (or why there is none, which fails the pass): reads the account, builds the
+  // request and sends it.
+  void sendPass(const std::string& accountId, const platform::Expected<std::shared_ptr<NTRWorkClaim>>& turn);
   std::shared_ptr<JRCRNotes_UpSync> buildRequest(const std::shared_ptr<NTRAccount>& account, Pass& pass);
   void requestFinished(const std::shared_ptr<Pass>& pass, const std::shared_ptr<JRCRObject>& object,
                        const std::optional<platform::Error>& error);

@@ -110,7 +110,11 @@ TEST_F(NTRBlobOrphanSweepTest, ATurnIsWaitedForAndRefusedOnlyWhenItCannotComeInT
   };
   const Turn turns[] = {
       {"store changes", NTRWorkClaim::waitForStoreChanges, NTRWorkClaim::setStoreChangesWaitHookForTesting},
-      {"sync of acct", [](double seconds) { return NTRWorkClaim::waitForSyncTurn("acct", seconds); },
+      {"sync of acct",
+       [](double seconds) {
+         auto turn = NTRWorkClaim::waitForSyncTurn("acct", seconds);
+         return turn ? std::move(*turn) : nullptr;
+       },
        NTRWorkClaim::setSyncTurnWaitHookForTesting},
   };
   for (const auto& turn : turns) {

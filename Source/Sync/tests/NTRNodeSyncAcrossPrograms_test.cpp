@@ -288,16 +288,22 @@ TEST_F(NTRNodeSyncAcrossProgramsTest, AnAnswerHeldAfterApplyingIsMergedBeforeThe
 }
 
 // While another program holds the account's sync turn past the wait, a pass fails with the turn's
-// error and sends nothing; the next pass, once the turn is free, goes out.
+// error, which says only that, and sends nothing; the next pass, once the turn is free, goes out.
 TEST_F(NTRNodeSyncAcrossProgramsTest, APassWhoseTurnDoesNotComeFailsAndSendsNothing) {
   addNote("n");
   save();
   manager_->setSyncTurnWaitSeconds(0);
-  auto held = NTRWorkClaim::waitForSyncTurn(kAccountId, 0);
-  ASSERT_TRUE(held);
+  auto turn = NTRWorkClaim::waitForSyncTurn(kAccountId, 0);
+  ASSERT_TRUE(turn);
+  auto held = std::move(*turn);
+  std::optional<platform::Error> failure;
+  delegate_->onFinish = [&](NTRNodeSyncManager&, const std::optional<platform::Error>& error) { failure = error; };
   syncAndWait();
+  delegate_->onFinish = nullptr;
   EXPECT_EQ(delegate_->events.back(), std::string("finish ") + kNTRNodeSyncErrorDomain + " " +
                                           std::to_string(NTRNodeSyncErrorTurnNotTaken));
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->localizedDescription(), "The sync did not start: another program kept syncing the account.");
   EXPECT_TRUE(server_->syncs().empty());
   held.reset();
   syncAndWait();
