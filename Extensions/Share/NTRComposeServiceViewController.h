@@ -166,39 +166,54 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   // The client id of the note the post made, once made.
   const std::optional<std::string>& postedNoteClientId() const { return postedNoteClientId_; }
   // Why the saved note was not sent whole before the request closed (its sign-in could not be used,
-  // the first sync failed, the latest later sync failed, the post deadline passed); nothing while
-  // it was sent or not yet tried.
+  // the first sync failed, the latest later sync failed, the post deadline passed with something
+  // of it left); nothing while it was sent or not yet tried. The deadline's reason names what it
+  // cut short as noteAtDeadline shows it (the note's sync, the images' uploads, the sync sending
+  // their media ids, the taking in of a sent request's answer), with an earlier failure as its
+  // underlying error; a note whole on the server at the deadline leaves no failure.
   const std::optional<platform::Error>& sendFailure() const { return sendFailure_; }
   // The note as the store held it when the sheet's latest sync went through: what that sync's answer
   // showed of the note and its images on the server. Nothing before a sync went through, or once a
   // later one failed.
   const std::optional<NTRSentNote>& noteAtLastSync() const { return noteAtLastSync_; }
+  // The note as the store held it when the post deadline closed the request, what the latest sync
+  // sent awaiting its answer counted as sent: what had reached the server by then, uploads and
+  // syncs after the last answer included. Nothing when the request closed otherwise, or the note
+  // could not be read.
+  const std::optional<NTRSentNote>& noteAtDeadline() const { return noteAtDeadline_; }
   // The client ids the sheet's latest sync carried to the server in a request whose answer could not
   // be merged (the store's turn did not come, its save failed): the server holds them as sent, and
   // the next sync takes in its answer. Empty once a sync went through.
   const std::set<std::string>& sentAwaitingAnswer() const { return sentAwaitingAnswer_; }
   bool isDismissed() const { return dismissed_; }
 
-  // From the first Post to the latest close; tests shorten it.
-  void setPostDeadline(double seconds) { postDeadline_ = seconds; }
+  // From the first Post to the latest close; tests shorten it, also once it runs (a deadline
+  // already past closes the request at the main loop's next turn).
+  void setPostDeadline(double seconds);
 
  private:
   std::shared_ptr<NTRComposeServiceViewController> self();
   void startPostDeadline();
+  // At the deadline: reads what of the note reached the server (noteAtDeadline), logs it, records
+  // why the share is not whole when something is left, and closes the request.
+  void closeAtDeadline();
   // Takes back a note whose save failed: its unsaved rows leave the context and its image files go.
   void discardNote(const std::shared_ptr<NTRTopLevelNode>& node, const std::shared_ptr<NTRListItem>& listItem,
                    const std::vector<std::shared_ptr<NTRBlob>>& blobs,
                    const std::vector<std::shared_ptr<NTRNodeLabel>>& nodeLabels);
   // Shows the note's confirmation with its "View" action.
   void showNoteSavedMessage(const std::string& clientId, const std::string& accountId);
-  // The posted note as this context holds it now; nothing when it cannot be read.
-  std::optional<NTRSentNote> sentNote();
+  // The posted note as this context holds it now, the nodes of `sentAwaitingAnswer` counted as
+  // sent; nothing when it cannot be read.
+  std::optional<NTRSentNote> sentNote(const std::set<std::string>& sentAwaitingAnswer = {});
   // Whether every waiting image can still be reported; closes the request when not.
   bool uploadsCanFinish();
   // While images wait, looks every kNTRSendletWaitingBlobsCheckInterval for those another program uploaded
   // (they count as reported) and passes the rest to this program's uploads again.
   void watchWaitingBlobs();
   void checkWaitingBlobs();
+  // Drops from the waiting images those the store shows uploaded (a media id), by any program.
+  void forgetWaitingBlobsWithMedia();
   // With the authorisation come and the note saved: the impressions session, the authoriser handed
   // to both sync managers, the first node sync.
   void startNodeSync();
@@ -242,6 +257,7 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   std::optional<std::string> postedNoteClientId_;
   std::optional<platform::Error> sendFailure_;
   std::optional<NTRSentNote> noteAtLastSync_;
+  std::optional<NTRSentNote> noteAtDeadline_;
   std::set<std::string> sentAwaitingAnswer_;
   // Why the store could not be opened; nothing can be posted then.
   std::optional<platform::Error> storeOpenError_;

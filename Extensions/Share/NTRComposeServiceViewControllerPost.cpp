@@ -74,12 +74,57 @@ void NTRComposeServiceViewController::startPostDeadline() {
       sheet->didSelectPost();
       if (sheet->dismissed_) return;
     }
-    logError("-[NTRComposeServiceViewController startPostDeadline]",
-             "The share request closes before the note reached the server; the main app sends it later");
-    if (!sheet->sendFailure_)
-      sheet->sendFailure_ = platform::Error::withDescription(kNTRErrorDomain, -1, "The share's time ran out before the note was sent.");
-    sheet->dismiss();
+    sheet->closeAtDeadline();
   });
+}
+
+void NTRComposeServiceViewController::setPostDeadline(double seconds) {
+  // A deadline already running moves with the setting: it still runs from the first Post.
+  if (deadlineTimer_ && deadlineTimer_->isValid())
+    deadlineTimer_->setFireDate(deadlineTimer_->fireDate().addingSeconds(seconds - postDeadline_));
+  postDeadline_ = seconds;
+}
+
+void NTRComposeServiceViewController::closeAtDeadline() {
+  static const char* const kFunction = "-[NTRComposeServiceViewController startPostDeadline]";
+  // What the store holds now, not what the last sync's answer showed: uploads and syncs may have
+  // gone through since, or be under way. Images another program uploaded are no longer waited for.
+  forgetWaitingBlobsWithMedia();
+  noteAtDeadline_ = sentNote(sentAwaitingAnswer_);
+  const auto& note = noteAtDeadline_;
+  std::optional<std::string> left;
+  if (!note || !note->sent) {
+    logError(kFunction, "The share request closes before the note reached the server; the main app sends it later");
+    left = "The share's time ran out before the note was sent.";
+  } else if (!blobsWaitingForUpload_.empty()) {
+    logError(kFunction, "The share request closes with the note on the server before its images were uploaded; "
+                        "the main app sends them later");
+    left = "The share's time ran out before the note's images were uploaded.";
+  } else if (note->mediaIdsToSend != 0) {
+    logError(kFunction, "The share request closes with the note and its images' bytes on the server before its sync "
+                        "sent the images' media ids; the next sync sends them");
+    left = "The share's time ran out before its sync sent the images' media ids.";
+  } else if (note->awaitingAnswer) {
+    logError(kFunction, "The share request closes with the note on the server before its sync took in the server's "
+                        "answer; the next sync takes it in");
+    left = "The share's time ran out before its sync took in the server's answer.";
+  } else if (note->isWhole()) {
+    NFKLogger::sharedLogger()->logFuncInfo(kFunction, "%@", std::string("The share request closes at its deadline with the "
+                                                                        "note and its images on the server"));
+  } else {
+    // Only images the media sync gave up on are missing: their own reasons say why.
+    logError(kFunction, "The share request closes at its deadline with the note on the server and the images its "
+                        "uploads gave up on left in the store");
+  }
+  if (left) {
+    platform::InfoDictionary info{{platform::kLocalizedDescriptionKey, *left}};
+    // The deadline came after what an earlier sync could not do: that failure stays beneath it.
+    if (sendFailure_) info.insert_or_assign(platform::kUnderlyingErrorKey, *sendFailure_);
+    sendFailure_ = platform::Error(kNTRErrorDomain, -1, std::move(info));
+  } else if (note->isWhole()) {
+    sendFailure_.reset();
+  }
+  dismiss();
 }
 
 bool NTRComposeServiceViewController::createNote() {
@@ -331,13 +376,13 @@ void NTRComposeServiceViewController::nodeSyncManagerDidFinishSyncForAccount(NTR
   watchWaitingBlobs();
 }
 
-std::optional<NTRSentNote> NTRComposeServiceViewController::sentNote() {
+std::optional<NTRSentNote> NTRComposeServiceViewController::sentNote(const std::set<std::string>& sentAwaitingAnswer) {
   auto nodeStore = storeManager_->nodeStore();
   if (!nodeStore || !postedNoteClientId_ || !selectedAccount_) return std::nullopt;
   // Fetched anew: the merge of the answer was saved into this context.
   const auto found = nodeStore->nodesWithClientOrServerIds({*postedNoteClientId_}, selectedAccount_->accountId());
   if (!found || found->size() != 1) return std::nullopt;
-  return NTRSentNote::of(*found->front());
+  return NTRSentNote::of(*found->front(), sentAwaitingAnswer);
 }
 
 void NTRComposeServiceViewController::watchWaitingBlobs() {
@@ -349,26 +394,30 @@ void NTRComposeServiceViewController::watchWaitingBlobs() {
 }
 
 void NTRComposeServiceViewController::checkWaitingBlobs() {
-  auto blobStore = storeManager_->blobStore();
-  if (dismissed_ || blobsWaitingForUpload_.empty() || !blobStore || !selectedAccount_) {
+  if (dismissed_ || blobsWaitingForUpload_.empty() || !storeManager_->blobStore() || !selectedAccount_) {
     if (waitingBlobsTimer_) waitingBlobsTimer_->invalidate();
     return;
   }
-  // Another program sharing the container (a share beside this one) may have claimed and uploaded
-  // an image of this note: this program then never hears of it from its own uploads.
-  const auto accountId = selectedAccount_->accountId();
-  std::vector<std::string> ids(blobsWaitingForUpload_.begin(), blobsWaitingForUpload_.end());
-  for (const auto& blob : blobStore->blobsForIds(ids, accountId).value_or(NTRBlobStore::Blobs{})) {
-    if (!blobStore->checkBlobExistence(blob)) continue;
-    if (blob->clientId() && blob->mediaId() && !blob->mediaId()->empty()) blobsWaitingForUpload_.erase(*blob->clientId());
-  }
+  forgetWaitingBlobsWithMedia();
   if (blobsWaitingForUpload_.empty()) {
     waitingBlobsTimer_->invalidate();
     nodeSyncManager_->syncNodes();
     return;
   }
   // What another program gave up on (it ended, or its upload failed) is taken up here.
-  if (accountId) blobSyncManager_->uploadBlobsForAccount(*accountId);
+  if (const auto accountId = selectedAccount_->accountId()) blobSyncManager_->uploadBlobsForAccount(*accountId);
+}
+
+void NTRComposeServiceViewController::forgetWaitingBlobsWithMedia() {
+  auto blobStore = storeManager_->blobStore();
+  if (blobsWaitingForUpload_.empty() || !blobStore || !selectedAccount_) return;
+  // Another program sharing the container (a share beside this one) may have claimed and uploaded
+  // an image of this note: this program then never hears of it from its own uploads.
+  std::vector<std::string> ids(blobsWaitingForUpload_.begin(), blobsWaitingForUpload_.end());
+  for (const auto& blob : blobStore->blobsForIds(ids, selectedAccount_->accountId()).value_or(NTRBlobStore::Blobs{})) {
+    if (!blobStore->checkBlobExistence(blob)) continue;
+    if (blob->clientId() && blob->mediaId() && !blob->mediaId()->empty()) blobsWaitingForUpload_.erase(*blob->clientId());
+  }
 }
 
 bool NTRComposeServiceViewController::uploadsCanFinish() {

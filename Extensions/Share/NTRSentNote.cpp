@@ -29,6 +29,9 @@ NTRSentNote NTRSentNote::of(const NTRTopLevelNode& note, const std::set<std::str
   sent.uploaded = static_cast<std::size_t>(std::count_if(blobs.begin(), blobs.end(), [&](const auto& blob) {
     return (hasMediaId(blob) && !isDirty(*blob)) || uploadedWithoutAnswer(blob);
   }));
+  sent.mediaIdsToSend = static_cast<std::size_t>(std::count_if(blobs.begin(), blobs.end(), [&](const auto& blob) {
+    return hasMediaId(blob) && isDirty(*blob) && !awaitsAnswer(*blob);
+  }));
   sent.awaitingAnswer =
       sentWithoutAnswer(note) ||
       std::any_of(items.begin(), items.end(), [&](const auto& item) { return sentWithoutAnswer(*item); }) ||

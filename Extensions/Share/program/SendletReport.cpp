@@ -9,6 +9,7 @@
 #include "Extensions/NTRReachability.h"
 #include "Extensions/Share/NTRComposeServiceViewController.h"
 #include "Extensions/Share/NTRSentNote.h"
+#include "Extensions/Share/program/SendletShareLine.h"
 #include "Source/Store/NTRNodeStore.h"
 #include "Source/Store/NTRStoreManager.h"
 #include "platform/base/command_line.h"
@@ -54,8 +55,8 @@ void addOnce(std::vector<std::string>& reasons, std::string text) {
   if (std::find(reasons.begin(), reasons.end(), text) == reasons.end()) reasons.push_back(std::move(text));
 }
 
-// Why the note or some of its images wait for the main app or the next sync, as far as this run
-// knows; never nothing.
+// " (REASON)": why the note or some of its images wait for the main app or the next sync, as far as
+// this run knows; never nothing.
 std::string waitReason(const NTRComposeServiceViewController& sheet) {
   if (NTRReachability::isOffline()) return " (offline)";
   std::vector<std::string> reasons;
@@ -127,13 +128,14 @@ int reportShare(const SendletRequest& request, const SendletScript& script, int 
         << item.reason.localizedDescription() << std::endl;
     ++leftOut;
   }
-  // As the sheet's last sync left the note, when one went through: what its answer showed. Another
-  // program may have changed the note since, which is that program's to send. Else as the store
-  // holds the note now.
+  // As the store held the note when the post deadline closed the request: what had reached the
+  // server by then. Else as the sheet's last sync left it, when one went through: what its answer
+  // showed. Another program may have changed the note since, which is that program's to send. Else
+  // as the store holds the note now.
   const auto accountId = sheet->selectedAccount() ? sheet->selectedAccount()->accountId() : std::nullopt;
-  auto note = sheet->noteAtLastSync()
-                  ? platform::Expected<NTRSentNote>(*sheet->noteAtLastSync())
-                  : storedNote(*sheet->postedNoteClientId(), accountId, sheet->sentAwaitingAnswer());
+  auto note = sheet->noteAtDeadline()   ? platform::Expected<NTRSentNote>(*sheet->noteAtDeadline())
+              : sheet->noteAtLastSync() ? platform::Expected<NTRSentNote>(*sheet->noteAtLastSync())
+                                        : storedNote(*sheet->postedNoteClientId(), accountId, sheet->sentAwaitingAnswer());
   if (!note) {
     out << "share: note saved; what was sent cannot be told: " << note.error().localizedDescription() << std::endl;
     return kSendletIncompleteExitStatus;
@@ -146,39 +148,15 @@ int reportShare(const SendletRequest& request, const SendletScript& script, int 
     leftOut += late;
   }
 
+  SendletSavedNote saved;
+  saved.note = *note;
   // An image whose stored content could not be read was not sent, and the main app cannot send it.
-  std::string unreadableWhy;
-  const std::size_t unreadable = std::min(unreadableImages(*sheet, unreadableWhy), note->images - note->uploaded);
-  leftOut += unreadable;
-
-  std::string line = "share: note saved";
-  // Whether a part of the line waits for the main app or the next sync: the reason follows the last.
-  bool waits = false;
-  const bool allUploaded = note->uploaded == note->images;
-  if (!note->sent) {
-    line += (note->images ? ", " + images(note->images) : std::string()) + ", to be sent later by the main app";
-    waits = true;
-  } else {
-    // Sent, not synced, while the store has not taken in the server's answer yet.
-    line += note->awaitingAnswer ? ", sent" : ", synced";
-    if (allUploaded) {
-      line += note->images ? ", " + images(note->images) + " uploaded" : std::string();
-    } else {
-      line += ", " + std::to_string(note->uploaded) + " of " + images(note->images) + " uploaded";
-      if (note->uploaded + unreadable < note->images) {
-        line += ", the rest to be sent later by the main app";
-        waits = true;
-      }
-    }
-  }
-  if (note->awaitingAnswer) {
-    line += ", the server's answer to be taken in by the next sync";
-    waits = true;
-  }
-  if (waits) line += waitReason(*sheet);
-  if (leftOut) line += ", " + images(leftOut) + " left out" + (unreadable ? unreadableWhy : std::string());
-  out << line << std::endl;
+  saved.unreadable =
+      std::min(unreadableImages(*sheet, saved.unreadableWhy), note->images - note->uploaded - note->mediaIdsToSend);
+  saved.leftOut = leftOut + saved.unreadable;
+  saved.waitReason = waitReason(*sheet);
+  out << sendletSavedNoteLine(saved) << std::endl;
 
   if (hostStatus == static_cast<int>(platform::ExtensionHostStatus::TimedOut)) return hostStatus;
-  return note->isWhole() && leftOut == 0 ? 0 : kSendletIncompleteExitStatus;
+  return sendletSavedNoteIsWhole(saved) ? 0 : kSendletIncompleteExitStatus;
 }

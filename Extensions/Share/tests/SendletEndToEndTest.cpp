@@ -299,8 +299,8 @@ TEST_F(SendletRoadTest, FourSharesAtOnceSendEachNoteAndImageOnceAndOnlyAnotherPr
                                              ntr_sync_test::DirtyNodes::allowed);
 }
 
-// The sync after the uploads fails: the note is on the server but its image's media is not, and the
-// line says why the rest waits for the main app.
+// The sync after the uploads fails: the note and the image's bytes are on the server, but the note
+// there does not have the image's media id. The line says so, and why it waits for the next sync.
 TEST_F(SendletRoadTest, ASyncAfterTheUploadsThatFailsIsNamedInTheShareLine) {
   const auto image = photo("later.jpg", 80, 60);
   // The upload's answer waits until the syncs after it are set to fail.
@@ -314,8 +314,8 @@ TEST_F(SendletRoadTest, ASyncAfterTheUploadsThatFailsIsNamedInTheShareLine) {
   const auto run = share.get();
   ASSERT_TRUE(held) << "the image's upload never reached the server\n" << run.output;
   EXPECT_EQ(run.status, 4) << run.output;
-  EXPECT_NE(run.output.find("share: note saved, synced, 0 of 1 image uploaded, the rest to be sent later by the main "
-                            "app (The operation couldn't be completed. (com.zantor.JRCRErrorObjectDomain error 400.))\n"),
+  EXPECT_NE(run.output.find("share: note saved, synced, 1 image uploaded, its media id to be sent by the next sync (The "
+                            "operation couldn't be completed. (com.zantor.JRCRErrorObjectDomain error 400.))\n"),
             std::string::npos)
       << run.output;
   ASSERT_EQ(notes_->syncs().size(), 2u);

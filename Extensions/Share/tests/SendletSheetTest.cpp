@@ -1,10 +1,12 @@
 // The share sheet in this process, on the real extension host: how it reads the shared items into a
 // title, address, body and images, how it lays them out and reads them to the screen reader, the
 // accounts and labels it offers and how the pickers change them, a Post pressed while items load,
-// the body's rule, and the picture of the sheet.
+// what it tells at the post deadline, the body's rule, and the picture of the sheet.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -13,10 +15,14 @@
 
 #include "Extensions/Share/NTRComposeServiceViewController.h"
 #include "Extensions/Share/NTRSendletConstants.h"
+#include "Extensions/Share/program/SendletReport.h"
+#include "Extensions/Share/program/SendletScript.h"
 #include "Extensions/Share/tests/SendletTestSupport.h"
 #include "SSOAuth/SSOKeychain.h"
 #include "Source/Model/NTRBlob.h"
 #include "Source/Model/NTRListItem.h"
+#include "Source/Store/NTRWorkClaim.h"
+#include "fetcher/NFKLogger.h"
 #include "metrics/ZVLFellwoodLogger.h"
 #include "platform/base/class_registry.h"
 #include "platform/base/image.h"
@@ -474,6 +480,157 @@ TEST_F(SendletSheetTest, AnImageThatCannotBeUploadedClosesTheRequestAtTheDeadlin
   ASSERT_EQ(found[0]->blobs().size(), 1u);
   EXPECT_FALSE(found[0]->blobs()[0]->mediaId());
   EXPECT_EQ(notes_->syncs().size(), 1u);
+}
+
+// The diagnostic log's lines, kept while a test runs.
+class SheetLogLines : public NFKLogWriter {
+ public:
+  void logMessage(const std::string& message, std::int32_t) override {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(message);
+  }
+  bool anyContains(std::string_view text) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(lines_.begin(), lines_.end(), [&](const auto& line) { return line.find(text) != std::string::npos; });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// Another program takes the account's sync turn after the share's first sync went through (as the
+// first image's upload starts) and keeps it past the post deadline: the note and both images' bytes
+// reach the server, and only the sync that sends the images' media ids is left. The share, played
+// and reported as the program does, says at the deadline what is true as the store shows it: the
+// media ids left for the next sync (exit 4), or, when the other program's sync sent them meanwhile,
+// the share whole (exit 0) with no failure. Neither says the note was not sent.
+TEST_F(SendletSheetTest, AtTheDeadlineTheShareSaysWhatReachedTheServerAndWhatIsLeft) {
+  const struct {
+    const char* name;
+    bool otherProgramSendsMediaIds;
+    std::optional<std::string> failure;
+    const char* logged;
+    const char* line;
+    int status;
+  } cases[] = {
+      {"media ids left", false, "The share's time ran out before its sync sent the images' media ids.",
+       "before its sync sent the images' media ids; the next sync sends them",
+       "share: note saved, synced, 2 images uploaded, their media ids to be sent by the next sync (The share's time ran "
+       "out before its sync sent the images' media ids.)\n",
+       kSendletIncompleteExitStatus},
+      {"all on the server", true, std::nullopt, "with the note and its images on the server",
+       "share: note saved, synced, 2 images uploaded\n", 0},
+  };
+  SendletRequest request;
+  request.title = "Held turn";
+  for (int i = 0; i < 2; ++i) {
+    auto jpeg = platform::Image::blank({16 + i, 16})->jpegData(0.9);
+    ASSERT_TRUE(jpeg);
+    request.images.push_back(file("held-turn-" + std::to_string(i) + ".jpg"));
+    std::ofstream(request.images.back(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
+  }
+  std::mutex turnMutex;
+  std::unique_ptr<NTRWorkClaim> otherProgramsTurn;
+  bool turnTried = false;
+  // The first pass gave the turn up before its answer was reported, and no upload can finish before
+  // its start is answered: the sync after the uploads finds the turn taken.
+  notes_->uploads().setStartCheck([&](const httplib::Request&, httplib::Response&) {
+    std::lock_guard lock(turnMutex);
+    if (!turnTried) otherProgramsTurn = NTRWorkClaim::waitForSyncTurn(sendlettest::kAccount, 0);
+    turnTried = true;
+    return true;
+  });
+  std::atomic<bool> passWaitsForTurn{false};
+  NTRWorkClaim::setSyncTurnWaitHookForTesting([&] { passWaitsForTurn = true; });
+  auto log = std::make_shared<SheetLogLines>();
+  NFKLogger::setSharedLogger(NFKLogger::loggerWithWriter(log, nullptr, nullptr));
+  // Whatever the test's outcome, the hooks let go of its state before it goes, and the turn is free.
+  struct Restore {
+    std::function<void()> run;
+    ~Restore() { run(); }
+  } restore{[&] {
+    NFKLogger::setSharedLogger(nullptr);
+    NTRWorkClaim::setSyncTurnWaitHookForTesting(nullptr);
+    notes_->uploads().setStartCheck(nullptr);
+    std::lock_guard lock(turnMutex);
+    otherProgramsTurn.reset();
+  }};
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard lock(turnMutex);
+      turnTried = false;
+    }
+    passWaitsForTurn = false;
+    request.text = std::string(c.name);
+    auto items = request.inputItems();
+    ASSERT_TRUE(items);
+    SendletScript script;
+    script.ending = SendletScript::Ending::Post;
+    auto printed = host(std::move(*items), [&](platform::ExtensionHostSession& session,
+                                               NTRComposeServiceViewController& sheet) {
+      script.play(session);
+      ASSERT_TRUE(session.runUntil([&] { return passWaitsForTurn.load(); }));
+      {
+        std::lock_guard lock(turnMutex);
+        ASSERT_TRUE(otherProgramsTurn) << "the turn was free as the uploads started";
+      }
+      EXPECT_TRUE(sheet.blobsWaitingForUpload().empty()) << "the sync after the uploads waits";
+      if (c.otherProgramSendsMediaIds) {
+        // The other program's sync sends the images' media ids: its save leaves them synced.
+        auto other = openStore();
+        for (const auto& note : notes(*other))
+          if (note->clientId() == sheet.postedNoteClientId())
+            for (const auto& blob : note->blobs()) blob->setIsDirty(false);
+        ASSERT_FALSE(other->saveChanges());
+      }
+      sheet.setPostDeadline(0);
+      ASSERT_TRUE(session.runUntil([&] { return session.context()->isRequestFinished(); }));
+
+      ASSERT_TRUE(sheet.noteAtDeadline());
+      const auto& atDeadline = *sheet.noteAtDeadline();
+      EXPECT_TRUE(atDeadline.sent);
+      EXPECT_EQ(atDeadline.images, 2u);
+      EXPECT_EQ(atDeadline.uploaded, c.otherProgramSendsMediaIds ? 2u : 0u);
+      EXPECT_EQ(atDeadline.mediaIdsToSend, c.otherProgramSendsMediaIds ? 0u : 2u);
+      if (c.failure) {
+        ASSERT_TRUE(sheet.sendFailure());
+        EXPECT_EQ(sheet.sendFailure()->localizedDescription(), *c.failure);
+      } else {
+        EXPECT_FALSE(sheet.sendFailure()) << sheet.sendFailure()->description();
+      }
+      EXPECT_TRUE(log->anyContains(c.logged));
+      EXPECT_FALSE(log->anyContains("before the note reached the server"));
+
+      // The store holds the note synced, with its server id, and both images with their media ids.
+      auto store = openStore();
+      for (const auto& note : notes(*store)) {
+        if (note->clientId() != sheet.postedNoteClientId()) continue;
+        EXPECT_TRUE(note->serverId());
+        EXPECT_FALSE(note->isDirty().value_or(true));
+        ASSERT_EQ(note->blobs().size(), 2u);
+        for (const auto& blob : note->blobs()) {
+          EXPECT_FALSE(blob->mediaId().value_or("").empty());
+          EXPECT_EQ(blob->isDirty().value_or(true), !c.otherProgramSendsMediaIds);
+        }
+      }
+
+      // The other program ends; the share's waiting sync takes its turn and ends before the next case.
+      {
+        std::lock_guard lock(turnMutex);
+        otherProgramsTurn.reset();
+      }
+      EXPECT_TRUE(platform::runMainLoopUntil([&] { return !sheet.nodeSyncManager()->isSyncing(); }, 20));
+    });
+    ASSERT_NE(printed.find("host: completed"), std::string::npos) << printed;
+    std::ostringstream out, err;
+    EXPECT_EQ(reportShare(request, script, static_cast<int>(platform::ExtensionHostStatus::Completed), out, err),
+              c.status);
+    EXPECT_EQ(out.str(), c.line);
+  }
 }
 
 // An image whose upload fails until the media sync's attempts run out is no longer waited for: the
