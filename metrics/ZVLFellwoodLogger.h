@@ -11,6 +11,11 @@
 // Below its folder the queue follows no symbolic link: a linked folder is logged (once per place
 // and process) and left, no file reached through one is sent or removed, and nothing is written
 // through one (the events of a context whose folder is behind a link are dropped).
+// Programs that share the queue folder (both extensions, copies of one) each write, rescan, send
+// and clean it: a folder is set up (made, its context file written, a new file made in it) under a
+// shared lock on the folder, and is dropped or removed only under its exclusive lock, taken without
+// waiting, so no folder goes while another program sets it up. A rescan, the size cap and the cleanup
+// leave another writer's unfinished atomic-write temporary file alone.
 // Failures are logged through NFKLogger and never reach the caller.
 //
 // Threads: logEvent, flushWithCompletionHandler, the decorators and the properties may be used from
@@ -80,6 +85,12 @@ class ZVLFellwoodLoggerDelegate {
 using ZVLAccountToAuthorizerBlock =
     std::function<std::shared_ptr<NFKFetcherAuthorizationProtocol>(const std::string& account)>;
 
+// Where a context's folder stands while the logger sets it up, under the folder's shared lock.
+enum class ZVLFellwoodFolderSetupStep {
+  locked,          // the folder is made and locked; its context file not yet read or written
+  contextWritten,  // the context file is in place; the new event file not yet made
+};
+
 // What varies between the shared logger and a test's: defaults are the real ones.
 struct ZVLFellwoodLoggerEnvironment {
   // The queue's root; default: the caches folder joined with "ZVLFellwoodLogger".
@@ -93,6 +104,10 @@ struct ZVLFellwoodLoggerEnvironment {
   std::function<void(std::int64_t millis, std::function<void()> block)> scheduleAfter;
   // The pseudonymous-id store; default: its shared instance.
   std::shared_ptr<ZVLPseudonymousIDStore> pseudonymousIDStore;
+  // Test hook: runs on the logger's queue at each step of setting up a context's folder, with the
+  // folder's path, so that a test can have another program act on the folder right then. Nothing by
+  // default.
+  std::function<void(ZVLFellwoodFolderSetupStep step, const std::filesystem::path& folder)> folderSetupHook;
 };
 
 class ZVLFellwoodLogger : public std::enable_shared_from_this<ZVLFellwoodLogger> {

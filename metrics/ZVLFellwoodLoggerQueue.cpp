@@ -7,11 +7,24 @@
 // process), and every file is made, replaced, read and removed through folders opened without
 // following one, so a link swapped in after a listing does not redirect it. A context whose folder
 // cannot be reached in place (a link on the way) gets no writer: its events are dropped.
+//
+// Other programs share the queue and work on it at the same moments. A context's folder is set up
+// (made, its context file read or written, a new event file made and claimed) under the folder's
+// shared lock; it is dropped (no readable context) or removed (no event file left) only under its
+// exclusive lock, taken without waiting. So a folder that another program is setting up, where a
+// context file is still to come or a new file is about to be made, is left to that program; a later
+// rescan or cleanup looks at it again. The context file is written through an atomic write, whose
+// temporary file is never listed as an event file: not sent, not dropped by the size cap. Under the
+// exclusive lock no program is writing one, so a temporary file found then is a leftover of a program
+// that ended, and goes with its folder.
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "fetcher/NFKLogger.h"
 #include "metrics/ZVLFellwoodLogger.h"
@@ -30,6 +43,15 @@ constexpr const char* kLogsFolder = "logs";
 constexpr const char* kContextFile = "context";
 // A new file whose name (the current millisecond) is taken tries the next few milliseconds.
 constexpr int kFileNameAttempts = 64;
+// How long, in all, setting up a folder waits while other programs remove it (each removal takes
+// a moment: the folder held only its context file, or none).
+constexpr auto kFolderSetupWait = std::chrono::seconds(2);
+
+// Whether `name`, in a context's folder, is an event file of the queue: neither the context file nor
+// an atomic write's temporary file (another program's context file on its way).
+bool isEventFileName(const std::string& name) {
+  return name != kContextFile && !platform::isAtomicWriteTemporaryName(name);
+}
 
 auto& logger() { return *NFKLogger::sharedLogger(); }
 
@@ -108,19 +130,80 @@ bool writeContextFile(const ZVLLogRequestContext& context, const platform::Conta
   return folder.writeFileAtomically(kContextFile, archive.value(), 0600).ok();
 }
 
-// The context archived in the file `name` of `folder`; nothing (logged) when it cannot be read or
-// holds none. Another run wrote it: only a context (with its client info) is accepted.
+// The context archived in the file `name` of `folder`; nothing when it cannot be read or holds none
+// (logged when `report`). Another run wrote it: only a context (with its client info) is accepted.
 std::shared_ptr<const ZVLLogRequestContext> readContextFile(const platform::ContainedFolder& folder,
-                                                            const std::string& name) {
+                                                            const std::string& name, bool report = true) {
   platform::Expected<platform::Bytes> bytes = folder.readFile(name, kMaxContextFileBytes);
   platform::Expected<platform::ArchiveObject> root =
       bytes.ok() ? platform::unarchivedObject(bytes.value(), {ZVLLogRequestContext::kClassName})
                  : platform::Expected<platform::ArchiveObject>(bytes.error());
   std::shared_ptr<ZVLLogRequestContext> context = root.ok() ? root.value().as<ZVLLogRequestContext>() : nullptr;
-  if (!context) {
+  if (!context && report) {
     logger().logFuncError(kContextFunction, "Could not read context file at %@", (folder.path() / name).string());
   }
   return context;
+}
+
+// The context's folder `name` in "logs", made when missing, under its shared lock: no program drops
+// or removes it while this one sets it up. One that another program removes right then is waited
+// for and made anew, for kFolderSetupWait at most. Nothing (logged) when it cannot be reached in
+// place or the wait ran out.
+std::optional<platform::ContainedFolder> folderForSetup(const fs::path& root, const std::string& name) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + kFolderSetupWait;
+  auto pause = std::chrono::milliseconds(1);
+  while (true) {
+    platform::Expected<platform::ContainedFolder> logs = ZVLOpenQueueFolder(root, kLogsFolder, true);
+    platform::Expected<platform::ContainedFolder> folder =
+        logs.ok() ? logs.value().makeFolder(name) : platform::Expected<platform::ContainedFolder>(logs.error());
+    if (!folder.ok()) {
+      ZVLLogQueuePlaceLeftAlone(kWriterFunction, folder.error());
+      return std::nullopt;
+    }
+    const platform::Expected<bool> locked = folder.value().tryLock(platform::ContainedFolder::LockKind::shared);
+    if (!locked.ok()) {
+      // Where folders cannot be locked, none is dropped or removed either (that takes the exclusive
+      // lock): the folder is set up as it is.
+      logger().logFuncError(kWriterFunction, "%@", locked.error().description());
+      return std::move(folder.value());
+    }
+    if (locked.value() && logs.value().isSameFolder(name, folder.value())) return std::move(folder.value());
+    if (Clock::now() >= deadline) {
+      logger().logFuncError(kWriterFunction, "Other programs kept removing %@", folder.value().path().string());
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+}
+
+// Removes the context's folder `name` of `logs` when `stillToGo` holds of it under its exclusive lock,
+// which is not waited for: a folder another program is setting up stays, for a later look.
+void removeFolderIfStill(const platform::ContainedFolder& logs, const std::string& name,
+                         const std::function<bool(const platform::ContainedFolder&)>& stillToGo) {
+  std::optional<platform::ContainedFolder> folder = subfolder(logs, name, false);
+  if (!folder) return;
+  const platform::Expected<bool> locked = folder->tryLock(platform::ContainedFolder::LockKind::exclusive);
+  if (!locked.ok()) {
+    logger().logFuncError(kRescanFunction, "%@", locked.error().description());
+    return;
+  }
+  // Removed meanwhile by another program, which may have made it again.
+  if (!locked.value() || !logs.isSameFolder(name, *folder) || !stillToGo(*folder)) return;
+  if (platform::Expected<void> removed = logs.removeItem(name); !removed.ok()) {
+    logger().logFuncError("-[ZVLFellwoodLogger removeItemAtPath:]", "Could not remove item at path %@: %@",
+                          folder->path().string(), removed.error().description());
+  }
+}
+
+// Whether `folder` holds an event file, or anything else that is not its context file or an atomic
+// write's temporary file (left alone, with its folder). True when it cannot be listed.
+bool holdsMoreThanItsContext(const platform::ContainedFolder& folder) {
+  platform::Expected<std::vector<QueueEntry>> inside = folder.entries();
+  if (!inside.ok()) return true;
+  return std::any_of(inside.value().begin(), inside.value().end(),
+                     [](const QueueEntry& entry) { return isEventFileName(entry.name); });
 }
 
 }  // namespace
@@ -129,24 +212,24 @@ std::shared_ptr<ZVLFellwoodWriter> ZVLFellwoodLogger::writerForContext(
     const std::shared_ptr<const ZVLLogRequestContext>& context) {
   if (auto found = logWriters_.find(context); found != logWriters_.end()) return found->second;
 
-  // The context's folder, made when missing; where it cannot be reached in place, nothing is
-  // written and the events are dropped.
-  platform::Expected<platform::ContainedFolder> folder =
-      ZVLOpenQueueFolder(logDirectory(), fs::path(kLogsFolder) / context->hashForFilePath(), true);
-  if (!folder.ok()) {
-    ZVLLogQueuePlaceLeftAlone(kWriterFunction, folder.error());
-    return nullptr;
-  }
-  const fs::path contextPath = folder.value().path() / kContextFile;
-  const platform::Expected<platform::FileDescriptor> existing = folder.value().openFile(
+  // The context's folder, made when missing and held under its shared lock until the new file is
+  // made; where it cannot be reached in place, nothing is written and the events are dropped.
+  std::optional<platform::ContainedFolder> folder = folderForSetup(logDirectory(), context->hashForFilePath());
+  if (!folder) return nullptr;
+  const auto setupStep = [&](ZVLFellwoodFolderSetupStep step) {
+    if (environment_.folderSetupHook) environment_.folderSetupHook(step, folder->path());
+  };
+  setupStep(ZVLFellwoodFolderSetupStep::locked);
+  const fs::path contextPath = folder->path() / kContextFile;
+  const platform::Expected<platform::FileDescriptor> existing = folder->openFile(
       kContextFile, platform::ContainedFolder::Access::read, platform::ContainedFolder::Creation::existing);
   const bool present = existing.ok() || existing.error().code() != ENOENT;
   if (present) {
-    std::shared_ptr<const ZVLLogRequestContext> stored = readContextFile(folder.value(), kContextFile);
+    std::shared_ptr<const ZVLLogRequestContext> stored = readContextFile(*folder, kContextFile);
     if (!stored) {
       // Whatever stands at the name (a damaged file, a link) goes, and a good file takes its place.
-      (void)folder.value().removeItem(kContextFile);
-      if (!writeContextFile(*context, folder.value())) {
+      (void)folder->removeItem(kContextFile);
+      if (!writeContextFile(*context, *folder)) {
         logger().logFuncError(kWriterFunction, "Failed to write context: %@", contextPath.string());
         return nullptr;
       }
@@ -154,13 +237,14 @@ std::shared_ptr<ZVLFellwoodWriter> ZVLFellwoodLogger::writerForContext(
       logger().logFuncError(kWriterFunction, "ZVLLogRequestContext hash collision. This should be rare. Dropping logs.");
       return nullptr;
     }
-  } else if (!writeContextFile(*context, folder.value())) {
+  } else if (!writeContextFile(*context, *folder)) {
     logger().logFuncError(kWriterFunction, "Failed to write context: %@", contextPath.string());
     return nullptr;
   }
+  setupStep(ZVLFellwoodFolderSetupStep::contextWritten);
 
   enforceQueueSizeCap();
-  std::shared_ptr<ZVLFellwoodWriter> writer = openNewWriter(folder.value());
+  std::shared_ptr<ZVLFellwoodWriter> writer = openNewWriter(*folder);
   if (!writer) return nullptr;
   logWriters_.emplace(context, writer);
   return writer;
@@ -235,31 +319,34 @@ void ZVLFellwoodLogger::updatePendingRequests() {
     const fs::path directory = root / kLogsFolder / entry.name;
     const std::optional<platform::ContainedFolder> folder = subfolder(*logsFolder, entry.name, true);
     if (!folder) continue;
-    std::shared_ptr<const ZVLLogRequestContext> context = readContextFile(*folder, kContextFile);
+    std::shared_ptr<const ZVLLogRequestContext> context = readContextFile(*folder, kContextFile, false);
     if (!context) {
-      logger().logFuncError(kRescanFunction, "Dropping any logs in directory %@", directory.string());
-      removeItemAtPath(directory);
+      // Dropped only when no program is setting the folder up (its context file may be on its way),
+      // and its context is still unreadable then.
+      removeFolderIfStill(*logsFolder, entry.name, [&](const platform::ContainedFolder& locked) {
+        if (readContextFile(locked, kContextFile)) return false;
+        logger().logFuncError(kRescanFunction, "Dropping any logs in directory %@", directory.string());
+        return true;
+      });
       continue;
     }
     for (const QueueEntry& file : entriesOfKind(*folder, QueueEntryKind::file, true)) {
-      if (file.name != kContextFile) append(ZVLFellwoodRequest::initWithLogContext(context, directory / file.name));
+      if (isEventFileName(file.name)) append(ZVLFellwoodRequest::initWithLogContext(context, directory / file.name));
     }
   }
 }
 
 void ZVLFellwoodLogger::cleanupEmptyDirectories() {
-  const fs::path logs = logDirectory() / kLogsFolder;
   const std::optional<platform::ContainedFolder> logsFolder = queueFolder(logDirectory(), kLogsFolder, false);
   if (!logsFolder) return;
   for (const QueueEntry& entry : entriesOfKind(*logsFolder, QueueEntryKind::folder, false)) {
     const std::optional<platform::ContainedFolder> folder = subfolder(*logsFolder, entry.name, false);
-    if (!folder) continue;
-    platform::Expected<std::vector<QueueEntry>> inside = folder->entries();
-    if (inside.ok() && inside.value().size() >= 2) continue;
-    const fs::path directory = logs / entry.name;
-    std::shared_ptr<const ZVLLogRequestContext> context = readContextFile(*folder, kContextFile);
+    if (!folder || holdsMoreThanItsContext(*folder)) continue;
+    std::shared_ptr<const ZVLLogRequestContext> context = readContextFile(*folder, kContextFile, false);
     if (context && logWriters_.contains(context)) continue;
-    removeItemAtPath(directory);
+    // Looked at again under the lock: another program may have made a file in it meanwhile.
+    removeFolderIfStill(*logsFolder, entry.name,
+                        [](const platform::ContainedFolder& locked) { return !holdsMoreThanItsContext(locked); });
   }
 }
 
@@ -277,7 +364,7 @@ void ZVLFellwoodLogger::enforceQueueSizeCap() {
     const std::optional<platform::ContainedFolder> folder = subfolder(*logsFolder, entry.name, false);
     if (!folder) continue;
     for (const QueueEntry& file : entriesOfKind(*folder, QueueEntryKind::file, false)) {
-      if (file.name == kContextFile) continue;
+      if (!isEventFileName(file.name)) continue;
       const fs::path path = logs / entry.name / file.name;
       total += file.size;
       if (!open.contains(path)) files.emplace(std::strtoll(file.name.c_str(), nullptr, 10), std::pair{path, file.size});

@@ -100,17 +100,22 @@ class LoggerTest : public ::testing::Test {
   // must be gone before the notification centre it was given is destroyed. The last hold may end in
   // a block on the logger's queue, which then runs the destructor: the queue is drained after the
   // logger has expired, so that the destructor has also finished.
-  ~LoggerTest() override {
-    if (!logger_) return;
-    std::weak_ptr<ZVLFellwoodLogger> last = logger_;
-    const auto queue = logger_->queue();
-    logger_.reset();
+  ~LoggerTest() override { dispose(logger_); }
+
+  static void dispose(std::shared_ptr<ZVLFellwoodLogger>& logger) {
+    if (!logger) return;
+    std::weak_ptr<ZVLFellwoodLogger> last = logger;
+    const auto queue = logger->queue();
+    logger.reset();
     platform::runMainLoopUntil([&] { return last.expired(); }, 10);
     queue->sync([] {});
   }
 
-  std::shared_ptr<ZVLFellwoodLogger> makeLogger() {
+  // A logger on the test's folder; `folderSetupHook` as the environment's.
+  std::shared_ptr<ZVLFellwoodLogger> makeLogger(
+      std::function<void(ZVLFellwoodFolderSetupStep, const fs::path&)> folderSetupHook = nullptr) {
     ZVLFellwoodLoggerEnvironment environment;
+    environment.folderSetupHook = std::move(folderSetupHook);
     environment.logDirectory = folder_.path();
     environment.application = application_;
     environment.notificationCenter = &center_;
@@ -154,9 +159,10 @@ class UploadTest : public LoggerTest {
   void TearDown() override { platform::setTrustedCAFile(previousCA_); }
 
   // Flushes and turns the main run loop until the flush's completion ran.
-  bool flushAndWait(double timeout = 20) {
+  bool flushAndWait(double timeout = 20) { return flushAndWait(*logger_, timeout); }
+  static bool flushAndWait(ZVLFellwoodLogger& logger, double timeout = 20) {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    logger_->flushWithCompletionHandler([done] { *done = true; });
+    logger.flushWithCompletionHandler([done] { *done = true; });
     return platform::runMainLoopUntil([&] { return done->load(); }, timeout);
   }
 

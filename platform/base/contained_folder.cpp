@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,6 +168,24 @@ bool ContainedFolder::isSameFile(std::string_view name, const FileDescriptor& fi
   struct stat held {}, named {};
   return ::fstat(file.get(), &held) == 0 && ::fstatat(fd_, component.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool ContainedFolder::isSameFolder(std::string_view name, const ContainedFolder& folder) const {
+  if (!isSafePathComponent(name) || folder.fd_ < 0) return false;
+  const std::string component(name);
+  struct stat held {}, named {};
+  return ::fstat(folder.fd_, &held) == 0 && ::fstatat(fd_, component.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+Expected<bool> ContainedFolder::tryLock(LockKind kind) {
+  int locked;
+  do {
+    locked = ::flock(fd_, (kind == LockKind::shared ? LOCK_SH : LOCK_EX) | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked == 0) return true;
+  if (errno == EWOULDBLOCK) return false;
+  return posixError(errno, "Cannot lock the folder", path_);
 }
 
 Expected<void> ContainedFolder::writeFileAtomically(std::string_view name, const Bytes& bytes, mode_t mode) const {

@@ -75,6 +75,17 @@ class ContainedFolder {
   // Whether `name`, not followed, is the very file open as `file` (same device and inode): false
   // once it was removed or replaced, even by a file of the same content.
   bool isSameFile(std::string_view name, const FileDescriptor& file) const;
+  // The same for the folder `folder` has open: false once it was removed, or another took its name.
+  bool isSameFolder(std::string_view name, const ContainedFolder& folder) const;
+
+  // An advisory lock (flock) on this folder itself, for programs that agree to take it before they
+  // change what is in the folder (shared) or remove the folder (exclusive). Taken without waiting:
+  // true once held, false while another open of the folder (another program's, or another
+  // ContainedFolder of this process) holds one that conflicts. Held until this object closes the
+  // folder; a killed holder's lock ends with it. Other failures (a file system without such locks)
+  // are errors.
+  enum class LockKind { shared, exclusive };
+  Expected<bool> tryLock(LockKind kind);
 
   // Replaces `name` with a regular file holding `bytes`, or makes it: the bytes go to a new
   // temporary file in this folder (a short random name starting ".tmp-"), flushed to disk, which

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,13 @@ std::string temporaryFileName() {
   char name[32];
   std::snprintf(name, sizeof name, ".tmp-%08x%08x", randomUInt32(), randomUInt32());
   return name;
+}
+
+bool isAtomicWriteTemporaryName(std::string_view name) {
+  constexpr std::string_view prefix = ".tmp-";
+  if (name.size() != prefix.size() + 16 || !name.starts_with(prefix)) return false;
+  return std::all_of(name.begin() + prefix.size(), name.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 Error posixError(int errnoValue, const std::string& what, const std::filesystem::path& path) {

@@ -27,6 +27,11 @@ Expected<Bytes> readFile(const std::filesystem::path& path);
 // new one, never a mixture.
 Expected<void> writeFileAtomically(const std::filesystem::path& path, const Bytes& bytes, mode_t mode = 0600);
 
+// Whether `name` is of the form writeFileAtomically (here and in ContainedFolder) gives the
+// temporary file it writes before renaming it into place: ".tmp-" and 16 lower-case hex digits.
+// Such a file is another writer's unfinished work, not a file of its own.
+bool isAtomicWriteTemporaryName(std::string_view name);
+
 // Creates `path` with `bytes`; fails with EEXIST when it is already there.
 Expected<void> createFileExclusively(const std::filesystem::path& path, const Bytes& bytes, mode_t mode = 0600);
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 #include "platform/base/file_io.h"
 #include "platform/base/tests/test_support.h"
@@ -355,6 +356,67 @@ TEST_F(ContainedFolderTest, RemoveFileIfSameTakesOnlyTheFileHeld) {
   EXPECT_EQ(errorCode(folder->removeFileIfSame("claim", *outsideFile)), ESTALE);
   EXPECT_TRUE(fs::is_symlink(root() / "a/claim"));
   EXPECT_TRUE(outsideIntact());
+}
+
+// A folder's lock is held by the open folder that took it, against every other open of the folder
+// (another program's, as here another object's): shared beside shared, exclusive alone; it ends
+// when its holder closes the folder.
+TEST_F(ContainedFolderTest, AFolderLockHoldsAgainstOtherOpensOfTheFolderUntilItsHolderCloses) {
+  using Lock = ContainedFolder::LockKind;
+  auto opened = [&] {
+    auto folder = ContainedFolder::open(root(), "a");
+    EXPECT_TRUE(folder);
+    return std::move(folder.value());
+  };
+  // "held", "refused", or the error.
+  auto lock = [](ContainedFolder& folder, Lock kind) -> std::string {
+    auto locked = folder.tryLock(kind);
+    if (!locked) return locked.error().description();
+    return *locked ? "held" : "refused";
+  };
+  std::optional<ContainedFolder> sharing = opened();
+  ContainedFolder otherSharing = opened();
+  ContainedFolder removing = opened();
+  EXPECT_EQ(lock(*sharing, Lock::shared), "held");
+  EXPECT_EQ(lock(otherSharing, Lock::shared), "held");
+  EXPECT_EQ(lock(removing, Lock::exclusive), "refused") << "while the folder is shared";
+  sharing.reset();
+  EXPECT_EQ(lock(removing, Lock::exclusive), "refused") << "while one holder is left";
+  otherSharing = opened();  // the old object's folder closes, and its lock ends
+  EXPECT_EQ(lock(removing, Lock::exclusive), "held");
+  EXPECT_EQ(lock(otherSharing, Lock::shared), "refused") << "while the folder is held alone";
+}
+
+// A folder held open is the one at its name until it is removed, even when another is made there.
+TEST_F(ContainedFolderTest, IsSameFolderTellsTheFolderHeldFromOneMadeAgainAtItsName) {
+  auto parent = ContainedFolder::open(root());
+  auto held = ContainedFolder::open(root(), "a/b");
+  ASSERT_TRUE(parent && held);
+  auto inA = parent->folder("a");
+  ASSERT_TRUE(inA);
+  EXPECT_TRUE(inA->isSameFolder("b", *held));
+  EXPECT_FALSE(parent->isSameFolder("a", *held));
+  EXPECT_FALSE(inA->isSameFolder("../a", *held));
+  fs::remove(root() / "a/b");
+  EXPECT_FALSE(inA->isSameFolder("b", *held));
+  fs::create_directory(root() / "a/b");
+  EXPECT_FALSE(inA->isSameFolder("b", *held));
+  fs::remove(root() / "a/b");
+  fs::create_directory_symlink(root() / "a", root() / "a/b");
+  EXPECT_FALSE(inA->isSameFolder("b", *inA)) << "a link to it is not the folder";
+}
+
+// The names an atomic write gives its temporary file, and only those, are told as such.
+TEST(AtomicWriteTemporaryName, OnlyTheTemporaryFilesFormIsOne) {
+  const struct {
+    const char* name;
+    bool temporary;
+  } cases[] = {{".tmp-0123456789abcdef", true}, {".tmp-ffffffff00000000", true},
+               {".tmp-0123456789ABCDEF", false}, {".tmp-0123456789abcde", false},
+               {".tmp-0123456789abcdef0", false}, {".tmp-0123456789abcdeg", false},
+               {"tmp-0123456789abcdef0", false}, {"context", false},
+               {"1700000000123", false}, {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(isAtomicWriteTemporaryName(c.name), c.temporary) << c.name;
 }
 
 TEST_F(ContainedFolderTest, MoveFileMovesAFileIntoAnotherFolderButNeverOverAnything) {
