@@ -169,8 +169,9 @@ class NTRComposeServiceViewController : public platform::ComposeServiceViewContr
   // the first sync failed, the latest later sync failed, the post deadline passed with something
   // of it left); nothing while it was sent or not yet tried. The deadline's reason names what it
   // cut short as noteAtDeadline shows it (the note's sync, the images' uploads, the sync sending
-  // their media ids, the taking in of a sent request's answer), with an earlier failure as its
-  // underlying error; a note whole on the server at the deadline leaves no failure.
+  // their media ids, the taking in of a sent request's answer), followed by an earlier failure's
+  // description, which is also its underlying error; a note whole on the server at the deadline
+  // leaves no failure.
   const std::optional<platform::Error>& sendFailure() const { return sendFailure_; }
   // The note as the store held it when the sheet's latest sync went through: what that sync's answer
   // showed of the note and its images on the server. Nothing before a sync went through, or once a

@@ -117,8 +117,10 @@ void NTRComposeServiceViewController::closeAtDeadline() {
                         "uploads gave up on left in the store");
   }
   if (left) {
+    // The deadline came after what an earlier sync could not do: that failure is told after it, and
+    // kept beneath it.
+    if (sendFailure_) *left += " " + sendFailure_->localizedDescription();
     platform::InfoDictionary info{{platform::kLocalizedDescriptionKey, *left}};
-    // The deadline came after what an earlier sync could not do: that failure stays beneath it.
     if (sendFailure_) info.insert_or_assign(platform::kUnderlyingErrorKey, *sendFailure_);
     sendFailure_ = platform::Error(kNTRErrorDomain, -1, std::move(info));
   } else if (note->isWhole()) {

@@ -538,7 +538,9 @@ TEST_F(SendletSheetTest, AtTheDeadlineTheShareSaysWhatReachedTheServerAndWhatIsL
   // its start is answered: the sync after the uploads finds the turn taken.
   notes_->uploads().setStartCheck([&](const httplib::Request&, httplib::Response&) {
     std::lock_guard lock(turnMutex);
-    if (!turnTried) otherProgramsTurn = NTRWorkClaim::waitForSyncTurn(sendlettest::kAccount, 0);
+    if (!turnTried) {
+      if (auto turn = NTRWorkClaim::waitForSyncTurn(sendlettest::kAccount, 0)) otherProgramsTurn = std::move(*turn);
+    }
     turnTried = true;
     return true;
   });
