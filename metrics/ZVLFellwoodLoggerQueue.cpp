@@ -14,9 +14,10 @@
 // exclusive lock, taken without waiting. So a folder that another program is setting up, where a
 // context file is still to come or a new file is about to be made, is left to that program; a later
 // rescan or cleanup looks at it again. The context file is written through an atomic write, whose
-// temporary file is never listed as an event file: not sent, not dropped by the size cap. Under the
-// exclusive lock no program is writing one, so a temporary file found then is a leftover of a program
-// that ended, and goes with its folder.
+// temporary file is never listed as an event file: not sent, not dropped by the size cap. An emptied
+// folder goes with such a file only once the file is old enough to be a leftover of a program that
+// ended (no program writes one under the exclusive lock, but one that does not take the lock, as an
+// older build, might).
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -31,6 +32,7 @@
 #include "metrics/internal/ZVLFellwoodFileClaim.h"
 #include "metrics/internal/ZVLFellwoodFiles.h"
 #include "platform/base/contained_folder.h"
+#include "platform/base/date.h"
 #include "platform/base/file_io.h"
 #include "platform/base/file_manager.h"
 #include "platform/base/percent_encoding.h"
@@ -46,6 +48,10 @@ constexpr int kFileNameAttempts = 64;
 // How long, in all, setting up a folder waits while other programs remove it (each removal takes
 // a moment: the folder held only its context file, or none).
 constexpr auto kFolderSetupWait = std::chrono::seconds(2);
+
+// An atomic write's temporary file at least this old (seconds since it was last written) is a
+// leftover of a program that ended: writing a context file takes a moment.
+constexpr double kLeftoverTemporaryAge = 600;
 
 // Whether `name`, in a context's folder, is an event file of the queue: neither the context file nor
 // an atomic write's temporary file (another program's context file on its way).
@@ -197,13 +203,17 @@ void removeFolderIfStill(const platform::ContainedFolder& logs, const std::strin
   }
 }
 
-// Whether `folder` holds an event file, or anything else that is not its context file or an atomic
-// write's temporary file (left alone, with its folder). True when it cannot be listed.
+// Whether `folder` holds more than its context file and leftovers: an event file, an atomic write's
+// temporary file recent enough to be another program's write under way, or anything else (left
+// alone, with its folder). True when it cannot be listed.
 bool holdsMoreThanItsContext(const platform::ContainedFolder& folder) {
   platform::Expected<std::vector<QueueEntry>> inside = folder.entries();
   if (!inside.ok()) return true;
-  return std::any_of(inside.value().begin(), inside.value().end(),
-                     [](const QueueEntry& entry) { return isEventFileName(entry.name); });
+  const double now = platform::Date::now().secondsSince1970();
+  return std::any_of(inside.value().begin(), inside.value().end(), [&](const QueueEntry& entry) {
+    if (!platform::isAtomicWriteTemporaryName(entry.name)) return entry.name != kContextFile;
+    return now - entry.modified.secondsSince1970() < kLeftoverTemporaryAge;
+  });
 }
 
 }  // namespace

@@ -144,8 +144,7 @@ TEST_F(SharedQueueTest, AFolderAboutToGetItsEventFileIsNotRemovedByAnotherProgra
 // While the first program sets its folder up again (its earlier file queued), a temporary file of
 // an atomic write stands in the folder, as a context file on its way leaves it. The other
 // program's whole cycle sends the queued files, and neither sends nor removes the temporary one,
-// nor does its size cap; once no program sets the folder up, the leftover goes with its emptied
-// folder.
+// nor does its size cap; a leftover goes with its emptied folder once it is old.
 TEST_F(SharedQueueTest, AnAtomicWritesTemporaryFileIsNeitherSentNorRemovedWhileItsWriterWorks) {
   startSetter(ZVLFellwoodFolderSetupStep::locked);
   setter_->logEvent(eventWithCode(1), 128, "none");
@@ -177,9 +176,14 @@ TEST_F(SharedQueueTest, AnAtomicWritesTemporaryFileIsNeitherSentNorRemovedWhileI
   ASSERT_TRUE(flushAndWait(*setter_));
   EXPECT_EQ(sorted(receivedCodes()), (std::vector<std::int32_t>{1, 2, 3, 4}));
   EXPECT_EQ(server_->uploadCount(), 4u);
-  // With no program setting the folder up, the temporary file is a leftover: it goes with the
-  // emptied folder at the end of the cycle.
+  // With no program setting the folder up, a temporary file written a moment ago may still be a
+  // write under way of a program that takes no lock: the emptied folder stays with it. Once it is
+  // old, it is a leftover and goes with the folder.
+  EXPECT_TRUE(fs::exists(temporary));
+  fs::last_write_time(temporary, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  ASSERT_TRUE(flushAndWait());
   EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(server_->uploadCount(), 4u);
 }
 
 }  // namespace
