@@ -73,6 +73,13 @@ class SharedQueueTest : public UploadTest {
     setter_->setServerURL(*platform::Url::parse(server_->logURL()));
   }
   SetupPause& pause() { return *pauses_.back(); }
+  // Has the setter log event `code` and waits until setting up its folder stands at the step it
+  // stops at; that folder, or nothing when it never gets there.
+  std::optional<fs::path> logAndStopSetup(std::int32_t code) {
+    pause().arm();
+    setter_->logEvent(eventWithCode(code), 128, "none");
+    return pause().waitUntilReached();
+  }
 
   // The event codes the service received, in order.
   std::vector<std::int32_t> receivedCodes() const {
@@ -97,9 +104,7 @@ class SharedQueueTest : public UploadTest {
 // the first has made the folder and not yet written its context file.
 TEST_F(SharedQueueTest, AFolderWhoseContextFileIsStillToComeIsNotDroppedByAnotherProgramsRescan) {
   startSetter(ZVLFellwoodFolderSetupStep::locked);
-  pause().arm();
-  setter_->logEvent(eventWithCode(1), 128, "none");
-  const auto reached = pause().waitUntilReached();
+  const auto reached = logAndStopSetup(1);
   ASSERT_TRUE(reached) << "the setup never reached its step";
   const fs::path folder = *reached;
   ASSERT_FALSE(fs::exists(folder / "context"));
@@ -123,9 +128,7 @@ TEST_F(SharedQueueTest, AFolderWhoseContextFileIsStillToComeIsNotDroppedByAnothe
 // event file: the folder holds its context file alone, as an emptied one does.
 TEST_F(SharedQueueTest, AFolderAboutToGetItsEventFileIsNotRemovedByAnotherProgramsCleanup) {
   startSetter(ZVLFellwoodFolderSetupStep::contextWritten);
-  pause().arm();
-  setter_->logEvent(eventWithCode(1), 128, "none");
-  const auto reached = pause().waitUntilReached();
+  const auto reached = logAndStopSetup(1);
   ASSERT_TRUE(reached) << "the setup never reached its step";
   const fs::path folder = *reached;
   ASSERT_TRUE(fs::exists(folder / "context"));
@@ -151,9 +154,7 @@ TEST_F(SharedQueueTest, AnAtomicWritesTemporaryFileIsNeitherSentNorRemovedWhileI
   drain(*setter_);
   onQueueOf(*setter_, [&] { setter_->flushWriters(); });
 
-  pause().arm();
-  setter_->logEvent(eventWithCode(2), 128, "none");
-  const auto reached = pause().waitUntilReached();
+  const auto reached = logAndStopSetup(2);
   ASSERT_TRUE(reached) << "the setup never reached its step";
   const fs::path folder = *reached;
   const fs::path temporary = folder / ".tmp-0123456789abcdef";
