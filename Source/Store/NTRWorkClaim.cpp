@@ -1,6 +1,7 @@
 #include "Source/Store/NTRWorkClaim.h"
 
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,6 +44,19 @@ void logRefusal(const platform::Error& error) {
   if (linkReports.isFirstReport(error)) logFailure(error);
 }
 
+// "it is a FIFO" and the like, for what the folder layer refused as neither a regular file, a folder
+// nor a link (EINVAL), looked at again without following it; only for the words of the refusal.
+std::string kindOfSpecialFile(const platform::Error& cause) {
+  const auto* place = platform::infoValue<std::string>(cause.userInfo(), "NSFilePath");
+  struct stat status {};
+  if (place && ::lstat(place->c_str(), &status) == 0) {
+    if (S_ISFIFO(status.st_mode)) return "it is a FIFO";
+    if (S_ISSOCK(status.st_mode)) return "it is a socket";
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "it is a device";
+  }
+  return "it is a FIFO, a device or a socket";
+}
+
 // What keeps the place a failed open or lock of the claims' folders and files names from being
 // used, as contained_folder.h reports it.
 std::string problemOf(const platform::Error& cause) {
@@ -55,7 +69,7 @@ std::string problemOf(const platform::Error& cause) {
     case ENOTDIR:
       return "it is not a folder";
     case EINVAL:
-      return "it is a FIFO, a device or a socket, not a regular file";
+      return kindOfSpecialFile(cause) + ", not a regular file";
     default:
       return std::strerror(static_cast<int>(cause.code()));
   }

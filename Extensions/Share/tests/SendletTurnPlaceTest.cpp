@@ -28,7 +28,7 @@ TEST_F(SendletTurnPlaceTest, AFifoWhereTheSyncTurnIsClaimedIsNamedInTheLineAndLe
   EXPECT_EQ(run.status, 4) << run.output;
   EXPECT_NE(run.output.find("share: note saved, 1 image, to be sent later by the main app (The sync did not start: "
                             "the account's sync turn cannot be claimed at " +
-                            fifo.string() + ": it is a FIFO, a device or a socket, not a regular file.)\n"),
+                            fifo.string() + ": it is a FIFO, not a regular file.)\n"),
             std::string::npos)
       << run.output;
   EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));

@@ -30,7 +30,7 @@ inline void PrintTo(const UnusableTurnPlace& place, std::ostream* out) { *out <<
 
 inline constexpr UnusableTurnPlace kUnusableTurnPlaces[] = {
     {"a FIFO at the claim file", UnusableTurnPlace::Thing::fifo, false, EINVAL,
-     "it is a FIFO, a device or a socket, not a regular file"},
+     "it is a FIFO, not a regular file"},
     {"a folder at the claim file", UnusableTurnPlace::Thing::folder, false, EISDIR, "it is a folder, not a file"},
     {"a link to a file outside at the claim file", UnusableTurnPlace::Thing::linkToFile, false, ELOOP,
      "it is a symbolic link, which is not followed"},
