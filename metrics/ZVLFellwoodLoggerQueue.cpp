@@ -84,6 +84,11 @@ constexpr std::uint64_t kMaxContextFileBytes = 64 * 1024;
 // Logs a folder of the queue left out of a walk (a link, or one that cannot be read).
 void logLeftOut(const platform::Error& error) { ZVLLogQueuePlaceLeftAlone(kRescanFunction, error); }
 
+void logRemovalFailure(const fs::path& path, const platform::Error& error) {
+  logger().logFuncError("-[ZVLFellwoodLogger removeItemAtPath:]", "Could not remove item at path %@: %@", path.string(),
+                        error.description());
+}
+
 // The folder at `relative` below the queue's root. A missing one is nothing; any other failure
 // (a link on the way) is logged when `report`.
 std::optional<platform::ContainedFolder> queueFolder(const fs::path& root, const fs::path& relative, bool report) {
@@ -198,8 +203,7 @@ void removeFolderIfStill(const platform::ContainedFolder& logs, const std::strin
   // Removed meanwhile by another program, which may have made it again.
   if (!locked.value() || !logs.isSameFolder(name, *folder) || !stillToGo(*folder)) return;
   if (platform::Expected<void> removed = logs.removeItem(name); !removed.ok()) {
-    logger().logFuncError("-[ZVLFellwoodLogger removeItemAtPath:]", "Could not remove item at path %@: %@",
-                          folder->path().string(), removed.error().description());
+    logRemovalFailure(folder->path(), removed.error());
   }
 }
 
@@ -286,10 +290,7 @@ std::shared_ptr<const ZVLLogRequestContext> ZVLFellwoodLogger::logRequestContext
 void ZVLFellwoodLogger::removeItemAtPath(const fs::path& path) const {
   const fs::path root = logDirectory();
   platform::Expected<void> removed = removeBelow(root, path.lexically_relative(root));
-  if (!removed.ok()) {
-    logger().logFuncError("-[ZVLFellwoodLogger removeItemAtPath:]", "Could not remove item at path %@: %@",
-                          path.string(), removed.error().description());
-  }
+  if (!removed.ok()) logRemovalFailure(path, removed.error());
 }
 
 void ZVLFellwoodLogger::flushWriters() {
@@ -390,10 +391,7 @@ void ZVLFellwoodLogger::enforceQueueSizeCap() {
     logger().logFuncError("-[ZVLFellwoodLogger enforceQueueSizeCap]",
                           "Event-log queue holds %llu bytes, more than %llu: dropping its oldest file %@",
                           static_cast<unsigned long long>(total), static_cast<unsigned long long>(cap), path.string());
-    if (platform::Expected<void> removed = claim->remove(); !removed.ok()) {
-      logger().logFuncError("-[ZVLFellwoodLogger removeItemAtPath:]", "Could not remove item at path %@: %@",
-                            path.string(), removed.error().description());
-    }
+    if (platform::Expected<void> removed = claim->remove(); !removed.ok()) logRemovalFailure(path, removed.error());
     total -= it->second.second;
   }
 }

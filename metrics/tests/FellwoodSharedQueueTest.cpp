@@ -63,16 +63,16 @@ class SetupPause {
 class SharedQueueTest : public UploadTest {
  protected:
   ~SharedQueueTest() override {
-    for (auto& pause : pauses_) pause->release();
+    if (pause_) pause_->release();
     dispose(setter_);
   }
 
   void startSetter(ZVLFellwoodFolderSetupStep pausedAt) {
-    pauses_.push_back(std::make_unique<SetupPause>(pausedAt));
-    setter_ = makeLogger(pauses_.back()->hook());
+    pause_ = std::make_unique<SetupPause>(pausedAt);
+    setter_ = makeLogger(pause_->hook());
     setter_->setServerURL(*platform::Url::parse(server_->logURL()));
   }
-  SetupPause& pause() { return *pauses_.back(); }
+  SetupPause& pause() { return *pause_; }
   // Has the setter log event `code` and waits until setting up its folder stands at the step it
   // stops at; that folder, or nothing when it never gets there.
   std::optional<fs::path> logAndStopSetup(std::int32_t code) {
@@ -96,7 +96,7 @@ class SharedQueueTest : public UploadTest {
 
   void onQueueOf(ZVLFellwoodLogger& logger, const std::function<void()>& work) { logger.queue()->sync(work); }
 
-  std::vector<std::unique_ptr<SetupPause>> pauses_;
+  std::unique_ptr<SetupPause> pause_;
   std::shared_ptr<ZVLFellwoodLogger> setter_;
 };
 
