@@ -1,6 +1,5 @@
 #include "Source/Store/NTRWorkClaim.h"
 
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -243,16 +242,13 @@ platform::Expected<std::unique_ptr<NTRWorkClaim>> NTRWorkClaim::claim(ContainedF
       logRefusal(file.error());
       return placeUnusable(file.error());
     }
-    int locked;
-    do {
-      locked = ::flock(file->get(), LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-      if (errno == EWOULDBLOCK) return heldElsewhere("Another program holds the claim.");
-      auto failure = platform::posixError(errno, "Cannot lock the claim", folder.path() / std::string(name));
-      logFailure(failure);
-      return placeUnusable(failure, std::strerror(static_cast<int>(failure.code())));
+    const auto locked =
+        platform::tryLock(file->get(), platform::LockKind::exclusive, "Cannot lock the claim", folder.path() / std::string(name));
+    if (!locked) {
+      logFailure(locked.error());
+      return placeUnusable(locked.error(), std::strerror(static_cast<int>(locked.error().code())));
     }
+    if (!*locked) return heldElsewhere("Another program holds the claim.");
     if (folder.isSameFile(name, *file))
       return std::unique_ptr<NTRWorkClaim>(new NTRWorkClaim(std::move(folder), std::string(name), std::move(*file)));
   }

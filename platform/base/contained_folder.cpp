@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,30 +161,24 @@ Expected<FileDescriptor> ContainedFolder::openChecked(const std::string& name, i
   return file;
 }
 
-bool ContainedFolder::isSameFile(std::string_view name, const FileDescriptor& file) const {
-  if (!isSafePathComponent(name) || !file.valid()) return false;
+bool ContainedFolder::isSameOpen(std::string_view name, int fd) const {
+  if (!isSafePathComponent(name) || fd < 0) return false;
   const std::string component(name);
   struct stat held {}, named {};
-  return ::fstat(file.get(), &held) == 0 && ::fstatat(fd_, component.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+  return ::fstat(fd, &held) == 0 && ::fstatat(fd_, component.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool ContainedFolder::isSameFile(std::string_view name, const FileDescriptor& file) const {
+  return isSameOpen(name, file.get());
 }
 
 bool ContainedFolder::isSameFolder(std::string_view name, const ContainedFolder& folder) const {
-  if (!isSafePathComponent(name) || folder.fd_ < 0) return false;
-  const std::string component(name);
-  struct stat held {}, named {};
-  return ::fstat(folder.fd_, &held) == 0 && ::fstatat(fd_, component.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  return isSameOpen(name, folder.fd_);
 }
 
 Expected<bool> ContainedFolder::tryLock(LockKind kind) {
-  int locked;
-  do {
-    locked = ::flock(fd_, (kind == LockKind::shared ? LOCK_SH : LOCK_EX) | LOCK_NB);
-  } while (locked != 0 && errno == EINTR);
-  if (locked == 0) return true;
-  if (errno == EWOULDBLOCK) return false;
-  return posixError(errno, "Cannot lock the folder", path_);
+  return platform::tryLock(fd_, kind, "Cannot lock the folder", path_);
 }
 
 Expected<void> ContainedFolder::writeFileAtomically(std::string_view name, const Bytes& bytes, mode_t mode) const {

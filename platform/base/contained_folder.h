@@ -84,7 +84,7 @@ class ContainedFolder {
   // ContainedFolder of this process) holds one that conflicts. Held until this object closes the
   // folder; a killed holder's lock ends with it. Other failures (a file system without such locks)
   // are errors.
-  enum class LockKind { shared, exclusive };
+  using LockKind = platform::LockKind;
   Expected<bool> tryLock(LockKind kind);
 
   // Replaces `name` with a regular file holding `bytes`, or makes it: the bytes go to a new
@@ -131,6 +131,8 @@ class ContainedFolder {
   Expected<void> renameWithoutReplacing(const std::string& from, const ContainedFolder& to,
                                         const std::string& name) const;
   Expected<void> copyFile(const std::string& name, const ContainedFolder& to, mode_t mode) const;
+  // Whether `name`, not followed, is the very file or folder open as `fd`.
+  bool isSameOpen(std::string_view name, int fd) const;
 
   int fd_ = -1;
   std::filesystem::path path_;

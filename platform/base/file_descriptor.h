@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// How an advisory lock (flock) is held: beside other shared holders, or alone.
+enum class LockKind { shared, exclusive };
+
 class FileDescriptor {
  public:
   FileDescriptor() = default;

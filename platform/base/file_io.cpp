@@ -39,17 +39,30 @@ bool writeAll(int fd, const Bytes& bytes) {
   return true;
 }
 
+// An atomic write's temporary file: this prefix and 16 lower-case hex digits.
+constexpr std::string_view kTemporaryPrefix = ".tmp-";
+constexpr std::size_t kTemporaryDigits = 16;
+
 std::string temporaryFileName() {
-  char name[32];
-  std::snprintf(name, sizeof name, ".tmp-%08x%08x", randomUInt32(), randomUInt32());
-  return name;
+  char digits[kTemporaryDigits + 1];
+  std::snprintf(digits, sizeof digits, "%08x%08x", randomUInt32(), randomUInt32());
+  return std::string(kTemporaryPrefix) + digits;
 }
 
 bool isAtomicWriteTemporaryName(std::string_view name) {
-  constexpr std::string_view prefix = ".tmp-";
-  if (name.size() != prefix.size() + 16 || !name.starts_with(prefix)) return false;
-  return std::all_of(name.begin() + prefix.size(), name.end(),
+  if (name.size() != kTemporaryPrefix.size() + kTemporaryDigits || !name.starts_with(kTemporaryPrefix)) return false;
+  return std::all_of(name.begin() + kTemporaryPrefix.size(), name.end(),
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+Expected<bool> tryLock(int fd, LockKind kind, const std::string& what, const std::filesystem::path& path) {
+  int locked;
+  do {
+    locked = ::flock(fd, (kind == LockKind::shared ? LOCK_SH : LOCK_EX) | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked == 0) return true;
+  if (errno == EWOULDBLOCK) return false;
+  return posixError(errno, what, path);
 }
 
 Error posixError(int errnoValue, const std::string& what, const std::filesystem::path& path) {

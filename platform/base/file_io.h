@@ -9,6 +9,7 @@
 
 #include "platform/base/bytes.h"
 #include "platform/base/error.h"
+#include "platform/base/file_descriptor.h"
 
 namespace platform {
 
@@ -34,6 +35,12 @@ bool isAtomicWriteTemporaryName(std::string_view name);
 
 // Creates `path` with `bytes`; fails with EEXIST when it is already there.
 Expected<void> createFileExclusively(const std::filesystem::path& path, const Bytes& bytes, mode_t mode = 0600);
+
+// Takes the advisory lock `kind` on the open file or folder `fd` without waiting: true once held,
+// false while another open of it (another program's, or another of this process) holds one that
+// conflicts. Held until that open is closed; a killed holder's lock ends with it. Any other failure
+// (a file system without such locks) is "<what> <path>: <reason>".
+Expected<bool> tryLock(int fd, LockKind kind, const std::string& what, const std::filesystem::path& path);
 
 // An exclusive advisory lock (flock) on a lock file, held from construction until destruction.
 // Serialises read-modify-write cycles between threads and processes. The lock file is made when

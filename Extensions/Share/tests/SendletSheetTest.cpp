@@ -2,7 +2,6 @@
 // title, address, body and images, how it lays them out and reads them to the screen reader, the
 // accounts and labels it offers and how the pickers change them, a Post pressed while items load,
 // what it tells at the post deadline, the body's rule, and the picture of the sheet.
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -22,7 +21,7 @@
 #include "Source/Model/NTRBlob.h"
 #include "Source/Model/NTRListItem.h"
 #include "Source/Store/NTRWorkClaim.h"
-#include "fetcher/NFKLogger.h"
+#include "fetcher/tests/NFKLogCapture.h"
 #include "metrics/ZVLFellwoodLogger.h"
 #include "platform/base/class_registry.h"
 #include "platform/base/image.h"
@@ -482,23 +481,6 @@ TEST_F(SendletSheetTest, AnImageThatCannotBeUploadedClosesTheRequestAtTheDeadlin
   EXPECT_EQ(notes_->syncs().size(), 1u);
 }
 
-// The diagnostic log's lines, kept while a test runs.
-class SheetLogLines : public NFKLogWriter {
- public:
-  void logMessage(const std::string& message, std::int32_t) override {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(message);
-  }
-  bool anyContains(std::string_view text) const {
-    std::lock_guard lock(mutex_);
-    return std::any_of(lines_.begin(), lines_.end(), [&](const auto& line) { return line.find(text) != std::string::npos; });
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
-
 // Another program takes the account's sync turn after the share's first sync went through (as the
 // first image's upload starts) and keeps it past the post deadline: the note and both images' bytes
 // reach the server, and only the sync that sends the images' media ids is left. The share, played
@@ -546,14 +528,12 @@ TEST_F(SendletSheetTest, AtTheDeadlineTheShareSaysWhatReachedTheServerAndWhatIsL
   });
   std::atomic<bool> passWaitsForTurn{false};
   NTRWorkClaim::setSyncTurnWaitHookForTesting([&] { passWaitsForTurn = true; });
-  auto log = std::make_shared<SheetLogLines>();
-  NFKLogger::setSharedLogger(NFKLogger::loggerWithWriter(log, nullptr, nullptr));
+  fetchertest::ScopedLogCapture log;
   // Whatever the test's outcome, the hooks let go of its state before it goes, and the turn is free.
   struct Restore {
     std::function<void()> run;
     ~Restore() { run(); }
   } restore{[&] {
-    NFKLogger::setSharedLogger(nullptr);
     NTRWorkClaim::setSyncTurnWaitHookForTesting(nullptr);
     notes_->uploads().setStartCheck(nullptr);
     std::lock_guard lock(turnMutex);
@@ -604,8 +584,8 @@ TEST_F(SendletSheetTest, AtTheDeadlineTheShareSaysWhatReachedTheServerAndWhatIsL
       } else {
         EXPECT_FALSE(sheet.sendFailure()) << sheet.sendFailure()->description();
       }
-      EXPECT_TRUE(log->anyContains(c.logged));
-      EXPECT_FALSE(log->anyContains("before the note reached the server"));
+      EXPECT_NE(log.countContaining(c.logged), 0u);
+      EXPECT_EQ(log.countContaining("before the note reached the server"), 0u);
 
       // The store holds the note synced, with its server id, and both images with their media ids.
       auto store = openStore();

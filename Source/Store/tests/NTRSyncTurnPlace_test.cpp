@@ -25,7 +25,7 @@ TEST_P(NTRSyncTurnPlaceTest, IsRefusedAtOnceWithThePlaceAndTheReasonAndLeftAsItI
   const auto outside = container().parent_path() / "outside-turn";
   const auto path = ntr_test::putUnusableTurnPlace(place, container(), "acct", outside);
   ASSERT_FALSE(path.empty());
-  const auto before = ntr_test::contentsBelow(outside);
+  const auto before = platform::test_support::treeOf(outside);
   int waits = 0;
   NTRWorkClaim::setSyncTurnWaitHookForTesting([&] { ++waits; });
 
@@ -48,7 +48,7 @@ TEST_P(NTRSyncTurnPlaceTest, IsRefusedAtOnceWithThePlaceAndTheReasonAndLeftAsItI
   }
   EXPECT_EQ(waits, 0) << "waited on a place that cannot be used";
   EXPECT_TRUE(ntr_test::isUnusableTurnPlaceLeft(place, path));
-  EXPECT_EQ(ntr_test::contentsBelow(outside), before) << "something changed outside the container";
+  EXPECT_EQ(platform::test_support::treeOf(outside), before) << "something changed outside the container";
 
   // Once the thing is gone, the turn is there.
   fs::remove_all(path);

@@ -1,19 +1,18 @@
 // Things another program (or a user) may leave where an account's sync turn is claimed that cannot
 // serve as its claim file or claims folder: a FIFO, a folder or a link at ".claims/<account>/.sync",
 // a file or a link at ".claims/<account>". Each is put in place in a test's container with what it
-// points at in a folder outside, so that a test can check that a claim leaves it, and the outside,
-// as they were.
+// points at in a folder outside, so that a test can check that a claim leaves it, and the outside
+// (platform::test_support::treeOf), as they were.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <ostream>
 #include <string>
+
+#include "platform/base/tests/test_support.h"
 
 namespace ntr_test {
 
@@ -53,18 +52,15 @@ inline bool isUnusableTurnPlaceLeft(const UnusableTurnPlace& place, const std::f
   namespace fs = std::filesystem;
   std::error_code error;
   const auto status = fs::symlink_status(path, error);
-  const auto content = [](const fs::path& file) {
-    std::ifstream in(file);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
+  using platform::test_support::readTextFile;
   using Thing = UnusableTurnPlace::Thing;
   switch (place.thing) {
     case Thing::fifo:
       return fs::is_fifo(status);
     case Thing::folder:
-      return fs::is_directory(status) && content(path / "inside") == "kept";
+      return fs::is_directory(status) && readTextFile(path / "inside") == "kept";
     case Thing::file:
-      return fs::is_regular_file(status) && content(path) == "kept";
+      return fs::is_regular_file(status) && readTextFile(path) == "kept";
     case Thing::linkToFile:
     case Thing::danglingLink:
     case Thing::linkToFolder:
@@ -80,8 +76,8 @@ inline std::filesystem::path putUnusableTurnPlace(const UnusableTurnPlace& place
                                                   const std::filesystem::path& container, const std::string& accountId,
                                                   const std::filesystem::path& outside) {
   namespace fs = std::filesystem;
-  fs::create_directories(outside);
-  std::ofstream(outside / "victim") << "not the store's";
+  using platform::test_support::writeTextFile;
+  writeTextFile(outside / "victim", "not the store's");
   const auto path = turnPlacePath(place, container, accountId);
   fs::remove_all(path);
   fs::create_directories(path.parent_path());
@@ -91,8 +87,7 @@ inline std::filesystem::path putUnusableTurnPlace(const UnusableTurnPlace& place
       if (::mkfifo(path.c_str(), 0600) != 0) return {};
       break;
     case Thing::folder:
-      fs::create_directory(path);
-      std::ofstream(path / "inside") << "kept";
+      writeTextFile(path / "inside", "kept");
       break;
     case Thing::linkToFile:
       fs::create_symlink(outside / "victim", path);
@@ -101,30 +96,13 @@ inline std::filesystem::path putUnusableTurnPlace(const UnusableTurnPlace& place
       fs::create_symlink(outside / "missing", path);
       break;
     case Thing::file:
-      std::ofstream(path) << "kept";
+      writeTextFile(path, "kept");
       break;
     case Thing::linkToFolder:
       fs::create_directory_symlink(outside, path);
       break;
   }
   return isUnusableTurnPlaceLeft(place, path) ? path : std::filesystem::path();
-}
-
-// Everything below `folder`, by relative path, with each file's content ("" for anything else).
-inline std::map<std::string, std::string> contentsBelow(const std::filesystem::path& folder) {
-  namespace fs = std::filesystem;
-  std::map<std::string, std::string> found;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-       it.increment(error)) {
-    std::string content;
-    if (it->is_regular_file()) {
-      std::ifstream in(it->path());
-      content.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    found[fs::relative(it->path(), folder).string()] = content;
-  }
-  return found;
 }
 
 }  // namespace ntr_test

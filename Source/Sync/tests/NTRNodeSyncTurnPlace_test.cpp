@@ -32,7 +32,7 @@ TEST_F(NTRNodeSyncTurnPlaceTest, APassWhoseTurnsPlaceCannotBeUsedFailsNamingItAn
     SCOPED_TRACE(place.name);
     const auto path = ntr_test::putUnusableTurnPlace(place, container(), kAccountId, outside);
     ASSERT_FALSE(path.empty());
-    const auto before = ntr_test::contentsBelow(outside);
+    const auto before = platform::test_support::treeOf(outside);
 
     syncAndWait();
     ASSERT_TRUE(finished_) << eventsText();
@@ -45,7 +45,7 @@ TEST_F(NTRNodeSyncTurnPlaceTest, APassWhoseTurnsPlaceCannotBeUsedFailsNamingItAn
     EXPECT_TRUE(refusal->is(kNTRWorkClaimErrorDomain, NTRWorkClaimErrorPlaceUnusable)) << refusal->description();
     EXPECT_TRUE(server_->syncs().empty());
     EXPECT_TRUE(ntr_test::isUnusableTurnPlaceLeft(place, path));
-    EXPECT_EQ(ntr_test::contentsBelow(outside), before) << "something changed outside the container";
+    EXPECT_EQ(platform::test_support::treeOf(outside), before) << "something changed outside the container";
     std::filesystem::remove_all(path);
   }
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "components/FontDiskLoader/PVXFontDiskLoader.h"
-#include "components/FontDiskLoader/tests/LogCapture.h"
+#include "fetcher/tests/NFKLogCapture.h"
 #include "platform/base/tests/test_support.h"
 #include "platform/ui/font/font_registry.h"
 
@@ -24,7 +24,7 @@ class FontDiskLoaderTest : public ::testing::Test {
   }
 
   platform::test_support::TempFolder folder_;
-  kit_test::ScopedLogCapture log_;
+  fetchertest::ScopedLogCapture log_;
 };
 
 TEST_F(FontDiskLoaderTest, RegistersOnceAndServesTheFaceByName) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "components/SolvaneFontLoader/PVXSolvaneFontLoader.h"
-#include "components/FontDiskLoader/tests/LogCapture.h"
+#include "fetcher/tests/NFKLogCapture.h"
 #include "platform/base/assert.h"
 
 using platform::ui::Font;
@@ -18,7 +18,7 @@ namespace {
 class SolvaneLoaderTest : public ::testing::Test {
  protected:
   void TearDown() override { PVXTypography::setFontLoader(PVXSolvaneFontLoader::sharedInstance()); }
-  kit_test::ScopedLogCapture log_;
+  fetchertest::ScopedLogCapture log_;
 };
 
 TEST_F(SolvaneLoaderTest, IsTheTypeScalesDefaultLoaderWhenLinked) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "components/FontDiskLoader/tests/LogCapture.h"
+#include "fetcher/tests/NFKLogCapture.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/ui/animation/animation_clock.h"
 

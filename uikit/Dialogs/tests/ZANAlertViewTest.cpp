@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/FontDiskLoader/tests/LogCapture.h"
+#include "fetcher/tests/NFKLogCapture.h"
 #include "platform/ui/accessibility/accessibility_bus.h"
 #include "platform/ui/keyboard/keyboard.h"
 #include "platform/ui/tablekit/cell_factory.h"
@@ -282,7 +282,7 @@ TEST_F(ZANAlertViewTest, ClearingTheCustomContentEmptiesTheHolder) {
 }
 
 TEST_F(ZANAlertViewTest, TheAlertsOwnEntryKeepsThreeActionsAndLogsEachDroppedOne) {
-  kit_test::ScopedLogCapture logs;
+  fetchertest::ScopedLogCapture logs;
   auto alert = ZANAlertView::make();
   for (const char* title : {"One", "Two", "Three", "Four", "Five"})
     alert->addTitle(title, std::nullopt, ZANDialogActionStyleDefault, nullptr, {}, true, [] {});
@@ -298,7 +298,7 @@ TEST_F(ZANAlertViewTest, ShowingAgainAfterADismissalHasBegunDoesNothing) {
   };
   for (const Case c : {Case{"after the fade", 0.5}, Case{"during the fade", 0.1}}) {
     SCOPED_TRACE(c.name);
-    kit_test::ScopedLogCapture logs;
+    fetchertest::ScopedLogCapture logs;
     auto alert = shortAlert();
     alert->setDelegate(delegate);
     alert->show();

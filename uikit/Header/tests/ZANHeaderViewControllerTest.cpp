@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "components/FontDiskLoader/tests/LogCapture.h"
+#include "fetcher/tests/NFKLogCapture.h"
 #include "platform/base/assert.h"
 #include "platform/base/exception.h"
 #include "platform/ui/controller/state_restoration.h"
@@ -56,7 +56,7 @@ TEST(ZANHeaderViewControllerTest, LaterConfigurationChangesReachTheHeaderAtOnce)
 }
 
 TEST(ZANHeaderViewControllerTest, AHeaderNotInFrontKeepsTheFixedBehaviourAndNoTrackingScrollViewAndLogsWhy) {
-  kit_test::ScopedLogCapture log;
+  fetchertest::ScopedLogCapture log;
   auto content = std::make_shared<header_test::ListScreen>();
   zan_headerConfig(*content)->setHeaderViewInFrontOfContent(false);
   auto wrapper = ZANHeaderWrappedViewController(content);

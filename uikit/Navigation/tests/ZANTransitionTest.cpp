@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "components/FontDiskLoader/tests/LogCapture.h"
+#include "fetcher/tests/NFKLogCapture.h"
 #include "platform/base/assert.h"
 #include "uikit/Navigation/ZANDefaultTransitioningView.h"
 #include "uikit/Navigation/ZANNavigationSwitches.h"
@@ -321,7 +321,7 @@ TEST_F(ZANTransitionTest, AnOutgoingViewThatCannotBeCopiedIsAProgrammingError) {
 #endif
 
 TEST_F(ZANTransitionTest, TheDefaultTransitioningViewLogsWhatItIsToldToPerform) {
-  kit_test::ScopedLogCapture capture;
+  fetchertest::ScopedLogCapture capture;
   auto view = std::make_shared<ZANDefaultTransitioningView>();
   ZANTransition transition(kZANTransitionComponentHeader, NavigationOperation::Push);
   ZANTransitioningView& flying = *view;
